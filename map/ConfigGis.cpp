@@ -1,0 +1,141 @@
+#include "map/ConfigGis.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+struct ConversionError {
+    QString text;
+};
+
+long long toInteger(const QString& text)
+{
+    bool ok = false;
+    const long long value = text.trimmed().toLongLong(&ok);
+    if (!ok) throw ConversionError{QStringLiteral("'%1' n'est pas un entier valide").arg(text)};
+    return value;
+}
+
+bool toFlag(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare("true", Qt::CaseInsensitive) == 0) return true;
+    if (t.compare("false", Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const long long value = t.toLongLong(&ok);
+    if (!ok) throw ConversionError{QStringLiteral("'%1' n'est pas une valeur booléenne valide").arg(text)};
+    return value != 0;
+}
+
+// Values of a line, left to right; missing ones read as empty text.
+class Values {
+public:
+    explicit Values(const QString& line) : parts_(line.split(';')) {}
+    QString next() { return index_ < parts_.size() ? parts_.at(index_++).left(100) : QString(); }
+private:
+    QStringList parts_;
+    int index_ = 0;
+};
+
+QString flag(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+} // namespace
+
+bool ConfigGis::read(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("Impossible de lire le fichier %1").arg(path);
+        return false;
+    }
+    QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
+    for (QString& line : lines)
+        if (line.endsWith('\r')) line.chop(1);
+    auto valueLine = [&lines](int pair) { // pairs counted from 1
+        const int index = 2 * pair - 1;
+        return index < lines.size() ? lines.at(index) : QString();
+    };
+    try {
+        Values v1(valueLine(1));
+        cadreCouleur = toInteger(v1.next());
+        cadreLargeur = int(toInteger(v1.next()));
+        cadreActif = toFlag(v1.next());
+        cadreFond = toInteger(v1.next());
+        Values v2(valueLine(2));
+        prescritCouleur = toInteger(v2.next());
+        prescritLargeur = int(toInteger(v2.next()));
+        prescritHachure = toInteger(v2.next());
+        Values v3(valueLine(3));
+        executeCouleur = toInteger(v3.next());
+        executeLargeur = int(toInteger(v3.next()));
+        executeHachure = toInteger(v3.next());
+        Values v4(valueLine(4));
+        afficheSuperf = toFlag(v4.next());
+        superfCouleur = toInteger(v4.next());
+        if (!valueLine(5).isEmpty()) {
+            Values v5(valueLine(5));
+            pafCouleur = toInteger(v5.next());
+            pafLargeur = int(toInteger(v5.next()));
+            pafFond = toInteger(v5.next());
+            policeNom = v5.next();
+            policeTaille = int(toInteger(v5.next()));
+            policeCouleur = toInteger(v5.next());
+        }
+        const QString l6 = valueLine(6), l7 = valueLine(7), l8 = valueLine(8), l9 = valueLine(9);
+        lotVisibleImpression = l6.isEmpty() ? false : toFlag(Values(l6).next());
+        sansNumerotationPaf = l7.isEmpty() ? false : toFlag(Values(l7).next());
+        if (!l8.isEmpty()) defautDir = Values(l8).next();
+        if (!l9.isEmpty()) zoneMtm = l9;
+    } catch (const ConversionError& e) {
+        if (error) *error = e.text;
+        return false;
+    }
+    return true;
+}
+
+QByteArray ConfigGis::toText() const
+{
+    const QStringList lines{
+        QStringLiteral("[CADRE PROPRIETE]"),
+        QStringLiteral("%1;%2;%3;%4").arg(cadreCouleur).arg(cadreLargeur).arg(flag(cadreActif)).arg(cadreFond),
+        QStringLiteral("[POLYGONE PRESCRIT]"),
+        QStringLiteral("%1;%2;%3").arg(prescritCouleur).arg(prescritLargeur).arg(prescritHachure),
+        QStringLiteral("[POLYGONE EXECUTE]"),
+        QStringLiteral("%1;%2;%3").arg(executeCouleur).arg(executeLargeur).arg(executeHachure),
+        QStringLiteral("[AFFICHE SUPERF]"),
+        QStringLiteral("%1;%2").arg(flag(afficheSuperf)).arg(superfCouleur),
+        QStringLiteral("[POLYGONE PAF]"),
+        QStringLiteral("%1;%2;%3;%4;%5;%6").arg(pafCouleur).arg(pafLargeur).arg(pafFond).arg(policeNom)
+            .arg(policeTaille).arg(policeCouleur),
+        QStringLiteral("[LOT INVISIBLE]"),
+        flag(lotVisibleImpression) + ';',
+        QStringLiteral("[NUMERORATION AUTO]"),
+        flag(sansNumerotationPaf) + ';',
+        QStringLiteral("[DEFAUT DIR]"),
+        defautDir + ';',
+        QStringLiteral("[ZONE MTM]"),
+        zoneMtm.trimmed().isEmpty() ? QStringLiteral("0") : zoneMtm.trimmed(),
+    };
+    return (lines.join("\r\n") + "\r\n").toLocal8Bit();
+}
+
+bool ConfigGis::write(const QString& path, QString* error) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toText()) < 0 || !file.commit()) {
+        if (error) *error = QStringLiteral("Impossible d'écrire le fichier %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+int ConfigGis::zone() const
+{
+    bool ok = false;
+    const int z = zoneMtm.trimmed().toInt(&ok);
+    return ok && z >= 1 && z <= 10 ? z : 0;
+}
+
+int ConfigGis::epsg() const { return zone() ? 32180 + zone() : 0; }

@@ -1,0 +1,197 @@
+#pragma once
+// The dataset layer: a buffered result set over QtSql with the navigation, editing and event
+// protocol that the record rules and windows use.
+//
+//   Dataset ds(db);                       // db: a QSqlDatabase (SQLite or PostgreSQL)
+//   ds.setSql("Select * from inf_pres WHERE No_presc = :Pno_presc");
+//   ds.setParam("Pno_presc", number);
+//   ds.open();
+//   for (ds.first(); !ds.eof(); ds.next()) ds.field("NO_PRESC").asString();
+//   ds.edit(); ds.field("NOM_P").setValue("x"); ds.post();
+//
+// Rows are read into memory when the dataset opens. A post writes only the current row, by the
+// primary key of the update table (the first table of the FROM clause unless setUpdateTable
+// names another), with bound parameters. Events may throw SilentAbort: the operation is cancelled
+// and the dataset is left as it was before the operation; the operation answers false.
+// Database errors throw DatasetError with the engine's message.
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// Thrown by an event handler to cancel the operation without any message (the rule has shown its
+// own message, if any).
+struct SilentAbort {};
+
+class DatasetError : public std::runtime_error {
+public:
+    explicit DatasetError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+class Dataset;
+
+// Access to one column of the current row (or of the edit buffer while editing/inserting).
+class Field {
+public:
+    Field(Dataset* ds, int index) : ds_(ds), index_(index) {}
+    bool isValid() const { return ds_ && index_ >= 0; }
+    QString name() const;
+    QVariant value() const;
+    QString asString() const;      // null → ""; numbers in the program's format; dates yyyy-MM-dd
+    double asFloat() const;        // null or non-numeric → 0
+    qlonglong asInteger() const;
+    QDate asDate() const;          // null → invalid date
+    bool asBoolean() const;        // nonzero / "true" / "-1" → true
+    bool isNull() const;
+    // Only while the dataset is in Edit or Insert state (or for calculated fields inside
+    // onCalcFields); throws DatasetError otherwise.
+    void setValue(const QVariant& value) const;
+    void clear() const { setValue(QVariant()); }
+    Field& operator=(const QVariant&) = delete;
+private:
+    Dataset* ds_;
+    int index_;
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Event = std::function<void(Dataset&)>;
+    using Bookmark = qlonglong; // stable for the life of the opened result
+
+    explicit Dataset(const QSqlDatabase& db = QSqlDatabase(), const QString& name = QString(),
+                     QObject* parent = nullptr);
+    ~Dataset() override;
+
+    // --- definition ---
+    QString name() const { return objectName(); }
+    void setDatabase(const QSqlDatabase& db);
+    QSqlDatabase database() const;
+    // A table name (optionally with an ORDER BY index field via setIndexFieldNames) or SQL text.
+    void setTableName(const QString& table);
+    void setSql(const QString& sql);
+    QString sql() const;
+    QString tableName() const;
+    void setUpdateTable(const QString& table);
+    QString updateTable() const;
+    // Order of a table dataset ("CODE_ACT" or "NOM_PROD;NO_ACT"); reopens when active.
+    void setIndexFieldNames(const QString& fields);
+    void setParam(const QString& name, const QVariant& value); // name without ':'
+    QVariant param(const QString& name) const;
+    void clearParams();
+
+    // Calculated and lookup fields, computed by onCalcFields / the lookup dataset, never posted.
+    void addCalculatedField(const QString& name, QVariant::Type type = QVariant::String);
+    // value of resultField in lookupDataset where lookupKeyField = this row's keyField
+    void addLookupField(const QString& name, Dataset* lookupDataset, const QString& lookupKeyField,
+                        const QString& keyField, const QString& resultField);
+
+    // --- life cycle ---
+    void open();             // throws DatasetError
+    void close();
+    bool active() const { return state_ != State::Inactive; }
+    void refresh();          // re-runs the SQL, keeps the position by primary key when possible
+    State state() const { return state_; }
+    bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
+
+    // --- navigation ---
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int distance);
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recordCount() const;   // of the rows visible through the filter
+    int recNo() const;         // 0-based position among visible rows, -1 when empty
+    void setRecNo(int position);
+    bool locate(const QStringList& fields, const QVariantList& values, bool caseInsensitive = false,
+                bool partialKey = false);
+    bool locate(const QString& field, const QVariant& value, bool caseInsensitive = false)
+    {
+        return locate(QStringList{field}, QVariantList{value}, caseInsensitive);
+    }
+    QVariant lookup(const QString& keyField, const QVariant& key, const QString& resultField) const;
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark bookmark) const;
+    void gotoBookmark(Bookmark bookmark);
+
+    // --- fields ---
+    int fieldCount() const;
+    QStringList fieldNames() const;
+    int fieldIndex(const QString& name) const;              // case-insensitive, -1 when absent
+    Field field(const QString& name);                       // throws DatasetError when absent
+    Field field(int index);
+    Field fieldByName(const QString& name) { return field(name); }
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    QVariant value(const QString& name) const;              // of the current row / edit buffer
+    QVariant valueAt(int row, int column) const;            // visible row, any column
+    bool isModified(const QString& name) const;             // changed in the current edit
+    QVariant oldValue(const QString& name) const;           // value before the current edit
+
+    // --- editing (false when an event aborted) ---
+    bool edit();
+    bool append();
+    bool insert();
+    bool post();
+    void cancel();
+    bool deleteRecord();
+    bool remove() { return deleteRecord(); }
+
+    // --- filters ---
+    // A simple filter text: conditions "FIELD = value", "<>", "<", ">", "<=", ">=", "LIKE",
+    // joined by AND / OR; values quoted with ' or numbers.
+    void setFilter(const QString& filter);
+    QString filter() const;
+    void setFiltered(bool filtered);
+    bool filtered() const;
+    std::function<bool(Dataset&)> onFilterRecord;   // used when filtered; true keeps the row
+
+    // --- controls ---
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+    // --- events ---
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, onNewRecord;
+    Event beforeEdit, afterEdit;
+    Event beforePost, afterPost;
+    Event beforeDelete, afterDelete;
+    Event beforeCancel, afterCancel;
+    Event beforeScroll, afterScroll;
+    Event onCalcFields;
+
+signals:
+    // For models and field links (not emitted while controls are disabled, except stateChanged).
+    void dataChanged();               // rows added, removed, reloaded or a row's values changed
+    void currentChanged(int recNo);   // after scroll
+    void stateChanged(Dataset::State state);
+
+private:
+    friend class Field;
+    struct Private;
+    std::unique_ptr<Private> d;
+    State state_ = State::Inactive;
+};
+
+// Executes one statement with named parameters bound (":Name" with values[Name]); throws
+// DatasetError. Answers the number of rows affected.
+int execSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});
+// First column of the first row, or an invalid QVariant.
+QVariant queryValue(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});
+
+// All-or-nothing work: commits when fn returns, rolls back when it throws (and rethrows).
+// Nested calls join the outer transaction.
+void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn);

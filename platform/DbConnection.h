@@ -1,0 +1,26 @@
+#pragma once
+// Opening the program's databases. The embedded default is one SQLite file per database under
+// the names the program has always used (MDB/DataKaldo.mdb …); several workstations share a
+// PostgreSQL server instead (settings BaseDeDonnees/*), through the same code.
+#include <QSqlDatabase>
+#include <QString>
+
+namespace DbConnection {
+
+enum class FileKind { Missing, Empty, Sqlite, Access, Other };
+FileKind fileKind(const QString& path);
+
+// Opens (and creates when createIfMissing) the SQLite file as connection `name`. Refuses an
+// Access file or any non-SQLite file without touching it. Throws DatasetError with a French
+// message on failure.
+QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfMissing);
+
+// The main database: PostgreSQL when the settings say so, else the SQLite file at path.
+QSqlDatabase openMain(const QString& name, const QString& sqlitePath);
+
+bool isPostgres(const QSqlDatabase& db);
+
+// Closes and removes the connection.
+void closeConnection(const QString& name);
+
+} // namespace DbConnection

@@ -1,0 +1,85 @@
+#include "platform/Formats.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+void SetProgramFormatSettings()
+{
+    QLocale locale(QLocale::C);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(locale);
+}
+
+namespace Formats {
+
+QString fixed(double value, int decimals)
+{
+    if (value == 0.0) value = 0.0; // no "-0.00"
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith('-') && text.count(QRegularExpression("[1-9]")) == 0) text.remove(0, 1);
+    return text;
+}
+
+QString grouped(double value, int decimals)
+{
+    QString text = fixed(value, decimals);
+    const bool negative = text.startsWith('-');
+    if (negative) text.remove(0, 1);
+    int point = text.indexOf('.');
+    if (point < 0) point = text.size();
+    for (int i = point - 3; i > 0; i -= 3) text.insert(i, ' ');
+    return negative ? "-" + text : text;
+}
+
+QString number(double value)
+{
+    if (value == 0.0) return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
+QString currency(double value) { return grouped(value, 2) + QStringLiteral(" $"); }
+
+QString date(const QDate& d) { return d.isValid() ? d.toString(DateFormat) : QString(); }
+
+QString time(const QTime& t, bool withSeconds)
+{
+    return t.isValid() ? t.toString(withSeconds ? LongTimeFormat : ShortTimeFormat) : QString();
+}
+
+QString dateTime(const QDateTime& dt)
+{
+    return dt.isValid() ? date(dt.date()) + ' ' + time(dt.time(), true) : QString();
+}
+
+double toNumber(const QString& text, bool* ok)
+{
+    QString cleaned = text.trimmed();
+    cleaned.remove(' ');
+    cleaned.remove(QChar(0x00A0));
+    cleaned.replace(',', '.');
+    bool good = false;
+    const double value = cleaned.isEmpty() ? 0.0 : cleaned.toDouble(&good);
+    if (ok) *ok = good && std::isfinite(value);
+    return good ? value : 0.0;
+}
+
+QDate toDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    QDate d = QDate::fromString(t.left(10), DateFormat);
+    if (!d.isValid()) d = QDate::fromString(t.left(10), QStringLiteral("yyyy/MM/dd"));
+    if (!d.isValid()) d = QDateTime::fromString(t, Qt::ISODate).date();
+    return d;
+}
+
+QDate toDate(const QVariant& value)
+{
+    switch (value.type()) {
+    case QVariant::Date: return value.toDate();
+    case QVariant::DateTime: return value.toDateTime().date();
+    default: return value.isNull() ? QDate() : toDate(value.toString());
+    }
+}
+
+} // namespace Formats

@@ -1,0 +1,41 @@
+#pragma once
+// Program-wide formats: decimal ".", thousands " ", dates "yyyy-MM-dd", times "hh:mm" and
+// "hh:mm:ss", currency "$" with 2 decimals. Every conversion between numbers or dates and
+// text goes through here.
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+// Sets the program-wide formats (the C locale's number rules with the program's separators).
+void SetProgramFormatSettings();
+
+namespace Formats {
+
+inline const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+inline const QString ShortTimeFormat = QStringLiteral("hh:mm");
+inline const QString LongTimeFormat = QStringLiteral("hh:mm:ss");
+
+// Fixed decimals, "." separator, no thousands separator (as FloatToStrF ffFixed).
+QString fixed(double value, int decimals);
+// Fixed decimals with " " between thousands (as FormatFloat "#,##0.00").
+QString grouped(double value, int decimals);
+// Shortest text that reads back as the value, "." separator (as FloatToStr).
+QString number(double value);
+// "1 234.50 $"
+QString currency(double value);
+
+QString date(const QDate& date);
+QString time(const QTime& time, bool withSeconds = false);
+QString dateTime(const QDateTime& dateTime);
+
+// Reads "12.5", " 12.5 ", "1 234.5" or "12,5" (a comma is taken as the decimal separator).
+// ok is false for an empty or non-numeric text.
+double toNumber(const QString& text, bool* ok = nullptr);
+// Reads "yyyy-MM-dd" (also "yyyy/MM/dd" and ISO date-times); invalid date when it cannot.
+QDate toDate(const QString& text);
+// Any stored date value (QDate, QDateTime or text) as a date.
+QDate toDate(const QVariant& value);
+
+} // namespace Formats

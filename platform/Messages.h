@@ -1,0 +1,40 @@
+#pragma once
+// Messages to the user. Rules and commands call these instead of message boxes so that they
+// run without a screen: the program installs a sink that shows message boxes, tests install one
+// that records what would have been shown.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace Messages {
+
+enum class Answer { Yes, No, Cancel, Ok };
+
+struct Sink {
+    std::function<void(const QString&)> show;                   // information / error message
+    std::function<Answer(const QString&, bool withCancel)> ask; // Yes/No(/Cancel) question
+};
+
+// Replaces the current sink and returns the previous one.
+Sink install(Sink sink);
+Sink current();
+
+void show(const QString& text);
+Answer ask(const QString& question, bool withCancel = false);
+
+// The sink of the desktop program: QMessageBox over the active window.
+Sink messageBoxSink();
+
+// Records every message and answers questions from a queue (default Yes).
+class Recorder {
+public:
+    Recorder();
+    ~Recorder();
+    QStringList shown;
+    QStringList asked;
+    QList<Answer> answers;  // consumed in order by ask()
+private:
+    Sink previous_;
+};
+
+} // namespace Messages

@@ -1,0 +1,27 @@
+#pragma once
+// Paths as the records and settings store them ("MDB\DataKaldo.mdb", folders ending with "\")
+// turned into native ones, and existing files found whatever the letter case of their names.
+#include <QString>
+#include <QStringList>
+
+namespace Paths {
+
+// "\" becomes "/"; a drive-less stored path stays relative.
+QString native(const QString& stored);
+// Joins folder and relative parts with one separator each ("C:\data\" + "MDB\x.mdb").
+QString join(const QString& folder, const QString& relative);
+QString join(const QStringList& parts);
+// The existing file or folder that matches path with each component compared without regard to
+// case; empty when none. An exact match wins over a case-folded one.
+QString findExisting(const QString& path);
+// findExisting, or the native path itself when nothing exists (for files about to be written).
+QString resolve(const QString& path);
+bool exists(const QString& path);
+// A file name built from record values, kept inside its folder: separators and ".." removed.
+QString safeFileName(const QString& name);
+// Writable per-user folder for files that used to sit beside the program file.
+QString userFolder();
+// The folder of the running program file, with a trailing separator.
+QString programFolder();
+
+} // namespace Paths

@@ -1,0 +1,30 @@
+#pragma once
+// Settings of this installation that are neither records nor files of the data root: server
+// accounts, time-outs, the database engine. Kept in the per-user settings file
+// (~/.config/Kaldo/Kaldo.conf, or the file named by KALDO_SETTINGS). Secrets are read here and
+// handed to the code that needs them, never shown or logged.
+#include <QString>
+#include <QVariant>
+
+namespace Settings {
+
+QVariant value(const QString& key, const QVariant& defaultValue = QVariant());
+void setValue(const QString& key, const QVariant& value);
+QString fileName();
+
+// Keys
+inline const QString UpdateHost = QStringLiteral("MiseAJour/Hote");
+inline const QString UpdateUser = QStringLiteral("MiseAJour/Utilisateur");
+inline const QString UpdatePassword = QStringLiteral("MiseAJour/MotDePasse");
+inline const QString UpdatePort = QStringLiteral("MiseAJour/Port");          // default 21
+inline const QString UpdateCaFile = QStringLiteral("MiseAJour/Certificats"); // extra trusted CA file
+inline const QString UpdateTimeoutMs = QStringLiteral("MiseAJour/DelaiMs");  // default 3000
+inline const QString AdminFallbackCode = QStringLiteral("Administrateur/CodeParDefaut"); // "6041"
+inline const QString DbDriver = QStringLiteral("BaseDeDonnees/Pilote");      // QSQLITE (default) or QPSQL
+inline const QString DbHost = QStringLiteral("BaseDeDonnees/Hote");
+inline const QString DbPort = QStringLiteral("BaseDeDonnees/Port");
+inline const QString DbName = QStringLiteral("BaseDeDonnees/Base");
+inline const QString DbUser = QStringLiteral("BaseDeDonnees/Utilisateur");
+inline const QString DbPassword = QStringLiteral("BaseDeDonnees/MotDePasse");
+
+} // namespace Settings

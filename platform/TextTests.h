@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+namespace TextTests {
+// True when piece occurs inside whole; an empty piece never does (so an empty plant type is not
+// a piece of "RC/RN/RS/NS/NT/").
+bool isPieceOf(const QString& piece, const QString& whole, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+// True when every character is a digit 0-9 or a period; the empty text is numeric.
+bool isNumericText(const QString& text);
+} // namespace TextTests

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs every Debian package the program, its tests and benchmarks need. Safe to run again.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  qtbase5-dev libqt5sql5-sqlite libqt5sql5-psql libqt5svg5-dev qttools5-dev
+  libqgis-dev qgis-providers libgdal-dev gdal-bin libgeos-dev libproj-dev
+  libkreport3-dev libqpdf-dev libzip-dev libquazip1-qt5-dev
+  libcurl4-openssl-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth poppler-utils postgresql vsftpd openssl
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Starts a throw-away PostgreSQL server on 127.0.0.1 for the tests and prints the environment
+# lines that point the tests at it. Usage: eval "$(scripts/start-test-postgres.sh DIR)"
+set -euo pipefail
+dir=${1:?folder}
+port=${KALDO_TEST_PG_PORT:-55432}
+bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+run_as_postgres() { if [ "$(id -u)" -eq 0 ]; then su postgres -s /bin/bash -c "$*"; else bash -c "$*"; fi; }
+mkdir -p "$dir"
+[ "$(id -u)" -eq 0 ] && chown postgres "$dir"
+if [ ! -f "$dir/data/PG_VERSION" ]; then
+  run_as_postgres "'$bin/initdb' -D '$dir/data' -A trust -U postgres --no-sync -E UTF8" >/dev/null
+fi
+if ! run_as_postgres "'$bin/pg_ctl' -D '$dir/data' status" >/dev/null 2>&1; then
+  run_as_postgres "'$bin/pg_ctl' -D '$dir/data' -l '$dir/server.log' -w -o \"-p $port -k '$dir' -h 127.0.0.1 -c fsync=off\" start" >/dev/null
+fi
+"$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -tAc "SELECT 1 FROM pg_database WHERE datname='kaldo_test'" | grep -q 1 ||
+  "$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -c "CREATE DATABASE kaldo_test" >/dev/null
+echo "export KALDO_TEST_PG_HOST=127.0.0.1 KALDO_TEST_PG_PORT=$port KALDO_TEST_PG_USER=postgres KALDO_TEST_PG_PASSWORD= KALDO_TEST_PG_DB=kaldo_test"

@@ -1,0 +1,3 @@
+#include "shell/DatasetCatalogue.h"
+
+void DatasetCatalogue::createCatalogue(QObject*, const QSqlDatabase&) {}

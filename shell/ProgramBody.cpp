@@ -1,0 +1,72 @@
+#include "shell/ProgramBody.h"
+
+#include "billing/TDDM_DevisOperation.h"
+#include "exchange/TDDM_TestKizeoRest.h"
+#include "exchange/TMAJListesKizeo.h"
+#include "exchange/TUpdate_version.h"
+#include "map/TF_gestion_theme.h"
+#include "map/TImportPlanGestSelPeup.h"
+#include "platform/Messages.h"
+#include "reports/TRap_enregist_p.h"
+#include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_pres.h"
+#include "sheets/TInfo_prod.h"
+#include "sheets/TValid_fonct.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
+#include "shell/TForm_sel.h"
+#include "shell/TInfo_const.h"
+
+bool createStartupWindows(const QStringList& arguments)
+{
+    F_main = new TF_main;
+    F_main->FormCreate(arguments);
+    DataModule1 = new TDataModule1;
+    if (!DataModule1->wwc()) Messages::show(DataModule1->lastError());
+    F_recherche = new TF_recherche;
+    F_gestion_theme = new TF_gestion_theme;
+    Info_prod = new TInfo_prod;
+    Info_peup = new TInfo_peup;
+    Info_pres = new TInfo_pres;
+    Info_exec = new TInfo_exec;
+    Form_sel = new TForm_sel;
+    Info_const = new TInfo_const;
+    Rap_enregist_p = new TRap_enregist_p;
+    Valid_fonct = new TValid_fonct;
+    Update_version = new TUpdate_version;
+    DDM_DevisOperation = new TDDM_DevisOperation;
+    MAJListesKizeo = new TMAJListesKizeo;
+    DDM_TestKizeoRest = new TDDM_TestKizeoRest;
+    ImportPlanGestSelPeup = new TImportPlanGestSelPeup;
+    return true;
+}
+
+template <typename T>
+static void destroy(T*& window)
+{
+    delete window;
+    window = nullptr;
+}
+
+void destroyStartupWindows()
+{
+    destroy(ImportPlanGestSelPeup);
+    destroy(DDM_TestKizeoRest);
+    destroy(MAJListesKizeo);
+    destroy(DDM_DevisOperation);
+    destroy(Update_version);
+    destroy(Valid_fonct);
+    destroy(Rap_enregist_p);
+    destroy(Info_const);
+    destroy(Form_sel);
+    destroy(Info_exec);
+    destroy(Info_pres);
+    destroy(Info_peup);
+    destroy(Info_prod);
+    destroy(F_gestion_theme);
+    destroy(F_recherche);
+    destroy(F_main);
+    destroy(DataModule1);
+}

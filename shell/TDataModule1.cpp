@@ -1,0 +1,153 @@
+#include "shell/TDataModule1.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "platform/Paths.h"
+#include "shell/Global_v.h"
+#include "shell/MainSchema.h"
+
+TDataModule1* DataModule1 = nullptr;
+
+TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DataModule1"));
+}
+
+TDataModule1::~TDataModule1()
+{
+    for (const QString& name : {Kaldo, Talven, FDM, Sigga}) DbConnection::closeConnection(name);
+}
+
+QSqlDatabase TDataModule1::ADOConnection_kaldo() const { return QSqlDatabase::database(Kaldo, false); }
+QSqlDatabase TDataModule1::ADOConnection_talven() const { return QSqlDatabase::database(Talven, false); }
+QSqlDatabase TDataModule1::ADOConnection_FDM() const { return QSqlDatabase::database(FDM, false); }
+QSqlDatabase TDataModule1::ADOConnection_SIGGA() const { return QSqlDatabase::database(Sigga, false); }
+
+QString TDataModule1::mainDatabasePath()
+{
+    return Paths::resolve(Paths::join({Global_v::Path_geomatique, "MDB", "DataKaldo.mdb"}));
+}
+
+QString TDataModule1::quoteDatabasePath()
+{
+    return Paths::resolve(Paths::join({Global_v::Path_geomatique, "MDB", "Bd1_be.mdb"}));
+}
+
+QString TDataModule1::talvenDatabasePath()
+{
+    return Paths::resolve(Paths::join({Global_v::Path_talven, "MDB", "DataTalven.mdb"}));
+}
+
+bool TDataModule1::wwc()
+{
+    lastError_.clear();
+    createCatalogue(this, QSqlDatabase());
+    if (Global_v::Path_geomatique.isEmpty()) {
+        lastError_ = QStringLiteral("Le répertoire de données n'est pas défini : la base de données principale "
+                                    "ne peut pas être ouverte.");
+        return false;
+    }
+    if (Global_v::Compacter_bd) CompactAndRepair(mainDatabasePath());
+    try {
+        if (!Global_v::Path_talven.isEmpty() && QFileInfo::exists(talvenDatabasePath()))
+            DbConnection::openSqlite(Talven, talvenDatabasePath(), false);
+    } catch (const DatasetError&) {
+        // The companion database is read by no dataset: a failure leaves it closed.
+    }
+    try {
+        DbConnection::openMain(Kaldo, mainDatabasePath());
+    } catch (const DatasetError& e) {
+        lastError_ = e.text;
+        return false;
+    }
+    createCatalogue(this, ADOConnection_kaldo());
+    DbConnection::closeConnection(FDM);
+    try {
+        if (QFileInfo::exists(quoteDatabasePath())) DbConnection::openSqlite(FDM, quoteDatabasePath(), false);
+    } catch (const DatasetError& e) {
+        lastError_ = e.text; // reported, the main database stays usable
+    }
+    return UpdateStructure() && lastError_.isEmpty();
+}
+
+bool TDataModule1::CompactAndRepair(const QString& db)
+{
+    if (DbConnection::fileKind(db) != DbConnection::FileKind::Sqlite) return false;
+    const QString copy = db + "x";
+    QFile::remove(copy);
+    const QString name = QStringLiteral("compact_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        source.setDatabaseName(db);
+        if (source.open()) {
+            QSqlQuery q(source);
+            q.prepare(QStringLiteral("VACUUM INTO ?"));
+            q.addBindValue(copy);
+            ok = q.exec();
+            source.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (ok) { // check the copy before it replaces anything
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        check.setDatabaseName(copy);
+        ok = check.open();
+        if (ok) {
+            QSqlQuery q(check);
+            ok = q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next() && q.value(0).toString() == "ok";
+            check.close();
+        }
+        check = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (!ok) {
+        QFile::remove(copy);
+        return false;
+    }
+    const QString previous = db + ".old";
+    QFile::remove(previous);
+    if (!QFile::rename(db, previous)) {
+        QFile::remove(copy);
+        return false;
+    }
+    if (!QFile::rename(copy, db)) {
+        QFile::rename(previous, db);
+        return false;
+    }
+    QFile::remove(previous);
+    QFile::remove(db + "-wal");
+    QFile::remove(db + "-shm");
+    return true;
+}
+
+bool TDataModule1::UpdateStructure()
+{
+    const QSqlDatabase db = ADOConnection_kaldo();
+    Global_v::Mode_secteur = false;
+    QString error;
+    if (!MainSchema::ensure(db, &error)) {
+        lastError_ = QStringLiteral("La mise à jour de la structure de la base de données a échoué : %1").arg(error);
+        return false;
+    }
+    for (const QString& table : db.tables(QSql::Tables))
+        if (table.toUpper() == QLatin1String("SECTEUR")) Global_v::Mode_secteur = true;
+    return true;
+}
+
+bool TDataModule1::openSigga(const QString& provincialFolder)
+{
+    const QString path = Paths::resolve(Paths::join({provincialFolder, "valid", "Sigga_valid.mdb"}));
+    try {
+        DbConnection::openSqlite(Sigga, path, false);
+    } catch (const DatasetError& e) {
+        lastError_ = e.text;
+        return false;
+    }
+    return true;
+}

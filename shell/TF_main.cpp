@@ -1,0 +1,100 @@
+#include "shell/TF_main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/Formats.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "shell/Global_v.h"
+#include "shell/Startup.h"
+
+TF_main* F_main = nullptr;
+
+TF_main::TF_main(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("F_main"));
+}
+
+TF_main::~TF_main() = default;
+
+void TF_main::FormCreate(const QStringList& arguments)
+{
+    SetProgramFormatSettings();
+    const QString workingFolder = QDir::currentPath();
+    Startup::deleteOldProgramFile(workingFolder);
+    QString error;
+    const bool pathFileRead = Startup::readPathFile(QDir(workingFolder).filePath(Startup::PathFileName), &error);
+    if (!pathFileRead) Messages::show(error);
+    Startup::readCommandLine(arguments, Paths::programFolder());
+    Global_v::Mode_administrateur = false;
+    Global_v::Resultat_carte = false;
+    if (pathFileRead) {
+        if (Global_v::Path_geomatique.isEmpty() || !QFileInfo(Paths::native(Global_v::Path_geomatique)).isDir()) {
+            Messages::show(QStringLiteral("Le répertoire de données est introuvable : %1\n"
+                                          "Vérifiez la ligne [PATH KALDO GEOMATIQUE] du fichier %2.")
+                               .arg(Global_v::Path_geomatique, Startup::PathFileName));
+        }
+        Startup::createWorkingFolders();
+        const QString config = Paths::findExisting(Paths::join(Global_v::Path_geomatique, "Config_gis.ini"));
+        if (!Global_v::Path_geomatique.isEmpty() && !config.isEmpty()) {
+            if (mapSettings.read(config, &error)) {
+                mapSettingsRead = true;
+                Global_v::Lot_visible_impression = mapSettings.lotVisibleImpression;
+                Global_v::Sans_numerotation_paf = mapSettings.sansNumerotationPaf;
+                if (!mapSettings.defautDir.isEmpty()) Global_v::Defaut_dir = mapSettings.defautDir;
+                Global_v::Zone_mtm = mapSettings.zoneMtm;
+                if (mapSettings.zone() == 0)
+                    Messages::show(QStringLiteral("La zone MTM est absente du fichier Config_gis.ini : "
+                                                  "choisissez-la dans la gestion des paramètres géomatiques."));
+            } else {
+                Messages::show(error);
+            }
+        }
+    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+    const QString updateError = Startup::checkForUpdate(workingFolder, Startup::serverVersionFetcher());
+    if (!updateError.isEmpty()) Messages::show(updateError);
+    setWindowTitle(QStringLiteral("Kaldo Géomatique ") + Global_v::Version_courante);
+    firstActivationDone_ = false;
+}
+
+void TF_main::FormActivate()
+{
+    if (firstActivationDone_) return;
+    firstActivationDone_ = true; // set first: the modal update window re-activates the main window
+    B_show_panel_lClick();
+    OuvrirProjet(Global_v::Path_projet, QStringLiteral("defaut.fpf"));
+}
+
+void TF_main::FormClose() { SauverProjet(); }
+
+void TF_main::OuvrirProjet(const QString&, const QString&) {}
+void TF_main::SauverProjet() {}
+void TF_main::B_show_panel_lClick() {}
+void TF_main::addAgencyMenuItems(const QStringList&) {}
+
+void TF_main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!firstActivationDone_ && !activationPending_) {
+        activationPending_ = true;
+        QTimer::singleShot(0, this, [this] { activationPending_ = false; FormActivate(); });
+    }
+}
+
+void TF_main::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TF_main::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}

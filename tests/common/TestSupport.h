@@ -1,0 +1,52 @@
+#pragma once
+// What the tests share: temporary folders, fresh databases on both engines, the message recorder.
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+#include <ostream>
+
+#include "platform/Messages.h"
+
+namespace TestSupport {
+
+// The source tree (fixtures under tests/…).
+QString sourceDir();
+
+// A fresh SQLite database in a temporary file; the connection is removed with the object.
+class SqliteDb {
+public:
+    SqliteDb();
+    ~SqliteDb();
+    QSqlDatabase db() const;
+    QString path() const;
+private:
+    QTemporaryDir dir_;
+    QString name_;
+};
+
+// The PostgreSQL test server named by KALDO_TEST_PG_HOST, _PORT, _USER, _PASSWORD, _DB (the test
+// command starts one on 127.0.0.1). Each object gets an empty schema of its own, dropped at the
+// end. valid() is false when no server is configured: the test then skips.
+class PostgresDb {
+public:
+    PostgresDb();
+    ~PostgresDb();
+    bool valid() const { return valid_; }
+    QSqlDatabase db() const;
+private:
+    QString name_;
+    QString schema_;
+    bool valid_ = false;
+};
+
+// Writes text to a file (folders created), answers the path.
+QString writeFile(const QString& path, const QByteArray& content);
+
+} // namespace TestSupport
+
+// Readable QString and QVariant values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QVariant& value, std::ostream* os) { *os << value.toString().toStdString(); }
+inline std::ostream& operator<<(std::ostream& os, const QString& text) { return os << text.toStdString(); }

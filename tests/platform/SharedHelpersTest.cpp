@@ -1,0 +1,107 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/Colors.h"
+#include "platform/Formats.h"
+#include "platform/Paths.h"
+#include "platform/Rounding.h"
+#include "platform/TextTests.h"
+
+TEST(Rounding, HalfToEvenOnTheDecimalValue)
+{
+    struct Case { double in; double out; };
+    const Case cases[] = {
+        {2.675, 2.68},   // binary 2.67499999… but decimal half: up to the even 8
+        {2.665, 2.66},   // half, 6 is even: stays
+        {0.125, 0.12},
+        {0.135, 0.14},
+        {1.005, 1.0},
+        {-2.675, -2.68},
+        {1.2349, 1.23},
+        {1.2351, 1.24},
+        {12345.0, 12345.0},
+        {0.0, 0.0},
+        {99.995, 100.0},
+        {1e-7, 0.0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Rounding::toHundredths(c.in), c.out) << c.in;
+    EXPECT_DOUBLE_EQ(Rounding::halfEven(2.5, 0), 2.0);
+    EXPECT_DOUBLE_EQ(Rounding::halfEven(3.5, 0), 4.0);
+    EXPECT_DOUBLE_EQ(Rounding::halfEven(0.25, 1), 0.2);
+}
+
+TEST(TextTests, PieceOfAndNumericText)
+{
+    struct Piece { const char* piece; const char* whole; bool expected; };
+    const Piece pieces[] = {
+        {"RC", "RC/RN/RS/NS/NT/", true}, {"R", "RC/RN/RS/NS/NT/", true}, {"C/", "RC/RN/RS/NS/NT/", true},
+        {"T/", "RC/RN/RS/NS/NT/", true}, {"", "RC/RN/RS/NS/NT/", false}, {"XX", "RC/RN/RS/NS/NT/", false},
+        {"Oo", "OoNn", true}, {"n", "OoNn", true}, {"", "OoNn", false}, {"ON", "OoNn", false},
+    };
+    for (const Piece& p : pieces)
+        EXPECT_EQ(TextTests::isPieceOf(p.piece, p.whole), p.expected) << p.piece << " in " << p.whole;
+
+    struct Numeric { const char* text; bool expected; };
+    const Numeric numerics[] = {{"12.5", true}, {"1.2.3", true}, {"", true}, {"12,5", false},
+                                {"1 2", false}, {"-3", false}, {"0042", true}, {"a", false}};
+    for (const Numeric& n : numerics) EXPECT_EQ(TextTests::isNumericText(n.text), n.expected) << n.text;
+}
+
+TEST(Formats, NumbersDatesAndParsing)
+{
+    EXPECT_EQ(Formats::fixed(1234.5, 2), "1234.50");
+    EXPECT_EQ(Formats::grouped(1234567.891, 2), "1 234 567.89");
+    EXPECT_EQ(Formats::grouped(-1234.5, 2), "-1 234.50");
+    EXPECT_EQ(Formats::grouped(999, 0), "999");
+    EXPECT_EQ(Formats::currency(1500), "1 500.00 $");
+    EXPECT_EQ(Formats::number(12.5), "12.5");
+    EXPECT_EQ(Formats::number(3), "3");
+    EXPECT_EQ(Formats::fixed(-0.001, 2), "0.00");
+    EXPECT_EQ(Formats::date(QDate(2024, 3, 7)), "2024-03-07");
+    EXPECT_EQ(Formats::time(QTime(9, 5, 7)), "09:05");
+    EXPECT_EQ(Formats::time(QTime(9, 5, 7), true), "09:05:07");
+
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(Formats::toNumber(" 1 234.5 ", &ok), 1234.5);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(Formats::toNumber("12,5", &ok), 12.5);
+    EXPECT_TRUE(ok);
+    Formats::toNumber("abc", &ok);
+    EXPECT_FALSE(ok);
+    Formats::toNumber("", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Formats::toDate(QStringLiteral("2024-03-07")), QDate(2024, 3, 7));
+    EXPECT_EQ(Formats::toDate(QVariant(QStringLiteral("2024-03-07T10:00:00"))), QDate(2024, 3, 7));
+    EXPECT_FALSE(Formats::toDate(QStringLiteral("07/03/2024")).isValid());
+}
+
+TEST(Colors, BlueGreenRedNumbers)
+{
+    EXPECT_EQ(Colors::fromBgr(255), QColor(255, 0, 0));
+    EXPECT_EQ(Colors::fromBgr(65280), QColor(0, 255, 0));
+    EXPECT_EQ(Colors::fromBgr(16711680), QColor(0, 0, 255));
+    EXPECT_EQ(Colors::toBgr(QColor(255, 255, 0)), 65535);
+    EXPECT_EQ(Colors::toBgr(Colors::fromBgr(16777215)), 16777215);
+}
+
+TEST(Paths, StoredPathsAndCaseInsensitiveLookup)
+{
+    EXPECT_EQ(Paths::native("MDB\\DataKaldo.mdb"), "MDB/DataKaldo.mdb");
+    EXPECT_EQ(Paths::join("/data/", "\\RTM\\Pres_1a.rtm"), "/data/RTM/Pres_1a.rtm");
+    EXPECT_EQ(Paths::join({"/data", "JPG_PRES", "x.jpg"}), "/data/JPG_PRES/x.jpg");
+
+    QTemporaryDir dir;
+    const QString file = TestSupport::writeFile(dir.filePath("Valid/dbf/PRESC.DBF"), "x");
+    EXPECT_EQ(Paths::findExisting(dir.filePath("valid\\DBF\\presc.dbf")), file);
+    EXPECT_EQ(Paths::findExisting(dir.filePath("Valid/dbf/PRESC.DBF")), file);
+    EXPECT_TRUE(Paths::findExisting(dir.filePath("valid/dbf/missing.dbf")).isEmpty());
+    EXPECT_EQ(Paths::resolve(dir.filePath("new/file.txt")), dir.filePath("new/file.txt"));
+
+    for (const char* name : {"../../etc/passwd", "a\\..\\b", "..", "x/y"}) {
+        const QString safe = Paths::safeFileName(name);
+        EXPECT_FALSE(safe.contains("..") || safe.contains('/') || safe.contains('\\')) << safe;
+    }
+    EXPECT_EQ(Paths::safeFileName("0042-acte.pdf"), "0042-acte.pdf");
+}
