@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 bash scripts/install-deps.sh
-KALDO_BUILD_TESTS=OFF bash scripts/build.sh
+bash scripts/build.sh --target DUZEZEVA2018 kaldo_demo
 build=$top/${KALDO_BUILD_DIR:-build}
 work=${KALDO_WORK_DIR:-$top/run}
 mkdir -p "$work"
