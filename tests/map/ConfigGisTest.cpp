@@ -1,0 +1,87 @@
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "map/ConfigGis.h"
+#include "platform/Colors.h"
+
+namespace {
+const QByteArray ExampleFile =
+    "[CADRE PROPRIETE]\r\n255;40;-1;16777215\r\n[POLYGONE PRESCRIT]\r\n65280;40;16777215\r\n"
+    "[POLYGONE EXECUTE]\r\n16711680;40;16777215\r\n[AFFICHE SUPERF]\r\n0;16777215\r\n"
+    "[POLYGONE PAF]\r\n0;40;16777215;Arial;10;0\r\n[LOT INVISIBLE]\r\n0;\r\n[NUMERORATION AUTO]\r\n0;\r\n"
+    "[DEFAUT DIR]\r\nC:\\Data\\Couches;\r\n[ZONE MTM]\r\n8\r\n";
+}
+
+TEST(ConfigGisFile, ExampleReadAndWrittenBackByteForByte)
+{
+    QTemporaryDir dir;
+    const QString path = TestSupport::writeFile(dir.filePath("Config_gis.ini"), ExampleFile);
+    ConfigGis config;
+    ASSERT_TRUE(config.read(path));
+    EXPECT_EQ(Colors::fromBgr(config.cadreCouleur), QColor(Qt::red));
+    EXPECT_EQ(config.cadreLargeur, 40);
+    EXPECT_TRUE(config.cadreActif);
+    EXPECT_EQ(Colors::fromBgr(config.prescritCouleur), QColor(Qt::green));
+    EXPECT_EQ(Colors::fromBgr(config.executeCouleur), QColor(Qt::blue));
+    EXPECT_FALSE(config.afficheSuperf);
+    EXPECT_EQ(config.policeNom, "Arial");
+    EXPECT_EQ(config.policeTaille, 10);
+    EXPECT_EQ(config.defautDir, "C:\\Data\\Couches");
+    EXPECT_EQ(config.zone(), 8);
+    EXPECT_EQ(config.epsg(), 32188);
+    EXPECT_EQ(config.toText(), ExampleFile);
+    ASSERT_TRUE(config.write(dir.filePath("copy.ini")));
+    QFile copy(dir.filePath("copy.ini"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), ExampleFile);
+}
+
+TEST(ConfigGisFile, TolerantReading)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool ok;
+        int pafLargeur;     // 40 by default
+        QString police;
+        bool lotVisible;
+        QString zone;
+        int epsg;
+    };
+    QByteArray emptyFifth = ExampleFile;
+    emptyFifth.replace("0;40;16777215;Arial;10;0", "");
+    emptyFifth.replace("[LOT INVISIBLE]\r\n0;", "[LOT INVISIBLE]\r\n-1;");
+    QByteArray customPaf = ExampleFile;
+    customPaf.replace("0;40;16777215;Arial;10;0", "255;12;0;Verdana;14;255");
+    QByteArray tenPairs = ExampleFile + "[AUTRE]\r\nx\r\n";
+    QByteArray ninePairsNoFinalNewline = ExampleFile;
+    ninePairsNoFinalNewline.chop(2);
+    QByteArray zoneZero = ExampleFile;
+    zoneZero.replace("[ZONE MTM]\r\n8", "[ZONE MTM]\r\n0");
+    QByteArray trueFalse = ExampleFile;
+    trueFalse.replace("[LOT INVISIBLE]\r\n0;", "[LOT INVISIBLE]\r\ntrue;");
+    QByteArray badNumber = ExampleFile;
+    badNumber.replace("65280;40", "vert;40");
+    const Case cases[] = {
+        {"EmptyFifthKeepsDefaultsAndReadsOn", emptyFifth, true, 40, "Arial", true, "8", 32188},
+        {"CustomPlanStyle", customPaf, true, 12, "Verdana", false, "8", 32188},
+        {"TenthPairIgnored", tenPairs, true, 40, "Arial", false, "8", 32188},
+        {"NinePairsWithoutFinalNewline", ninePairsNoFinalNewline, true, 40, "Arial", false, "8", 32188},
+        {"ZoneZeroHasNoCoordinateSystem", zoneZero, true, 40, "Arial", false, "0", 0},
+        {"TrueFalseFlags", trueFalse, true, 40, "Arial", true, "8", 32188},
+        {"NotANumber", badNumber, false, 40, "Arial", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ConfigGis config;
+        QString error;
+        EXPECT_EQ(config.read(TestSupport::writeFile(dir.filePath("Config_gis.ini"), c.content), &error), c.ok) << c.name;
+        EXPECT_EQ(error.isEmpty(), c.ok) << c.name;
+        EXPECT_EQ(config.pafLargeur, c.pafLargeur) << c.name;
+        EXPECT_EQ(config.policeNom, c.police) << c.name;
+        EXPECT_EQ(config.lotVisibleImpression, c.lotVisible) << c.name;
+        EXPECT_EQ(config.zoneMtm, c.zone) << c.name;
+        EXPECT_EQ(config.epsg(), c.epsg) << c.name;
+    }
+}
