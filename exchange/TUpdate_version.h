@@ -1,11 +1,27 @@
 #pragma once
-#include <QWidget>
+#include <QDialog>
 
-// Created hidden at start-up; does no work when created.
-class TUpdate_version : public QWidget {
+class QLabel;
+
+// Offers the published version when it differs from the running one. Created hidden at start-up;
+// the main window's first activation shows it modally.
+class TUpdate_version : public QDialog {
     Q_OBJECT
 public:
     explicit TUpdate_version(QWidget* parent = nullptr);
+    // Fills the two version labels from Version_courante and Version_publiee.
+    void FormActivate();
+    QString currentVersionText() const;
+    QString publishedVersionText() const;
+
+signals:
+    // "Oui": the download and installation of the update.
+    void updateAccepted();
+
+private:
+    void onYes();
+    QLabel* currentVersion_;
+    QLabel* publishedVersion_;
 };
 
 extern TUpdate_version* Update_version;

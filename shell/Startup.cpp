@@ -85,6 +85,8 @@ QString checkForUpdate(const QString& workingFolder, const VersionFetcher& fetch
 
 VersionFetcher serverVersionFetcher()
 {
+    // An installation without an update server has nothing to check.
+    if (FtpClient::updateServer().host.isEmpty()) return {};
     return [](const QString& localFile, QString* error) {
         FtpClient client(FtpClient::updateServer());
         return client.download(VersionFileName, localFile, error);

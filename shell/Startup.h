@@ -34,7 +34,8 @@ QString runningVersion();
 // Sets Version_courante beforehand, then Version_publiee and Maj_disponible.
 using VersionFetcher = std::function<bool(const QString& localFile, QString* error)>;
 QString checkForUpdate(const QString& workingFolder, const VersionFetcher& fetch);
-// The fetcher of the update server (FTP over TLS, settings of the installation).
+// The fetcher of the update server (FTP over TLS, settings of the installation); empty when no
+// server is configured.
 VersionFetcher serverVersionFetcher();
 
 // Deletes the program file that the last update moved aside.

@@ -12,12 +12,20 @@
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
 #include "shell/Startup.h"
+#include "shell/TDataModule1.h"
+#include "exchange/TUpdate_version.h"
+#include <QSqlQuery>
 
 TF_main* F_main = nullptr;
 
 TF_main::TF_main(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("F_main"));
+    showUpdateOffer = [] {
+        if (!Update_version) return;
+        Update_version->FormActivate();
+        Update_version->exec();
+    };
 }
 
 TF_main::~TF_main() = default;
@@ -67,8 +75,22 @@ void TF_main::FormActivate()
 {
     if (firstActivationDone_) return;
     firstActivationDone_ = true; // set first: the modal update window re-activates the main window
+    addAgencyMenuItems(agencyMenuCaptions());
     B_show_panel_lClick();
+    if (Global_v::Maj_disponible && showUpdateOffer) showUpdateOffer();
     OuvrirProjet(Global_v::Path_projet, QStringLiteral("defaut.fpf"));
+}
+
+QStringList TF_main::agencyMenuCaptions()
+{
+    QStringList captions;
+    if (!DataModule1 || !DataModule1->ADOConnection_kaldo().isOpen()) return captions;
+    QSqlQuery q(DataModule1->ADOConnection_kaldo());
+    if (!q.exec(QStringLiteral("SELECT CODE, NO_AGENCE, CONS_FOR, NOM_AGENCE FROM agence ORDER BY CODE"))) return captions;
+    while (q.next())
+        captions << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString()}.join('_');
+    return captions;
 }
 
 void TF_main::FormClose() { SauverProjet(); }

@@ -2,6 +2,7 @@
 // The main window: frame, menus, tool bars, docking panel and map area.
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 #include "map/ConfigGis.h"
 
@@ -19,6 +20,12 @@ public:
     bool firstActivationDone() const { return firstActivationDone_; }
     // Saves the map project.
     void FormClose();
+
+    // Shows the update offer modally (replaceable so that start-up runs without a screen).
+    std::function<void()> showUpdateOffer;
+    // Captions of the agency menu items, one per Agence row ordered by CODE:
+    // CODE_NO_AGENCE_CONS_FOR_NOM_AGENCE.
+    static QStringList agencyMenuCaptions();
 
     // Map settings read at creation (defaults when the file is absent).
     ConfigGis mapSettings;
