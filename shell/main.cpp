@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("KALDO 2018"));
     Messages::install(Messages::messageBoxSink());
     createStartupWindows(QApplication::arguments().mid(1));
-    F_main->show();
+    F_main->showMaximized();
     const int result = app.exec();
     destroyStartupWindows();
     return result;
