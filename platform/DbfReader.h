@@ -1,0 +1,59 @@
+#pragma once
+// Reading dBASE tables (.dbf): the field descriptors as the file declares them and the rows as
+// QVariants. Rows come through GDAL/OGR (it skips deleted records and knows the code pages); the
+// descriptors are read from the file's header, because OGR does not tell a numeric 'N' from a
+// float 'F' nor a logical 'L' from a one-character text.
+//
+//   DbfReader dbf;
+//   if (!dbf.open(path)) Messages::show(dbf.error());
+//   dbf.forEachRow([&](const QVariantList& row) { ...; return true; });
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+struct DbfField {
+    QString name;
+    char type = 'C';   // 'C' text, 'N' numeric, 'F' float, 'D' date, 'L' logical, 'M' memo
+    int width = 0;
+    int decimals = 0;
+
+    // How the program takes the column (the division of numeric columns follows the width: up
+    // to 4 digits fit 16 bits, up to 9 fit 32 bits).
+    enum class Kind { Text, SmallInteger, Integer, Real, Date, Boolean, Memo };
+    Kind kind() const;
+};
+
+class DbfReader {
+public:
+    DbfReader();
+    ~DbfReader();
+    DbfReader(const DbfReader&) = delete;
+    DbfReader& operator=(const DbfReader&) = delete;
+
+    // Opens the file (the name is matched without regard to case) and reads its descriptors;
+    // false with a French message in error().
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const;
+    QString path() const { return path_; }
+    QString error() const { return error_; }
+
+    const QVector<DbfField>& fields() const { return fields_; }
+    int fieldIndex(const QString& name) const; // without regard to case, -1 when absent
+    int recordCount() const;                   // live records (deleted ones excluded)
+
+    // Calls fn with each live record, in file order, until it answers false. Values: text
+    // (trailing blanks removed), qlonglong for numbers without decimals, double otherwise, QDate,
+    // bool; a blank value is null, and so is a memo (its text lives in another file). False with
+    // error() when the file cannot be read.
+    bool forEachRow(const std::function<bool(const QVariantList& row)>& fn);
+    QVector<QVariantList> readAll();
+
+private:
+    bool readDescriptors(const QString& path);
+    QString path_;
+    QString error_;
+    QVector<DbfField> fields_;
+    void* dataset_ = nullptr; // GDALDatasetH
+};

@@ -1,0 +1,43 @@
+#include "shell/AgencyOfLot.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "platform/Dataset.h"
+
+namespace AgencyOfLot {
+
+QString programmeCode(const QString& tenure)
+{
+    return tenure.startsWith(QLatin1Char('4')) ? QStringLiteral("AI") : QStringLiteral("AR");
+}
+
+QString municipalityAgence(const QSqlDatabase& main, const QString& codeMunic)
+{
+    return queryValue(main, QStringLiteral("SELECT AGENCE FROM Municipa WHERE UPPER(CODE_MUNIC) = UPPER(:code)"),
+                      {{QStringLiteral("code"), codeMunic}})
+        .toString();
+}
+
+Agency find(const QSqlDatabase& main, const QString& tenure, const QString& municipalityAgence)
+{
+    Agency agency;
+    QSqlQuery q(main);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT CODE, PROGRAMME, CHEMIN_MRN, NO_AGENCE, REGION_ADM, CONS_FOR FROM Agence "
+                             "WHERE CODE = :code AND PROGRAMME = :programme ORDER BY CODE"));
+    q.bindValue(QStringLiteral(":code"), municipalityAgence.left(2));
+    q.bindValue(QStringLiteral(":programme"), programmeCode(tenure));
+    if (!q.exec()) throw DatasetError(q.lastError().text());
+    if (!q.next()) return agency;
+    agency.found = true;
+    agency.code = q.value(0).toString();
+    agency.programme = q.value(1).toString();
+    agency.cheminMrn = q.value(2).toString();
+    agency.noAgence = q.value(3).toString();
+    agency.regionAdm = q.value(4).toString();
+    agency.consFor = q.value(5).toString();
+    return agency;
+}
+
+} // namespace AgencyOfLot
