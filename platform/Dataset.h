@@ -95,6 +95,9 @@ public:
     // value of resultField in lookupDataset where lookupKeyField = this row's keyField
     void addLookupField(const QString& name, Dataset* lookupDataset, const QString& lookupKeyField,
                         const QString& keyField, const QString& resultField);
+    // Yes/no columns stored as SMALLINT 0/1: written as 1/0, shown as check boxes, compared by truth
+    // in filters. Columns the database declares Boolean are Boolean without being named here.
+    void setBooleanFields(const QStringList& names);
 
     // --- life cycle ---
     void open();             // throws DatasetError
@@ -138,6 +141,12 @@ public:
     QVariant value(const QString& name) const;              // of the current row / edit buffer
     QVariant valueAt(int row, int column) const;            // visible row, any column
     bool isModified(const QString& name) const;             // changed in the current edit
+    bool isModified() const;                                // any field set since edit/insert
+    // Known type of a column: Bool, Int, LongLong, Double, Date, DateTime, String, ByteArray or
+    // Invalid (untyped).
+    QVariant::Type fieldType(int index) const;
+    bool isBooleanField(int index) const;
+    bool isCalculatedField(int index) const;                // calculated or lookup: never posted
     QVariant oldValue(const QString& name) const;           // value before the current edit
 
     // --- editing (false when an event aborted) ---
@@ -176,6 +185,7 @@ public:
 signals:
     // For models and field links (not emitted while controls are disabled, except stateChanged).
     void dataChanged();               // rows added, removed, reloaded or a row's values changed
+    void rowChanged(int recNo);       // the values of one visible row changed (edit buffer, post)
     void currentChanged(int recNo);   // after scroll
     void stateChanged(Dataset::State state);
 

@@ -1,0 +1,193 @@
+#include "platform/DatasetSql.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include "platform/Dataset.h"
+#include "platform/Formats.h"
+
+namespace DatasetSql {
+
+namespace {
+
+bool isNameStart(QChar c) { return c.isLetter() || c == '_'; }
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+// Index just past the quoted part that starts at i (', " or [), doubled quotes included.
+int skipQuoted(const QString& sql, int i)
+{
+    const QChar open = sql.at(i);
+    const QChar close = open == '[' ? QChar(']') : open;
+    int j = i + 1;
+    while (j < sql.size()) {
+        if (sql.at(j) == close) {
+            if (close != ']' && j + 1 < sql.size() && sql.at(j + 1) == close) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return j;
+}
+
+QString engineMessage(const QSqlQuery& query)
+{
+    const QSqlError error = query.lastError();
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.text().trimmed();
+    return QStringLiteral("Erreur de la base de données : %1").arg(text);
+}
+
+} // namespace
+
+Statement positional(const QString& sql)
+{
+    Statement out;
+    out.text.reserve(sql.size());
+    int i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == '\'' || c == '"' || c == '[') {
+            const int end = skipQuoted(sql, i);
+            out.text += sql.midRef(i, end - i);
+            i = end;
+        } else if (c == ':' && i + 1 < sql.size() && sql.at(i + 1) == ':') {
+            out.text += QLatin1String("::");
+            i += 2;
+        } else if (c == ':' && i + 1 < sql.size() && isNameStart(sql.at(i + 1))) {
+            int j = i + 1;
+            while (j < sql.size() && isNameChar(sql.at(j))) ++j;
+            out.names << sql.mid(i + 1, j - i - 1);
+            out.text += '?';
+            i = j;
+        } else {
+            out.text += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QPSQL"); }
+
+QVariant toDb(const QSqlDatabase& db, const QVariant& value) { return toDb(isPostgres(db), value); }
+
+QVariant toDb(bool postgres, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return QVariant();
+    switch (value.type()) {
+    case QVariant::Bool:
+        return value.toBool() ? 1 : 0;
+    case QVariant::Date:
+        if (!postgres) return Formats::date(value.toDate());
+        return value;
+    case QVariant::DateTime: {
+        if (postgres) return value;
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? Formats::date(dt.date()) : Formats::dateTime(dt);
+    }
+    default:
+        return value;
+    }
+}
+
+bool findParam(const QVariantMap& values, const QString& name, QVariant* value)
+{
+    auto it = values.constFind(name);
+    if (it == values.constEnd()) {
+        for (it = values.constBegin(); it != values.constEnd(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) break;
+    }
+    if (it == values.constEnd()) return false;
+    *value = it.value();
+    return true;
+}
+
+void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    bool ok;
+    if (values.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        if (!query.prepare(sql)) throw DatasetError(engineMessage(query));
+        const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+        for (const QVariant& v : values) query.addBindValue(toDb(postgres, v));
+        ok = query.exec();
+    }
+    if (!ok) throw DatasetError(engineMessage(query));
+}
+
+void run(QSqlQuery& query, const QString& sql, const QVariantMap& values)
+{
+    const Statement st = positional(sql);
+    QVariantList bound;
+    bound.reserve(st.names.size());
+    for (const QString& name : st.names) {
+        QVariant v;
+        if (!findParam(values, name, &v))
+            throw DatasetError(QStringLiteral("Le paramètre %1 de la requête n'a pas de valeur.").arg(name));
+        bound << v;
+    }
+    runPositional(query, st.text, bound);
+}
+
+QString quoteColumn(const QString& column)
+{
+    QString name = column;
+    name.replace('"', QLatin1String("\"\""));
+    return '"' + name + '"';
+}
+
+QString quoteTable(const QSqlDatabase& db, const QString& table)
+{
+    QString name = table;
+    if (isPlainName(name) && isPostgres(db)) name = name.toLower();
+    return quoteColumn(name);
+}
+
+QString firstFromTable(const QString& sql)
+{
+    int depth = 0;
+    int i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == '\'' || c == '"' || c == '[') {
+            i = skipQuoted(sql, i);
+            continue;
+        }
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (depth == 0 && isNameStart(c) && (i == 0 || !isNameChar(sql.at(i - 1)))) {
+            int j = i;
+            while (j < sql.size() && isNameChar(sql.at(j))) ++j;
+            if (sql.midRef(i, j - i).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0) {
+                while (j < sql.size() && (sql.at(j).isSpace() || sql.at(j) == '(')) ++j;
+                if (j >= sql.size()) return {};
+                if (sql.at(j) == '[' || sql.at(j) == '"') {
+                    const int end = skipQuoted(sql, j);
+                    return sql.mid(j + 1, end - j - 2);
+                }
+                int k = j;
+                while (k < sql.size() && (isNameChar(sql.at(k)) || sql.at(k) == '.')) ++k;
+                return sql.mid(j, k - j);
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return {};
+}
+
+bool isPlainName(const QString& name)
+{
+    if (name.isEmpty() || !isNameStart(name.at(0))) return false;
+    for (QChar c : name)
+        if (!isNameChar(c)) return false;
+    return true;
+}
+
+} // namespace DatasetSql
