@@ -123,6 +123,12 @@ QByteArray ConfigGis::toText() const
 
 bool ConfigGis::write(const QString& path, QString* error) const
 {
+    // Without a zone the map would fall back on EPSG 32180, which is no MTM zone at all.
+    if (zone() == 0) {
+        if (error) *error = QStringLiteral("La zone MTM est absente ou invalide (%1) : le fichier %2 n'est pas écrit.")
+                                .arg(zoneMtm.trimmed(), path);
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(toText()) < 0 || !file.commit()) {
         if (error) *error = QStringLiteral("Impossible d'écrire le fichier %1").arg(path);

@@ -39,7 +39,8 @@ struct ConfigGis {
     bool read(const QString& path, QString* error = nullptr);
     // The eighteen lines, each ended by CR LF.
     QByteArray toText() const;
-    // Writes a temporary file and renames it over the old one; false with error when it cannot.
+    // Writes a temporary file and renames it over the old one; false with error when it cannot
+    // or when the zone is not a valid MTM zone.
     bool write(const QString& path, QString* error = nullptr) const;
 
     // The zone as a number (0 when missing or not a zone 1..10) and the map's EPSG code

@@ -1,0 +1,115 @@
+#pragma once
+// The map workspace: the viewer, its legend (the theme bar), the map project and the layer set
+// with its roles. Runs without a screen once GisApplication has started the map library. The
+// header stays free of the library's headers; include them where a layer is worked on.
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+
+#include "map/LayerRoles.h"
+
+class QImage;
+class QMenu;
+class QWidget;
+class QgsLayerTreeMapCanvasBridge;
+class QgsLayerTreeView;
+class QgsMapCanvas;
+class QgsMapLayer;
+class QgsProject;
+class QgsVectorLayer;
+
+class MapWorkspace : public QObject {
+    Q_OBJECT
+public:
+    // The viewer and legend are created without a parent: the caller lays them out.
+    explicit MapWorkspace(QObject* parent = nullptr);
+    ~MapWorkspace() override;
+
+    QgsMapCanvas* canvas() const { return canvas_; }
+    QgsLayerTreeView* legend() const { return legend_; }
+    QWidget* canvasWidget() const;
+    QWidget* legendWidget() const;
+    QgsProject* project() const { return project_; }
+
+    // The map's coordinate system as an EPSG code (32180 + MTM zone); 0 keeps the project's.
+    void setMapEpsg(int epsg);
+    int mapEpsg() const { return epsg_; }
+
+    // Opens a project file in place of every layer. False with a French message when the file
+    // cannot be read; layers whose files are missing are named in the message and kept (they
+    // come back once their files do).
+    bool openProject(const QString& file, QString* error = nullptr);
+
+    enum class SaveOutcome { Saved, NoLayer, Failed };
+    // Drops the working layers, then writes the project with paths relative to the file. A new
+    // file replaces the old one only once it is complete; with no layer left nothing is written.
+    SaveOutcome saveProject(const QString& file, QString* error = nullptr);
+    // Removes every in-memory layer (the map tools' working layers: their features would not
+    // survive in the project file). Answers how many.
+    int removeWorkingLayers();
+
+    // Layers in drawing order, bottom first.
+    QList<QgsMapLayer*> layers() const;
+    // Looked up without regard to case; null when no layer bears the name.
+    QgsMapLayer* layerByName(const QString& name) const;
+    QgsVectorLayer* vectorLayer(const QString& name) const;
+
+    LayerRoles::Result scanRoles() const;
+    // The role scan: roles and Raster_actif into the program-wide state, duplicate roles shown.
+    LayerRoles::Result findLayers();
+    // One item per layer, captions the layer names; a click emits transferRequested.
+    void fillTransferMenu(QMenu* menu);
+
+    // Adds the file Dir/Fichier on top of the map: shapefiles, DXF and DGN drawings as vector
+    // layers, TIFF, JPEG and JPEG 2000 images and ESRI grids (named after their folder) as
+    // rasters. Answers the names added; error says why nothing was added.
+    QStringList addTheme(const QString& dir, const QString& fileName, QString* error = nullptr);
+    // Puts a layer on top of the map; the workspace's project owns it from then on.
+    void addLayerOnTop(QgsMapLayer* layer);
+    // Removes the layer from the map (its files stay). Nothing keeps pointing at it afterwards:
+    // legend and viewer forget it, Theme_actif no longer names it and layerRemoved tells the
+    // tools.
+    bool removeLayer(const QString& name);
+
+    // The legend's selected layer. Choosing one in the legend sets Theme_actif to its name
+    // (empty when none is chosen). Selecting the works layer clears the parcels' selection.
+    void selectLayer(const QString& name);
+    QString selectedLayerName() const;
+    // Selected features of a layer, at most max of them; and clearing that selection.
+    QList<qint64> selectedFeatureIds(const QString& name, int max) const;
+    void clearSelection(const QString& name);
+
+    // Writes the layer's selected features (all when none is selected) as a new shapefile
+    // without the key fields that give a role, then adds it to the map under its full path.
+    bool copyTheme(const QString& layerName, const QString& target, QString* error = nullptr);
+    // Writes every feature and field of the layer as a shapefile; not added to the map.
+    bool exportTheme(const QString& layerName, const QString& target, QString* error = nullptr);
+    // Copies features of source into target: the geometry, every field of the same name and
+    // the record keys into the target's EX_ fields. All or none are saved. Answers the number
+    // copied, -1 on failure.
+    int transferFeatures(const QString& sourceName, const QString& targetName, const QList<qint64>& ids,
+                         QString* error = nullptr);
+
+    // The basic look: lots red (shown from 1:100 000), stands green, prescribed parcels lime and
+    // executed works olive (shown from 1:30 000), outlines only.
+    void applyBaseConfiguration();
+    void refresh();
+
+    // Draws the visible layers over the current extent (the full extent when there is none).
+    QImage render(const QSize& size) const;
+    void zoomToFullExtent();
+
+signals:
+    void selectedLayerChanged(const QString& name);
+    void layerRemoved(const QString& name);
+    void transferRequested(const QString& targetName);
+
+private:
+    QgsProject* project_ = nullptr;
+    QgsMapCanvas* canvas_ = nullptr;
+    QgsLayerTreeView* legend_ = nullptr;
+    QgsLayerTreeMapCanvasBridge* bridge_ = nullptr;
+    int epsg_ = 0;
+    bool extentRead_ = false;
+};

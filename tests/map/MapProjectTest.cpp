@@ -1,0 +1,135 @@
+// The map project file: saved with relative paths, working layers left out, reopened with the
+// same order, visibility and style; failures that keep what was there.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <qgsfillsymbol.h>
+#include <qgslayertree.h>
+#include <qgsproject.h>
+#include <qgsrenderer.h>
+#include <qgsvectorlayer.h>
+
+#include "MapFixtures.h"
+#include "TestSupport.h"
+#include "map/MapStyles.h"
+#include "map/MapWorkspace.h"
+#include "shell/Global_v.h"
+
+namespace {
+
+bool visible(const MapWorkspace& workspace, QgsMapLayer* layer)
+{
+    return workspace.project()->layerTreeRoot()->findLayer(layer)->isVisible();
+}
+
+QColor fillColour(QgsMapLayer* layer)
+{
+    auto* vector = qobject_cast<QgsVectorLayer*>(layer);
+    QgsRenderContext context;
+    const QgsSymbolList symbols = vector->renderer()->symbols(context);
+    return symbols.isEmpty() ? QColor() : symbols.first()->color();
+}
+
+QStringList names(const MapWorkspace& workspace)
+{
+    QStringList list;
+    for (QgsMapLayer* layer : workspace.layers()) list << layer->name();
+    return list;
+}
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& file : QDir(from).entryInfoList(QDir::Files | QDir::Hidden))
+        QFile::copy(file.absoluteFilePath(), QDir(to).filePath(file.fileName()));
+}
+
+void addWorkingLayer(MapWorkspace& workspace, const QString& name)
+{
+    workspace.addLayerOnTop(new QgsVectorLayer(QStringLiteral("Polygon?crs=EPSG:32188"), name, QStringLiteral("memory")));
+}
+
+} // namespace
+
+TEST(MapProject, SaveAndReopenKeepsOrderVisibilityAndStyleWithoutWorkingLayers)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("Projet");
+    QDir().mkpath(folder);
+    for (const char* file : {"lots.shp", "peup.shp", "presc.shp"})
+        MapFixtures::shapefile(folder, file, {"ID"});
+    const QString projectFile = QDir(folder).filePath("Defaut.ttkgp");
+    {
+        MapWorkspace workspace;
+        workspace.setMapEpsg(32188);
+        for (const char* file : {"lots.shp", "peup.shp", "presc.shp"}) workspace.addTheme(folder, file);
+        workspace.project()->layerTreeRoot()->findLayer(workspace.layerByName("peup.shp"))->setItemVisibilityChecked(false);
+        MapStyles::PolygonStyle red;
+        red.fill = Qt::red;
+        MapStyles::apply(workspace.vectorLayer("presc.shp"), red);
+        for (const char* name : {"Temp_mesure", "Temp_poly", "temp_prop", "Points"}) addWorkingLayer(workspace, name);
+
+        QString error;
+        ASSERT_EQ(workspace.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Saved) << error;
+        EXPECT_EQ(names(workspace), (QStringList{"lots.shp", "peup.shp", "presc.shp"}));
+    }
+    QFile saved(projectFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray xml = saved.readAll();
+    EXPECT_TRUE(xml.contains("./lots.shp"));
+    EXPECT_FALSE(xml.contains(QDir(folder).absolutePath().toUtf8())) << "paths must be relative to the project";
+    EXPECT_FALSE(xml.contains("Temp_mesure"));
+    EXPECT_TRUE(QDir(folder).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // The whole folder moved elsewhere still opens: the paths are relative.
+    const QString moved = root.filePath("Ailleurs/Projet");
+    copyFolder(folder, moved);
+    MapWorkspace reopened;
+    QString error;
+    ASSERT_TRUE(reopened.openProject(QDir(moved).filePath("Defaut.ttkgp"), &error)) << error;
+    EXPECT_EQ(names(reopened), (QStringList{"lots.shp", "peup.shp", "presc.shp"}));
+    for (QgsMapLayer* layer : reopened.layers()) EXPECT_TRUE(layer->isValid()) << layer->name();
+    EXPECT_TRUE(visible(reopened, reopened.layerByName("lots.shp")));
+    EXPECT_FALSE(visible(reopened, reopened.layerByName("peup.shp")));
+    EXPECT_EQ(fillColour(reopened.layerByName("presc.shp")), QColor(Qt::red));
+    EXPECT_TRUE(reopened.layerByName("lots.shp")->source().startsWith(QDir(moved).absolutePath()));
+}
+
+TEST(MapProject, NothingLeftButWorkingLayersKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    const QString projectFile = TestSupport::writeFile(dir.filePath("Defaut.ttkgp"), "<qgis>previous</qgis>");
+    MapWorkspace workspace;
+    addWorkingLayer(workspace, "Temp_mesure");
+    addWorkingLayer(workspace, "Temp_paf_split");
+    EXPECT_EQ(workspace.saveProject(projectFile), MapWorkspace::SaveOutcome::NoLayer);
+    EXPECT_TRUE(workspace.layers().isEmpty());
+    QFile file(projectFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<qgis>previous</qgis>"));
+}
+
+TEST(MapProject, OpeningFailuresAreReported)
+{
+    QTemporaryDir dir;
+    MapWorkspace workspace;
+    QString error;
+    EXPECT_FALSE(workspace.openProject(dir.filePath("Defaut.ttkgp"), &error));
+    EXPECT_TRUE(error.contains("Defaut.ttkgp")) << error;
+
+    // A layer whose file went away is named, and kept so that the next save does not lose it.
+    MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"});
+    MapFixtures::shapefile(dir.path(), "peup.shp", {"ID_PEUP"});
+    workspace.addTheme(dir.path(), "lots.shp");
+    workspace.addTheme(dir.path(), "peup.shp");
+    ASSERT_EQ(workspace.saveProject(dir.filePath("Defaut.ttkgp")), MapWorkspace::SaveOutcome::Saved);
+    for (const char* ext : {"shp", "shx", "dbf", "prj", "cpg"}) QFile::remove(dir.filePath(QStringLiteral("peup.") + ext));
+    MapWorkspace reopened;
+    error.clear();
+    EXPECT_FALSE(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error));
+    EXPECT_TRUE(error.contains("peup.shp")) << error;
+    EXPECT_EQ(names(reopened), (QStringList{"lots.shp", "peup.shp"}));
+    EXPECT_TRUE(reopened.layerByName("lots.shp")->isValid());
+}

@@ -1,0 +1,126 @@
+// The map settings window: what it shows from Config_gis.ini and what it writes back.
+#include <QDir>
+#include <QFile>
+#include <QSpinBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "map/TConfig_gis.h"
+#include "shell/Global_v.h"
+
+namespace {
+
+const QByteArray ExampleFile =
+    "[CADRE PROPRIETE]\r\n255;40;-1;16777215\r\n[POLYGONE PRESCRIT]\r\n65280;40;16777215\r\n"
+    "[POLYGONE EXECUTE]\r\n16711680;40;16777215\r\n[AFFICHE SUPERF]\r\n0;16777215\r\n"
+    "[POLYGONE PAF]\r\n0;40;16777215;Arial;10;0\r\n[LOT INVISIBLE]\r\n0;\r\n[NUMERORATION AUTO]\r\n0;\r\n"
+    "[DEFAUT DIR]\r\nC:\\Data\\Couches;\r\n[ZONE MTM]\r\n8\r\n";
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SettingsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global_v::reset();
+        Global_v::Path_geomatique = dir.path() + '/';
+    }
+    QString file() const { return dir.filePath("Config_gis.ini"); }
+    QTemporaryDir dir;
+    Messages::Recorder recorder;
+};
+
+} // namespace
+
+TEST_F(SettingsWindow, ExampleFileComesBackByteForByte)
+{
+    TestSupport::writeFile(file(), ExampleFile);
+    TConfig_gis window;
+    window.FormActivate();
+    EXPECT_EQ(window.Shape1->colour(), QColor(Qt::red));
+    EXPECT_EQ(window.Shape2->colour(), QColor(Qt::green));
+    EXPECT_TRUE(window.CheckBox1->isChecked());
+    EXPECT_EQ(window.L_default_dir->text(), "C:\\Data\\Couches");
+    EXPECT_EQ(window.wwDBSpinEdit5->value(), 8);
+    ASSERT_TRUE(window.FormClose());
+    EXPECT_EQ(readAll(file()), ExampleFile);
+    EXPECT_TRUE(recorder.shown.isEmpty());
+}
+
+TEST_F(SettingsWindow, WithoutAZoneNothingIsWritten)
+{
+    TConfig_gis window;
+    window.FormActivate();
+    // Design values: white swatches, widths 40, boxes unticked, folder "--", no zone.
+    const ConfigGis shown = window.values();
+    EXPECT_EQ(shown.cadreCouleur, 16777215);
+    EXPECT_EQ(shown.pafFond, 16777215);
+    EXPECT_EQ(shown.cadreLargeur, 40);
+    EXPECT_FALSE(shown.cadreActif);
+    EXPECT_EQ(shown.defautDir, "--");
+    EXPECT_EQ(shown.zone(), 0);
+
+    recorder.answers = {Messages::Answer::Yes};
+    EXPECT_FALSE(window.FormClose()) << "the user goes back to choose the zone";
+    recorder.answers = {Messages::Answer::No};
+    EXPECT_TRUE(window.FormClose()) << "the user leaves without saving";
+    EXPECT_EQ(recorder.asked.size(), 2);
+    EXPECT_FALSE(QFile::exists(file()));
+
+    window.wwDBSpinEdit5->setValue(7);
+    ASSERT_TRUE(window.FormClose());
+    ConfigGis written;
+    ASSERT_TRUE(written.read(file()));
+    EXPECT_EQ(written.epsg(), 32187);
+    EXPECT_EQ(written.cadreLargeur, 40);
+    EXPECT_EQ(written.defautDir, "--");
+}
+
+TEST_F(SettingsWindow, DialogsAndFolderChangeTheValues)
+{
+    TestSupport::writeFile(file(), ExampleFile);
+    TConfig_gis window;
+    window.FormActivate();
+    QList<QColor> answers{QColor(), QColor(Qt::yellow)}; // cancelled, then chosen
+    window.chooseColour = [&answers](const QColor&) { return answers.takeFirst(); };
+    emit window.Shape3->clicked();
+    EXPECT_EQ(window.Shape3->colour(), QColor(Qt::blue)) << "a cancelled dialog changes nothing";
+    emit window.Shape3->clicked();
+    EXPECT_EQ(window.Shape3->colour(), QColor(Qt::yellow));
+    window.chooseFont = [](QFont& font, QColor& colour) {
+        font = QFont("Verdana", 14);
+        colour = Qt::red;
+        return true;
+    };
+    window.Button1Click();
+    window.DirectoryListBox1Change(dir.path());
+    EXPECT_EQ(Global_v::Defaut_dir, QDir::toNativeSeparators(dir.path())) << "the folder applies at once";
+    ASSERT_TRUE(window.FormClose());
+    ConfigGis written;
+    ASSERT_TRUE(written.read(file()));
+    EXPECT_EQ(written.executeCouleur, 65535);
+    EXPECT_EQ(written.policeNom, "Verdana");
+    EXPECT_EQ(written.policeTaille, 14);
+    EXPECT_EQ(written.policeCouleur, 255);
+    EXPECT_EQ(written.defautDir, QDir::toNativeSeparators(dir.path()));
+}
+
+TEST_F(SettingsWindow, BadValueStopsTheFillingAndIsShown)
+{
+    QByteArray bad = ExampleFile;
+    bad.replace("16711680;40", "bleu;40");
+    TestSupport::writeFile(file(), bad);
+    TConfig_gis window;
+    window.FormActivate();
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown.first().contains("bleu"));
+    EXPECT_EQ(window.Shape2->colour(), QColor(Qt::green)) << "values before the bad one are shown";
+    EXPECT_EQ(window.Shape3->colour(), QColor(Qt::white));
+}
