@@ -1,0 +1,92 @@
+// The demonstration map: shapefiles keyed by the demonstration records, opening with their roles.
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <qgsfeatureiterator.h>
+#include <qgsgeometry.h>
+#include <qgsvectorlayer.h>
+
+#include "TestSupport.h"
+#include "map/ConfigGis.h"
+#include "map/DemoMap.h"
+#include "map/MapWorkspace.h"
+#include "shell/Global_v.h"
+
+namespace {
+
+void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query(db);
+    ASSERT_TRUE(query.prepare(sql)) << sql;
+    for (const QVariant& value : values) query.addBindValue(value);
+    ASSERT_TRUE(query.exec()) << sql;
+}
+
+QHash<QString, QgsGeometry> byKey(QgsVectorLayer* layer, const QString& key)
+{
+    QHash<QString, QgsGeometry> result;
+    QgsFeature feature;
+    QgsFeatureIterator it = layer->getFeatures();
+    while (it.nextFeature(feature)) result.insert(feature.attribute(key).toString(), feature.geometry());
+    return result;
+}
+
+} // namespace
+
+TEST(DemoMap, LayersFollowTheRecordsAndOpenWithTheirRoles)
+{
+    TestSupport::SqliteDb database;
+    QSqlDatabase db = database.db();
+    exec(db, "CREATE TABLE Inf_prop (ID_PROP TEXT, NO_ACT TEXT, NO_PROP TEXT)");
+    exec(db, "CREATE TABLE Inf_peup (ID_PEUP TEXT, ID_PROP TEXT, NO_PEUP TEXT)");
+    exec(db, "CREATE TABLE Inf_pres (NO_PRESC TEXT, ID_PROP TEXT)");
+    exec(db, "CREATE TABLE Banque_f (ID_ARC TEXT, NO_PRESC TEXT)");
+    const QList<QVariantList> lots{{"L'Heureux1", "0001", "1"}, {"LOT0000002", "0001", "2"}, {"LOT0000003", "0002", "1"}};
+    for (const QVariantList& lot : lots) exec(db, "INSERT INTO Inf_prop VALUES (?, ?, ?)", lot);
+    for (const QVariantList& stand : QList<QVariantList>{{"PEUP00001A", "L'Heureux1", "1"}, {"PEUP00001B", "L'Heureux1", "2"},
+                                                        {"PEUP00002A", "LOT0000002", "1"}})
+        exec(db, "INSERT INTO Inf_peup VALUES (?, ?, ?)", stand);
+    exec(db, "INSERT INTO Inf_pres VALUES (?, ?)", {"0303301230001", "L'Heureux1"});
+    exec(db, "INSERT INTO Inf_pres VALUES (?, ?)", {"0303301230002", "LOT0000003"});
+    for (const QVariantList& work : QList<QVariantList>{{"ARC1", "0303301230001"}, {"ARC1", "0303301230001"},
+                                                       {"ARC2", "0303301230001"}, {"", "0303301230002"}})
+        exec(db, "INSERT INTO Banque_f VALUES (?, ?)", work);
+
+    QTemporaryDir root;
+    QString error;
+    ASSERT_TRUE(DemoMap::create(root.path(), db, &error)) << error;
+
+    Global_v::reset();
+    MapWorkspace workspace;
+    ASSERT_TRUE(workspace.openProject(QDir(root.path()).filePath("Projet/Defaut.ttkgp"), &error)) << error;
+    Messages::Recorder recorder;
+    workspace.findLayers();
+    EXPECT_TRUE(recorder.shown.isEmpty());
+    EXPECT_EQ(Global_v::Layer_lot, "Lots.shp");
+    EXPECT_EQ(Global_v::Layer_peuplement, "Peuplements.shp");
+    EXPECT_EQ(Global_v::Layer_prescription, "Parcelles_prescrites.shp");
+    EXPECT_EQ(Global_v::Layer_travaux, "Travaux_executes.shp");
+
+    const auto lotShapes = byKey(workspace.vectorLayer(Global_v::Layer_lot), "ID_PROP");
+    const auto standShapes = byKey(workspace.vectorLayer(Global_v::Layer_peuplement), "ID_PEUP");
+    const auto parcelShapes = byKey(workspace.vectorLayer(Global_v::Layer_prescription), "ID_PRESC");
+    const auto workShapes = byKey(workspace.vectorLayer(Global_v::Layer_travaux), "ID_TRAVAUX");
+    EXPECT_EQ(lotShapes.size(), 3);
+    EXPECT_EQ(standShapes.size(), 3);
+    EXPECT_EQ(parcelShapes.size(), 2);
+    EXPECT_EQ(QSet<QString>(workShapes.keyBegin(), workShapes.keyEnd()), (QSet<QString>{"ARC1", "ARC2"}));
+    // Each piece lies inside what it belongs to, and lots do not overlap.
+    EXPECT_TRUE(lotShapes["L'Heureux1"].contains(standShapes["PEUP00001B"]));
+    EXPECT_TRUE(lotShapes["LOT0000002"].contains(standShapes["PEUP00002A"]));
+    EXPECT_TRUE(lotShapes["LOT0000003"].contains(parcelShapes["0303301230002"]));
+    EXPECT_TRUE(parcelShapes["0303301230001"].contains(workShapes["ARC1"]));
+    EXPECT_FALSE(workShapes["ARC1"].intersects(workShapes["ARC2"]));
+    EXPECT_FALSE(lotShapes["L'Heureux1"].intersects(lotShapes["LOT0000002"]));
+    EXPECT_FALSE(standShapes["PEUP00001A"].overlaps(standShapes["PEUP00001B"]));
+
+    ConfigGis settings;
+    ASSERT_TRUE(settings.read(QDir(root.path()).filePath("Config_gis.ini")));
+    EXPECT_EQ(settings.epsg(), 32188);
+}
