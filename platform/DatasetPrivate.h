@@ -1,0 +1,186 @@
+#pragma once
+// The inner state of a dataset, shared by the files that implement it: Dataset.cpp (the public
+// operations), DatasetRows.cpp (reading, the cursor and the edit buffer) and DatasetWrite.cpp (the
+// update table and the statements that post).
+#include <QHash>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetFilter.h"
+#include "platform/DatasetSql.h"
+
+namespace DatasetImpl {
+
+enum class FieldKind { Data, Calculated, Lookup };
+
+struct FieldDef {
+    QString name;
+    FieldKind kind = FieldKind::Data;
+    QVariant::Type type = QVariant::Invalid;
+    bool boolean = false;
+    QString tableColumn;  // the update table's column it is posted to; empty: never posted
+    // lookup fields
+    QPointer<Dataset> lookupDataset;
+    QString lookupKeyField, keyField, resultField;
+};
+
+// Sets a member for the length of a scope, whatever the way out.
+template <typename T>
+struct Restore {
+    T& ref;
+    T saved;
+    Restore(T& r, T value) : ref(r), saved(r) { ref = value; }
+    ~Restore() { ref = saved; }
+};
+
+} // namespace DatasetImpl
+
+struct Dataset::Private {
+    using FieldDef = DatasetImpl::FieldDef;
+
+    Dataset* q;
+    QSqlDatabase db;
+    QString sql, table, updateTable, indexFields;
+    QVariantMap params;
+    QVector<FieldDef> extra;     // calculated and lookup fields, kept across openings
+    QStringList booleanNames;    // folded
+
+    // the opened result
+    QVector<FieldDef> fields;
+    QHash<QString, int> byName;  // folded name → index
+    QVector<QVector<QVariant>> rows;
+    QVector<Bookmark> ids;
+    Bookmark nextId = 1;
+    QVector<int> visible;        // physical rows seen through the filter, ascending
+    int cur = -1;
+    bool eof = true, bof = true;
+
+    // editing
+    QVector<QVariant> buffer, original;
+    QVector<bool> assigned;
+    bool modified = false;
+    bool inNewRecord = false;
+    int insertReturn = -1;
+
+    // filter
+    QString filterText;
+    std::unique_ptr<DatasetFilter> filter;
+    bool filtered = false;
+    int disabled = 0;
+
+    // onCalcFields and onFilterRecord read (and calculated fields write) this row instead of the
+    // current one
+    QVector<QVariant>* probe = nullptr;
+    bool inCalc = false;
+    bool hasCalc = false;
+
+    // the update table, read when first needed after each opening
+    bool tableLoaded = false;
+    QString tableResolved;
+    bool tableFound = false;
+    QVector<int> keyFields;      // field indexes of the primary key; empty: rows found by all values
+    bool autoKey = false;
+
+    // locate and lookup: (column * 2 + case-insensitive) → key text → first visible position; an
+    // index goes when its column changes, all of them when rows come or go
+    mutable QHash<int, QHash<QString, int>> indexes;
+
+    explicit Private(Dataset* owner) : q(owner) {}
+
+    QString label() const { return q->objectName().isEmpty() ? (table.isEmpty() ? tableResolved : table) : q->objectName(); }
+    bool postgres() const { return DatasetSql::isPostgres(db); }
+    bool editing() const { return q->isEditing(); }
+    int count() const { return visible.size(); }
+    void touched() { indexes.clear(); }
+    void touchedColumn(int column)
+    {
+        indexes.remove(2 * column);
+        indexes.remove(2 * column + 1);
+    }
+    void touchedCalculated()
+    {
+        if (!hasCalc) return;
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).kind == DatasetImpl::FieldKind::Calculated) touchedColumn(i);
+    }
+
+    void setState(State s)
+    {
+        if (q->state_ == s) return;
+        q->state_ = s;
+        emit q->stateChanged(s);
+    }
+    void signalData()
+    {
+        if (!disabled) emit q->dataChanged();
+    }
+    void signalRow()
+    {
+        if (!disabled) emit q->rowChanged(cur);
+    }
+    void signalCurrent()
+    {
+        if (!disabled) emit q->currentChanged(cur);
+    }
+
+    // Runs an event; false when it raised the silent abort, the edit buffer then being as it was
+    // before the event (a rule may have set fields before refusing).
+    bool fire(const Event& event);
+
+    void requireActive() const
+    {
+        if (!q->active()) throw DatasetError(QStringLiteral("L'ensemble de données %1 n'est pas ouvert.").arg(label()));
+    }
+
+    const QVector<QVariant>* currentRow() const;
+    QVariant lookupValue(const FieldDef& f, const QVector<QVariant>& row) const;
+
+    QVariant valueIn(const QVector<QVariant>& row, int column) const;
+    QString sqlText() const;
+
+    void calc(QVector<QVariant>& row);
+    void bindFilter();
+
+    void rebuildVisible();
+
+    // Runs the statement and replaces the rows (nothing changes when it fails).
+    void load();
+
+    // Reads the update table's columns and key, and ties the result's columns to them.
+    void loadTable();
+    void requireTable();
+
+    // WHERE text that finds the row holding these values: by primary key, else the first row with
+    // all the same values (rowid / ctid, so that one row only is touched).
+    QString rowCondition(const QVector<QVariant>& values, QVariantList* bound) const;
+    QString notFound() const;
+
+    // Writes the edit buffer: the changed columns of the row (edit) or the assigned ones (insert).
+    void write();
+    void deleteRow(const QVector<QVariant>& values);
+
+    QVariant coerce(const FieldDef& f, const QVariant& v) const;
+    void setValue(int column, const QVariant& value);
+
+    // Posts or cancels a pending edit before the cursor moves, as data-aware controls expect.
+    bool checkBrowseMode();
+
+    // Moves to a visible position with the scroll events; false when aborted.
+    bool scrollTo(int position, bool atEof, bool atBof);
+
+    // Visible position of the first row whose column holds value, -1 when none.
+    int find(int column, const QVariant& value, bool caseInsensitive) const;
+    void insertPhysical(int physical, int position);
+
+    void removePhysical(int physical);
+    bool startInsert(bool atEnd);
+
+    void endEdit();
+};
+

@@ -1,0 +1,229 @@
+// The update table of a dataset and the statements that post its rows: only the changed columns,
+// the row found by its primary key (or by all its former values when the table has none).
+#include <QDateTime>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+#include "platform/DatasetPrivate.h"
+#include "platform/DatasetValue.h"
+#include "platform/Formats.h"
+
+using namespace DatasetImpl;
+
+namespace {
+
+// SQLite keeps the declared type as text; its affinity rules decide the rest.
+QVariant::Type sqliteType(const QString& declared, bool* boolean)
+{
+    const QString u = declared.toUpper();
+    *boolean = u.contains(QLatin1String("BOOL")) || u == QLatin1String("BIT") || u.contains(QLatin1String("YESNO"));
+    if (*boolean) return QVariant::Bool;
+    if (u.contains(QLatin1String("DATETIME")) || u.contains(QLatin1String("TIMESTAMP"))) return QVariant::DateTime;
+    if (u.contains(QLatin1String("DATE"))) return QVariant::Date;
+    if (u.contains(QLatin1String("INT"))) return QVariant::LongLong;
+    if (u.contains(QLatin1String("CHAR")) || u.contains(QLatin1String("CLOB")) || u.contains(QLatin1String("TEXT")) ||
+        u.contains(QLatin1String("MEMO")))
+        return QVariant::String;
+    if (u.contains(QLatin1String("REAL")) || u.contains(QLatin1String("FLOA")) || u.contains(QLatin1String("DOUB")) ||
+        u.contains(QLatin1String("NUMERIC")) || u.contains(QLatin1String("DECIMAL")) || u.contains(QLatin1String("MONEY")) ||
+        u.contains(QLatin1String("CURRENCY")))
+        return QVariant::Double;
+    if (u.contains(QLatin1String("BLOB"))) return QVariant::ByteArray;
+    return u.isEmpty() ? QVariant::Invalid : QVariant::String;
+}
+
+bool isIntegerType(QVariant::Type t)
+{
+    return t == QVariant::Int || t == QVariant::LongLong || t == QVariant::UInt || t == QVariant::ULongLong;
+}
+
+} // namespace
+
+void Dataset::Private::loadTable()
+{
+    if (tableLoaded) return;
+    tableLoaded = true;
+    tableResolved = updateTable.isEmpty() ? (table.isEmpty() ? DatasetSql::firstFromTable(sql) : table) : updateTable;
+    keyFields.clear();
+    autoKey = false;
+    tableFound = false;
+    for (FieldDef& f : fields) f.tableColumn.clear();
+    if (tableResolved.isEmpty()) return;
+
+    struct Column { QString name; QVariant::Type type; bool boolean; bool key; };
+    QVector<Column> columns;
+    if (postgres()) {
+        // unquoted names are folded to lower case by PostgreSQL, not by the driver's catalogue look-ups
+        const QString name = DatasetSql::isPlainName(tableResolved) ? tableResolved.toLower() : tableResolved;
+        const QSqlRecord rec = db.record(name);
+        const QSqlIndex pk = db.primaryIndex(name);
+        for (int i = 0; i < rec.count(); ++i)
+            columns.append({rec.fieldName(i), rec.field(i).type(), rec.field(i).type() == QVariant::Bool,
+                            pk.contains(rec.fieldName(i))});
+    } else {
+        QSqlQuery info(db);
+        if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(DatasetSql::quoteTable(db, tableResolved)))) {
+            while (info.next()) {
+                bool boolean = false;
+                const QVariant::Type type = sqliteType(info.value(2).toString(), &boolean);
+                columns.append({info.value(1).toString(), type, boolean, info.value(5).toInt() > 0});
+            }
+        }
+    }
+    tableFound = !columns.isEmpty();
+    bool keyComplete = true;
+    for (const Column& c : columns) {
+        const int i = byName.value(c.name.toCaseFolded(), -1);
+        const bool usable = i >= 0 && fields.at(i).kind == FieldKind::Data && fields.at(i).tableColumn.isEmpty();
+        if (usable) {
+            FieldDef& f = fields[i];
+            f.tableColumn = c.name;
+            if (c.type != QVariant::Invalid) f.type = c.type;
+            f.boolean = f.boolean || c.boolean;
+        }
+        if (c.key) {
+            if (usable) keyFields.append(i);
+            else keyComplete = false;
+        }
+    }
+    if (!keyComplete) keyFields.clear();
+    autoKey = keyFields.size() == 1 && isIntegerType(fields.at(keyFields.first()).type);
+}
+
+void Dataset::Private::requireTable()
+{
+    loadTable();
+    if (!tableFound)
+        throw DatasetError(QStringLiteral("L'ensemble de données %1 ne peut pas être modifié : la table « %2 » "
+                                          "est introuvable.").arg(label(), tableResolved));
+}
+
+QString Dataset::Private::rowCondition(const QVector<QVariant>& values, QVariantList* bound) const
+{
+    auto conditions = [&](const QVector<int>& columns) {
+        QStringList parts;
+        for (int i : columns) {
+            const QString col = DatasetSql::quoteColumn(fields.at(i).tableColumn);
+            if (DatasetValue::isNull(values.at(i))) {
+                parts << col + QStringLiteral(" IS NULL");
+            } else {
+                parts << col + QStringLiteral(" = ?");
+                bound->append(values.at(i));
+            }
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
+    if (!keyFields.isEmpty()) return conditions(keyFields);
+    QVector<int> all;
+    for (int i = 0; i < fields.size(); ++i)
+        if (!fields.at(i).tableColumn.isEmpty() && fields.at(i).type != QVariant::ByteArray) all.append(i);
+    const QString rowId = postgres() ? QStringLiteral("ctid") : QStringLiteral("rowid");
+    return QStringLiteral("%1 = (SELECT %1 FROM %2 WHERE %3 LIMIT 1)")
+        .arg(rowId, DatasetSql::quoteTable(db, tableResolved), conditions(all));
+}
+
+QString Dataset::Private::notFound() const
+{
+    return QStringLiteral("L'enregistrement est introuvable dans la table %1 : il a peut-être été modifié ou "
+                          "supprimé par un autre poste.").arg(tableResolved);
+}
+
+void Dataset::Private::write()
+{
+    requireTable();
+    const QString target = DatasetSql::quoteTable(db, tableResolved);
+    QSqlQuery query(db);
+    if (q->state_ == State::Edit) {
+        QStringList sets;
+        QVariantList bound;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).tableColumn.isEmpty() || !assigned.at(i)) continue;
+            if (DatasetValue::same(buffer.at(i), original.at(i))) continue;
+            sets << DatasetSql::quoteColumn(fields.at(i).tableColumn) + QStringLiteral(" = ?");
+            bound << buffer.at(i);
+        }
+        if (sets.isEmpty()) return;
+        const QString where = rowCondition(original, &bound);
+        DatasetSql::runPositional(query, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, sets.join(", "), where), bound);
+        if (query.numRowsAffected() == 0) throw DatasetError(notFound());
+        return;
+    }
+    QStringList columns, marks;
+    QVariantList bound;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).tableColumn.isEmpty() || !assigned.at(i)) continue;
+        columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
+        marks << QStringLiteral("?");
+        bound << buffer.at(i);
+    }
+    QString text = columns.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, columns.join(", "), marks.join(", "));
+    const int key = autoKey && DatasetValue::isNull(buffer.at(keyFields.first())) ? keyFields.first() : -1;
+    if (key >= 0 && postgres()) text += QStringLiteral(" RETURNING ") + DatasetSql::quoteColumn(fields.at(key).tableColumn);
+    DatasetSql::runPositional(query, text, bound);
+    if (key >= 0) {
+        const QVariant id = postgres() ? (query.next() ? query.value(0) : QVariant()) : query.lastInsertId();
+        buffer[key] = id;
+    }
+}
+
+void Dataset::Private::deleteRow(const QVector<QVariant>& values)
+{
+    requireTable();
+    QVariantList bound;
+    const QString where = rowCondition(values, &bound);
+    QSqlQuery query(db);
+    DatasetSql::runPositional(query, QStringLiteral("DELETE FROM %1 WHERE %2")
+                                         .arg(DatasetSql::quoteTable(db, tableResolved), where), bound);
+    if (query.numRowsAffected() == 0) throw DatasetError(notFound());
+}
+
+QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const
+{
+    if (DatasetValue::isNull(v)) return QVariant();
+    const bool text = v.type() == QVariant::String;
+    if (text && v.toString().trimmed().isEmpty() && f.type != QVariant::String && f.type != QVariant::Invalid)
+        return QVariant();
+    const bool pg = postgres();
+    if (f.boolean) {
+        const bool b = DatasetValue::truth(v);
+        return f.type == QVariant::Bool && pg ? QVariant(b) : QVariant(b ? 1 : 0);
+    }
+    switch (f.type) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+    case QVariant::Double: {
+        bool ok = false;
+        const double n = DatasetValue::number(v, &ok);
+        if (!ok)
+            throw DatasetError(QStringLiteral("« %1 » n'est pas une valeur numérique valide pour le champ %2.")
+                                   .arg(DatasetValue::text(v), f.name));
+        if (f.type != QVariant::Double && n == std::trunc(n) && std::fabs(n) < 9e15) return qlonglong(n);
+        return n;
+    }
+    case QVariant::Date:
+    case QVariant::DateTime: {
+        QDateTime dt = v.type() == QVariant::DateTime ? v.toDateTime() : QDateTime();
+        if (!dt.isValid() && text) dt = QDateTime::fromString(v.toString().trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!dt.isValid()) {
+            const QDate d = Formats::toDate(v);
+            if (d.isValid()) dt = QDateTime(d, QTime(0, 0));
+        }
+        if (!dt.isValid())
+            throw DatasetError(QStringLiteral("« %1 » n'est pas une date valide pour le champ %2.")
+                                   .arg(DatasetValue::text(v), f.name));
+        if (f.type == QVariant::Date) return pg ? QVariant(dt.date()) : QVariant(Formats::date(dt.date()));
+        return pg ? QVariant(dt) : QVariant(DatasetValue::text(dt));
+    }
+    case QVariant::String:
+        return text ? v : QVariant(DatasetValue::text(v));
+    default:
+        return DatasetSql::toDb(pg, v);
+    }
+}
