@@ -1,11 +1,35 @@
 #pragma once
-// The main database's tables: created when the database is new, upgraded by numbered steps
-// otherwise. Running it again changes nothing.
+// The main database's tables (SchemaDefinition): created when the database is new, upgraded by
+// numbered steps otherwise, on SQLite and on PostgreSQL alike. Running it again changes nothing.
+//
+// The structure follows the definition: a table, column or index added there is added to existing
+// databases at the next start, and a table that has no primary key gets its key. Numbered steps
+// (recorded in Version_schema, one transaction each) carry the changes that the definition alone
+// cannot express, such as moving data.
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace MainSchema {
+
 // Creates or upgrades the schema; false with a French message in error when a step failed (the
 // steps done before it stay, each step being one transaction).
 bool ensure(const QSqlDatabase& db, QString* error = nullptr);
+
+// Creates the optional sector table, whose presence switches prescription numbering to sector
+// counters; nothing when it exists. False with a French message in error.
+bool createSecteur(const QSqlDatabase& db, QString* error = nullptr);
+
+// The database's own tables (on PostgreSQL, those of the connection's current schema), in the
+// case the engine reports; and whether one exists, its name compared without regard to case.
+QStringList tableNames(const QSqlDatabase& db);
+bool tableExists(const QSqlDatabase& db, const QString& table);
+
+// The highest step recorded, 0 for a database this program never upgraded.
+int version(const QSqlDatabase& db);
+// The highest step this program knows.
+int latestVersion();
+
+inline const QString VersionTable = QStringLiteral("Version_schema");
+
 } // namespace MainSchema

@@ -135,8 +135,8 @@ bool TDataModule1::UpdateStructure()
         lastError_ = QStringLiteral("La mise à jour de la structure de la base de données a échoué : %1").arg(error);
         return false;
     }
-    for (const QString& table : db.tables(QSql::Tables))
-        if (table.toUpper() == QLatin1String("SECTEUR")) Global_v::Mode_secteur = true;
+    // The database's own tables only: a PostgreSQL server lists the other schemas' tables too.
+    Global_v::Mode_secteur = MainSchema::tableExists(db, QStringLiteral("SECTEUR"));
     return true;
 }
 
