@@ -132,8 +132,16 @@ int DbfReader::fieldIndex(const QString& name) const
 int DbfReader::recordCount() const
 {
     if (!dataset_) return 0;
+    // OGR's quick count includes the deleted records; walking the layer skips them.
+    QuietGdal quiet;
     OGRLayerH layer = GDALDatasetGetLayer(static_cast<GDALDatasetH>(dataset_), 0);
-    return int(OGR_L_GetFeatureCount(layer, TRUE));
+    OGR_L_ResetReading(layer);
+    int count = 0;
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        OGR_F_Destroy(feature);
+        ++count;
+    }
+    return count;
 }
 
 bool DbfReader::forEachRow(const std::function<bool(const QVariantList&)>& fn)

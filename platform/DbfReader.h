@@ -44,7 +44,7 @@ public:
     int recordCount() const;                   // live records (deleted ones excluded)
 
     // Calls fn with each live record, in file order, until it answers false. Values: text
-    // (trailing blanks removed), qlonglong for numbers without decimals, double otherwise, QDate,
+    // (blanks at both ends removed), qlonglong for numbers without decimals, double otherwise, QDate,
     // bool; a blank value is null, and so is a memo (its text lives in another file). False with
     // error() when the file cannot be read.
     bool forEachRow(const std::function<bool(const QVariantList& row)>& fn);

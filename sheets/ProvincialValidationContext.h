@@ -12,6 +12,10 @@ enum class FieldKind { Text, WideText, SmallInteger, Integer, Real, Date, Boolea
 
 using ColumnKindFn = std::function<FieldKind(const QString& table, const QString& column)>;
 
+// The kind of a main-database column from the schema's catalogue (texts are WideText); Unknown
+// for a column the catalogue does not hold.
+FieldKind mainDatabaseColumnKind(const QString& table, const QString& column);
+
 struct ProvincialValidationContext {
     QSqlDatabase main;              // Municipa, U_cadast, Agence, Programme, Travaux
     QString validationConnection;   // e.g. the data module's ADOConnection_SIGGA

@@ -1,9 +1,63 @@
 #include "sheets/TValid_fonct.h"
 
+#include <QApplication>
+
+#include "platform/Dataset.h"
+#include "platform/TextTests.h"
+#include "sheets/ExecutionReportValidation.h"
+#include "sheets/PrescriptionValidation.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+
 TValid_fonct* Valid_fonct = nullptr;
 
 TValid_fonct::TValid_fonct(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Valid_fonct"));
-    setWindowTitle(QStringLiteral("Validation"));
+    setWindowTitle(QStringLiteral("Fonction de validation"));
 }
+
+ProvincialValidationContext TValid_fonct::dataModuleContext()
+{
+    ProvincialValidationContext context;
+    if (DataModule1) context.main = DataModule1->ADOConnection_kaldo();
+    context.validationConnection = TDataModule1::Sigga;
+    context.columnKind = mainDatabaseColumnKind;
+    return context;
+}
+
+bool TValid_fonct::finish(ValidationOutcome outcome, const ValidationTexts& texts)
+{
+    Global_v::Msg_erreur_sigga = texts.errors;
+    Global_v::Msg_avert_sigga = texts.warnings;
+    if (outcome == ValidationOutcome::Stopped) {
+        // The message has been shown; the caller's post or loop ends here.
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        throw SilentAbort();
+    }
+    return outcome == ValidationOutcome::Valid;
+}
+
+bool TValid_fonct::Valid_pres_sigga(Dataset& La_table_presc, Dataset& La_table_lot, Dataset& La_table_prod,
+                                    Dataset& La_table_demande, Dataset& La_table_banque_t, Dataset& La_table_PInv,
+                                    Dataset& La_table_Memo, const QString& Mode)
+{
+    const ProvincialValidationContext context = dataModuleContext();
+    PrescriptionValidation validation(context);
+    const ValidationOutcome outcome = validation.run({La_table_presc, La_table_lot, La_table_prod, La_table_demande,
+                                                      La_table_banque_t, La_table_PInv, La_table_Memo});
+    return finish(outcome, validation.result());
+}
+
+bool TValid_fonct::Valid_rap_exec_sigga(Dataset& La_table_rap, Dataset& La_table_lot, Dataset& La_table_prod,
+                                        Dataset& La_table_demande, Dataset& La_table_banque_t, Dataset& La_table_Memo,
+                                        const QString& Mode)
+{
+    const ProvincialValidationContext context = dataModuleContext();
+    ExecutionReportValidation validation(context);
+    const ValidationOutcome outcome =
+        validation.run({La_table_rap, La_table_lot, La_table_prod, La_table_demande, La_table_banque_t, La_table_Memo});
+    return finish(outcome, validation.result());
+}
+
+bool TValid_fonct::Is_numeric_text(const QString& text) { return TextTests::isNumericText(text); }

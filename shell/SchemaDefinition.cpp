@@ -488,4 +488,25 @@ QStringList booleanColumns(const QString& tableName)
     return names;
 }
 
+QStringList unambiguousBooleanColumns()
+{
+    static const QStringList names = [] {
+        QHash<QString, bool> alwaysBoolean; // upper-case name → yes/no wherever it appears
+        QHash<QString, QString> spelling;
+        for (const Table& t : tables())
+            for (const Column& c : t.columns) {
+                const QString k = upper(c.name);
+                const bool boolean = c.kind == Kind::Boolean;
+                alwaysBoolean[k] = alwaysBoolean.value(k, true) && boolean;
+                spelling.insert(k, c.name);
+            }
+        QStringList result;
+        for (auto it = alwaysBoolean.constBegin(); it != alwaysBoolean.constEnd(); ++it)
+            if (it.value()) result << spelling.value(it.key());
+        result.sort();
+        return result;
+    }();
+    return names;
+}
+
 } // namespace SchemaDefinition

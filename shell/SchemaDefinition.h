@@ -44,6 +44,9 @@ const Table* table(const QString& name);
 Kind columnKind(const QString& table, const QString& column, bool* found = nullptr);
 // The yes/no columns of a table (stored as SMALLINT 0/1).
 QStringList booleanColumns(const QString& table);
+// The column names that are yes/no in every table that has them, for queries whose tables are
+// only known when they run.
+QStringList unambiguousBooleanColumns();
 
 // The integer row key given to tables that have no natural key.
 inline const QString RowKey = QStringLiteral("ID");

@@ -20,6 +20,7 @@ TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
 
 TDataModule1::~TDataModule1()
 {
+    destroyCatalogue(); // the datasets hold the connections: they go first
     for (const QString& name : {Kaldo, Talven, FDM, Sigga}) DbConnection::closeConnection(name);
 }
 
@@ -66,9 +67,13 @@ bool TDataModule1::wwc()
         return false;
     }
     createCatalogue(this, ADOConnection_kaldo());
+    attachFdm(QSqlDatabase());
     DbConnection::closeConnection(FDM);
     try {
-        if (QFileInfo::exists(quoteDatabasePath())) DbConnection::openSqlite(FDM, quoteDatabasePath(), false);
+        if (QFileInfo::exists(quoteDatabasePath())) {
+            DbConnection::openSqlite(FDM, quoteDatabasePath(), false);
+            attachFdm(ADOConnection_FDM());
+        }
     } catch (const DatasetError& e) {
         lastError_ = e.text; // reported, the main database stays usable
     }
@@ -144,7 +149,9 @@ bool TDataModule1::openSigga(const QString& provincialFolder)
 {
     const QString path = Paths::resolve(Paths::join({provincialFolder, "valid", "Sigga_valid.mdb"}));
     try {
+        attachSigga(QSqlDatabase());
         DbConnection::openSqlite(Sigga, path, false);
+        attachSigga(ADOConnection_SIGGA());
     } catch (const DatasetError& e) {
         lastError_ = e.text;
         return false;
