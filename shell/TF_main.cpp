@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -12,7 +14,12 @@
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
 #include "shell/Startup.h"
+#include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_pres.h"
+#include "sheets/TInfo_prod.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_recherche.h"
 #include "exchange/TUpdate_version.h"
 #include <QSqlQuery>
 
@@ -26,9 +33,20 @@ TF_main::TF_main(QWidget* parent) : QMainWindow(parent)
         Update_version->FormActivate();
         Update_version->exec();
     };
+    askText = [this](const QString& caption, const QString& prompt, QString& answer) {
+        bool ok = false;
+        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
+        return ok;
+    };
+    buildFrame();
 }
 
-TF_main::~TF_main() = default;
+TF_main::~TF_main()
+{
+    // The sheets and the search window are global windows of their own: they outlive the frame.
+    for (QWidget* window : std::initializer_list<QWidget*>{Info_prod, Info_peup, Info_pres, Info_exec, F_recherche})
+        if (window && isAncestorOf(window)) window->setParent(nullptr);
+}
 
 void TF_main::FormCreate(const QStringList& arguments)
 {
@@ -76,6 +94,8 @@ void TF_main::FormActivate()
     if (firstActivationDone_) return;
     firstActivationDone_ = true; // set first: the modal update window re-activates the main window
     addAgencyMenuItems(agencyMenuCaptions());
+    // The search window lives over the docking area from now on.
+    if (F_recherche && F_recherche->parentWidget() != centralWidget()) F_recherche->setParent(centralWidget());
     B_show_panel_lClick();
     if (Global_v::Maj_disponible && showUpdateOffer) showUpdateOffer();
     OuvrirProjet(Global_v::Path_projet, QStringLiteral("defaut.fpf"));
@@ -98,7 +118,6 @@ void TF_main::FormClose() { SauverProjet(); }
 void TF_main::OuvrirProjet(const QString&, const QString&) {}
 void TF_main::SauverProjet() {}
 void TF_main::B_show_panel_lClick() {}
-void TF_main::addAgencyMenuItems(const QStringList&) {}
 
 void TF_main::showEvent(QShowEvent* event)
 {

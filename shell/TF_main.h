@@ -1,10 +1,26 @@
 #pragma once
 // The main window: frame, menus, tool bars, docking panel and map area.
+//
+// Files: TF_main.cpp (creation, first activation, close), MainFrame.cpp (layout, tool bars,
+// status bar), MainMenu.cpp (the menu tree), MainDocking.cpp (record sheets in the left panel),
+// MainModes.cpp (edit and administrator modes), MainCommands.cpp (small menu commands),
+// MainPending.cpp (commands whose window is not built yet).
 #include <QMainWindow>
+#include <QString>
 #include <QStringList>
 #include <functional>
 
 #include "map/ConfigGis.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
 
 class TF_main : public QMainWindow {
     Q_OBJECT
@@ -35,17 +51,259 @@ public:
     void OuvrirProjet(const QString& folder, const QString& fileName);
     void SauverProjet();
     void B_show_panel_lClick();
-    // One menu item per agency under the ministry export (captions CODE_NO_AGENCE_CONS_FOR_NOM).
+    // One menu item per agency under "Création de la couche annuelle pour le MFFP (pilote)"
+    // (captions CODE_NO_AGENCE_CONS_FOR_NOM); replaces the items of an earlier call.
     void addAgencyMenuItems(const QStringList& captions);
+    // Yearly ministry export of one agency; the caption of the clicked agency item.
+    void ExtractSHP_MRN(const QString& agencyCaption);
+
+    // ---- Frame ----
+    // The map area: the map canvas goes in here. The legend area sits left of it, hidden until the
+    // theme bar is shown.
+    QWidget* mapArea() const { return Panel1; }
+    QWidget* legendArea() const { return GIS_ControlLegend1; }
+    QWidget* gpsPanel() const { return Panel4; }
+    QWidget* gridPanel() const { return Panel5; }
+    // Status bar panel 0..9 ("KALDO GEOMATIQUE 2018" … "1:00000").
+    QLabel* statusPanel(int index) const;
+    // Submenus filled at run time: one item per agency, and the polygon transfer targets.
+    QMenu* agencyMenu() const { return agencyMenu_; }
+    QMenu* polygonTransferMenu() const { return polygonTransferMenu_; }
+
+    QGroupBox* Panel_left = nullptr;
+    QWidget* Panel1 = nullptr;
+    QWidget* GIS_ControlLegend1 = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel5 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    // Top tool bar
+    QAction* ToolButton4 = nullptr;
+    QAction* B_show_panel_l = nullptr;
+    QAction* B_add_theme = nullptr;
+    QAction* B_del_theme = nullptr;
+    QAction* ToolButton5 = nullptr;
+    QCheckBox* CheckBox_orientation = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    // Left tool bar (map tools)
+    QAction* B_zoom_in = nullptr;
+    QAction* B_split = nullptr;
+    QAction* B_rule = nullptr;
+    QAction* B_pan = nullptr;
+    QAction* B_edit_node = nullptr;
+    QAction* B_add_road = nullptr;
+    QAction* B_select_edit = nullptr;
+    QAction* B_add_poly_line = nullptr;
+    QAction* Tool_anno = nullptr;
+    QAction* B_circle_select = nullptr;
+    QAction* B_fill_hole = nullptr;
+    QAction* B_add_point = nullptr;
+    QAction* Tool_Info = nullptr;
+    QAction* B_select = nullptr;
+    QAction* B_Annule_select = nullptr;
+    QAction* ToolButton18 = nullptr;
+    QAction* ToolButton1 = nullptr;
+    QAction* ToolButton2 = nullptr;
+    QAction* ToolButton_table = nullptr;
+
+    // ---- Docking of the record sheets ----
+    static constexpr int PanelLeftOpenWidth = 650;
+    static constexpr int PanelLeftClosedWidth = 200;
+    // Docks "Info_prod", "Info_peup", "Info_pres" or "Info_exec" and shows the search window.
+    void ShowFormSelect(const QString& SelectForm);
+    // Hides the four sheets and the docking area, remembering the sheet that was visible.
+    void CloseWindows();
+    // Docks the owner sheet and places the search window over the docking area at 250 x 300.
+    void N21Click();
+    // The search button "Recherche de propriétaire".
+    void ToolButton4Click();
+    // Puts a sheet over the docking area at its position and size, on top or (toBack) below the
+    // sheets already there. The search tree and the map use it too.
+    void dockSheet(QWidget* sheet, bool toBack = false);
+    // Width of the docking area: open, closed, or as the user dragged it.
+    int panelLeftWidth() const;
+    // The sheet last hidden by CloseWindows ("" until then).
+    QString rememberedSheet() const { return rememberedSheet_; }
+
+    // ---- Modes ----
+    // False while a prescription or report is inserted or edited: the map cannot select or link
+    // and the search tree cannot move; true again after post or cancel.
+    void ActiveModeEdition(bool Statut);
+    // The administrator password check, run when the password box or the numbering start box
+    // loses the focus.
+    void Edit3Exit();
+    // Sets Mode_administrateur and the caption that goes with it.
+    void setAdministratorMode(bool on);
+
+    // ---- Commands of this window ----
+    void Rechercherunchampdelaprescription1Click();
+    void Rechercherunchampdurapportdexcution1Click();
+    void Actualiserlesarchives1Click();
+    void Gestiondesconstantes1Click();
+    void Gestiondesfentresdechoix1Click();
+    void Gestiondudictionnairedestravaux1Click();
+    void Gestiondesprescriptionstype1Click();
+    void Saisiedestravauxencours1Click();
+    // Asks a text (caption, prompt); false when the user cancelled. Replaceable for tests.
+    std::function<bool(const QString& caption, const QString& prompt, QString& answer)> askText;
+
+    // ---- Commands routed from the menus and tool bars to the other windows ----
+    // Management plan and property limits
+    void Dlimiterleslimites1Click();
+    void Crerlaproprit1Click();
+    void Sauvegarderlaproprit1Click();
+    void Mettreajourlecadastreenfonctionduthemeactif1Click();
+    void Ajouterlafusionduthemeactifdanslacouchedelots1Click();
+    void Mthodebasesurlaphotointerprtation1Click();
+    void Mthodeconventionnelle1Click();
+    void Misejourduplanpartirdupolygoneslectionn1Click();
+    void Numrotationautomatiquedesstrates1Click();
+    void Mettredectduplandegestion1Click();
+    void Rcuprerunplanmisdect1Click();
+    void Plandegestion2Click();
+    void Convertirlanumrotationautomatiqueenannotation1Click();
+    void CrationduclipsurlePPMV1Click();
+    void Image11Click();
+    void Image21Click();
+    void Image31Click();
+    void Image41Click();
+    void Plandegestion1Click();
+    void SauvegardedelalgendeduPPMV1Click();
+    void ChargerlalgendeduPPMV1Click();
+    void PrparationdesfichiersRARU1Click();
+    void ChargerlesWMSduMFFP1Click();
+    // GPS
+    void ExportationdesitemsslectionnsversleGARMIN1Click();
+    void Rcuprationdesdonnes1Click();
+    void ConversiondesdonnesenfichierSHPMTM831Click();
+    void Transfert1Click();
+    void Transfertdurelevverslestravauxraliss1Click();
+    void Transfertdurelevversunfichiertemporaire1Click();
+    // Invoicing
+    void Nouvellefacture1Click();
+    void Envoideprescription1Click();
+    void Transfertdefacture1Click();
+    // Lists and reports
+    void Mise1Click();
+    void Gnrale4Click();
+    void Actions2Click();
+    void Abonnsaujournal2Click();
+    void Etiquettes1Click();
+    void Gnrale3Click();
+    void Convocation1Click();
+    void Dividendes2Click();
+    void Gnrales3Click();
+    void Convention2Click();
+    void Etiquettesdedossier2Click();
+    void Renouvellementdeconventions2Click();
+    void Listedespeuplements2Click();
+    void Gnrales4Click();
+    void Participationdupropritaire2Click();
+    void Listedesrapportsdexcution1Click();
+    void Suividestravaux1Click();
+    void Suivicomparatif2Click();
+    void Sommaireparnodeproducteur1Click();
+    void Sommairepartechnicien2Click();
+    void Compterenduparactivit2Click();
+    void Dtailparfacture2Click();
+    void Historiquedeparcelle2Click();
+    void Prvusauplandamnagement2Click();
+    void Encours2Click();
+    void Travauxfacturs2Click();
+    void Partypedeplant1Click();
+    void Factursparcodedestock1Click();
+    void SlectionMultiple2Click();
+    void Jpeg1Click();
+    // Technical reports
+    void PrescriptionsRapportsdexcution1Click();
+    void Formulairedevisite1Click();
+    void Rapportdelingnieur1Click();
+    void Formulairedenregistrement1Click();
+    // Utilities
+    void Appliquerlaconfigurationdebasepourlacarte1Click();
+    void Annulerlaconfigurationdebase1Click();
+    void Gestiondesparamtresgomatiques1Click();
+    void Gestiondesrapportdexcutiontype1Click();
+    void Exporterlaslection1Click();
+    void Importationetprojection1Click();
+    void Programmationdestravaux1Click();
+    void Fermeturedelanne1Click();
+    void MaintenanceSIGGA1Click();
+    void Crationdunplandesondagesystmatique1Click();
+    void Crationdunvirescontinue1Click();
+    void Calculdedimensiondeponceau1Click();
+    void AssociationdespolygonesdetravauxHistorique1Click();
+    void SHP1Click();
+    void CoucheRseauenSHP1Click();
+    void AjouterunfichierSHPunecoucherseauxexistante1Click();
+    void FichierBMPJPEG1Click();
+    void Fichierdeligneenpolygoneprescrits1Click();
+    void Fichierdeligneenpolygoneexcuts1Click();
+    void Ficherdepointsenpolygonesprescrits1Click();
+    void Fichierdepointsenpolygonesexcuts1Click();
+    void Crationdelacoucheannuelledestravauxpourlagence1Click();
+    void Crationdelacouchedespafpourlagence1Click();
+    void Agencegaspesie1Click();
+    void Agencegaspesiepaf1Click();
+    void Viderlestablestemporairespourimpressions1Click();
+    void MettrejourleslistesdechoixKizeo1Click();
+    // Attribute grid control, quote
+    void Button2Click();
+    void Devisdopration2Click();
+    // Tool bars
+    void Ajout1Click();
+    void Eliminerlethemeactif1Click();
+    void ToolButton5Click();
+    void B_zoom_inClick();
+    void B_splitClick();
+    void B_ruleClick();
+    void B_panClick();
+    void B_edit_nodeClick();
+    void B_add_roadClick();
+    void B_select_editClick();
+    void B_add_poly_lineClick();
+    void Tool_annoClick();
+    void B_circle_selectClick();
+    void B_add_pointClick();
+    void Tool_InfoClick();
+    void B_selectClick();
+    void B_Annule_selectClick();
+    void ToolButton18Click();
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton_tableClick();
+
+    // The message of a command whose window is not built yet.
+    static QString notYetAvailableText();
+    static void notYetAvailable();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildFrame();
+    void buildToolBars(QWidget* mapColumn);
+    void buildStatusBar();
+    void buildMenus();
+    void setPanelLeftOpen(bool open);
+    void placeSearchWindow(const QPoint& topLeft, const QSize* size);
+    void fieldSearch(QWidget* sheet);
+
     bool firstActivationDone_ = false;
     bool activationPending_ = false;
+    QSplitter* horizontalSplitter_ = nullptr;
+    QList<QLabel*> statusPanels_;
+    QMenu* agencyMenu_ = nullptr;
+    QMenu* polygonTransferMenu_ = nullptr;
+    QString rememberedSheet_;
+    QString lastPasswordError_;
+    int panelLeftWidth_ = PanelLeftClosedWidth;
 };
 
 extern TF_main* F_main;

@@ -1,0 +1,74 @@
+// The small commands of the main window: field search, archive refresh, the agency items, and
+// the menu items that only open another window.
+#include <QAction>
+#include <QMenu>
+
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_pres.h"
+#include "shell/ArchiveRefresh.h"
+#include "shell/FieldSearch.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+
+QString TF_main::notYetAvailableText() { return QStringLiteral("Cette fonction n'est pas encore disponible."); }
+
+void TF_main::notYetAvailable() { Messages::show(notYetAvailableText()); }
+
+void TF_main::addAgencyMenuItems(const QStringList& captions)
+{
+    agencyMenu_->clear();
+    for (const QString& caption : captions) {
+        QAction* item = agencyMenu_->addAction(caption);
+        connect(item, &QAction::triggered, this, [this, caption] { ExtractSHP_MRN(caption); });
+    }
+}
+
+void TF_main::fieldSearch(QWidget* sheet)
+{
+    QString answer;
+    if (!askText(QStringLiteral("Entrez le nom du champ"), QStringLiteral("Entrer"), answer)) return;
+    FieldSearch::paintBoundEditors(sheet, answer);
+}
+
+void TF_main::Rechercherunchampdelaprescription1Click() { fieldSearch(Info_pres); }
+
+void TF_main::Rechercherunchampdurapportdexcution1Click() { fieldSearch(Info_exec); }
+
+void TF_main::Actualiserlesarchives1Click()
+{
+    const QSqlDatabase db = DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase();
+    if (!db.isOpen()) {
+        Messages::show(QStringLiteral("La base de données principale n'est pas ouverte : les archives ne peuvent "
+                                      "pas être actualisées."));
+        return;
+    }
+    // The table changes under the dataset that lists it: it is left closed, as after the refresh.
+    Dataset* archive = DataModule1->dataset(QStringLiteral("wwArchive"));
+    if (archive) archive->close();
+    const ArchiveRefresh::Result result = ArchiveRefresh::run(db, Global_v::Path_geomatique);
+    if (!result.message.isEmpty()) Messages::show(result.message);
+}
+
+// Windows of other work, opened from here once they are built.
+void TF_main::Gestiondesconstantes1Click() { notYetAvailable(); }
+void TF_main::Gestiondesfentresdechoix1Click() { notYetAvailable(); }
+void TF_main::Gestiondudictionnairedestravaux1Click() { notYetAvailable(); }
+void TF_main::Gestiondesprescriptionstype1Click() { notYetAvailable(); }
+void TF_main::Saisiedestravauxencours1Click() { notYetAvailable(); }
+
+void TF_main::MettrejourleslistesdechoixKizeo1Click()
+{
+    if (Global_v::Kizeo_api_key.isEmpty()) {
+        Messages::show(QStringLiteral("Vous n'avez pas accès à cette fonction."));
+        return;
+    }
+    notYetAvailable();
+}
+
+// Hidden items of work that never went beyond a sketch.
+void TF_main::Crationdunplandesondagesystmatique1Click() { Messages::show(QStringLiteral("En développement")); }
+void TF_main::Crationdunvirescontinue1Click() { Messages::show(QStringLiteral("En développement")); }
+void TF_main::Calculdedimensiondeponceau1Click() { Messages::show(QStringLiteral("En développement")); }

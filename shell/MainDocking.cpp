@@ -1,0 +1,135 @@
+// The record sheets docked in the left panel, one shown at a time, and the search window placed
+// over it.
+#include <QApplication>
+#include <QGroupBox>
+#include <QSplitter>
+
+#include "platform/Dataset.h"
+#include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_pres.h"
+#include "sheets/TInfo_prod.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
+
+namespace {
+
+// The four sheets in the order the undocking looks at them.
+QList<QPair<QString, QWidget*>> sheets()
+{
+    return {{QStringLiteral("Info_prod"), Info_prod},
+            {QStringLiteral("Info_peup"), Info_peup},
+            {QStringLiteral("Info_pres"), Info_pres},
+            {QStringLiteral("Info_exec"), Info_exec}};
+}
+
+// The sheets that must not stay visible under the one being docked.
+QList<QWidget*> sheetsHiddenFor(const QString& name)
+{
+    if (name == QLatin1String("Info_prod")) return {Info_peup};
+    if (name == QLatin1String("Info_peup")) return {Info_prod};
+    if (name == QLatin1String("Info_pres")) return {Info_prod, Info_peup};
+    if (name == QLatin1String("Info_exec")) return {Info_prod, Info_peup, Info_pres};
+    return {};
+}
+
+QWidget* sheetNamed(const QString& name)
+{
+    for (const auto& sheet : sheets())
+        if (sheet.first == name) return sheet.second;
+    return nullptr;
+}
+
+} // namespace
+
+void TF_main::setPanelLeftOpen(bool open)
+{
+    panelLeftWidth_ = open ? PanelLeftOpenWidth : PanelLeftClosedWidth;
+    Panel_left->setVisible(open);
+    if (!open) return;
+    QList<int> sizes = horizontalSplitter_->sizes();
+    const int total = std::max(horizontalSplitter_->width(), PanelLeftOpenWidth * 2);
+    int others = 0;
+    for (int i = 1; i < sizes.size(); ++i)
+        if (i != 2) others += sizes[i];
+    sizes[0] = PanelLeftOpenWidth;
+    sizes[2] = std::max(total - PanelLeftOpenWidth - others, 1);
+    horizontalSplitter_->setSizes(sizes);
+    Panel_left->resize(PanelLeftOpenWidth, Panel_left->height());
+}
+
+int TF_main::panelLeftWidth() const { return panelLeftWidth_; }
+
+void TF_main::dockSheet(QWidget* sheet, bool toBack)
+{
+    if (!sheet) return;
+    if (sheet->parentWidget() != Panel_left) sheet->setParent(Panel_left);
+    sheet->setGeometry(Panel_left->rect());
+    sheet->show();
+    if (toBack)
+        sheet->lower();
+    else
+        sheet->raise();
+}
+
+void TF_main::placeSearchWindow(const QPoint& topLeft, const QSize* size)
+{
+    if (!F_recherche) return;
+    if (F_recherche->parentWidget() != centralWidget()) F_recherche->setParent(centralWidget());
+    F_recherche->move(topLeft);
+    if (size) F_recherche->resize(*size);
+    F_recherche->show();
+    F_recherche->raise();
+}
+
+void TF_main::ShowFormSelect(const QString& SelectForm)
+{
+    setPanelLeftOpen(true);
+    if (QWidget* sheet = sheetNamed(SelectForm)) {
+        for (QWidget* other : sheetsHiddenFor(SelectForm))
+            if (other) other->hide();
+        dockSheet(sheet);
+    }
+    placeSearchWindow(QPoint(5, 15), nullptr);
+}
+
+void TF_main::CloseWindows()
+{
+    setPanelLeftOpen(false);
+    for (const auto& sheet : sheets()) {
+        // isHidden, not isVisible: the sheet's own state, whatever its parents show.
+        if (sheet.second && !sheet.second->isHidden()) {
+            rememberedSheet_ = sheet.first;
+            sheet.second->hide();
+        }
+    }
+}
+
+void TF_main::N21Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setPanelLeftOpen(true);
+    for (QWidget* other : sheetsHiddenFor(QStringLiteral("Info_prod")))
+        if (other) other->hide();
+    dockSheet(Info_prod);
+    const QSize size(250, 300);
+    placeSearchWindow(Panel_left->mapTo(centralWidget(), QPoint(0, 0)), &size);
+    QApplication::restoreOverrideCursor();
+}
+
+void TF_main::ToolButton4Click()
+{
+    // The attribute grid gives its place back.
+    if (auto* grid = findChild<Dataset*>(QStringLiteral("ADOTable_grid"))) grid->close();
+    if (DataModule1)
+        if (Dataset* grid = DataModule1->dataset(QStringLiteral("AdsGridTable"))) grid->close();
+    Panel5->hide();
+
+    if (Panel_left->isHidden() || panelLeftWidth() < 210) {
+        ShowFormSelect(rememberedSheet_.isEmpty() ? QStringLiteral("Info_prod") : rememberedSheet_);
+    } else {
+        CloseWindows();
+        if (F_recherche) F_recherche->hide();
+    }
+}

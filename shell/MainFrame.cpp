@@ -1,0 +1,250 @@
+// Layout of the main window: the left docking area, the legend, the map column with its two tool
+// bars, the GPS and attribute-grid panels, and the status bar.
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "shell/MainMenu.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+// Tool icons drawn from a symbol of the system fonts, so that the program ships no image files.
+QIcon glyphIcon(const QString& glyph)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(glyph.size() > 1 ? 12 : 18);
+    font.setBold(glyph.size() > 1);
+    painter.setFont(font);
+    painter.setPen(QColor(0x1f, 0x3a, 0x68));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+QWidget* namedPanel(const QString& name, QWidget* parent)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return panel;
+}
+
+} // namespace
+
+void TF_main::buildFrame()
+{
+    buildMenus();
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Client"));
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    auto* vertical = new QSplitter(Qt::Vertical, central);
+    vertical->setObjectName(QStringLiteral("Splitter_bas"));
+    centralLayout->addWidget(vertical);
+
+    horizontalSplitter_ = new QSplitter(Qt::Horizontal, vertical);
+    horizontalSplitter_->setObjectName(QStringLiteral("Splitter_gauche"));
+    horizontalSplitter_->setChildrenCollapsible(false);
+
+    // Docking area: the record sheets are laid over it, one on top of the others.
+    Panel_left = new QGroupBox(horizontalSplitter_);
+    Panel_left->setObjectName(QStringLiteral("Panel_left"));
+    Panel_left->installEventFilter(this);
+    Panel_left->hide();
+
+    GIS_ControlLegend1 = namedPanel(QStringLiteral("GIS_ControlLegend1"), horizontalSplitter_);
+    GIS_ControlLegend1->hide();
+
+    // The map column: top tool bar over the left tool bar and the map area.
+    auto* mapColumn = new QWidget(horizontalSplitter_);
+    mapColumn->setObjectName(QStringLiteral("Panel_carte"));
+    Panel1 = namedPanel(QStringLiteral("Panel1"), mapColumn);
+    Panel1->setAutoFillBackground(true);
+    QPalette mapPalette = Panel1->palette();
+    mapPalette.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(mapPalette);
+    buildToolBars(mapColumn);
+
+    Panel4 = namedPanel(QStringLiteral("Panel4"), horizontalSplitter_);
+    Panel4->hide();
+    horizontalSplitter_->setStretchFactor(2, 1);
+    connect(horizontalSplitter_, &QSplitter::splitterMoved, this, [this] {
+        if (!Panel_left->isHidden() && Panel_left->width() > 0) panelLeftWidth_ = Panel_left->width();
+    });
+
+    Panel5 = namedPanel(QStringLiteral("Panel5"), vertical);
+    Panel5->hide();
+    vertical->setStretchFactor(0, 1);
+
+    setCentralWidget(central);
+    buildStatusBar();
+}
+
+void TF_main::buildMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu::build(menuBar(), this);
+    agencyMenu_ = menuBar()->findChild<QMenu*>(QString::fromLatin1(MainMenu::AgencyMenuName) + "_menu");
+    polygonTransferMenu_ =
+        menuBar()->findChild<QMenu*>(QString::fromLatin1(MainMenu::PolygonTransferMenuName) + "_menu");
+}
+
+void TF_main::buildToolBars(QWidget* mapColumn)
+{
+    auto* column = new QVBoxLayout(mapColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    ToolBar1 = new QToolBar(mapColumn);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setIconSize(QSize(24, 24));
+    const auto command = [this](QToolBar* bar, const char* name, const QString& glyph, const QString& hint,
+                                void (TF_main::*handler)()) {
+        QAction* action = bar->addAction(glyphIcon(glyph), hint);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        if (handler) connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return action;
+    };
+    ToolButton4 = command(ToolBar1, "ToolButton4", QStringLiteral("\u26B2"), QStringLiteral("Recherche de propriétaire"),
+                          &TF_main::ToolButton4Click);
+    B_show_panel_l = command(ToolBar1, "B_show_panel_l", QStringLiteral("\u2630"),
+                             QStringLiteral("Afficher la barre de thèmes"), &TF_main::B_show_panel_lClick);
+    B_add_theme = command(ToolBar1, "B_add_theme", QStringLiteral("+"), QStringLiteral("Ajouter un thème"),
+                          &TF_main::Ajout1Click);
+    B_del_theme = command(ToolBar1, "B_del_theme", QStringLiteral("\u2212"), QStringLiteral("Éliminer un thème"),
+                          &TF_main::Eliminerlethemeactif1Click);
+    ToolButton5 = command(ToolBar1, "ToolButton5", QStringLiteral("\u21C4"),
+                          QStringLiteral("conversion intégrale des couches réseaux en fichier SHP"),
+                          &TF_main::ToolButton5Click);
+    ToolBar1->addSeparator();
+    CheckBox_orientation = new QCheckBox(QStringLiteral("Est-Ouest en démarrant à"), ToolBar1);
+    CheckBox_orientation->setObjectName(QStringLiteral("CheckBox_orientation"));
+    CheckBox_orientation->setChecked(true);
+    ToolBar1->addWidget(CheckBox_orientation);
+    Edit1 = new QLineEdit(QStringLiteral("1"), ToolBar1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFixedWidth(50);
+    Edit1->installEventFilter(this);
+    ToolBar1->addWidget(Edit1);
+    ToolBar1->addSeparator();
+    Label6 = new QLabel(QStringLiteral("Mot de passe"), ToolBar1);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->setContentsMargins(4, 0, 4, 0);
+    ToolBar1->addWidget(Label6);
+    Edit3 = new QLineEdit(QStringLiteral("1"), ToolBar1);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->setEchoMode(QLineEdit::Password);
+    Edit3->setContextMenuPolicy(Qt::NoContextMenu);
+    Edit3->setFixedWidth(90);
+    Edit3->installEventFilter(this);
+    ToolBar1->addWidget(Edit3);
+    column->addWidget(ToolBar1);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    ToolBar2 = new QToolBar(mapColumn);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setOrientation(Qt::Vertical);
+    ToolBar2->setIconSize(QSize(24, 24));
+    // The map tools stay pressed while active, one at a time; the other buttons are commands.
+    auto* tools = new QActionGroup(this);
+    tools->setExclusive(true);
+    const auto tool = [&](const char* name, const QString& glyph, const QString& hint, void (TF_main::*handler)()) {
+        QAction* action = command(ToolBar2, name, glyph, hint, handler);
+        action->setCheckable(true);
+        tools->addAction(action);
+        return action;
+    };
+    B_zoom_in = tool("B_zoom_in", QStringLiteral("\u2295"), QStringLiteral("Zoom plus"), &TF_main::B_zoom_inClick);
+    B_split = tool("B_split", QStringLiteral("\u2702"), QStringLiteral("Découpe un polygone "), &TF_main::B_splitClick);
+    B_rule = tool("B_rule", QStringLiteral("\u2194"), QStringLiteral("Mesurer la distance"), &TF_main::B_ruleClick);
+    B_pan = tool("B_pan", QStringLiteral("\u2725"), QStringLiteral("Déplacer "), &TF_main::B_panClick);
+    B_edit_node = tool("B_edit_node", QStringLiteral("\u25C9"), QStringLiteral("Déplacer, ajouter ou éliminer un noeud"),
+                       &TF_main::B_edit_nodeClick);
+    B_add_road = tool("B_add_road", QStringLiteral("\u2261"), QStringLiteral("Création d'un chemin en mode polygone"),
+                      &TF_main::B_add_roadClick);
+    B_select_edit = tool("B_select_edit", QStringLiteral("\u25A2"), QStringLiteral("Création d'un polygone"),
+                         &TF_main::B_select_editClick);
+    B_add_poly_line = tool("B_add_poly_line", QStringLiteral("\u229E"),
+                           QStringLiteral("Permet de créer un polygone adjacent"), &TF_main::B_add_poly_lineClick);
+    Tool_anno = tool("Tool_anno", QStringLiteral("A"), QStringLiteral("Annotation"), &TF_main::Tool_annoClick);
+    B_circle_select = tool("B_circle_select", QStringLiteral("\u25CE"),
+                           QStringLiteral("Permet de sélectionner une annotation"), &TF_main::B_circle_selectClick);
+    // No command behind this one: it only shows its hint.
+    B_fill_hole = tool("B_fill_hole", QStringLiteral("\u25CF"),
+                       QStringLiteral("Permet de fermer un trou dans un polygone sélectionné"), nullptr);
+    B_add_point = tool("B_add_point", QStringLiteral("\u2299"), QStringLiteral("Création  d'un ponceau en mode polygone"),
+                       &TF_main::B_add_pointClick);
+    Tool_Info = tool("Tool_Info", QStringLiteral("\u2139"), QStringLiteral("Information"), &TF_main::Tool_InfoClick);
+    B_select = tool("B_select", QStringLiteral("\u2196"), QStringLiteral("Sélection"), &TF_main::B_selectClick);
+    B_Annule_select = command(ToolBar2, "B_Annule_select", QStringLiteral("\u2716"), QStringLiteral("Annuler la sélection"),
+                              &TF_main::B_Annule_selectClick);
+    ToolButton18 = command(ToolBar2, "ToolButton18", QStringLiteral("\u21D4"), QStringLiteral("Association"),
+                           &TF_main::ToolButton18Click);
+    ToolButton1 = command(ToolBar2, "ToolButton1", QStringLiteral("\u2750"),
+                          QStringLiteral("Copie le theme actif sous un autre nom"), &TF_main::ToolButton1Click);
+    ToolButton2 = command(ToolBar2, "ToolButton2", QStringLiteral("\u270E"), QStringLiteral("Outil de dessin"),
+                          &TF_main::ToolButton2Click);
+    ToolButton_table = command(ToolBar2, "ToolButton_table", QStringLiteral("\u25A6"),
+                               QStringLiteral("Table d'attributs"), &TF_main::ToolButton_tableClick);
+    row->addWidget(ToolBar2);
+    row->addWidget(Panel1, 1);
+    column->addLayout(row, 1);
+}
+
+void TF_main::buildStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    const QStringList texts{QStringLiteral("KALDO GEOMATIQUE 2018"), QStringLiteral("Distance du troncon"),
+                            QStringLiteral("Distance cumulative"), QStringLiteral("Projection"), QStringLiteral("X:"),
+                            QStringLiteral("--"), QStringLiteral("Y:"), QStringLiteral("--"), QStringLiteral("Échelle"),
+                            QStringLiteral("1:00000")};
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* panel = new QLabel(texts[i], StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+        StatusBar1->addWidget(panel, i == 0 ? 1 : 0);
+        statusPanels_ << panel;
+    }
+    setStatusBar(StatusBar1);
+}
+
+QLabel* TF_main::statusPanel(int index) const { return statusPanels_.value(index); }
+
+bool TF_main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == Edit3 || watched == Edit1)) {
+        // Leaving the box, not the window: switching programs or opening a menu checks nothing.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) Edit3Exit();
+    } else if (event->type() == QEvent::Resize && watched == Panel_left) {
+        // The docked sheets keep the docking area's size.
+        for (QWidget* sheet : Panel_left->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            sheet->setGeometry(Panel_left->rect());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
