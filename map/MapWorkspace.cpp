@@ -153,7 +153,7 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
     }
     project_->setFilePathStorage(Qgis::FilePathType::Relative);
     setMapEpsg(epsg_);
-    if (!extentRead_) zoomToFullExtent();
+    if (!extentRead_ || canvas_->extent().isEmpty()) zoomToFullExtent();
     QStringList missing;
     for (QgsMapLayer* layer : layers())
         if (!layer->isValid()) missing << layer->name();
