@@ -1,0 +1,134 @@
+#include "reports/ReportDataSource.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "platform/Dataset.h"
+#include "platform/Formats.h"
+
+ReportTable::ReportTable(const QStringList& names, QVector<QVector<QVariant>> rows)
+    : names_(names), rows_(std::move(rows))
+{
+    for (int i = names_.size() - 1; i >= 0; --i) index_.insert(names_[i].toUpper(), i); // first wins
+}
+
+std::shared_ptr<ReportTable> ReportTable::select(const QSqlDatabase& db, const QString& sql,
+                                                 const QVariantMap& values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) throw DatasetError(query.lastError().text());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) query.bindValue(':' + it.key(), it.value());
+    if (!query.exec()) throw DatasetError(query.lastError().text());
+    const QSqlRecord record = query.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
+    QVector<QVector<QVariant>> rows;
+    while (query.next()) {
+        QVector<QVariant> row(names.size());
+        for (int i = 0; i < names.size(); ++i) row[i] = query.value(i);
+        rows.append(std::move(row));
+    }
+    return std::make_shared<ReportTable>(names, std::move(rows));
+}
+
+int ReportTable::fieldIndex(const QString& name) const { return index_.value(name.toUpper(), -1); }
+
+QVariant ReportTable::value(int row, int column) const
+{
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= names_.size()) return {};
+    return rows_[row][column];
+}
+
+QVariant ReportTable::value(int row, const QString& name) const { return value(row, fieldIndex(name)); }
+
+int ReportTable::find(const QString& field, const QString& text) const
+{
+    const int column = fieldIndex(field);
+    if (column < 0) return -1;
+    for (int row = 0; row < rows_.size(); ++row)
+        if (rows_[row][column].toString().compare(text, Qt::CaseInsensitive) == 0) return row;
+    return -1;
+}
+
+ReportDataSource::ReportDataSource(std::shared_ptr<const ReportTable> table,
+                                   std::shared_ptr<const ReportExtraValues> extra)
+    : table_(table ? std::move(table) : std::make_shared<ReportTable>()), extra_(std::move(extra))
+{
+}
+
+bool ReportDataSource::open()
+{
+    row_ = 0;
+    return true;
+}
+
+bool ReportDataSource::close() { return true; }
+
+bool ReportDataSource::moveNext()
+{
+    if (row_ + 1 >= table_->rowCount()) return false;
+    ++row_;
+    return true;
+}
+
+bool ReportDataSource::movePrevious()
+{
+    if (row_ <= 0) return false;
+    --row_;
+    return true;
+}
+
+bool ReportDataSource::moveFirst()
+{
+    row_ = 0;
+    return table_->rowCount() > 0;
+}
+
+bool ReportDataSource::moveLast()
+{
+    row_ = qMax(0, table_->rowCount() - 1);
+    return table_->rowCount() > 0;
+}
+
+qint64 ReportDataSource::at() const { return row_; }
+qint64 ReportDataSource::recordCount() const { return table_->rowCount(); }
+int ReportDataSource::fieldNumber(const QString& field) const { return table_->fieldIndex(field); }
+
+QStringList ReportDataSource::fieldNames() const
+{
+    QStringList names = table_->fieldNames();
+    if (extra_) names += extra_->names();
+    return names;
+}
+
+QVariant ReportDataSource::value(int pos) const { return display(table_->value(row_, pos)); }
+
+QVariant ReportDataSource::value(const QString& field) const
+{
+    if (field.isEmpty()) return {};
+    const int column = table_->fieldIndex(field);
+    if (column >= 0) return display(table_->value(row_, column));
+    if (!extra_) return {};
+    bool found = false;
+    const QVariant v = extra_->value(row_, field, &found);
+    return found ? display(v) : QVariant();
+}
+
+QStringList ReportDataSource::dataSourceNames() const { return {}; }
+
+QVariant ReportDataSource::display(const QVariant& value)
+{
+    if (!value.isValid()) return {};
+    if (value.isNull()) return QString();
+    switch (value.type()) {
+    case QVariant::Double: return Formats::number(value.toDouble());
+    case QVariant::Date: return Formats::date(value.toDate());
+    case QVariant::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? Formats::date(dt.date()) : Formats::dateTime(dt);
+    }
+    default: return value;
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What a report reads: a table of rows read once from the database, and the report engine's data
+// source over it. Column names are found whatever their case (PostgreSQL answers in lower case,
+// the templates were written in upper or mixed case).
+#include <KReportDataSource>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+class ReportTable {
+public:
+    ReportTable() = default;
+    ReportTable(const QStringList& names, QVector<QVector<QVariant>> rows);
+
+    // Runs a statement with named parameters bound (":guid" ← values["guid"]) and keeps every row.
+    // Throws DatasetError with the engine's message.
+    static std::shared_ptr<ReportTable> select(const QSqlDatabase& db, const QString& sql,
+                                               const QVariantMap& values = {});
+
+    int rowCount() const { return rows_.size(); }
+    QStringList fieldNames() const { return names_; }
+    int fieldIndex(const QString& name) const; // -1 when absent
+    QVariant value(int row, int column) const;  // invalid outside the table
+    QVariant value(int row, const QString& name) const;
+    // First row whose field equals text without regard to case; -1 when none.
+    int find(const QString& field, const QString& text) const;
+
+private:
+    QStringList names_;
+    QHash<QString, int> index_; // upper-case name → column
+    QVector<QVector<QVariant>> rows_;
+};
+
+// Values that are not columns of the table: other pipelines' columns, per-record pictures.
+class ReportExtraValues {
+public:
+    virtual ~ReportExtraValues() = default;
+    // The value of name for the table's row; found false when the name means nothing here.
+    virtual QVariant value(int row, const QString& name, bool* found) const = 0;
+    virtual QStringList names() const = 0;
+};
+
+// The report engine walks this; the engine deletes it after each rendering, so every rendering
+// gets a fresh one over the same shared rows.
+class ReportDataSource : public KReportDataSource {
+public:
+    explicit ReportDataSource(std::shared_ptr<const ReportTable> table,
+                              std::shared_ptr<const ReportExtraValues> extra = {});
+
+    bool open() override;
+    bool close() override;
+    bool moveNext() override;
+    bool movePrevious() override;
+    bool moveFirst() override;
+    bool moveLast() override;
+    qint64 at() const override;
+    qint64 recordCount() const override;
+    int fieldNumber(const QString& field) const override;
+    QStringList fieldNames() const override;
+    QVariant value(int pos) const override;
+    QVariant value(const QString& field) const override;
+    QStringList dataSourceNames() const override;
+
+    // Numbers and dates as the program writes them, null as an empty text; other values as they are.
+    static QVariant display(const QVariant& value);
+
+private:
+    std::shared_ptr<const ReportTable> table_;
+    std::shared_ptr<const ReportExtraValues> extra_;
+    int row_ = 0;
+};

@@ -1,0 +1,190 @@
+#include "reports/ReportRenderer.h"
+
+#include <KReportDataSource>
+#include <KReportPreRenderer>
+#include <KReportRenderObjects>
+#include <KReportRendererBase>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <cstdio>
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+int quietDepth = 0;
+
+bool uselessEngineWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtWarningMsg && type != QtDebugMsg) return false;
+    // The engine reads its own boolean attributes ("true", "0") as text into boolean properties.
+    if (qstrcmp(context.category, "org.kde.kproperty") == 0 && message.startsWith(QLatin1String("INCOMPATIBLE TYPES")))
+        return true;
+    // Its designer reports every item of a template as unknown while it loads them all.
+    if (message.startsWith(QLatin1String("Encountered unknown node while parsing section"))) return true;
+    // Its print step sets the printer's creator, title and page order again once printing has
+    // begun, and scales empty pictures.
+    return (message.startsWith(QLatin1String("QPrinter::set")) && message.contains(QLatin1String("while printer is active")))
+           || message == QLatin1String("QImage::scaled: Image is a null image");
+}
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (uselessEngineWarning(type, context, message)) return;
+    if (previousHandler) previousHandler(type, context, message);
+    else fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+QuietReportEngine::QuietReportEngine()
+{
+    if (quietDepth++ == 0) previousHandler = qInstallMessageHandler(quietHandler);
+}
+
+QuietReportEngine::~QuietReportEngine()
+{
+    if (--quietDepth == 0) qInstallMessageHandler(previousHandler);
+}
+
+RenderedReport::~RenderedReport() = default;
+
+ORODocument* RenderedReport::document() const { return preRenderer_ ? preRenderer_->document() : nullptr; }
+
+int RenderedReport::pageCount() const { return document() ? document()->pageCount() : 0; }
+
+bool ReportRenderer::loadTemplate(const QString& path, QDomDocument* document, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Le formulaire %1 ne peut pas être lu.").arg(path);
+        return false;
+    }
+    QString parseError;
+    int line = 0;
+    if (!document->setContent(&file, &parseError, &line)) {
+        *error = QStringLiteral("Le formulaire %1 est illisible (ligne %2 : %3).").arg(path).arg(line).arg(parseError);
+        return false;
+    }
+    if (content(*document).isNull()) {
+        *error = QStringLiteral("Le formulaire %1 n'est pas un formulaire de rapport.").arg(path);
+        return false;
+    }
+    return true;
+}
+
+QDomElement ReportRenderer::content(const QDomDocument& document)
+{
+    const QDomElement root = document.documentElement();
+    if (root.tagName() == QLatin1String("report:content")) return root;
+    return root.firstChildElement(QStringLiteral("report:content"));
+}
+
+QString ReportRenderer::title(const QDomDocument& document, const QString& path)
+{
+    const QString own = content(document).firstChildElement(QStringLiteral("report:title")).text().trimmed();
+    return own.isEmpty() ? QFileInfo(path).completeBaseName() : own;
+}
+
+std::unique_ptr<RenderedReport> ReportRenderer::render(const QDomElement& content, KReportDataSource* source,
+                                                       const QString& title, QString* error)
+{
+    QuietReportEngine quiet;
+    std::unique_ptr<RenderedReport> report(new RenderedReport);
+    report->title_ = title;
+    report->preRenderer_ = std::make_unique<KReportPreRenderer>(content);
+    report->preRenderer_->setDataSource(source);
+    if (!report->preRenderer_->isValid() || !report->preRenderer_->generateDocument()
+        || report->pageCount() == 0) {
+        *error = QStringLiteral("Le rapport « %1 » n'a pas pu être mis en page.").arg(title);
+        return nullptr;
+    }
+    return report;
+}
+
+struct ReportOutput::Private {
+    std::unique_ptr<QPrinter> ownPrinter;
+    QPrinter* printer = nullptr;
+    QPainter painter;
+    QString pdfFile;   // final name; the printer writes beside it until finish()
+    bool failed = false;
+};
+
+ReportOutput::ReportOutput(const QString& pdfFile, const QString& title) : d(std::make_unique<Private>())
+{
+    d->ownPrinter = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
+    d->printer = d->ownPrinter.get();
+    d->printer->setOutputFormat(QPrinter::PdfFormat);
+    d->printer->setResolution(300); // pictures are drawn at this resolution
+    d->pdfFile = pdfFile;
+    d->printer->setOutputFileName(pdfFile + QStringLiteral(".part"));
+    d->printer->setDocName(title);
+    d->printer->setCreator(QCoreApplication::applicationName());
+}
+
+ReportOutput::ReportOutput(QPrinter& printer, const QString& title) : d(std::make_unique<Private>())
+{
+    d->printer = &printer;
+    d->printer->setDocName(title);
+    d->printer->setCreator(QCoreApplication::applicationName());
+}
+
+ReportOutput::~ReportOutput()
+{
+    if (d->painter.isActive()) d->painter.end();
+    if (!d->pdfFile.isEmpty()) QFile::remove(d->pdfFile + QStringLiteral(".part"));
+}
+
+bool ReportOutput::add(RenderedReport& report)
+{
+    if (d->failed) return false;
+    if (report.output_ || !report.document()) {
+        error_ = QStringLiteral("Le rapport « %1 » a déjà été imprimé.").arg(report.title());
+        d->failed = true;
+        return false;
+    }
+    ORODocument* document = report.document();
+    d->printer->setFullPage(true);
+    d->printer->setPageLayout(document->pageLayout());
+    if (!d->painter.isActive()) {
+        // The printer is set up before the painter starts: afterwards it keeps its settings.
+        if (!d->painter.begin(d->printer)) {
+            error_ = d->pdfFile.isEmpty() ? QStringLiteral("L'imprimante ne peut pas être utilisée.")
+                                          : QStringLiteral("Le fichier PDF %1 ne peut pas être écrit.").arg(d->pdfFile);
+            d->failed = true;
+            return false;
+        }
+    } else {
+        d->printer->newPage();
+    }
+    std::unique_ptr<KReportRendererBase> renderer(KReportRendererFactory().createInstance(QStringLiteral("print")));
+    KReportRendererContext context;
+    context.setPrinter(d->printer);
+    context.setPainter(&d->painter);
+    report.output_ = true;
+    QuietReportEngine quiet;
+    if (!renderer || !renderer->render(context, document)) {
+        error_ = QStringLiteral("Le rapport « %1 » n'a pas pu être imprimé.").arg(report.title());
+        d->failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool ReportOutput::finish()
+{
+    if (d->painter.isActive() && !d->painter.end() && error_.isEmpty())
+        error_ = QStringLiteral("L'impression n'a pas pu être terminée.");
+    if (!error_.isEmpty() || d->failed) return false;
+    if (d->pdfFile.isEmpty()) return true;
+    const QString part = d->pdfFile + QStringLiteral(".part");
+    // rename() replaces an older file in one step: it is never left half written.
+    if (!QFileInfo(part).isFile() || QFileInfo(part).size() == 0
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(d->pdfFile).constData()) != 0) {
+        error_ = QStringLiteral("Le fichier PDF %1 ne peut pas être écrit.").arg(d->pdfFile);
+        return false;
+    }
+    return true;
+}

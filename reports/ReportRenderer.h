@@ -1,0 +1,73 @@
+#pragma once
+// Templates and their output: reading a template file, laying out its pages over a data source,
+// and putting the pages on a printer or into a PDF file. Runs without a screen.
+#include <QDomDocument>
+#include <QString>
+#include <memory>
+
+class KReportDataSource;
+class KReportPreRenderer;
+class ORODocument;
+class QPrinter;
+
+// While it lives, the report engine's warnings that tell nothing to the user or the log are
+// dropped (its own attributes read as text, items its designer calls unknown while loading them,
+// printer settings it repeats once printing has begun, empty pictures); every other message goes
+// through. Nests.
+class QuietReportEngine {
+public:
+    QuietReportEngine();
+    ~QuietReportEngine();
+    QuietReportEngine(const QuietReportEngine&) = delete;
+    QuietReportEngine& operator=(const QuietReportEngine&) = delete;
+};
+
+// The laid-out pages of one report. Its pages go to one output only: the report engine rescales
+// them while printing, so a second output needs a fresh rendering.
+class RenderedReport {
+public:
+    ~RenderedReport();
+    ORODocument* document() const;
+    int pageCount() const;
+    QString title() const { return title_; }
+private:
+    friend class ReportRenderer;
+    friend class ReportOutput;
+    RenderedReport() = default;
+    std::unique_ptr<KReportPreRenderer> preRenderer_;
+    QString title_;
+    bool output_ = false;
+};
+
+class ReportRenderer {
+public:
+    // Reads a template file (a KReport document); false with a French message in error.
+    static bool loadTemplate(const QString& path, QDomDocument* document, QString* error);
+    // The report:content element that the engine and the designer work on.
+    static QDomElement content(const QDomDocument& document);
+    // The template's own title, else its file's base name.
+    static QString title(const QDomDocument& document, const QString& path);
+    // Lays out the pages over source (taken over, even on failure); nullptr with error.
+    static std::unique_ptr<RenderedReport> render(const QDomElement& content, KReportDataSource* source,
+                                                  const QString& title, QString* error);
+};
+
+// Pages of one or more reports, one after the other, on a printer or in a PDF file.
+class ReportOutput {
+public:
+    // A PDF file, titled and signed with the program's name. The file appears (replacing an older
+    // one) only when finish() succeeds.
+    ReportOutput(const QString& pdfFile, const QString& title);
+    // A printer that the caller chose and set up (default printer, or the print dialog's answer).
+    ReportOutput(QPrinter& printer, const QString& title);
+    ~ReportOutput();
+
+    bool add(RenderedReport& report);
+    bool finish();
+    QString error() const { return error_; }
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    QString error_;
+};

@@ -1,0 +1,112 @@
+#include "reports/ReportRun.h"
+
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "reports/ReportPipelines.h"
+#include "reports/ReportRenderer.h"
+
+ReportRun::ReportRun(ReportSettings settings) : settings_(std::move(settings)) {}
+
+ReportRun::~ReportRun() = default;
+
+QString ReportRun::missingTemplateMessage(const QString& fullName)
+{
+    return QStringLiteral("Formulaire ") + fullName + QStringLiteral(" inexistant");
+}
+
+std::shared_ptr<const ReportPipelines> ReportRun::pipelines() const { return pipelines_; }
+
+ReportRun::Outcome ReportRun::run(const QString& mode, int pageCode, const QString& jobKey, bool toPdf,
+                                  const QString& pdfFile, ReportScreens& screens)
+{
+    choice_ = PageCatalogue::choose(pageCode);
+    templatePath_.clear();
+    template_ = QDomDocument();
+    title_.clear();
+    pipelines_.reset();
+    if (choice_.ignored) return Outcome::Nothing;
+
+    // A code that names no template shows the message with an empty name.
+    const QString expected = choice_.templateName.isEmpty()
+                                 ? QString()
+                                 : Paths::join({settings_.dataRoot, "RTM", choice_.templateName});
+    templatePath_ = expected.isEmpty() ? QString() : Paths::findExisting(expected);
+    if (templatePath_.isEmpty()) {
+        Messages::show(missingTemplateMessage(expected));
+        return Outcome::MissingTemplate;
+    }
+    if (!loadRows(jobKey)) return Outcome::Failed;
+    QString error;
+    if (!ReportRenderer::loadTemplate(templatePath_, &template_, &error)) {
+        Messages::show(error);
+        return Outcome::Failed;
+    }
+    title_ = ReportRenderer::title(template_, templatePath_);
+
+    if (settings_.administrator) {
+        screens.design(*this);
+        return Outcome::Designed;
+    }
+    if (toPdf) {
+        if (pdfFile.trimmed().isEmpty()) {
+            Messages::show(QStringLiteral("Aucun fichier PDF n'a été indiqué : le rapport n'a pas été écrit."));
+            return Outcome::Failed;
+        }
+        std::unique_ptr<RenderedReport> report = render(&error);
+        ReportOutput output(Paths::native(pdfFile), title_);
+        if (!report || !output.add(*report) || !output.finish()) {
+            Messages::show(report ? output.error() : error);
+            return Outcome::Failed;
+        }
+        return Outcome::PdfWritten;
+    }
+    if (mode == QLatin1String("I")) return screens.printDirect(*this) ? Outcome::Printed : Outcome::Failed;
+    screens.preview(*this);
+    return Outcome::Previewed;
+}
+
+bool ReportRun::loadRows(const QString& jobKey)
+{
+    using PageCatalogue::WorkTable;
+    const QVariantMap job{{"guid", jobKey}};
+    auto rows = [&](const WorkTable& table) -> std::shared_ptr<ReportTable> {
+        if (!table.isSet()) return nullptr;
+        return ReportTable::select(settings_.db, PageCatalogue::statement(table), job);
+    };
+    try {
+        ReportPipelines::Tables tables;
+        // The registration page prints the owners list of the selection, whatever the job.
+        tables.main = choice_.ownersList ? ReportTable::select(settings_.db, PageCatalogue::ownersListStatement())
+                                         : rows(choice_.main);
+        tables.second = rows(choice_.second);
+        for (int i = 0; i < choice_.companions.size(); ++i)
+            tables.companions.insert(PageCatalogue::companionPipelineName(i), rows(choice_.companions[i]));
+        pipelines_ = std::make_shared<ReportPipelines>(std::move(tables), choice_.code, settings_.imagesRoot);
+    } catch (const DatasetError& e) {
+        Messages::show(QStringLiteral("Les données du rapport ne peuvent pas être lues : ") + e.text);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<RenderedReport> ReportRun::render(QString* error) const
+{
+    if (!pipelines_ || template_.isNull()) {
+        *error = QStringLiteral("Aucun rapport n'est chargé.");
+        return nullptr;
+    }
+    return ReportRenderer::render(ReportRenderer::content(template_), pipelines_->createDataSource(), title_, error);
+}
+
+bool ReportRun::printOn(QPrinter& printer) const
+{
+    QString error;
+    std::unique_ptr<RenderedReport> report = render(&error);
+    ReportOutput output(printer, title_);
+    if (!report || !output.add(*report) || !output.finish()) {
+        Messages::show(report ? output.error() : error);
+        return false;
+    }
+    return true;
+}

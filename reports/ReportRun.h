@@ -1,0 +1,70 @@
+#pragma once
+// One call of the report window: the page code turned into a template and the job's rows, then
+// the designer (administrator), a PDF file, the default printer (mode "I") or the preview.
+// Every call starts from nothing: no template, rows or pictures of an earlier call survive.
+#include <QDomDocument>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+
+#include "reports/PageCatalogue.h"
+
+class QPrinter;
+class RenderedReport;
+class ReportPipelines;
+class ReportRun;
+
+struct ReportSettings {
+    QSqlDatabase db;        // the main database, where the print work tables are
+    QString dataRoot;       // templates under <dataRoot>/RTM
+    QString imagesRoot;     // picture folders JPG_PAF, JPG_PRES, JPG_RAP
+    bool administrator = false;
+};
+
+// The outputs that need a screen or a printer; the report window supplies them.
+class ReportScreens {
+public:
+    virtual ~ReportScreens() = default;
+    // Modal designer on the loaded template; saving is the designer's own command.
+    virtual void design(const ReportRun& run) = 0;
+    // The default printer, without a dialog; false when nothing was printed (the user was told).
+    virtual bool printDirect(const ReportRun& run) = 0;
+    // Modal preview, from which the user can print.
+    virtual void preview(const ReportRun& run) = 0;
+};
+
+class ReportRun {
+public:
+    enum class Outcome { Nothing, MissingTemplate, Failed, Designed, PdfWritten, Printed, Previewed };
+
+    explicit ReportRun(ReportSettings settings);
+    ~ReportRun();
+
+    // Failures are told to the user (Messages) and answered as MissingTemplate or Failed.
+    Outcome run(const QString& mode, int pageCode, const QString& jobKey, bool toPdf, const QString& pdfFile,
+                ReportScreens& screens);
+
+    // A fresh layout of the loaded template over the job's rows; nullptr with a French message.
+    std::unique_ptr<RenderedReport> render(QString* error) const;
+    // Renders and prints on a printer the caller set up; false after telling the user.
+    bool printOn(QPrinter& printer) const;
+
+    const PageCatalogue::PageChoice& choice() const { return choice_; }
+    QString templatePath() const { return templatePath_; }
+    const QDomDocument& templateDocument() const { return template_; }
+    QString title() const { return title_; }
+    std::shared_ptr<const ReportPipelines> pipelines() const;
+
+    // "Formulaire <full name> inexistant".
+    static QString missingTemplateMessage(const QString& fullName);
+
+private:
+    bool loadRows(const QString& jobKey);
+
+    ReportSettings settings_;
+    PageCatalogue::PageChoice choice_;
+    QString templatePath_;
+    QDomDocument template_;
+    QString title_;
+    std::shared_ptr<ReportPipelines> pipelines_;
+};

@@ -1,0 +1,51 @@
+#include "reports/ReportTemplates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include "platform/Paths.h"
+
+// The resources live in the static library: their registration must be pulled in explicitly.
+static void initTemplateResources() { Q_INIT_RESOURCE(templates); }
+
+namespace ReportTemplates {
+namespace {
+const QString ResourceFolder = QStringLiteral(":/templates");
+}
+
+QStringList names()
+{
+    initTemplateResources();
+    return QDir(ResourceFolder).entryList({QStringLiteral("*.rtm")}, QDir::Files, QDir::Name);
+}
+
+QByteArray defaultTemplate(const QString& name)
+{
+    initTemplateResources();
+    QFile file(ResourceFolder + '/' + Paths::safeFileName(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int installDefaults(const QString& dataRoot, QString* error)
+{
+    const QString existingFolder = Paths::findExisting(Paths::join(dataRoot, QStringLiteral("RTM")));
+    const QString folder = existingFolder.isEmpty() ? Paths::join(dataRoot, QStringLiteral("RTM")) : existingFolder;
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("Le dossier des formulaires %1 ne peut pas être créé.").arg(folder);
+        return -1;
+    }
+    int copied = 0;
+    for (const QString& name : names()) {
+        if (Paths::exists(Paths::join(folder, name))) continue;
+        QSaveFile file(Paths::join(folder, name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(defaultTemplate(name)) < 0 || !file.commit()) {
+            if (error) *error = QStringLiteral("Le formulaire %1 ne peut pas être écrit.").arg(file.fileName());
+            return -1;
+        }
+        ++copied;
+    }
+    return copied;
+}
+
+} // namespace ReportTemplates

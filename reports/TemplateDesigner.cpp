@@ -1,0 +1,85 @@
+#include "reports/TemplateDesigner.h"
+
+#include <KPropertyEditorView>
+#include <KReportDesigner>
+#include <QActionGroup>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/Messages.h"
+#include "reports/ReportRenderer.h"
+
+TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocument& document,
+                                   KReportDataSource* fields, QWidget* parent)
+    : QDialog(parent), path_(templatePath)
+{
+    setWindowTitle(QStringLiteral("Formulaire %1").arg(templatePath));
+    QuietReportEngine quiet;
+    designer_ = new KReportDesigner(this, ReportRenderer::content(document));
+    if (fields) designer_->setDataSource(fields);
+    properties_ = new KPropertyEditorView(this);
+    auto showProperties = [this] { properties_->changeSet(designer_->selectedItemPropertySet()); };
+    connect(designer_, &KReportDesigner::propertySetChanged, this, showProperties);
+
+    auto* items = new QToolBar(this);
+    auto* group = new QActionGroup(this);
+    const QList<QAction*> itemActions = KReportDesigner::itemActions(group);
+    items->addActions(itemActions);
+    designer_->plugItemActions(itemActions);
+    items->addSeparator();
+    items->addActions(designer_->designerActions());
+
+    auto* split = new QSplitter(this);
+    split->addWidget(designer_);
+    split->addWidget(properties_);
+    split->setStretchFactor(0, 4);
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Enregistrer"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Fermer"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { save(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &TemplateDesigner::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(items);
+    layout->addWidget(split, 1);
+    layout->addWidget(buttons);
+    resize(1200, 800);
+}
+
+bool TemplateDesigner::save()
+{
+    QuietReportEngine quiet;
+    QDomDocument out;
+    out.appendChild(out.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = out.createElement(QStringLiteral("kexireport"));
+    out.appendChild(root);
+    root.appendChild(out.importNode(designer_->document(), true));
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out.toByteArray(1)) < 0 || !file.commit()) {
+        Messages::show(QStringLiteral("Le formulaire %1 n'a pas pu être enregistré.").arg(path_));
+        return false;
+    }
+    designer_->setModified(false);
+    return true;
+}
+
+void TemplateDesigner::reject()
+{
+    if (designer_->isModified()) {
+        switch (Messages::ask(QStringLiteral("Enregistrer les modifications du formulaire ?"), true)) {
+        case Messages::Answer::Yes:
+            if (!save()) return;
+            break;
+        case Messages::Answer::No: break;
+        default: return;
+        }
+    }
+    QDialog::reject();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The administrator's template designer: the template laid out for editing, the items that can be
+// added, the selected item's properties, and saving back under the template's own name.
+#include <QDialog>
+#include <QDomDocument>
+#include <QString>
+
+class KReportDataSource;
+class KReportDesigner;
+class KPropertyEditorView;
+
+class TemplateDesigner : public QDialog {
+    Q_OBJECT
+public:
+    // fields (taken over, may be null) lists the columns the template can show.
+    TemplateDesigner(const QString& templatePath, const QDomDocument& document, KReportDataSource* fields,
+                     QWidget* parent = nullptr);
+
+    KReportDesigner* designer() const { return designer_; }
+    QString templatePath() const { return path_; }
+    // Writes the template back under its name (replaced only once fully written); false after
+    // telling the user.
+    bool save();
+    // Closing with unsaved changes asks first.
+    void reject() override;
+
+private:
+    QString path_;
+    KReportDesigner* designer_ = nullptr;
+    KPropertyEditorView* properties_ = nullptr;
+};

@@ -1,0 +1,166 @@
+// The templates shipped with the program, the designer, the preview and the report window.
+#include <KReportDesigner>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "ReportFixture.h"
+#include "platform/Messages.h"
+#include "reports/ReportPipelines.h"
+#include "reports/ReportPreview.h"
+#include "reports/ReportRenderer.h"
+#include "reports/TRprint_rap.h"
+#include "reports/TemplateDesigner.h"
+#include "shell/Global_v.h"
+
+using namespace ReportFixture;
+
+TEST(ReportTemplates, EveryShippedTemplateLaysOutAPage)
+{
+    const QStringList names = ReportTemplates::names();
+    ASSERT_EQ(names.size(), 79);
+    for (const char* name : {"Pres_1a.rtm", "Exec_1c.rtm", "paf_1.rtm", "paf_11f.rtm", "paf_t_f.rtm", "enr_prop.rtm"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    const auto oneRow = std::make_shared<ReportTable>(QStringList{"NOM"}, QVector<QVector<QVariant>>{{"x"}});
+    for (const QString& name : names) {
+        QDomDocument document;
+        QString error;
+        ASSERT_TRUE(document.setContent(ReportTemplates::defaultTemplate(name))) << name;
+        const QDomElement content = ReportRenderer::content(document);
+        ASSERT_FALSE(content.isNull()) << name;
+        EXPECT_FALSE(content.firstChildElement("report:title").text().isEmpty()) << name;
+        auto report = ReportRenderer::render(content, new ReportDataSource(oneRow), name, &error);
+        ASSERT_TRUE(report) << name << " " << error;
+        EXPECT_EQ(report->pageCount(), 1) << name; // nothing spills over a Legal page
+    }
+}
+
+TEST(ReportTemplates, InstallingNeverReplacesAnExistingTemplate)
+{
+    QTemporaryDir root;
+    TestSupport::writeFile(root.filePath("RTM/PRES_1A.RTM"), "modifié par l'administrateur");
+    TestSupport::writeFile(root.filePath("RTM/paf_3.rtm"), "modifié aussi");
+    QString error;
+    EXPECT_EQ(ReportTemplates::installDefaults(root.path(), &error), 77) << error;
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("RTM/Pres_1a.rtm")));
+    QFile edited(root.filePath("RTM/PRES_1A.RTM"));
+    ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(edited.readAll()), "modifié par l'administrateur");
+    EXPECT_EQ(ReportTemplates::installDefaults(root.path(), &error), 0);
+    EXPECT_EQ(QDir(root.filePath("RTM")).entryList(QDir::Files).size(), 79);
+
+    TestSupport::writeFile(root.filePath("fichier"), "x");
+    EXPECT_EQ(ReportTemplates::installDefaults(root.filePath("fichier"), &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(TemplateDesigner, SavesTheEditedTemplateUnderItsName)
+{
+    Roots roots;
+    const QString path = roots.dataRoot() + "/RTM/paf_6.rtm";
+    QDomDocument document;
+    QString error;
+    ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error)) << error;
+    TemplateDesigner designer(path, document, nullptr);
+    designer.designer()->setReportTitle("Signatures du plan");
+    designer.designer()->setModified(true);
+    Messages::Recorder messages;
+    ASSERT_TRUE(designer.save());
+
+    QDomDocument saved;
+    ASSERT_TRUE(ReportRenderer::loadTemplate(path, &saved, &error)) << error;
+    EXPECT_EQ(ReportRenderer::title(saved, path), "Signatures du plan");
+    EXPECT_EQ(saved.documentElement().tagName(), "kexireport");
+    for (const char* item : {"report:field", "report:label", "report:text", "report:line"})
+        EXPECT_EQ(saved.elementsByTagName(item).size(), document.elementsByTagName(item).size()) << item;
+    // What the designer wrote still lays out the same page.
+    auto report = ReportRenderer::render(ReportRenderer::content(saved),
+                                         new ReportDataSource(std::make_shared<ReportTable>(
+                                             QStringList{"NOM_PROD"}, QVector<QVector<QVariant>>{{"Ann"}})),
+                                         "t", &error);
+    ASSERT_TRUE(report) << error;
+    EXPECT_EQ(report->pageCount(), 1);
+    EXPECT_FALSE(designer.designer()->isModified());
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+namespace {
+
+// The report window with its real screens, over a database holding two jobs.
+class ReportWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global_v::reset();
+        Global_v::Path_geomatique = roots.dataRoot();
+        Global_v::Path_images = roots.imagesRoot();
+        createWorkTables(sqlite.db());
+        addPrescription(sqlite.db(), JobA, "0102203250001", "Gérard L'Heureux");
+        addPrescription(sqlite.db(), JobB, "0102203250002", "Simone Desrosiers");
+        window.setDatabase(sqlite.db());
+    }
+    void TearDown() override { Global_v::reset(); }
+    TestSupport::SqliteDb sqlite;
+    Roots roots;
+    Messages::Recorder messages;
+    TRprint_rap window;
+};
+
+} // namespace
+
+TEST_F(ReportWindowTest, AdministratorGetsTheDesignerAndNoFile)
+{
+    Global_v::Mode_administrateur = true;
+    QString seen;
+    QString designed;
+    QTimer::singleShot(0, [&] {
+        auto* designer = qobject_cast<TemplateDesigner*>(QApplication::activeModalWidget());
+        seen = designer ? "designer" : "other";
+        if (designer) {
+            designed = QFileInfo(designer->templatePath()).fileName();
+            designer->reject();
+        }
+    });
+    const QString pdf = roots.file("jamais.pdf");
+    window.InitRprint_rap(nullptr, "S", 30, JobA, true, pdf);
+    EXPECT_EQ(seen, "designer");
+    EXPECT_EQ(designed, "Pres_1a.rtm");
+    EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::Designed);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(ReportWindowTest, PreviewShowsOnePagePerJobRow)
+{
+    addPrescription(sqlite.db(), JobA, "0102203250009", "Denise Gagnon");
+    int pages = 0;
+    int lastPage = 0;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+        if (!preview) return;
+        pages = preview->pageCount();
+        preview->lastPage();
+        lastPage = preview->currentPage();
+        preview->accept();
+    });
+    window.InitRprint_rap(nullptr, "S", 31, JobA, false, QString());
+    EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::Previewed);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(lastPage, 2);
+}
+
+TEST_F(ReportWindowTest, EachCallStartsClean)
+{
+    const QString first = roots.file("page30.pdf");
+    window.InitRprint_rap(nullptr, "I", 30, JobA, true, first);
+    EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::PdfWritten);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    // A code naming no template never prints the previous call's document again.
+    const QString second = roots.file("page1601.pdf");
+    window.InitRprint_rap(nullptr, "I", 1601, JobA, true, second);
+    EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::MissingTemplate);
+    EXPECT_EQ(messages.shown, QStringList{"Formulaire  inexistant"});
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
