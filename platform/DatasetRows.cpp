@@ -144,9 +144,12 @@ void Dataset::Private::load()
         calcFields = calcFields || f.kind == FieldKind::Calculated;
     }
     QVector<QVector<QVariant>> newRows;
+    const int width = newFields.size();
     while (query.next()) {
-        QVector<QVariant> row(newFields.size());
-        for (int i = 0; i < dataCount; ++i) row[i] = query.value(i);
+        QVector<QVariant> row;
+        row.reserve(width);
+        for (int i = 0; i < dataCount; ++i) row.append(query.value(i));
+        row.resize(width);
         newRows.append(std::move(row));
     }
     if (query.lastError().isValid())

@@ -1,0 +1,191 @@
+#include "platform/FieldLink.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "platform/DatasetValue.h"
+#include "platform/Formats.h"
+#include "platform/Messages.h"
+
+namespace {
+
+const QDate NoDate(1800, 1, 1);  // a date editor at its minimum shows "no date"
+
+template <typename T>
+struct Flag {
+    T& ref;
+    explicit Flag(T& r) : ref(r) { ref = true; }
+    ~Flag() { ref = false; }
+};
+
+} // namespace
+
+FieldLink::FieldLink(QWidget* editor, Dataset* dataset, const QString& fieldName)
+    : QObject(editor), dataset_(dataset), field_(fieldName), editor_(editor)
+{
+}
+
+FieldLink* FieldLink::bind(QWidget* editor, Dataset* dataset, const QString& fieldName)
+{
+    delete linkOf(editor);
+    auto* link = new FieldLink(editor, dataset, fieldName);
+    if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+        date->setMinimumDate(NoDate);
+        date->setSpecialValueText(QStringLiteral(" "));
+        date->installEventFilter(link);
+    }
+    link->connectEditor();
+    connect(dataset, &Dataset::currentChanged, link, &FieldLink::refresh);
+    connect(dataset, &Dataset::dataChanged, link, &FieldLink::refresh);
+    connect(dataset, &Dataset::stateChanged, link, &FieldLink::refresh);
+    connect(dataset, &Dataset::rowChanged, link, [link](int recNo) {
+        if (link->dataset_ && recNo == link->dataset_->recNo()) link->refresh();
+    });
+    link->refresh();
+    return link;
+}
+
+FieldLink* FieldLink::linkOf(const QWidget* editor)
+{
+    return editor ? editor->findChild<FieldLink*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString FieldLink::boundField(const QWidget* editor)
+{
+    const FieldLink* link = linkOf(editor);
+    return link ? link->field_ : QString();
+}
+
+QList<QWidget*> FieldLink::editorsBoundTo(QWidget* root, const QString& fieldName)
+{
+    QList<QWidget*> found;
+    if (!root) return found;
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all)
+        if (boundField(w).compare(fieldName, Qt::CaseInsensitive) == 0 && linkOf(w)) found << w;
+    return found;
+}
+
+void FieldLink::setCheckValues(const QVariant& checked, const QVariant& unchecked)
+{
+    checked_ = checked;
+    unchecked_ = unchecked;
+    customCheckValues_ = true;
+    refresh();
+}
+
+void FieldLink::connectEditor()
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
+        connect(line, &QLineEdit::textEdited, this, [this](const QString& text) { userChanged(text); });
+        connect(line, &QLineEdit::editingFinished, this, &FieldLink::editingFinished);
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { userChanged(comboValue(i)); });
+        connect(combo, &QComboBox::editTextChanged, this, [this, combo](const QString& text) {
+            if (updating_ || !combo->isEditable()) return;
+            const int index = combo->findText(text);
+            userChanged(index >= 0 ? comboValue(index) : QVariant(text));
+        });
+    } else if (auto* box = qobject_cast<QCheckBox*>(editor_)) {
+        connect(box, &QCheckBox::clicked, this, [this](bool on) { userChanged(on ? checked_ : unchecked_); });
+    } else if (auto* date = qobject_cast<QDateEdit*>(editor_)) {
+        connect(date, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+            if (!updating_) userChanged(d == NoDate ? QVariant() : QVariant(d));
+        });
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(editor_)) {
+        connect(text, &QPlainTextEdit::textChanged, this, [this, text] {
+            if (!updating_) userChanged(text->toPlainText());
+        });
+    }
+}
+
+QVariant FieldLink::comboValue(int index) const
+{
+    auto* combo = qobject_cast<QComboBox*>(editor_);
+    if (!combo || index < 0) return QVariant();
+    const QVariant data = combo->itemData(index);
+    return data.isValid() ? data : QVariant(combo->itemText(index));
+}
+
+void FieldLink::userChanged(const QVariant& value)
+{
+    if (updating_ || !dataset_) return;
+    if (!dataset_->active()) {
+        refresh();
+        return;
+    }
+    Flag<bool> writing(writing_);
+    try {
+        if (!dataset_->isEditing() && !dataset_->edit()) {
+            writing_ = false;
+            refresh();  // a rule refused the edit: the editor shows the field again
+            return;
+        }
+        const bool blank = value.type() == QVariant::String && value.toString().isEmpty();
+        dataset_->field(field_).setValue(blank ? QVariant() : value);
+        pendingError_.clear();
+    } catch (const DatasetError& e) {
+        // a half-typed number or date: said once the user leaves the editor
+        pendingError_ = e.text;
+    }
+}
+
+void FieldLink::editingFinished()
+{
+    if (pendingError_.isEmpty()) return;
+    const QString message = pendingError_;
+    pendingError_.clear();
+    Messages::show(message);
+    refresh();
+}
+
+bool FieldLink::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* date = qobject_cast<QDateEdit*>(editor_);
+    if (watched == date && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            date->setDate(NoDate);  // dateChanged writes the empty date
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FieldLink::refresh()
+{
+    if (writing_) return;
+    Flag<bool> updating(updating_);
+    QVariant value;
+    bool calculated = false;
+    if (dataset_ && dataset_->active() && dataset_->hasField(field_)) {
+        value = dataset_->value(field_);
+        calculated = dataset_->isCalculatedField(dataset_->fieldIndex(field_));
+    }
+    const QString text = DatasetValue::text(value);
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
+        if (line->text() != text) line->setText(text);
+        line->setReadOnly(calculated);
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
+        int index = -1;
+        for (int i = 0; i < combo->count() && index < 0 && !DatasetValue::isNull(value); ++i)
+            if (combo->itemData(i).isValid() && DatasetValue::same(combo->itemData(i), value)) index = i;
+        if (index < 0) index = DatasetValue::isNull(value) ? -1 : combo->findText(text);
+        combo->setCurrentIndex(index);
+        if (combo->isEditable() && index < 0) combo->setEditText(text);
+    } else if (auto* box = qobject_cast<QCheckBox*>(editor_)) {
+        box->setChecked(customCheckValues_ ? text.compare(DatasetValue::text(checked_), Qt::CaseInsensitive) == 0
+                                           : DatasetValue::truth(value));
+    } else if (auto* date = qobject_cast<QDateEdit*>(editor_)) {
+        const QDate d = Formats::toDate(value);
+        date->setDate(d.isValid() ? d : NoDate);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) {
+        if (plain->toPlainText() != text) plain->setPlainText(text);
+        plain->setReadOnly(calculated);
+    }
+}

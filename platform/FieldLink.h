@@ -1,0 +1,54 @@
+#pragma once
+// Binds an editor (QLineEdit, QComboBox, QCheckBox, QDateEdit, QPlainTextEdit) to a field of a
+// dataset: the editor shows the current row's value as the dataset scrolls, opens, closes or changes
+// state, and what the user types goes into the field, the dataset going into edit mode first as a
+// data-aware control does. The link belongs to its editor; FieldLink::boundField answers which field
+// an editor shows (the main window's field search paints them).
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include "platform/Dataset.h"
+
+class FieldLink : public QObject {
+    Q_OBJECT
+public:
+    // Binds (or rebinds) editor to fieldName of dataset and shows the current value. A QDateEdit is
+    // given an empty state: its minimum date, shown blank, stands for no date (Delete clears it).
+    static FieldLink* bind(QWidget* editor, Dataset* dataset, const QString& fieldName);
+    static FieldLink* linkOf(const QWidget* editor);
+    static QString boundField(const QWidget* editor);  // empty when the editor is not bound
+    // The bound editors under root (root included) that show fieldName, compared without case.
+    static QList<QWidget*> editorsBoundTo(QWidget* root, const QString& fieldName);
+
+    Dataset* dataset() const { return dataset_; }
+    QString fieldName() const { return field_; }
+    QWidget* editor() const { return editor_; }
+
+    // The values a check box writes when the column is text ("O"/"N", "X"/"N"); by default a ticked
+    // box writes 1 and an unticked one 0.
+    void setCheckValues(const QVariant& checked, const QVariant& unchecked);
+    // Shows the field's current value (blank when the dataset is closed or empty).
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    FieldLink(QWidget* editor, Dataset* dataset, const QString& fieldName);
+    void connectEditor();
+    void userChanged(const QVariant& value);
+    void editingFinished();
+    QVariant comboValue(int index) const;
+
+    QPointer<Dataset> dataset_;
+    QString field_;
+    QWidget* editor_;
+    QVariant checked_ = 1, unchecked_ = 0;
+    bool customCheckValues_ = false;
+    bool updating_ = false;    // the link itself is changing the editor
+    bool writing_ = false;     // the link is writing into the field
+    QString pendingError_;     // text the field refused, reported when the user leaves the editor
+};
