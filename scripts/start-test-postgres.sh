@@ -11,7 +11,16 @@ mkdir -p "$dir"
 if [ ! -f "$dir/data/PG_VERSION" ]; then
   run_as_postgres "'$bin/initdb' -D '$dir/data' -A trust -U postgres --no-sync -E UTF8" >/dev/null
 fi
-if ! run_as_postgres "'$bin/pg_ctl' -D '$dir/data' status" >/dev/null 2>&1; then
+port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+if run_as_postgres "'$bin/pg_ctl' -D '$dir/data' status" >/dev/null 2>&1; then
+  port=$(sed -n 4p "$dir/data/postmaster.pid")  # this folder's server is up already
+else
+  # another developer's or another run's server may hold the port: take the next free one
+  tries=0
+  while port_taken "$port"; do
+    port=$((port + 1)); tries=$((tries + 1))
+    [ "$tries" -lt 50 ] || { echo "no free port for PostgreSQL" >&2; exit 1; }
+  done
   run_as_postgres "'$bin/pg_ctl' -D '$dir/data' -l '$dir/server.log' -w -o \"-p $port -k '$dir' -h 127.0.0.1 -c fsync=off\" start" >/dev/null
 fi
 "$bin/psql" -h 127.0.0.1 -p "$port" -U postgres -tAc "SELECT 1 FROM pg_database WHERE datname='kaldo_test'" | grep -q 1 ||
