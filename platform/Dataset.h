@@ -9,11 +9,18 @@
 //   for (ds.first(); !ds.eof(); ds.next()) ds.field("NO_PRESC").asString();
 //   ds.edit(); ds.field("NOM_P").setValue("x"); ds.post();
 //
-// Rows are read into memory when the dataset opens. A post writes only the current row, by the
-// primary key of the update table (the first table of the FROM clause unless setUpdateTable
-// names another), with bound parameters. Events may throw SilentAbort: the operation is cancelled
-// and the dataset is left as it was before the operation; the operation answers false.
-// Database errors throw DatasetError with the engine's message.
+// Rows are read into memory when the dataset opens. A post writes only the changed columns of the
+// current row (only the update table's columns: the first table of the FROM clause unless
+// setUpdateTable names another), finding the row by that table's primary key, or by all its former
+// values when it has none; an insert reads an autoincrement key back. Values are always bound.
+// Before-events and onNewRecord may throw SilentAbort: the operation is cancelled, the dataset (edit
+// buffer included) is left as it was before it, and the operation answers false. An abort in an
+// after-event comes once the work is done and is ignored. Database errors throw DatasetError with
+// the engine's message; a failed post leaves the dataset editing with its values.
+// As data-aware controls expect, moving the cursor posts a modified edit first (and drops an
+// inserted row nobody changed after onNewRecord), and edit() on an empty dataset inserts.
+// Yes/no columns are SMALLINT 0/1 (any nonzero reads as true); dates are DATE on PostgreSQL and
+// "yyyy-MM-dd" text on SQLite, read with asDate and written with setValue(QDate) on both.
 #include <QDate>
 #include <QHash>
 #include <QObject>
