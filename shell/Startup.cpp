@@ -6,7 +6,9 @@
 #include <QTextStream>
 
 #include "platform/FtpClient.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "reports/ReportTemplates.h"
 #include "shell/Global_v.h"
 
 namespace Startup {
@@ -52,6 +54,11 @@ void createWorkingFolders()
     }
     for (const char* name : {"Garmin", "Paf_temp", "Documents"})
         if (Paths::findExisting(Paths::join(root, name)).isEmpty()) QDir(root).mkdir(name);
+    // A new data root receives the default report templates.
+    QString templatesError;
+    if (Paths::findExisting(Paths::join(root, "RTM")).isEmpty()
+        && ReportTemplates::installDefaults(root, &templatesError) < 0)
+        Messages::show(templatesError);
     Global_v::Documents_present = QFileInfo(Paths::findExisting(Paths::join(root, "Documents"))).isDir();
 }
 

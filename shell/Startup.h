@@ -23,7 +23,8 @@ bool readPathFile(const QString& file, QString* error = nullptr);
 void readCommandLine(const QStringList& arguments, const QString& programFolder);
 
 // Garmin, Paf_temp and Documents under the data root (one level each), then Documents_present.
-// Nothing is created without a data root.
+// A data root without an RTM folder receives the default report templates. Nothing is created
+// without a data root.
 void createWorkingFolders();
 
 // "major.minor.release.build" of this program.

@@ -14,6 +14,7 @@
 #include "reports/TRprint_rap.h"
 #include "reports/TemplateDesigner.h"
 #include "shell/Global_v.h"
+#include "shell/Startup.h"
 
 using namespace ReportFixture;
 
@@ -163,4 +164,22 @@ TEST_F(ReportWindowTest, EachCallStartsClean)
     EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::MissingTemplate);
     EXPECT_EQ(messages.shown, QStringList{"Formulaire  inexistant"});
     EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+TEST(ReportTemplates, NewDataRootReceivesThemAtStartUp)
+{
+    Global_v::reset();
+    QTemporaryDir fresh;
+    Global_v::Path_geomatique = fresh.path();
+    Startup::createWorkingFolders();
+    EXPECT_EQ(QDir(fresh.filePath("RTM")).entryList(QDir::Files).size(), 79);
+
+    // A data root that has its templates keeps exactly those.
+    QTemporaryDir used;
+    TestSupport::writeFile(used.filePath("rtm/Pres_1a.rtm"), "x");
+    Global_v::Path_geomatique = used.path();
+    Startup::createWorkingFolders();
+    EXPECT_EQ(QDir(used.filePath("rtm")).entryList(QDir::Files), QStringList{"Pres_1a.rtm"});
+    EXPECT_FALSE(QDir(used.filePath("RTM")).exists());
+    Global_v::reset();
 }
