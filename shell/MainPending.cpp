@@ -69,18 +69,12 @@ void TF_main::PrescriptionsRapportsdexcution1Click() { notYetAvailable(); }
 void TF_main::Formulairedevisite1Click() { notYetAvailable(); }
 void TF_main::Rapportdelingnieur1Click() { notYetAvailable(); }
 void TF_main::Formulairedenregistrement1Click() { notYetAvailable(); }
-void TF_main::Appliquerlaconfigurationdebasepourlacarte1Click() { notYetAvailable(); }
-void TF_main::Annulerlaconfigurationdebase1Click() { notYetAvailable(); }
-void TF_main::Gestiondesparamtresgomatiques1Click() { notYetAvailable(); }
 void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }
-void TF_main::Exporterlaslection1Click() { notYetAvailable(); }
 void TF_main::Importationetprojection1Click() { notYetAvailable(); }
 void TF_main::Programmationdestravaux1Click() { notYetAvailable(); }
 void TF_main::Fermeturedelanne1Click() { notYetAvailable(); }
 void TF_main::MaintenanceSIGGA1Click() { notYetAvailable(); }
 void TF_main::AssociationdespolygonesdetravauxHistorique1Click() { notYetAvailable(); }
-void TF_main::SHP1Click() { notYetAvailable(); }
-void TF_main::CoucheRseauenSHP1Click() { notYetAvailable(); }
 void TF_main::AjouterunfichierSHPunecoucherseauxexistante1Click() { notYetAvailable(); }
 void TF_main::FichierBMPJPEG1Click() { notYetAvailable(); }
 void TF_main::Fichierdeligneenpolygoneprescrits1Click() { notYetAvailable(); }
@@ -94,9 +88,6 @@ void TF_main::Agencegaspesiepaf1Click() { notYetAvailable(); }
 void TF_main::Viderlestablestemporairespourimpressions1Click() { notYetAvailable(); }
 void TF_main::Button2Click() { notYetAvailable(); }
 void TF_main::Devisdopration2Click() { notYetAvailable(); }
-void TF_main::Ajout1Click() { notYetAvailable(); }
-void TF_main::Eliminerlethemeactif1Click() { notYetAvailable(); }
-void TF_main::ToolButton5Click() { notYetAvailable(); }
 void TF_main::B_zoom_inClick() { notYetAvailable(); }
 void TF_main::B_splitClick() { notYetAvailable(); }
 void TF_main::B_ruleClick() { notYetAvailable(); }
@@ -112,6 +103,5 @@ void TF_main::Tool_InfoClick() { notYetAvailable(); }
 void TF_main::B_selectClick() { notYetAvailable(); }
 void TF_main::B_Annule_selectClick() { notYetAvailable(); }
 void TF_main::ToolButton18Click() { notYetAvailable(); }
-void TF_main::ToolButton1Click() { notYetAvailable(); }
 void TF_main::ToolButton2Click() { notYetAvailable(); }
 void TF_main::ToolButton_tableClick() { notYetAvailable(); }

@@ -115,9 +115,6 @@ QStringList TF_main::agencyMenuCaptions()
 
 void TF_main::FormClose() { SauverProjet(); }
 
-void TF_main::OuvrirProjet(const QString&, const QString&) {}
-void TF_main::SauverProjet() {}
-void TF_main::B_show_panel_lClick() {}
 
 void TF_main::showEvent(QShowEvent* event)
 {

@@ -12,6 +12,7 @@
 
 #include "map/ConfigGis.h"
 
+class MapWorkspace;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -47,10 +48,23 @@ public:
     ConfigGis mapSettings;
     bool mapSettingsRead = false;
 
-    // Hooks the later windows fill in.
+    // ---- Map workspace (map/TF_main_map.cpp) ----
+    // Opens <folder>Defaut.ttkgp in place of every layer, then runs the role scan.
     void OuvrirProjet(const QString& folder, const QString& fileName);
+    // Drops the working layers and saves the project in Path_projet (nothing without layers).
     void SauverProjet();
+    // Shows or hides the theme bar (legend) with its two theme buttons.
     void B_show_panel_lClick();
+    // The viewer, legend and project of this window; null while the map library is not started.
+    MapWorkspace* mapWorkspace();
+    // The role scan: layer roles, Raster_actif and the transfer menu rebuilt from the layers.
+    void FindLayers();
+    // Makes the layer the legend's selected one (callers set Theme_actif themselves).
+    void SelectLayer(const QString& Layer_name);
+    // Adds Dir/Fichier as a theme on top of the map; false, the reason shown, when it cannot.
+    bool AjoutTheme(const QString& Dir, const QString& Fichier);
+    // Copies the selected polygons of the active theme into the layer so named.
+    void AddPolyTo(const QString& targetLayer);
     // One menu item per agency under "Création de la couche annuelle pour le MFFP (pilote)"
     // (captions CODE_NO_AGENCE_CONS_FOR_NOM); replaces the items of an earlier call.
     void addAgencyMenuItems(const QStringList& captions);

@@ -1,19 +1,21 @@
 // Program body: the application, its title, the windows created at start, the message loop.
 #include <QApplication>
 
+#include "map/GisApplication.h"
 #include "platform/Messages.h"
 #include "shell/ProgramBody.h"
 #include "shell/TF_main.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The map library's application: the map needs its data providers.
+    auto app = GisApplication::create(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KALDO 2018"));
     QApplication::setApplicationDisplayName(QStringLiteral("KALDO 2018"));
     Messages::install(Messages::messageBoxSink());
     createStartupWindows(QApplication::arguments().mid(1));
     F_main->showMaximized();
-    const int result = app.exec();
+    const int result = app->exec();
     destroyStartupWindows();
     return result;
 }

@@ -1,0 +1,206 @@
+// The main window's map commands: project open and save, theme bar, themes added, removed,
+// copied and converted, the role scan and the polygon transfer menu. The work is done by the
+// map workspace; these handlers only fetch values from the user and report.
+#include <QAction>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "map/GisApplication.h"
+#include "map/MapWorkspace.h"
+#include "map/TConfig_gis.h"
+#include "map/TF_gestion_theme.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "shell/Global_v.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+const QString ProjectFileName = QStringLiteral("Defaut.ttkgp");
+
+// Puts a widget alone, edge to edge, into a panel.
+void fillPanel(QWidget* panel, QWidget* content)
+{
+    if (!panel) return;
+    QLayout* layout = panel->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(content);
+}
+
+QString projectFile(const QString& folder)
+{
+    return Paths::resolve(Paths::join(folder, ProjectFileName));
+}
+
+QString askShapefile(QWidget* parent, const QString& caption)
+{
+    QFileDialog dialog(parent, caption, Paths::native(Global_v::Defaut_dir), QStringLiteral("Fichiers SHP (*.shp)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("shp"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+MapWorkspace* TF_main::mapWorkspace()
+{
+    if (auto* existing = findChild<MapWorkspace*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
+    if (!GisApplication::ready()) return nullptr; // a program without the map library (most tests)
+    auto* workspace = new MapWorkspace(this);
+    fillPanel(mapArea(), workspace->canvasWidget());
+    fillPanel(legendArea(), workspace->legendWidget());
+    workspace->legendWidget()->show();
+    workspace->setMapEpsg(mapSettings.epsg());
+    connect(workspace, &MapWorkspace::transferRequested, this, &TF_main::AddPolyTo);
+    return workspace;
+}
+
+void TF_main::OuvrirProjet(const QString& Dir, const QString&)
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace) return;
+    QString error;
+    if (!workspace->openProject(projectFile(Dir), &error)) Messages::show(error);
+    FindLayers();
+}
+
+void TF_main::SauverProjet()
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace || Global_v::Path_projet.isEmpty()) return;
+    QString error;
+    if (workspace->saveProject(projectFile(Global_v::Path_projet), &error) == MapWorkspace::SaveOutcome::Failed)
+        Messages::show(error);
+}
+
+void TF_main::FindLayers()
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace) return;
+    workspace->findLayers();
+    workspace->fillTransferMenu(polygonTransferMenu());
+}
+
+void TF_main::SelectLayer(const QString& Layer_name)
+{
+    if (MapWorkspace* workspace = mapWorkspace()) workspace->selectLayer(Layer_name);
+}
+
+bool TF_main::AjoutTheme(const QString& Dir, const QString& Fichier)
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace) return false;
+    QString error;
+    if (workspace->addTheme(Dir, Fichier, &error).isEmpty()) {
+        Messages::show(error);
+        return false;
+    }
+    return true;
+}
+
+void TF_main::AddPolyTo(const QString& targetLayer)
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace) return;
+    const QList<qint64> ids = workspace->selectedFeatureIds(Global_v::Theme_actif, 100);
+    if (ids.isEmpty()) return;
+    QString error;
+    if (workspace->transferFeatures(Global_v::Theme_actif, targetLayer, ids, &error) < 0) Messages::show(error);
+    workspace->clearSelection(Global_v::Theme_actif);
+    workspace->refresh();
+}
+
+void TF_main::B_show_panel_lClick()
+{
+    mapWorkspace();
+    QWidget* legend = legendArea();
+    if (!legend) return;
+    const bool visible = !legend->isVisibleTo(this);
+    legend->setVisible(visible);
+    if (B_add_theme) B_add_theme->setVisible(visible);
+    if (B_del_theme) B_del_theme->setVisible(visible);
+}
+
+void TF_main::Ajout1Click()
+{
+    if (!F_gestion_theme || !Panel_left) return;
+    Panel_left->setVisible(true);
+    F_gestion_theme->setParent(Panel_left->parentWidget());
+    F_gestion_theme->setGeometry(Panel_left->geometry());
+    F_gestion_theme->InitOpen_file(QStringLiteral("SHP"));
+    FindLayers();
+}
+
+void TF_main::Exporterlaslection1Click()
+{
+    if (!F_gestion_theme || !Panel_left) return;
+    F_gestion_theme->setParent(Panel_left->parentWidget());
+    F_gestion_theme->setGeometry(Panel_left->geometry());
+    F_gestion_theme->InitOpen_file(QStringLiteral("EXP"));
+}
+
+void TF_main::Eliminerlethemeactif1Click()
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace) return;
+    if (B_rule && B_rule->isCheckable()) B_rule->setChecked(false);
+    workspace->removeLayer(Global_v::Theme_actif);
+    FindLayers();
+}
+
+void TF_main::ToolButton1Click()
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace) return;
+    const QString target = askShapefile(this, QStringLiteral("Copie le theme actif sous un autre nom"));
+    if (target.isEmpty()) return;
+    QString error;
+    if (!workspace->copyTheme(Global_v::Theme_actif, target, &error)) Messages::show(error);
+}
+
+void TF_main::SHP1Click()
+{
+    Messages::show(QStringLiteral("Les couches réseau stockées dans une base Access (Layers.mdb) ne peuvent pas être "
+                                  "créées par ce système : conservez le thème en fichier SHP."));
+}
+
+void TF_main::CoucheRseauenSHP1Click()
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace) return;
+    const QString target = askShapefile(this, QStringLiteral("Couche Réseau en SHP"));
+    if (target.isEmpty()) return;
+    QString error;
+    if (!workspace->exportTheme(Global_v::Theme_actif, target, &error)) Messages::show(error);
+}
+
+void TF_main::ToolButton5Click() { CoucheRseauenSHP1Click(); }
+
+void TF_main::Gestiondesparamtresgomatiques1Click()
+{
+    Config_gis = new TConfig_gis(this);
+    Config_gis->exec(); // frees itself when closed
+    Config_gis = nullptr;
+}
+
+void TF_main::Appliquerlaconfigurationdebasepourlacarte1Click()
+{
+    if (MapWorkspace* workspace = mapWorkspace()) workspace->applyBaseConfiguration();
+}
+
+void TF_main::Annulerlaconfigurationdebase1Click()
+{
+    MapWorkspace* workspace = mapWorkspace();
+    if (!workspace) return;
+    QString error;
+    if (!workspace->openProject(projectFile(Global_v::Path_geomatique), &error)) Messages::show(error);
+    FindLayers();
+    workspace->refresh();
+}
