@@ -4,12 +4,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
-namespace FieldSearch {
+#include "platform/FieldLink.h"
 
-namespace {
-// Provisional: the field an editor is bound to.
-QString boundField(const QWidget* editor) { return editor->property("boundField").toString(); }
-} // namespace
+namespace FieldSearch {
 
 int paintBoundEditors(QWidget* sheet, const QString& answer)
 {
@@ -18,9 +15,10 @@ int paintBoundEditors(QWidget* sheet, const QString& answer)
     if (field.isEmpty()) return 0;
     int painted = 0;
     for (QWidget* editor : sheet->findChildren<QWidget*>()) {
+        // Named edit boxes and combo boxes (lookup combos included) only; the name compares exactly.
         if (editor->objectName().isEmpty()) continue;
         if (!qobject_cast<QLineEdit*>(editor) && !qobject_cast<QComboBox*>(editor)) continue;
-        if (boundField(editor) != field) continue;
+        if (FieldLink::boundField(editor) != field) continue;
         QPalette palette = editor->palette();
         palette.setColor(QPalette::Base, Qt::yellow);
         palette.setColor(QPalette::Button, Qt::yellow);
