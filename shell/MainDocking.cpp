@@ -47,6 +47,7 @@ void TF_main::setPanelLeftOpen(bool open)
 {
     panelLeftWidth_ = open ? PanelLeftOpenWidth : PanelLeftClosedWidth;
     Panel_left->setVisible(open);
+    leftZone_->setVisible(open);
     if (!open) return;
     QList<int> sizes = horizontalSplitter_->sizes();
     const int total = std::max(horizontalSplitter_->width(), PanelLeftOpenWidth * 2);
@@ -56,6 +57,7 @@ void TF_main::setPanelLeftOpen(bool open)
     sizes[0] = PanelLeftOpenWidth;
     sizes[2] = std::max(total - PanelLeftOpenWidth - others, 1);
     horizontalSplitter_->setSizes(sizes);
+    leftZone_->resize(PanelLeftOpenWidth, leftZone_->height());
     Panel_left->resize(PanelLeftOpenWidth, Panel_left->height());
 }
 

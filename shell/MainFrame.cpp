@@ -64,11 +64,19 @@ void TF_main::buildFrame()
     horizontalSplitter_->setObjectName(QStringLiteral("Splitter_gauche"));
     horizontalSplitter_->setChildrenCollapsible(false);
 
-    // Docking area: the record sheets are laid over it, one on top of the others.
-    Panel_left = new QGroupBox(horizontalSplitter_);
+    // Docking area: the record sheets are laid over it, one on top of the others. It sits alone in
+    // a plain zone of the same size, so that a window given Panel_left's parent and geometry covers
+    // it exactly (a splitter would take such a window in as one more pane).
+    leftZone_ = new QWidget(horizontalSplitter_);
+    leftZone_->setObjectName(QStringLiteral("Panel_left_zone"));
+    auto* zoneLayout = new QVBoxLayout(leftZone_);
+    zoneLayout->setContentsMargins(0, 0, 0, 0);
+    Panel_left = new QGroupBox(leftZone_);
     Panel_left->setObjectName(QStringLiteral("Panel_left"));
     Panel_left->installEventFilter(this);
+    zoneLayout->addWidget(Panel_left);
     Panel_left->hide();
+    leftZone_->hide();
 
     GIS_ControlLegend1 = namedPanel(QStringLiteral("GIS_ControlLegend1"), horizontalSplitter_);
     GIS_ControlLegend1->hide();

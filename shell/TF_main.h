@@ -312,6 +312,7 @@ private:
     bool firstActivationDone_ = false;
     bool activationPending_ = false;
     QSplitter* horizontalSplitter_ = nullptr;
+    QWidget* leftZone_ = nullptr;
     QList<QLabel*> statusPanels_;
     QMenu* agencyMenu_ = nullptr;
     QMenu* polygonTransferMenu_ = nullptr;

@@ -188,3 +188,18 @@ TEST_F(Docking, SheetsOutliveTheFrame)
     EXPECT_EQ(Info_peup->parentWidget(), nullptr);
     EXPECT_EQ(F_recherche->parentWidget(), nullptr);
 }
+
+TEST_F(Docking, WindowGivenThePanelsParentAndPlaceCoversIt)
+{
+    // Other windows dock the way the sheets always did: the panel's parent, the panel's geometry.
+    F_main->ShowFormSelect("Info_prod");
+    QApplication::processEvents();
+    auto* other = new QWidget(F_main->Panel_left->parentWidget());
+    other->setGeometry(F_main->Panel_left->geometry());
+    other->show();
+    QApplication::processEvents();
+    EXPECT_EQ(other->geometry(), F_main->Panel_left->geometry());
+    EXPECT_EQ(other->mapTo(F_main, QPoint(0, 0)), F_main->Panel_left->mapTo(F_main, QPoint(0, 0)));
+    EXPECT_EQ(F_main->Panel_left->width(), TF_main::PanelLeftOpenWidth);
+    delete other;
+}
