@@ -109,6 +109,8 @@ MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
     legend_->setObjectName(QStringLiteral("GIS_ControlLegend1"));
     legend_->setModel(model);
     legend_->hide();
+    canvasGuard_ = canvas_;
+    legendGuard_ = legend_;
     connect(legend_, &QgsLayerTreeView::currentLayerChanged, this, [this](QgsMapLayer* layer) {
         canvas_->setCurrentLayer(layer);
         Global_v::Theme_actif = layer ? layer->name() : QString();
@@ -124,11 +126,8 @@ MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
 
 MapWorkspace::~MapWorkspace()
 {
-    // The legend and viewer may already be gone with the window that holds them.
-    QPointer<QgsLayerTreeView> legend(legend_);
-    QPointer<QgsMapCanvas> canvas(canvas_);
-    delete legend.data();
-    delete canvas.data();
+    delete legendGuard_.data();
+    delete canvasGuard_.data();
 }
 
 void MapWorkspace::setMapEpsg(int epsg)

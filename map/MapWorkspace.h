@@ -4,6 +4,7 @@
 // header stays free of the library's headers; include them where a layer is worked on.
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
 
@@ -112,4 +113,7 @@ private:
     QgsLayerTreeMapCanvasBridge* bridge_ = nullptr;
     int epsg_ = 0;
     bool extentRead_ = false;
+    // The viewer and legend may go first, with the window that holds them.
+    QPointer<QObject> canvasGuard_;
+    QPointer<QObject> legendGuard_;
 };

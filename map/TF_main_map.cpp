@@ -128,22 +128,29 @@ void TF_main::B_show_panel_lClick()
     if (B_del_theme) B_del_theme->setVisible(visible);
 }
 
+// Docks the theme panel in the left area (shown with everything that holds it) and opens it in
+// the given mode.
+static void dockThemePanel(TF_main* window, const QString& mode)
+{
+    for (QWidget* holder = window->Panel_left; holder && holder != window; holder = holder->parentWidget())
+        holder->show();
+    F_gestion_theme->addTheme = [window](const QString& dir, const QString& file) { return window->AjoutTheme(dir, file); };
+    F_gestion_theme->findLayers = [window] { window->FindLayers(); };
+    window->dockSheet(F_gestion_theme);
+    F_gestion_theme->InitOpen_file(mode);
+}
+
 void TF_main::Ajout1Click()
 {
     if (!F_gestion_theme || !Panel_left) return;
-    Panel_left->setVisible(true);
-    F_gestion_theme->setParent(Panel_left->parentWidget());
-    F_gestion_theme->setGeometry(Panel_left->geometry());
-    F_gestion_theme->InitOpen_file(QStringLiteral("SHP"));
+    dockThemePanel(this, QStringLiteral("SHP"));
     FindLayers();
 }
 
 void TF_main::Exporterlaslection1Click()
 {
     if (!F_gestion_theme || !Panel_left) return;
-    F_gestion_theme->setParent(Panel_left->parentWidget());
-    F_gestion_theme->setGeometry(Panel_left->geometry());
-    F_gestion_theme->InitOpen_file(QStringLiteral("EXP"));
+    dockThemePanel(this, QStringLiteral("EXP"));
 }
 
 void TF_main::Eliminerlethemeactif1Click()
