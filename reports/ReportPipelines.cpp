@@ -22,8 +22,11 @@ ReportPipelines::ReportPipelines(Tables tables, int pageCode, const QString& ima
     if (!tables_.main) tables_.main = std::make_shared<ReportTable>();
     if (tables_.second) {
         const int column = tables_.second->fieldIndex("No_presc");
-        for (int row = tables_.second->rowCount() - 1; row >= 0 && column >= 0; --row)
-            secondRowByPresc_.insert(tables_.second->value(row, column).toString().toUpper(), row);
+        for (int row = tables_.second->rowCount() - 1; row >= 0; --row) {
+            const QString presc = tables_.second->value(row, column).toString().trimmed().toUpper();
+            if (presc.isEmpty()) secondRowForAll_ = row;
+            else secondRowByPresc_.insert(presc, row);
+        }
     }
 }
 
@@ -41,8 +44,8 @@ QVariant ReportPipelines::value(int row, const QString& name, bool* found) const
         if (pipeline.compare(SecondPipeline, Qt::CaseInsensitive) == 0) {
             *found = true;
             if (!tables_.second) return {};
-            const QString presc = tables_.main->value(row, "No_presc").toString().toUpper();
-            return tables_.second->value(secondRowByPresc_.value(presc, -1), column);
+            const QString presc = tables_.main->value(row, "No_presc").toString().trimmed().toUpper();
+            return tables_.second->value(secondRowByPresc_.value(presc, secondRowForAll_), column);
         }
         for (auto it = tables_.companions.cbegin(); it != tables_.companions.cend(); ++it) {
             if (it.key().compare(pipeline, Qt::CaseInsensitive) != 0) continue;

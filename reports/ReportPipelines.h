@@ -34,7 +34,10 @@ private:
     Tables tables_;
     int pageCode_;
     QString imagesRoot_;
-    QHash<QString, int> secondRowByPresc_; // upper-case No_presc → first second-pipeline row
+    // The second row of a main row: the first with the same No_presc (without regard to case), else
+    // the first without a No_presc (a job with one second row leaves it empty), else none.
+    QHash<QString, int> secondRowByPresc_;
+    int secondRowForAll_ = -1;
     // The files and contents of the last row asked for: the engine asks for each holder several
     // times per row.
     mutable int filesRow_ = -1;

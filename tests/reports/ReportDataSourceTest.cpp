@@ -76,6 +76,17 @@ TEST(ReportPipelines, SecondAndCompanionPipelinesByTheirUserNames)
             EXPECT_EQ(source->value(s.field).toString(), QString(s.values[row])) << s.field << " row " << row;
         source->moveNext();
     }
+    // A second row without a prescription number goes with every main row that has no row of its own.
+    ReportPipelines::Tables single;
+    single.main = tables.main;
+    single.second = table({"NO_PRESC", "CODE_ACT1"}, {{"0102203250002", "B07"}, {"", "A12"}, {QVariant(), "X"}});
+    auto singlePipelines = std::make_shared<ReportPipelines>(single, 33, QString());
+    std::unique_ptr<KReportDataSource> works(singlePipelines->createDataSource());
+    QStringList codes;
+    for (bool more = works->open() && works->moveFirst(); more; more = works->moveNext())
+        codes << works->value("BDEPipeline2.CODE_ACT1").toString();
+    EXPECT_EQ(codes, (QStringList{"A12", "A12", "B07"}));
+
     const QStringList names = source->fieldNames();
     EXPECT_TRUE(names.contains("NOM_PROD"));
     EXPECT_TRUE(names.contains("BDEPipeline2.ess_inv1"));

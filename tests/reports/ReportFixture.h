@@ -58,6 +58,15 @@ inline void addPrescription(const QSqlDatabase& db, const QString& job, const QS
     exec(db, "INSERT INTO Paf_pres2 (RGUID, NO_PRESC, ESS_INV1) VALUES (?, ?, ?)", {job, presc.toLower(), "SAB"});
 }
 
+// An execution report; its works row carries no prescription number, as the print jobs write it.
+inline void addReport(const QSqlDatabase& db, const QString& job, const QString& presc, const QString& owner,
+                      const QString& work)
+{
+    exec(db, "INSERT INTO Paf_exec (RGUID, NO_PRESC, NO_RAP, NO_ACT, NO_PROP, NOM_PROD) VALUES (?, ?, ?, ?, ?, ?)",
+         {job, presc, "1", "0042", "2", owner});
+    exec(db, "INSERT INTO Paf_exec2 (RGUID, NO_PRESC, CODE_ACT1) VALUES (?, ?, ?)", {job, QString(), work});
+}
+
 // Text of a PDF file, through pdftotext.
 inline QString pdfText(const QString& file)
 {

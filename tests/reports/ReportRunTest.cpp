@@ -57,6 +57,20 @@ TEST_F(ReportRunTest, PdfOfOneJobHoldsItsRowsOnlyAndCarriesTitleAndProgram)
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info;
 }
 
+TEST_F(ReportRunTest, ExecutionReportPrintsItsWorksRow)
+{
+    addReport(sqlite.db(), JobA, "0102203250001", "Gérard L'Heureux", "A12-EPC");
+    addReport(sqlite.db(), JobB, "0102203250002", "Simone Desrosiers", "B07-MAR");
+    const QString pdf = roots.file("rapport A.pdf");
+    ReportRun run(roots.settings(sqlite.db()));
+    ASSERT_EQ(run.run("S", 34, JobA, true, pdf, screens), Outcome::PdfWritten) << messages.shown.join('\n');
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("RAPPORT D'EXÉCUTION")) << text;
+    EXPECT_TRUE(text.contains("A12-EPC"));
+    EXPECT_FALSE(text.contains("B07-MAR"));
+    EXPECT_TRUE(pdfInfo(pdf).contains(QRegularExpression("Title:\\s+Rapport d'exécution \\(agence 02\\)")));
+}
+
 TEST_F(ReportRunTest, OutputFollowsAdministratorThenPdfThenModeOrder)
 {
     struct Case { bool administrator; const char* mode; bool toPdf; Outcome outcome; const char* call; bool file; };
