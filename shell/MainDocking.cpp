@@ -49,14 +49,19 @@ void TF_main::setPanelLeftOpen(bool open)
     Panel_left->setVisible(open);
     leftZone_->setVisible(open);
     if (!open) return;
+    // The docking area takes its open width from the map column; the other panes keep theirs.
     QList<int> sizes = horizontalSplitter_->sizes();
-    const int total = std::max(horizontalSplitter_->width(), PanelLeftOpenWidth * 2);
-    int others = 0;
-    for (int i = 1; i < sizes.size(); ++i)
-        if (i != 2) others += sizes[i];
-    sizes[0] = PanelLeftOpenWidth;
-    sizes[2] = std::max(total - PanelLeftOpenWidth - others, 1);
-    horizontalSplitter_->setSizes(sizes);
+    const int zone = horizontalSplitter_->indexOf(leftZone_);
+    const int map = horizontalSplitter_->indexOf(Panel1->parentWidget());
+    if (zone >= 0 && map >= 0) {
+        const int total = std::max(horizontalSplitter_->width(), PanelLeftOpenWidth * 2);
+        int others = 0;
+        for (int i = 0; i < sizes.size(); ++i)
+            if (i != zone && i != map) others += sizes[i];
+        sizes[zone] = PanelLeftOpenWidth;
+        sizes[map] = std::max(total - PanelLeftOpenWidth - others, 1);
+        horizontalSplitter_->setSizes(sizes);
+    }
     leftZone_->resize(PanelLeftOpenWidth, leftZone_->height());
     Panel_left->resize(PanelLeftOpenWidth, Panel_left->height());
 }
