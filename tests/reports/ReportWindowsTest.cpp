@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,35 @@ TEST(TemplateDesigner, SavesTheEditedTemplateUnderItsName)
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
+TEST(TemplateDesigner, ClosingWithChangesAsksFirst)
+{
+    Roots roots;
+    const QString path = roots.dataRoot() + "/RTM/paf_6.rtm";
+    struct Case { Messages::Answer answer; bool closed; bool saved; };
+    const Case cases[] = {{Messages::Answer::Cancel, false, false},
+                          {Messages::Answer::No, true, false},
+                          {Messages::Answer::Yes, true, true}};
+    for (const Case& c : cases) {
+        QDomDocument document;
+        QString error;
+        ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error)) << error;
+        const QString before = ReportRenderer::title(document, path);
+        TemplateDesigner designer(path, document, nullptr);
+        designer.designer()->setReportTitle(before + " modifié");
+        designer.designer()->setModified(true);
+        int rejected = 0;
+        QObject::connect(&designer, &QDialog::rejected, [&] { ++rejected; });
+        Messages::Recorder messages;
+        messages.answers = {c.answer};
+        designer.reject();
+        EXPECT_EQ(messages.asked, QStringList{"Enregistrer les modifications du formulaire ?"});
+        EXPECT_EQ(rejected == 1, c.closed);
+        QDomDocument saved;
+        ASSERT_TRUE(ReportRenderer::loadTemplate(path, &saved, &error));
+        EXPECT_EQ(ReportRenderer::title(saved, path) != before, c.saved);
+    }
+}
+
 namespace {
 
 // The report window with its real screens, over a database holding two jobs.
@@ -150,6 +180,15 @@ TEST_F(ReportWindowTest, PreviewShowsOnePagePerJobRow)
     EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::Previewed);
     EXPECT_EQ(pages, 2);
     EXPECT_EQ(lastPage, 2);
+}
+
+TEST_F(ReportWindowTest, PrintingWithoutAPrinterIsTold)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a real printer is installed";
+    window.InitRprint_rap(nullptr, "I", 30, JobA, false, QString());
+    EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::Failed);
+    EXPECT_EQ(messages.shown, QStringList{"Aucune imprimante par défaut n'est installée : "
+                                          "« Prescription sylvicole (agence 01) » n'a pas été imprimé."});
 }
 
 TEST_F(ReportWindowTest, EachCallStartsClean)
