@@ -36,7 +36,7 @@ const QVector<RaruFile>& raruFiles()
 
 class Finder {
 public:
-    Finder(const QString& root) : root_(root) {}
+    explicit Finder(const QString& root) : root_(root) {}
     // The existing file folder/name (name built from record values, kept inside its folder).
     QString operator()(const QString& folder, const QString& name) const
     {
