@@ -1,0 +1,196 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "TestSupport.h"
+#include "map/ConfigGis.h"
+#include "platform/DbConnection.h"
+#include "shell/DemoData.h"
+#include "shell/DemoRecords.h"
+#include "shell/MainSchema.h"
+
+namespace {
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next()) {
+        ADD_FAILURE() << sql << ": " << q.lastError().text();
+        return {};
+    }
+    return q.value(0);
+}
+
+QStringList column(const QSqlDatabase& db, const QString& sql)
+{
+    QStringList values;
+    QSqlQuery q(db);
+    if (!q.exec(sql)) ADD_FAILURE() << sql << ": " << q.lastError().text();
+    while (q.next()) values << q.value(0).toString();
+    return values;
+}
+
+} // namespace
+
+class DemoDataTest : public EngineTest {};
+ON_BOTH_ENGINES(DemoDataTest);
+
+TEST_P(DemoDataTest, RecordsHangTogetherAndFollowTheNumbering)
+{
+    DemoData::Options options;
+    options.owners = 25;
+    DemoData::Counts counts;
+    QString error;
+    ASSERT_TRUE(DemoData::fill(db(), options, &error, &counts)) << error;
+
+    struct Count { const char* table; int expected; };
+    const Count tallies[] = {{"Inf_prod", counts.owners}, {"Inf_prop", counts.lots}, {"Inf_peup", counts.stands},
+                             {"Inf_pres", counts.prescriptions}, {"Inf_rap", counts.reports}};
+    for (const Count& c : tallies) EXPECT_EQ(scalar(db(), QString("SELECT COUNT(*) FROM ") + c.table).toInt(), c.expected) << c.table;
+    EXPECT_EQ(counts.owners, 25);
+    EXPECT_GT(counts.reports, 0);
+    EXPECT_EQ(scalar(db(), "SELECT (SELECT COUNT(*) FROM Banque_t) + (SELECT COUNT(*) FROM Banque_f) + "
+                           "(SELECT COUNT(*) FROM Banque_h)").toInt(),
+              counts.worksLines);
+
+    // Every row finds what it hangs from, as the sheets, print jobs and invoicing join them.
+    struct Orphans { const char* what; const char* sql; };
+    const Orphans orphans[] = {
+        {"lot without owner", "SELECT COUNT(*) FROM Inf_prop L WHERE NOT EXISTS (SELECT 1 FROM Inf_prod P WHERE P.NO_ACT = L.NO_ACT)"},
+        {"lot without municipality", "SELECT COUNT(*) FROM Inf_prop L WHERE NOT EXISTS (SELECT 1 FROM Municipa M WHERE M.CODE_MUNIC = L.MUNICIP)"},
+        {"lot without cadastral unit", "SELECT COUNT(*) FROM Inf_prop L WHERE NOT EXISTS (SELECT 1 FROM U_cadast U WHERE U.CODE_CADAS = L.UNITE_C)"},
+        {"stand without lot", "SELECT COUNT(*) FROM Inf_peup S WHERE NOT EXISTS (SELECT 1 FROM Inf_prop L WHERE L.ID_PROP = S.ID_PROP)"},
+        {"stand without inventory", "SELECT COUNT(*) FROM Inf_peup S WHERE NOT EXISTS (SELECT 1 FROM Inf_inv I WHERE I.ID_PEUP = S.ID_PEUP)"},
+        {"stand of unknown type", "SELECT COUNT(*) FROM Inf_peup S WHERE NOT EXISTS (SELECT 1 FROM Peuple T WHERE T.CODE_PEUP = S.NOM_P)"},
+        {"prescription without lot", "SELECT COUNT(*) FROM Inf_pres C WHERE NOT EXISTS (SELECT 1 FROM Inf_prop L WHERE L.ID_PROP = C.ID_PROP)"},
+        {"prescription without texts", "SELECT COUNT(*) FROM Inf_pres C WHERE NOT EXISTS (SELECT 1 FROM Pres_mem T WHERE T.NO_PRESC = C.NO_PRESC)"},
+        {"report without prescription", "SELECT COUNT(*) FROM Inf_rap R WHERE NOT EXISTS (SELECT 1 FROM Inf_pres C WHERE C.NO_PRESC = R.NO_PRESC)"},
+        {"executed line without report", "SELECT COUNT(*) FROM Banque_f F WHERE NOT EXISTS (SELECT 1 FROM Inf_rap R WHERE R.NO_PRESC = F.NO_PRESC AND R.NO_RAP = F.NO_RAP)"},
+        {"archived line without report", "SELECT COUNT(*) FROM Banque_h F WHERE NOT EXISTS (SELECT 1 FROM Inf_rap R WHERE R.NO_PRESC = F.NO_PRESC AND R.NO_RAP = F.NO_RAP)"},
+        {"prescribed line without prescription", "SELECT COUNT(*) FROM Banque_t T WHERE T.NO_PRESC IS NOT NULL AND NOT EXISTS (SELECT 1 FROM Inf_pres C WHERE C.NO_PRESC = T.NO_PRESC)"},
+        {"plan line without stand", "SELECT COUNT(*) FROM Banque_t T WHERE T.ETAT = 'PG' AND NOT EXISTS (SELECT 1 FROM Inf_peup S WHERE S.ID_PEUP = T.ID_PEUP)"},
+        {"works line without rate", "SELECT COUNT(*) FROM Banque_t T WHERE NOT EXISTS (SELECT 1 FROM Taux X WHERE X.CODE_INT = T.CODE_INT AND X.ENV_BUDGET = T.ENV_BUDGET)"},
+        {"executed line of unknown work", "SELECT COUNT(*) FROM Banque_f F WHERE NOT EXISTS (SELECT 1 FROM TRAVAUX D WHERE D.CODE_INT = F.CODE_INT)"},
+        {"invoiced line without invoice", "SELECT COUNT(*) FROM Banque_f F WHERE F.ETAT = 'PF' AND NOT EXISTS (SELECT 1 FROM Facture I WHERE I.NUMERO = F.NO_FACT)"},
+        {"invoice state without number", "SELECT COUNT(*) FROM Banque_f F WHERE (F.ETAT = 'PF') <> (F.NO_FACT IS NOT NULL)"},
+        {"municipality of no agency", "SELECT COUNT(*) FROM Municipa M WHERE NOT EXISTS (SELECT 1 FROM agence A WHERE A.CODE = SUBSTR(M.AGENCE, 1, 2))"},
+    };
+    for (const Orphans& o : orphans) EXPECT_EQ(scalar(db(), o.sql).toInt(), 0) << o.what;
+
+    // Prescription numbers: region, management unit of the lot, adviser, then the agency's serial;
+    // each agency's counter is past every serial it gave.
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec("SELECT C.NO_PRESC, A.REGION_ADM, L.UNITE_A, A.CONS_FOR, A.NEXT_PRESC FROM Inf_pres C "
+                       "JOIN Inf_prop L ON L.ID_PROP = C.ID_PROP JOIN Municipa M ON M.CODE_MUNIC = L.MUNICIP "
+                       "JOIN agence A ON A.CODE = SUBSTR(M.AGENCE, 1, 2) AND A.PROGRAMME = 'AR'"));
+    int checked = 0;
+    while (q.next()) {
+        const QString no = q.value(0).toString();
+        ASSERT_EQ(no.size(), 13) << no;
+        EXPECT_EQ(no.left(7), q.value(1).toString() + q.value(2).toString() + q.value(3).toString()) << no;
+        if (no.mid(7, 2) == "23") EXPECT_LT(no.mid(7).toInt(), q.value(4).toInt()) << no;
+        ++checked;
+    }
+    EXPECT_EQ(checked, counts.prescriptions);
+    EXPECT_GT(scalar(db(), "SELECT COUNT(*) FROM Inf_prod WHERE NOM_PROD LIKE '%''%'").toInt(), 0) << "no name with an apostrophe";
+    EXPECT_GT(scalar(db(), "SELECT COUNT(*) FROM Inf_prod WHERE OCCUPATION = 'Anglophone'").toInt(), 0);
+    EXPECT_FALSE(MainSchema::tableExists(db(), "SECTEUR"));
+}
+
+TEST_P(DemoDataTest, SectorNumberingTakesTheSectorCounters)
+{
+    DemoData::Options options;
+    options.owners = 15;
+    options.sectors = true;
+    QString error;
+    ASSERT_TRUE(DemoData::fill(db(), options, &error)) << error;
+    ASSERT_TRUE(MainSchema::tableExists(db(), "SECTEUR"));
+    // The agencies' counters do not move; a prescription's serial is the year and its sector's
+    // counter, which is past every number it gave.
+    EXPECT_EQ(column(db(), "SELECT DISTINCT NEXT_PRESC FROM agence"), QStringList{QString::number(DemoRecords::FirstPrescription)});
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec("SELECT C.NO_PRESC, S.COMPTEUR FROM Inf_pres C JOIN Inf_prop L ON L.ID_PROP = C.ID_PROP "
+                       "JOIN Municipa M ON M.CODE_MUNIC = L.MUNICIP "
+                       "JOIN SECTEUR S ON S.SECTEUR = M.SECTEUR AND S.TENURE = L.TENURE"));
+    int numbered = 0;
+    while (q.next()) {
+        const QString no = q.value(0).toString();
+        EXPECT_TRUE(no.mid(7, 2) == "23" || no.mid(7, 2) == "21") << no;
+        EXPECT_LT(no.mid(9).toInt(), q.value(1).toInt()) << no;
+        ++numbered;
+    }
+    EXPECT_EQ(numbered, scalar(db(), "SELECT COUNT(*) FROM Inf_pres").toInt());
+    EXPECT_GT(numbered, 0);
+}
+
+TEST_P(DemoDataTest, ADatabaseWithOwnersIsLeftAlone)
+{
+    DemoData::Options options;
+    options.owners = 3;
+    QString error;
+    ASSERT_TRUE(DemoData::fill(db(), options, &error)) << error;
+    const int lots = scalar(db(), "SELECT COUNT(*) FROM Inf_prop").toInt();
+    EXPECT_FALSE(DemoData::fill(db(), options, &error));
+    EXPECT_TRUE(error.contains("propriétaires")) << error;
+    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM Inf_prop").toInt(), lots);
+    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM agence").toInt(), 6);
+}
+
+TEST(DemoDataSeed, TheSameSeedGivesTheSameData)
+{
+    auto keys = [](quint32 seed) {
+        TestSupport::SqliteDb db;
+        DemoData::Options options;
+        options.owners = 8;
+        options.seed = seed;
+        QString error;
+        EXPECT_TRUE(DemoData::fill(db.db(), options, &error)) << error;
+        return column(db.db(), "SELECT ID_PROP FROM Inf_prop ORDER BY ID_PROP") +
+               column(db.db(), "SELECT NO_PRESC FROM Inf_pres ORDER BY NO_PRESC");
+    };
+    const QStringList first = keys(7);
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(keys(7), first);
+    EXPECT_NE(keys(8), first);
+}
+
+TEST(DemoDataRoot, CreatesFoldersSettingsAndDatabaseOnce)
+{
+    QTemporaryDir dir;
+    DemoData::Options options;
+    options.dataRoot = dir.filePath("Données de l'agence");
+    options.owners = 5;
+    QString error;
+    DemoData::Counts counts;
+    ASSERT_TRUE(DemoData::createDataRoot(options, &error, &counts)) << error;
+    for (const QString& folder : DemoData::dataRootFolders())
+        EXPECT_TRUE(QFileInfo(QDir(options.dataRoot).filePath(folder)).isDir()) << folder;
+    ConfigGis settings;
+    ASSERT_TRUE(settings.read(QDir(options.dataRoot).filePath("Config_gis.ini"), &error)) << error;
+    EXPECT_EQ(settings.zone(), 8);
+
+    const QString mainDb = QDir(options.dataRoot).filePath("MDB/DataKaldo.mdb");
+    {
+        QSqlDatabase db = DbConnection::openSqlite("demo_root_check", mainDb, false);
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM Inf_prod").toInt(), 5);
+        // Each agency's provincial folder exists, with its valid/ folder.
+        for (const QString& folder : column(db, "SELECT DISTINCT CHEMIN_MRN FROM agence"))
+            EXPECT_TRUE(QFileInfo(folder + "/valid").isDir()) << folder;
+    }
+    DbConnection::closeConnection("demo_root_check");
+
+    // A second run refuses and leaves the database as it was.
+    QFile file(mainDb);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_FALSE(DemoData::createDataRoot(options, &error));
+    EXPECT_TRUE(error.contains("existe déjà")) << error;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
