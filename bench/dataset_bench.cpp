@@ -47,6 +47,7 @@ struct Fixture {
     QTemporaryDir dir;
     QSqlDatabase db;
     QStringList keys;  // stand keys in random order
+    int columns = 0;
 
     Fixture()
     {
@@ -60,6 +61,7 @@ struct Fixture {
             names << info.value(1).toString();
             types << info.value(2).toString();
         }
+        columns = names.size();
         QStringList marks;
         for (int i = 0; i < names.size(); ++i) marks << "?";
         const QString insert = "INSERT INTO Inf_peup (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")";
@@ -95,6 +97,7 @@ void BareQueryReadsEveryRow(benchmark::State& state)
             for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(q.value(c));
     }
     state.SetItemsProcessed(state.iterations() * Rows);
+    state.counters["columns"] = f.columns;
 }
 
 void DatasetOpensAndReadsEveryRow(benchmark::State& state)
