@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
+#include "shell/rules/RecordRules.h"
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -48,6 +49,7 @@ bool TDataModule1::wwc()
 {
     lastError_.clear();
     createCatalogue(this, QSqlDatabase());
+    RecordRules::attach(*this, RecordRules::programContext());
     if (Global_v::Path_geomatique.isEmpty()) {
         lastError_ = QStringLiteral("Le répertoire de données n'est pas défini : la base de données principale "
                                     "ne peut pas être ouverte.");

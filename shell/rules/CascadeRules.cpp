@@ -1,0 +1,102 @@
+#include "shell/rules/CascadeRules.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+#include "shell/rules/RuleSupport.h"
+
+using RuleSupport::deleteRows;
+
+namespace CascadeRules {
+
+static const QString kPlanned = QStringLiteral("PG");
+
+static void deleteStandRowsIn(const QSqlDatabase& db, const QString& idPeup)
+{
+    deleteRows(db, QStringLiteral("Inf_inv"), {{"ID_PEUP", idPeup}});
+    deleteRows(db, QStringLiteral("Mem_peup"), {{"ID_PEUP", idPeup}});
+    deleteRows(db, QStringLiteral("Banque_t"), {{"ID_PEUP", idPeup}, {"ETAT", kPlanned}});
+}
+
+void deleteOwnerRows(const QSqlDatabase& db, const QString& noAct)
+{
+    inTransaction(db, [&] { deleteRows(db, QStringLiteral("Action"), {{"NO_ACT", noAct}}); });
+}
+
+void deleteLotRows(const QSqlDatabase& db, const QString& idProp)
+{
+    inTransaction(db, [&] {
+        QStringList stands;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            DatasetSql::run(q, QStringLiteral("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :id"), {{"id", idProp}});
+            while (q.next()) stands << q.value(0).toString();
+        }
+        for (const QString& stand : stands) deleteStandRowsIn(db, stand);
+        deleteRows(db, QStringLiteral("Inf_peup"), {{"ID_PROP", idProp}});
+        deleteRows(db, QStringLiteral("Banque_t"), {{"ID_PROP", idProp}, {"ETAT", kPlanned}});
+        deleteRows(db, QStringLiteral("Suivie_p"), {{"ID_PROP", idProp}});
+        deleteRows(db, QStringLiteral("Banque_r"), {{"ID_PROP", idProp}});
+    });
+}
+
+void deleteStandRows(const QSqlDatabase& db, const QString& idPeup)
+{
+    inTransaction(db, [&] { deleteStandRowsIn(db, idPeup); });
+}
+
+void deletePrescriptionRows(const QSqlDatabase& db, const QString& noPresc)
+{
+    inTransaction(db, [&] {
+        for (const char* table : {"Pres_mem", "Presc_inv", "Demande", "Banque_t"})
+            deleteRows(db, QLatin1String(table), {{"NO_PRESC", noPresc}});
+    });
+}
+
+void deleteReportRows(const QSqlDatabase& db, const QString& noPresc, const QString& noRap)
+{
+    inTransaction(db, [&] {
+        for (const char* table : {"Banque_f", "Demande", "Rap_mem"})
+            deleteRows(db, QLatin1String(table), {{"NO_PRESC", noPresc}, {"NO_RAP", noRap}});
+    });
+}
+
+void deleteWorksRows(const QSqlDatabase& db, const QString& codeInt)
+{
+    inTransaction(db, [&] {
+        deleteRows(db, QStringLiteral("Taux"), {{"CODE_INT", codeInt}});
+        deleteRows(db, QStringLiteral("Mem_trav"), {{"CODE_INT", codeInt}});
+    });
+}
+
+static QString key(Dataset& ds, const char* field) { return ds.field(QLatin1String(field)).asString(); }
+
+void ownerBeforeDelete(Dataset& ds, const Rules&) { deleteOwnerRows(ds.database(), key(ds, "NO_ACT")); }
+void lotBeforeDelete(Dataset& ds, const Rules&) { deleteLotRows(ds.database(), key(ds, "ID_PROP")); }
+void standBeforeDelete(Dataset& ds, const Rules&) { deleteStandRows(ds.database(), key(ds, "ID_PEUP")); }
+void prescriptionBeforeDelete(Dataset& ds, const Rules&) { deletePrescriptionRows(ds.database(), key(ds, "NO_PRESC")); }
+void reportBeforeDelete(Dataset& ds, const Rules&)
+{
+    deleteReportRows(ds.database(), key(ds, "NO_PRESC"), key(ds, "NO_RAP"));
+}
+void worksBeforeDelete(Dataset& ds, const Rules&) { deleteWorksRows(ds.database(), key(ds, "CODE_INT")); }
+
+static void reread(const Rules& rules, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) RuleSupport::reread(rules.find(QLatin1String(name)));
+}
+
+void ownerAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"wwAction_p"}); }
+void lotAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"Inf_peup", "wwInf_inv", "mem_peup", "Banque_t", "wwSuivie_p"}); }
+void standAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"wwInf_inv", "mem_peup", "Banque_t"}); }
+void prescriptionAfterDelete(Dataset&, const Rules& rules)
+{
+    reread(rules, {"Pres_memo", "wwPresc_inv", "Demande", "Banque_t"});
+}
+void reportAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"Banque_f", "Demande_exec", "Rap_memo"}); }
+void worksAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"Taux", "wwMemotrav"}); }
+
+} // namespace CascadeRules

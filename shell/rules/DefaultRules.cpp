@@ -1,0 +1,130 @@
+#include "shell/rules/DefaultRules.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "platform/Dataset.h"
+#include "shell/rules/PendingRows.h"
+#include "shell/rules/RuleSupport.h"
+
+namespace DefaultRules {
+
+QString speciesSummary(const QStringList& codes)
+{
+    QStringList parts;
+    for (int i = 0; i < 6; ++i)
+        parts << codes.value(i).leftJustified(3, QLatin1Char(' '), true);
+    return parts.join(QLatin1Char('/'));
+}
+
+QString dictionaryOf(const Dataset& ds)
+{
+    const QString sql = ds.sql();
+    static const QRegularExpression bound(QStringLiteral("DICTIONNAIRE\\s*=\\s*:(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression literal(QStringLiteral("DICTIONNAIRE\\s*=\\s*(['\"])([^'\"]*)\\1"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = bound.match(sql);
+    if (m.hasMatch()) return ds.param(m.captured(1)).toString();
+    m = literal.match(sql);
+    if (m.hasMatch()) return m.captured(2);
+    const int open = sql.indexOf(QLatin1Char('"'));
+    const int close = open < 0 ? -1 : sql.indexOf(QLatin1Char('"'), open + 1);
+    return close < 0 ? QString() : sql.mid(open + 1, close - open - 1);
+}
+
+void certificateNewRecord(Dataset& ds, const Rules& rules)
+{
+    ds.field(QStringLiteral("NO_ACT")).setValue(rules.current(QStringLiteral("wwInf_prod"), QStringLiteral("NO_ACT")));
+}
+
+void callNewRecord(Dataset& ds, const Rules& rules) { certificateNewRecord(ds, rules); }
+
+void followUpNewRecord(Dataset& ds, const Rules& rules)
+{
+    ds.field(QStringLiteral("ID_PROP")).setValue(rules.current(QStringLiteral("wwInf_prop"), QStringLiteral("ID_PROP")));
+    if (rules.context().noParcelle) ds.field(QStringLiteral("NO_PARC")).setValue(rules.context().noParcelle());
+    ds.field(QStringLiteral("DATE_V")).setValue(QDateTime::currentDateTime());
+    ds.field(QStringLiteral("TRAV_A_F")).setValue(true);
+}
+
+void lotBeforePost(Dataset& ds, const Rules&)
+{
+    if (ds.field(QStringLiteral("NO_PROP")).asString().trimmed().isEmpty())
+        ds.field(QStringLiteral("NO_PROP")).setValue(QStringLiteral("99"));
+}
+
+void standBeforeEdit(Dataset&, const Rules& rules)
+{
+    Dataset* inventory = rules.find(QStringLiteral("wwInf_inv"));
+    if (!inventory || !inventory->active() || inventory->isEditing()) return;
+    // A stand without inventory gets its inventory row as the stand is edited.
+    if (inventory->isEmpty())
+        inventory->append();
+    else
+        inventory->edit();
+}
+
+void standBeforePost(Dataset& ds, const Rules& rules)
+{
+    if (ds.controlsDisabled()) return; // saves made by commands, not by the sheet
+    PendingRows::postTogether(ds.database(), {rules.find(QStringLiteral("wwInf_inv")), rules.find(QStringLiteral("Banque_t"))});
+    const RuleContext& ctx = rules.context();
+    if (ctx.essencesPrincipales) ds.field(QStringLiteral("ESS_P")).setValue(speciesSummary(ctx.essencesPrincipales()));
+    if (ctx.essencesSousEtage) ds.field(QStringLiteral("ESS_P_SI")).setValue(speciesSummary(ctx.essencesSousEtage()));
+}
+
+void standChildNewRecord(Dataset& ds, const Rules& rules)
+{
+    ds.field(QStringLiteral("ID_PEUP")).setValue(rules.current(QStringLiteral("Inf_peup"), QStringLiteral("ID_PEUP")));
+}
+
+void speciesNewRecord(Dataset& ds, const Rules& rules)
+{
+    ds.field(QStringLiteral("NO_PRESC")).setValue(rules.current(QStringLiteral("Inf_pres"), QStringLiteral("NO_PRESC")));
+}
+
+void plantNewRecord(Dataset& ds, const Rules& rules)
+{
+    if (!rules.prescriptionEnEdition()) throw SilentAbort{};
+    speciesNewRecord(ds, rules);
+    ds.field(QStringLiteral("QUANTITE_P")).setValue(0);
+}
+
+void reportPlantNewRecord(Dataset& ds, const Rules& rules)
+{
+    if (!rules.rapportEnEdition()) throw SilentAbort{};
+    ds.field(QStringLiteral("NO_PRESC")).setValue(rules.current(QStringLiteral("Inf_rap"), QStringLiteral("NO_PRESC")));
+    ds.field(QStringLiteral("NO_RAP")).setValue(rules.current(QStringLiteral("Inf_rap"), QStringLiteral("NO_RAP")));
+    ds.field(QStringLiteral("CODE_ACT")).setValue(rules.current(QStringLiteral("Banque_f"), QStringLiteral("CODE_ACT")));
+}
+
+void rateNewRecord(Dataset& ds, const Rules& rules)
+{
+    ds.field(QStringLiteral("CODE_INT")).setValue(rules.current(QStringLiteral("wwTravaux"), QStringLiteral("CODE_INT")));
+}
+
+void agencyNewRecord(Dataset& ds, const Rules&)
+{
+    ds.field(QStringLiteral("PROGRAMME")).setValue(QStringLiteral("AR"));
+    ds.field(QStringLiteral("ACTIF_PRES")).setValue(QStringLiteral("O"));
+}
+
+void sectorNewRecord(Dataset& ds, const Rules&) { ds.field(QStringLiteral("COMPTEUR")).setValue(0); }
+
+bool municipalityAccepted(Dataset& ds, const Rules& rules)
+{
+    const QString code = rules.current(QStringLiteral("wwcadastre"), QStringLiteral("CODE_CADAS"));
+    for (int i = 1; i <= 9; ++i) {
+        const QString field = QStringLiteral("U_CADAST%1").arg(i);
+        if (ds.hasField(field) && ds.field(field).asString() == code) return true;
+    }
+    return false;
+}
+
+void dictionaryNewRecord(Dataset& ds, const Rules&)
+{
+    if (ds.hasField(QStringLiteral("DICTIONNAIRE"))) ds.field(QStringLiteral("DICTIONNAIRE")).setValue(dictionaryOf(ds));
+}
+
+} // namespace DefaultRules

@@ -1,0 +1,137 @@
+#include "shell/rules/GuardRules.h"
+
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "platform/Rounding.h"
+#include "shell/Global_v.h"
+#include "shell/rules/PendingRows.h"
+#include "shell/rules/RuleSupport.h"
+
+using RuleSupport::countRows;
+using RuleSupport::refuse;
+
+namespace GuardRules {
+
+static const QString kRefus = QStringLiteral("Vous ne pouvez pas effectuer cette opération");
+
+static QString text(Dataset& ds, const char* field) { return ds.field(QLatin1String(field)).asString(); }
+
+void ownerBeforePost(Dataset& ds, const Rules&)
+{
+    if (text(ds, "NOM_PROD").trimmed().isEmpty()) refuse(QStringLiteral("Vous devez inscrire un nom !"));
+}
+
+void ownerBeforeDelete(Dataset& ds, const Rules& rules)
+{
+    const QString noAct = text(ds, "NO_ACT");
+    // Counted in the table: the lot list of a sheet may show another owner's lots or none.
+    if (countRows(ds.database(), QStringLiteral("Inf_prop"), {{"NO_ACT", noAct}}) > 0)
+        refuse(QStringLiteral("Vous devez transférrer les lots du propriétaire avant de le détruire"));
+    // The owner's share certificates leave with the owner; changing them is for the administrator.
+    if (!rules.administrateur() && countRows(ds.database(), QStringLiteral("Action"), {{"NO_ACT", noAct}}) > 0)
+        refuse(kRefus);
+}
+
+void certificateChange(Dataset&, const Rules& rules)
+{
+    if (!rules.administrateur()) refuse(kRefus);
+}
+
+void lotBeforeDelete(Dataset& ds, const Rules&)
+{
+    if (countRows(ds.database(), QStringLiteral("Inf_pres"), {{"ID_PROP", text(ds, "ID_PROP")}}) > 0)
+        refuse(QStringLiteral("Impossible il y a des prescriptions reliées à ce lot !!"));
+}
+
+// Rows a dataset holds, its pending insertion included.
+static int rowsWithPending(Dataset* ds)
+{
+    if (!ds || !ds->active()) return 0;
+    return ds->recordCount();
+}
+
+// Characters 8-9 of a prescription number, the two-digit year, compared as text.
+static bool provincialYear(const QString& noPresc)
+{
+    const QString year = noPresc.mid(7, 2);
+    return year > QLatin1String("05") && year < QLatin1String("80");
+}
+
+void prescriptionBeforePost(Dataset& ds, const Rules& rules)
+{
+    Dataset* species = rules.find(QStringLiteral("wwPresc_inv"));
+    if (rowsWithPending(species) > 8) refuse(QStringLiteral("Impossible de sauvegarder. Nombre d'essences > 8"));
+
+    bool validated = false, refused = false;
+    try {
+        // The child rows and the validation stand or fall together: a refused prescription
+        // leaves none of its rows saved.
+        PendingRows::postTogether(
+            ds.database(),
+            {rules.find(QStringLiteral("Banque_t")), rules.find(QStringLiteral("Demande")), species,
+             rules.find(QStringLiteral("Pres_memo"))},
+            [&] {
+                const auto& validate = rules.context().validerPrescription;
+                if (!Global_v::Valid_sigga_actif || !validate || !provincialYear(text(ds, "NO_PRESC"))) return;
+                Global_v::Msg_avert_sigga.clear();
+                const bool valid = validate(ds, rules.get(QStringLiteral("wwInf_prop")),
+                                            rules.get(QStringLiteral("wwInf_prod")), rules.get(QStringLiteral("Demande")),
+                                            rules.get(QStringLiteral("Banque_t")), rules.get(QStringLiteral("wwPresc_inv")),
+                                            rules.get(QStringLiteral("Pres_memo")), QStringLiteral("P"));
+                if (!valid) {
+                    refused = true;
+                    throw SilentAbort{};
+                }
+                validated = true;
+            });
+    } catch (const SilentAbort&) {
+        // Shown once nothing is held in the database any more.
+        if (refused) Messages::show(Global_v::Msg_erreur_sigga);
+        throw;
+    }
+    if (validated && !Global_v::Msg_avert_sigga.isEmpty()) Messages::show(Global_v::Msg_avert_sigga);
+}
+
+void prescriptionBeforeDelete(Dataset& ds, const Rules&)
+{
+    if (countRows(ds.database(), QStringLiteral("Inf_rap"), {{"NO_PRESC", text(ds, "NO_PRESC")}}) > 0)
+        refuse(QStringLiteral("Impossible il y a des rapports d'exécution liés à cette prescription !!"));
+}
+
+void speciesBeforePost(Dataset& ds, const Rules&)
+{
+    const double surface = ds.field(QStringLiteral("SURFT_HA")).asFloat();
+    if (surface != 0 && surface < 0.5) refuse(QStringLiteral("Surface terrière doit ëtre supérieur ou égale à 0.5"));
+    if (surface != 0) {
+        const double residual = ds.field(QStringLiteral("SURFT_RES")).asFloat();
+        ds.field(QStringLiteral("POURC_ENL")).setValue(Rounding::halfEven((surface - residual) / surface * 10000, 0) / 100);
+    }
+    if (ds.field(QStringLiteral("POURC_ENL")).asFloat() < 0) refuse(QStringLiteral("Prélèvement doit être supérieur à 0"));
+}
+
+void reportPlantsBeforeEdit(Dataset&, const Rules& rules)
+{
+    if (!rules.rapportEnEdition()) throw SilentAbort{};
+}
+
+void reportBeforePost(Dataset& ds, const Rules& rules)
+{
+    // The pending works line is saved with the report whatever the year of the prescription:
+    // left unsaved it would be lost with the sheet.
+    PendingRows::postTogether(ds.database(), {rules.find(QStringLiteral("Demande_exec")), rules.find(QStringLiteral("Rap_memo")),
+                                              rules.find(QStringLiteral("Banque_f"))});
+}
+
+void reportBeforeDelete(Dataset& ds, const Rules&)
+{
+    // Read in the table, not in a sheet's list: an invoiced line (state other than "PE", or an
+    // invoice number) blocks the deletion, without a message.
+    const QVariant invoiced = queryValue(
+        ds.database(),
+        QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = :r AND "
+                       "(ETAT IS NULL OR ETAT <> :pe OR TRIM(COALESCE(NO_FACT, '')) <> '')"),
+        {{"p", text(ds, "NO_PRESC")}, {"r", text(ds, "NO_RAP")}, {"pe", QStringLiteral("PE")}});
+    if (invoiced.toLongLong() > 0) throw SilentAbort{};
+}
+
+} // namespace GuardRules

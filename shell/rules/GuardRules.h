@@ -1,0 +1,22 @@
+#pragma once
+// Guards of the records: the edits and deletions refused with their message (or silently), the
+// species limit and the provincial validation of a saved prescription, the saving of a
+// prescription's or report's pending child rows with it.
+class Dataset;
+class Rules;
+
+namespace GuardRules {
+
+void ownerBeforePost(Dataset& ds, const Rules& rules);
+void ownerBeforeDelete(Dataset& ds, const Rules& rules);
+// Share certificates: inserting, editing and deleting are for the administrator.
+void certificateChange(Dataset& ds, const Rules& rules);
+void lotBeforeDelete(Dataset& ds, const Rules& rules);
+void prescriptionBeforePost(Dataset& ds, const Rules& rules);
+void prescriptionBeforeDelete(Dataset& ds, const Rules& rules);
+void speciesBeforePost(Dataset& ds, const Rules& rules);
+void reportPlantsBeforeEdit(Dataset& ds, const Rules& rules);
+void reportBeforePost(Dataset& ds, const Rules& rules);
+void reportBeforeDelete(Dataset& ds, const Rules& rules);
+
+} // namespace GuardRules

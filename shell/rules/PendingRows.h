@@ -1,0 +1,18 @@
+#pragma once
+// Saving a record's pending child rows together with it: all of them and the record's own
+// checks in one transaction, or none.
+#include <QList>
+#include <QSqlDatabase>
+#include <functional>
+
+class Dataset;
+
+namespace PendingRows {
+
+// Posts the pending row of each child dataset (those being edited or inserted), then runs check,
+// in one transaction. When a post is refused or check throws, nothing of it stays in the
+// database, the children are put back as they were (their pending rows pending again, with the
+// values typed) and the exception goes on. A refused post throws SilentAbort.
+void postTogether(const QSqlDatabase& db, const QList<Dataset*>& children, const std::function<void()>& check = {});
+
+} // namespace PendingRows

@@ -1,0 +1,289 @@
+// New keys and numbers made by the record rules as windows insert rows.
+#include <QDate>
+#include <QSet>
+#include <QRegExp>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include "RulesFixture.h"
+#include "TestSupport.h"
+#include "platform/Formats.h"
+#include "shell/Global_v.h"
+#include "shell/MainSchema.h"
+#include "shell/rules/KeyRules.h"
+
+using TestSupport::PostgresDb;
+using TestSupport::SqliteDb;
+
+namespace {
+
+const QString kToday = Formats::date(QDate::currentDate());
+
+// Owners numbered from..to, with one number left out (0 for none), in one statement batch.
+void addOwners(RulesFixture& f, int from, int to, int skip)
+{
+    inTransaction(f.db, [&] {
+        QSqlQuery q(f.db);
+        q.prepare("INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES (?, ?)");
+        for (int n = from; n <= to; ++n) {
+            if (n == skip) continue;
+            q.addBindValue(QString::number(n).rightJustified(4, '0'));
+            q.addBindValue(QStringLiteral("Propriétaire"));
+            if (!q.exec()) throw DatasetError(q.lastError().text());
+        }
+    });
+}
+
+// Each case on a fresh owners table; runs on the engine given.
+void ownerNumberCases(const QSqlDatabase& db)
+{
+    struct Case {
+        const char* name;
+        int from, to, skip;
+        const char* expected; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"last 0041", 1, 41, 0, "0042"},
+        {"9999 used, 0041 free", 1, 9999, 41, "0041"},
+        {"9999 used, 0001 free", 2, 9999, 0, "0001"},
+        {"first owner", 1, 0, 0, "0001"},
+        {"every number used", 1, 9999, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RulesFixture f(db, true);
+        f.exec("DELETE FROM Inf_prod");
+        addOwners(f, c.from, c.to, c.skip);
+        const qlonglong before = f.count("Inf_prod");
+        Dataset& owners = f.ds("wwInf_prod");
+        owners.open();
+        if (!c.expected) {
+            EXPECT_FALSE(owners.append());
+            EXPECT_EQ(f.messages->shown.size(), 1);
+            EXPECT_FALSE(owners.isEditing());
+            EXPECT_EQ(f.count("Inf_prod"), before);
+            continue;
+        }
+        ASSERT_TRUE(owners.append());
+        EXPECT_EQ(owners.field("NO_ACT").asString(), c.expected);
+        EXPECT_EQ(owners.field("NOM_PROD").asString(), QStringLiteral("Nouveau propriétaire ") + c.expected);
+        EXPECT_EQ(Global_v::No_act_suivant, c.expected);
+        EXPECT_EQ(Global_v::Champ_cle_courant, "ID_PROP");
+        ASSERT_TRUE(owners.post());
+        EXPECT_EQ(f.count("Inf_prod", "NO_ACT = :n", {{"n", c.expected}}), 1);
+        EXPECT_TRUE(f.messages->shown.isEmpty());
+    }
+}
+
+} // namespace
+
+TEST(OwnerNumbers, NextFreeNumberOnSqlite)
+{
+    SqliteDb sqlite;
+    ownerNumberCases(sqlite.db());
+}
+
+TEST(OwnerNumbers, NextFreeNumberOnPostgres)
+{
+    PostgresDb pg;
+    if (!pg.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+    ownerNumberCases(pg.db());
+}
+
+TEST(RandomKeys, NeverRepeatAndSkipKeysInUse)
+{
+    SqliteDb sqlite;
+    RulesFixture f(sqlite.db());
+    Global_v::Id_prop_courant = "LOT0000001";
+    Global_v::Layer_peuplement = "Peuplements";
+    Dataset& stands = f.ds("Inf_peup");
+    stands.open();
+    QSet<QString> keys;
+    inTransaction(f.db, [&] {
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_TRUE(stands.append());
+            keys.insert(stands.field("ID_PEUP").asString());
+            ASSERT_TRUE(stands.post());
+        }
+    });
+    EXPECT_EQ(keys.size(), 1000);
+    EXPECT_EQ(f.count("Inf_peup", "ID_PROP = 'LOT0000001'"), 1000);
+    for (const QString& key : keys) {
+        ASSERT_EQ(key.size(), 10);
+        ASSERT_TRUE(QRegExp("[0-9A-Z]{10}").exactMatch(key)) << key;
+    }
+    EXPECT_EQ(Global_v::Theme_actif, "Peuplements");
+
+    // A drawn key already used by a lot is drawn again.
+    int draws = 0;
+    const KeyRules::RandomSource scripted = [&](quint32) { return draws++ < 10 ? 0u : 1u; }; // "0000000000", then "1111111111"
+    f.exec("INSERT INTO Inf_prop (ID_PROP, NO_ACT) VALUES ('0000000000', '0041')");
+    EXPECT_EQ(KeyRules::newUniqueId(f.db, "Inf_prop", "ID_PROP", scripted), "1111111111");
+}
+
+TEST(LotKeys, NewLotTakesOwnerAndBecomesTheMapTarget)
+{
+    SqliteDb sqlite;
+    RulesFixture f(sqlite.db());
+    Global_v::Layer_lot = "Lots";
+    f.ds("wwInf_prod").open();
+    ASSERT_TRUE(f.ds("wwInf_prod").locate("NO_ACT", "0041"));
+    Dataset& lots = f.ds("wwInf_prop");
+    lots.open();
+    ASSERT_TRUE(lots.append());
+    const QString id = lots.field("ID_PROP").asString();
+    EXPECT_EQ(id.size(), 10);
+    EXPECT_NE(id, "LOT0000001");
+    EXPECT_EQ(lots.field("NO_ACT").asString(), "0041");
+    EXPECT_EQ(lots.field("REFERENCE").asString(), "N");
+    EXPECT_EQ(lots.field("SIGGA").asString(), "N");
+    EXPECT_EQ(Global_v::Cle_courante, id);
+    EXPECT_EQ(Global_v::Theme_actif, "Lots");
+    lots.field("NO_PROP").setValue("");
+    ASSERT_TRUE(lots.post());
+    EXPECT_EQ(f.value("SELECT NO_PROP FROM Inf_prop WHERE ID_PROP = :i", {{"i", id}}).toString(), "99");
+}
+
+TEST(PrescriptionNumbers, AgencyAndSectorCounters)
+{
+    struct Case {
+        const char* name;
+        bool sectorMode;
+        qlonglong nextPresc;
+        const char* lotUnit;
+        int sectorCounter;     // -1: no sector row applies
+        const char* expected;  // nullptr: refused with a message, nothing moved
+        qlonglong nextAfter;
+        int sectorAfter;
+    };
+    const Case cases[] = {
+        {"six-digit counter", false, 240015, "032", 0, "0103207240015", 240016, 0},
+        {"small counter padded", false, 5, "032", 0, "0103207000005", 6, 0},
+        {"unit of the cadastral unit", false, 240015, "", 0, "0104107240015", 240016, 0},
+        {"counter above 900000 as stored", false, 950001, "032", 0, "0103207950001", 950002, 0},
+        {"sector counter after the agency's year", true, 230045, "032", 12, "0103207230012", 230045, 13},
+        {"no sector row applies", true, 230045, "032", -1, nullptr, 230045, 0},
+        {"seven-digit counter", false, 1000000, "032", 0, nullptr, 1000000, 0},
+        {"two-character unit", false, 240015, "32", 0, nullptr, 240015, 0},
+    };
+    for (const Case& c : cases) onEachEngine([&](const QSqlDatabase& db) {
+        SCOPED_TRACE(c.name);
+        RulesFixture f(db);
+        f.exec("UPDATE agence SET NEXT_PRESC = :n", {{"n", c.nextPresc}});
+        f.exec("UPDATE Inf_prop SET UNITE_A = :u", {{"u", c.lotUnit}});
+        if (c.sectorMode) {
+            ASSERT_TRUE(MainSchema::createSecteur(f.db)) << c.name;
+            Global_v::Mode_secteur = true;
+            // A row of another sector comes first; the lot's tenure picks among the sector's rows.
+            f.exec("INSERT INTO SECTEUR (SECTEUR, TENURE, COMPTEUR) VALUES ('S9', '1', 90)");
+            f.exec("INSERT INTO SECTEUR (SECTEUR, TENURE, COMPTEUR) VALUES ('S1', '4', 70)");
+            if (c.sectorCounter >= 0)
+                f.exec("INSERT INTO SECTEUR (SECTEUR, TENURE, COMPTEUR) VALUES ('S1', '1', :c)", {{"c", c.sectorCounter}});
+        }
+        std::vector<QStringList> nodes;
+        f.context.ajouterNoeud = [&](const QString& label, const QString& kind, const QString& key) {
+            nodes.push_back({label, kind, key});
+        };
+        Global_v::Layer_prescription = "Prescriptions";
+        f.openPrescription("");
+        Dataset& presc = f.ds("Inf_pres");
+        if (!c.expected) {
+            EXPECT_FALSE(presc.append());
+            EXPECT_EQ(f.messages->shown.size(), 1);
+            EXPECT_TRUE(nodes.empty());
+        } else {
+            ASSERT_TRUE(presc.append());
+            EXPECT_EQ(presc.field("NO_PRESC").asString(), c.expected);
+            EXPECT_EQ(presc.field("ID_PROP").asString(), "LOT0000001");
+            EXPECT_EQ(presc.field("DATE_PRESC").asString(), kToday);
+            EXPECT_FALSE(presc.field("IMPRIMEE").asBoolean());
+            EXPECT_EQ(Global_v::Cle_courante, c.expected);
+            EXPECT_EQ(Global_v::Theme_actif, "Prescriptions");
+            ASSERT_EQ(nodes.size(), 1u);
+            EXPECT_EQ(nodes[0], (QStringList{c.expected, "C", c.expected}));
+            Dataset& memo = f.ds("Pres_memo");
+            EXPECT_EQ(memo.state(), Dataset::State::Insert);
+            EXPECT_EQ(memo.field("NO_PRESC").asString(), c.expected);
+        }
+        EXPECT_EQ(f.value("SELECT NEXT_PRESC FROM agence").toLongLong(), c.nextAfter);
+        if (c.sectorMode && c.sectorCounter >= 0)
+            EXPECT_EQ(f.value("SELECT COMPTEUR FROM SECTEUR WHERE SECTEUR = 'S1' AND TENURE = '1'").toInt(), c.sectorAfter);
+        if (c.sectorMode)
+            EXPECT_EQ(f.value("SELECT SUM(COMPTEUR) FROM SECTEUR WHERE TENURE <> '1' OR SECTEUR <> 'S1'").toInt(), 160);
+    });
+}
+
+TEST(ReportNumbers, HighestNumberPlusOne)
+{
+    struct Case {
+        QStringList existing;
+        const char* expected; // nullptr: refused
+    };
+    const Case cases[] = {
+        {{"1", "2", "3"}, "4"},
+        {{"1", "3"}, "4"},  // report 2 deleted: 3 would repeat
+        {{}, "1"},
+        {{"1", "2", "3", "4", "5", "6", "7", "8", "9"}, nullptr},
+    };
+    const QString presc = "0103207240015";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing.join(","));
+        SqliteDb sqlite;
+        RulesFixture f(sqlite.db());
+        f.addPrescription(presc);
+        f.addPrescription("0103207240016");
+        f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES ('0103207240016', '7')"); // another prescription's
+        for (const QString& n : c.existing)
+            f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, :n)", {{"p", presc}, {"n", n}});
+        // A text row left by a report whose creation was abandoned.
+        if (c.expected)
+            f.exec("INSERT INTO Rap_mem (NO_PRESC, NO_RAP, DESCRIP) VALUES (:p, :n, 'reste')", {{"p", presc}, {"n", c.expected}});
+        std::vector<QStringList> nodes;
+        f.context.ajouterNoeud = [&](const QString& label, const QString& kind, const QString& key) {
+            nodes.push_back({label, kind, key});
+        };
+        f.openReport(presc, "");
+        Dataset& report = f.ds("Inf_rap");
+        if (!c.expected) {
+            EXPECT_FALSE(report.append());
+            EXPECT_EQ(f.messages->shown.size(), 1);
+            continue;
+        }
+        ASSERT_TRUE(report.append());
+        EXPECT_EQ(report.field("NO_RAP").asString(), c.expected);
+        EXPECT_EQ(report.field("NO_PRESC").asString(), presc);
+        EXPECT_EQ(report.field("DATE_EXC").asString(), kToday);
+        ASSERT_EQ(nodes.size(), 1u);
+        EXPECT_EQ(nodes[0], (QStringList{QString("No. %1 (%2)").arg(c.expected, kToday), "R", presc + "-" + c.expected}));
+        // the text row is saved at once, alone under the number
+        EXPECT_EQ(f.count("Rap_mem", "NO_PRESC = :p AND NO_RAP = :n", {{"p", presc}, {"n", c.expected}}), 1);
+        EXPECT_EQ(f.value("SELECT DEROG_REG || AJUST_PPMV || COALESCE(DESCRIP, '') FROM Rap_mem WHERE NO_PRESC = :p AND NO_RAP = :n",
+                          {{"p", presc}, {"n", c.expected}})
+                      .toString(),
+                  "NN");
+        ASSERT_TRUE(report.post());
+        EXPECT_EQ(f.count("Inf_rap", "NO_PRESC = :p", {{"p", presc}}), c.existing.size() + 1);
+    }
+}
+
+TEST(WorksCodes, HighestNumericCodePlusOne)
+{
+    SqliteDb sqlite;
+    RulesFixture f(sqlite.db());
+    Dataset& works = f.ds("wwTravaux");
+    works.open();
+    ASSERT_TRUE(works.append());
+    EXPECT_EQ(works.field("CODE_INT").asString(), "58"); // 12, 57, A1, B, Z9
+    Dataset& texts = f.ds("wwMemotrav");
+    EXPECT_EQ(texts.state(), Dataset::State::Insert);
+    EXPECT_EQ(texts.field("CODE_INT").asString(), "58");
+    works.cancel();
+    texts.cancel();
+
+    // An inactive entry, hidden from the catalogue's list, keeps its code.
+    f.exec("INSERT INTO TRAVAUX (CODE_INT, ACTIF) VALUES ('70', 0)");
+    works.refresh();
+    ASSERT_TRUE(works.append());
+    EXPECT_EQ(works.field("CODE_INT").asString(), "71");
+}
