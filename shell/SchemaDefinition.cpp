@@ -11,7 +11,7 @@ namespace {
 // first word copies the columns of a table defined before (its integer key left out). key is "ID"
 // for an integer key given by the database, else the natural key column. indexes: "U:A+B" unique,
 // "I:A" plain, separated by blanks.
-struct TableSpec {
+struct TableEntry {
     const char* name;
     const char* key;
     const char* columns;
@@ -21,7 +21,7 @@ struct TableSpec {
 
 // The print jobs' report rows, the report catalogue's work tables and the hand-over tables follow
 // the entity and reference tables. Widths that the program fixes are kept; other texts get 255.
-const TableSpec specs[] = {
+const TableEntry entries[] = {
     // --- owners, lots and what hangs from them ---
     {"Inf_prod", "NO_ACT",
      "NO_ACT:T4 ABON_JOURN:B ADRESSE:T50 AUTRE1 AUTRE2 BUREAU_ENR CODE_POST:T7 DATE_NAIS:D DATE_STAT:D EMAIL "
@@ -400,12 +400,12 @@ QVector<Table> build()
 {
     QVector<Table> all;
     QHash<QString, int> position;
-    for (const TableSpec& spec : specs) {
+    for (const TableEntry& entry : entries) {
         Table t;
-        t.name = spec.name;
-        t.key = spec.key;
-        t.optional = spec.optional;
-        QString columns = spec.columns;
+        t.name = entry.name;
+        t.key = entry.key;
+        t.optional = entry.optional;
+        QString columns = entry.columns;
         if (t.key == RowKey) t.columns.append(Column{RowKey, Kind::Integer, 0, true});
         if (columns.startsWith('=')) {
             const QString source = columns.mid(1).section(' ', 0, 0);
@@ -415,7 +415,7 @@ QVector<Table> build()
             columns = columns.section(' ', 1);
         }
         expandInto(columns, &t.columns);
-        t.indexes = parseIndexes(spec.indexes);
+        t.indexes = parseIndexes(entry.indexes);
         if (!t.column(t.key)) fail(t.name + ": clé absente " + t.key);
         position.insert(upper(t.name), all.size());
         all.append(t);
