@@ -22,14 +22,14 @@ namespace DemoMap {
 
 namespace {
 
-// Lots are laid out eight to a row, 400 m by 800 m with 100 m between them, in the south of
+// Lots are laid out fourteen to a row, 400 m by 800 m with 100 m between them, in the south of
 // MTM zone 8.
 constexpr double OriginX = 290000;
 constexpr double OriginY = 5030000;
 constexpr double LotWidth = 400;
 constexpr double LotHeight = 800;
 constexpr double Gap = 100;
-constexpr int LotsPerRow = 8;
+constexpr int LotsPerRow = 14;
 
 struct Feature {
     QgsRectangle rect;

@@ -1,8 +1,12 @@
 // Makes a demonstration data root: kaldo_demo --data-root DIR [--owners N] [--secteurs] [--seed S]
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QSqlError>
 #include <QTextStream>
 
+#include "map/DemoMap.h"
+#include "map/GisApplication.h"
 #include "sheets/ValidationDatabase.h"
 #include "shell/DemoData.h"
 #include "shell/DemoReference.h"
@@ -34,11 +38,32 @@ bool createValidationDatabases(const QString& dataRoot, QString* error)
     return true;
 }
 
+// The map project over the records just written: lots, stands, parcels and works as shapefiles.
+bool createMap(const QString& dataRoot, QString* error)
+{
+    const QString connection = QStringLiteral("demo_map");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
+        if (db.open())
+            ok = DemoMap::create(dataRoot, db, error);
+        else if (error)
+            *error = db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The map library's application, never shown: the tool writes map files only.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto application = GisApplication::create(argc, argv, false);
+    QCoreApplication& app = *application;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Crée un répertoire de données de démonstration."));
     parser.addHelpOption();
@@ -66,6 +91,7 @@ int main(int argc, char** argv)
     DemoData::Counts counts;
     if (!DemoData::createDataRoot(options, &error, &counts)) return failure(error);
     if (!createValidationDatabases(options.dataRoot, &error)) return failure(error);
+    if (!createMap(options.dataRoot, &error)) return failure(error);
 
     QTextStream(stdout) << QStringLiteral("Données de démonstration créées dans %1 : %2 propriétaires, %3 lots, %4 peuplements, "
                                           "%5 prescriptions, %6 rapports d'exécution.")
