@@ -168,17 +168,18 @@ QString indexName(const Table& t, const SchemaDefinition::Index& index)
 void rebuildSqliteTable(const QSqlDatabase& db, const Table& t, const ExistingTable& old)
 {
     const QString former = t.name + QStringLiteral("__ancien");
-    QStringList extra, common;
-    QSqlQuery info = select(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(old.name));
+    // Names an older database gave its own columns may hold blanks: they are quoted.
+    auto quoted = [](QString name) { return '"' + name.replace('"', "\"\"") + '"'; };
+    QStringList extra, copied;
+    QSqlQuery info = select(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(old.name)));
     while (info.next()) { // the columns as they are now, those added by this pass included
         const QString column = info.value(1).toString();
-        if (t.column(column)) common << column;
-        else extra << column + ' ' + (info.value(2).toString().isEmpty() ? QStringLiteral("TEXT") : info.value(2).toString());
+        copied << quoted(column);
+        if (!t.column(column))
+            extra << quoted(column) + ' ' + (info.value(2).toString().isEmpty() ? QStringLiteral("TEXT") : info.value(2).toString());
     }
-    exec(db, QStringLiteral("ALTER TABLE \"%1\" RENAME TO %2").arg(old.name, former));
+    exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(old.name), former));
     exec(db, createTableSql(t, false, extra));
-    QStringList copied = common;
-    for (const QString& e : extra) copied << e.section(' ', 0, 0);
     exec(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(t.name, copied.join(", "), former));
     exec(db, QStringLiteral("DROP TABLE %1").arg(former));
 }

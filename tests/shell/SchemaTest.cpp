@@ -416,15 +416,15 @@ TEST_P(MainSchemaTest, UpgradesAnOldDatabaseKeepingItsRows)
     ASSERT_TRUE(run(db(), "CREATE TABLE ESSENCE (CODE_ESS VARCHAR(3), NOM_ESS VARCHAR(40))"));
     ASSERT_TRUE(run(db(), "INSERT INTO ESSENCE (CODE_ESS, NOM_ESS) VALUES (?, ?), (?, ?)",
                     {"SAB", "Sapin baumier", "EPN", "Épinette noire"}));
-    ASSERT_TRUE(run(db(), "CREATE TABLE Inf_prop (ID_PROP VARCHAR(10), LOT VARCHAR(12), AUTRE_CHOSE VARCHAR(20))"));
-    ASSERT_TRUE(run(db(), "INSERT INTO Inf_prop (ID_PROP, LOT, AUTRE_CHOSE) VALUES (?, ?, ?)", {"AbCdEfGhIj", "12", "L'Île"}));
+    ASSERT_TRUE(run(db(), "CREATE TABLE Inf_prop (ID_PROP VARCHAR(10), LOT VARCHAR(12), \"Autre chose\" VARCHAR(20))"));
+    ASSERT_TRUE(run(db(), "INSERT INTO Inf_prop (ID_PROP, LOT, \"Autre chose\") VALUES (?, ?, ?)", {"AbCdEfGhIj", "12", "L'Île"}));
     ASSERT_TRUE(run(db(), "CREATE TABLE Notes_locales (TEXTE VARCHAR(20))"));
     QString error;
     ASSERT_TRUE(MainSchema::ensure(db(), &error)) << error;
 
     EXPECT_EQ(scalar(db(), "SELECT NOM_ESS FROM Essence WHERE CODE_ESS = ?", {"EPN"}).toString(), "Épinette noire");
     EXPECT_EQ(scalar(db(), "SELECT COUNT(DISTINCT ID) FROM Essence").toInt(), 2) << "every species got its row key";
-    EXPECT_EQ(scalar(db(), "SELECT AUTRE_CHOSE FROM Inf_prop WHERE ID_PROP = ?", {"AbCdEfGhIj"}).toString(), "L'Île");
+    EXPECT_EQ(scalar(db(), "SELECT \"Autre chose\" FROM Inf_prop WHERE ID_PROP = ?", {"AbCdEfGhIj"}).toString(), "L'Île");
     EXPECT_TRUE(queriedColumns(db(), "Inf_prop").contains("SUP_T", Qt::CaseInsensitive));
     EXPECT_TRUE(MainSchema::tableExists(db(), "Notes_locales"));
     // Inf_prop's key now refuses a second lot under the same key.
