@@ -10,8 +10,8 @@ int main(int argc, char** argv)
 {
     // The map library's application: the map needs its data providers.
     auto app = GisApplication::create(argc, argv);
+    // The application title; the main window sets its own caption ("Kaldo Géomatique <version>").
     QApplication::setApplicationName(QStringLiteral("KALDO 2018"));
-    QApplication::setApplicationDisplayName(QStringLiteral("KALDO 2018"));
     Messages::install(Messages::messageBoxSink());
     createStartupWindows(QApplication::arguments().mid(1));
     F_main->showMaximized();
