@@ -221,6 +221,13 @@ void standNewRecord(Dataset& ds, const Rules&)
     Global_v::Theme_actif = Global_v::Layer_peuplement;
 }
 
+// Ends a pending edit of a text dataset as moving off the row would: saved when typed in,
+// dropped otherwise.
+static void settle(Dataset& ds)
+{
+    if (ds.isEditing() && (!ds.isModified() || !ds.post())) ds.cancel();
+}
+
 // Opens a text dataset on the given key when no user has opened it, so that a row can be added.
 static void openOn(Dataset& ds, const QString& sql, const QVariantMap& params)
 {
@@ -243,7 +250,7 @@ void prescriptionNewRecord(Dataset& ds, const Rules& rules)
 
     if (Dataset* memo = rules.find(QStringLiteral("Pres_memo"))) {
         openOn(*memo, QStringLiteral("SELECT * FROM Pres_mem WHERE NO_PRESC = :Pno_presc"), {{"Pno_presc", number}});
-        if (memo->isEditing()) memo->cancel();
+        settle(*memo);
         if (memo->append()) memo->field(QStringLiteral("NO_PRESC")).setValue(number);
     }
     ds.field(QStringLiteral("ID_PROP")).setValue(Global_v::Id_prop_courant);
@@ -282,13 +289,13 @@ void reportNewRecord(Dataset& ds, const Rules& rules)
 
     if (Dataset* memo = rules.find(QStringLiteral("Rap_memo"))) {
         const QVariantMap key{{"NO_PRESC", presc}, {"NO_RAP", rap}};
+        settle(*memo);
         inTransaction(ds.database(), [&] {
             // A text row left by a report whose creation was abandoned would double this one.
             RuleSupport::deleteRows(ds.database(), QStringLiteral("Rap_mem"), key);
-            if (memo->active() && !memo->isEditing()) memo->refresh();
+            RuleSupport::reread(memo);
             openOn(*memo, QStringLiteral("SELECT * FROM Rap_mem WHERE NO_PRESC = :Pno_presc AND NO_RAP = :Pno_rap"),
                    {{"Pno_presc", presc}, {"Pno_rap", rap}});
-            if (memo->isEditing()) memo->cancel();
             if (!memo->append()) throw SilentAbort{};
             memo->field(QStringLiteral("NO_PRESC")).setValue(presc);
             memo->field(QStringLiteral("NO_RAP")).setValue(rap);
@@ -327,7 +334,7 @@ void worksNewRecord(Dataset& ds, const Rules& rules)
     const QString code = QString::number(next);
     ds.field(QStringLiteral("CODE_INT")).setValue(code);
     if (Dataset* memo = rules.find(QStringLiteral("wwMemotrav"))) {
-        if (memo->isEditing()) memo->cancel();
+        settle(*memo);
         memo->close();
         if (memo->sql().trimmed().isEmpty()) memo->setSql(QStringLiteral("SELECT * FROM Mem_trav WHERE Code_int = :Mcode_int"));
         memo->setParam(QStringLiteral("Mcode_int"), code);

@@ -198,10 +198,17 @@ TEST(Defaults, StandSpeciesSummaries)
     stands.enableControls();
     EXPECT_EQ(f.value("SELECT ESS_P FROM Inf_peup").toString(), "ancien");
 
+    // Edited on the sheet: a stand without inventory gets its inventory row, saved with it.
+    Dataset& inventory = f.ds("wwInf_inv");
+    inventory.setParam("Pid_peup", "PEUP000001");
+    inventory.open();
     f.context.essencesPrincipales = [] { return QStringList{"SAB", "EPNOIR", "", "BOP", "ER", "PIG"}; };
     f.context.essencesSousEtage = [] { return QStringList{"SAB"}; };
     ASSERT_TRUE(stands.edit());
+    EXPECT_EQ(inventory.state(), Dataset::State::Insert);
+    inventory.field("NB_PE").setValue(4);
     ASSERT_TRUE(stands.post());
+    EXPECT_EQ(f.count("Inf_inv", "ID_PEUP = 'PEUP000001' AND NB_PE = 4"), 1);
     EXPECT_EQ(f.value("SELECT ESS_P FROM Inf_peup").toString(), "SAB/EPN/   /BOP/ER /PIG");
     EXPECT_EQ(f.value("SELECT ESS_P_SI FROM Inf_peup").toString(), "SAB/   /   /   /   /   ");
 }

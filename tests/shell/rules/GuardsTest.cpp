@@ -239,6 +239,20 @@ TEST(PrescriptionSave, RefusedSaveLeavesNoRowBehind)
     });
 }
 
+TEST(PrescriptionSave, RefusedChildRowStopsTheWholeSave)
+{
+    SqliteDb sqlite;
+    RulesFixture f(sqlite.db());
+    typeNewPrescription(f);
+    f.ds("wwPresc_inv").field("SURFT_HA").setValue(0.4);
+    const QString number = f.ds("Inf_pres").field("NO_PRESC").asString();
+    EXPECT_FALSE(f.ds("Inf_pres").post());
+    EXPECT_EQ(f.messages->shown, QStringList{QStringLiteral("Surface terrière doit ëtre supérieur ou égale à 0.5")});
+    EXPECT_EQ(rowsOf(f, number), 0);
+    EXPECT_EQ(f.ds("Banque_t").state(), Dataset::State::Insert);
+    EXPECT_EQ(f.ds("wwPresc_inv").state(), Dataset::State::Insert);
+}
+
 TEST(PrescriptionSave, EightSpeciesSavedNineRefusedWithNothingSaved)
 {
     for (int saved : {7, 8}) {

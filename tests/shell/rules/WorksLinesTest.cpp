@@ -62,6 +62,7 @@ TEST(PlannedLines, NewLineBelongsToTheRecordBeingEdited)
     // The prescription is not being edited: the grid simply adds nothing.
     EXPECT_FALSE(lines.append());
     EXPECT_FALSE(lines.isEditing());
+    EXPECT_FALSE(f.ds("Demande").append()); // nor a plant request
     EXPECT_TRUE(f.messages->shown.isEmpty());
 
     ASSERT_TRUE(f.ds("Inf_pres").edit());
