@@ -2,6 +2,7 @@
 // offscreen, through the program's workspace (project read, role scan, render) and through a bare
 // parallel render job of the same layer with the same symbol.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -73,17 +74,40 @@ Fixture& fixture()
     return f;
 }
 
+// The program's way: a workspace opens the project, scans the roles and draws the view.
+QImage programView(const Fixture& f)
+{
+    MapWorkspace workspace;
+    workspace.setMapEpsg(32188);
+    workspace.openProject(f.projectPath);
+    workspace.findLayers();
+    return workspace.render(ViewSize);
+}
+
+// The bare way: the layer, the same symbol and a parallel render job over the layer's extent.
+QImage bareView(const Fixture& f)
+{
+    QgsVectorLayer layer(f.layerPath, "Peuplements.shp", "ogr");
+    layer.setRenderer(new QgsSingleSymbolRenderer(MapStyles::symbolFor(MapStyles::PolygonStyle())));
+    QgsMapSettings settings;
+    settings.setLayers({&layer});
+    settings.setDestinationCrs(layer.crs());
+    settings.setExtent(layer.extent());
+    settings.setOutputSize(ViewSize);
+    settings.setBackgroundColor(Qt::white);
+    QgsMapRendererParallelJob job(settings);
+    job.start();
+    job.waitForFinished();
+    return job.renderedImage();
+}
+
 void ProgramOpenAndRender(benchmark::State& state)
 {
     Fixture& f = fixture();
     Messages::Recorder quiet;
     QImage last;
     for (auto _ : state) {
-        MapWorkspace workspace;
-        workspace.setMapEpsg(32188);
-        workspace.openProject(f.projectPath);
-        workspace.findLayers();
-        last = workspace.render(ViewSize);
+        last = programView(f);
         benchmark::DoNotOptimize(last.constBits());
     }
     state.counters["drawn"] = drawnShare(last);
@@ -94,27 +118,36 @@ void BareRenderJob(benchmark::State& state)
     Fixture& f = fixture();
     QImage last;
     for (auto _ : state) {
-        QgsVectorLayer layer(f.layerPath, "Peuplements.shp", "ogr");
-        layer.setRenderer(new QgsSingleSymbolRenderer(MapStyles::symbolFor(MapStyles::PolygonStyle())));
-        QgsMapSettings settings;
-        settings.setLayers({&layer});
-        settings.setDestinationCrs(layer.crs());
-        settings.setExtent(layer.extent());
-        settings.setOutputSize(ViewSize);
-        settings.setBackgroundColor(Qt::white);
-        QgsMapRendererParallelJob job(settings);
-        job.start();
-        job.waitForFinished();
-        last = job.renderedImage();
+        last = bareView(f);
         benchmark::DoNotOptimize(last.constBits());
     }
     state.counters["drawn"] = drawnShare(last);
+}
+
+// Both ways in turn within each iteration, so that a busy machine weighs on both alike: the
+// program's time over the bare time (at most 1.2 is the aim).
+void ProgramOverBare(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    Messages::Recorder quiet;
+    double program = 0, bare = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(programView(f).constBits());
+        program += timer.nsecsElapsed();
+        timer.restart();
+        benchmark::DoNotOptimize(bareView(f).constBits());
+        bare += timer.nsecsElapsed();
+    }
+    state.counters["ratio"] = bare > 0 ? program / bare : 0;
 }
 
 } // namespace
 
 BENCHMARK(ProgramOpenAndRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BareRenderJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(ProgramOverBare)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
 
 int main(int argc, char** argv)
 {
