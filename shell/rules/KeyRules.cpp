@@ -161,6 +161,7 @@ QString newPrescriptionNumber(const QSqlDatabase& db, const PrescriptionSource& 
     const QString prefix = agency->region + unite + agency->conseiller;
 
     QString serial;
+    RuleSupport::DeferredMessages deferred;
     inTransaction(db, [&] {
         if (source.modeSecteur) {
             const QString year =

@@ -1,12 +1,11 @@
 #include "shell/rules/PendingRows.h"
 
 #include <QPair>
-#include <QStringList>
 #include <QVector>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetValue.h"
-#include "platform/Messages.h"
+#include "shell/rules/RuleSupport.h"
 
 namespace PendingRows {
 
@@ -51,27 +50,6 @@ void savepoint(const QSqlDatabase& db, const char* verb)
     execSql(db, QLatin1String(verb) + QStringLiteral(" SAVEPOINT pending_rows"));
 }
 
-// Messages of the rules that run while the transaction holds the database wait until it ends, so
-// that no workstation is kept waiting behind an open message box. Questions are asked at once.
-class DeferredMessages {
-public:
-    DeferredMessages()
-    {
-        previous_ = Messages::install({[this](const QString& text) { pending_ << text; },
-                                       [this](const QString& question, bool withCancel) {
-                                           return previous_.ask ? previous_.ask(question, withCancel) : Messages::Answer::Yes;
-                                       }});
-    }
-    ~DeferredMessages()
-    {
-        Messages::install(previous_);
-        for (const QString& text : pending_) Messages::show(text);
-    }
-private:
-    Messages::Sink previous_;
-    QStringList pending_;
-};
-
 } // namespace
 
 void postTogether(const QSqlDatabase& db, const QList<Dataset*>& children, const std::function<void()>& check)
@@ -79,7 +57,7 @@ void postTogether(const QSqlDatabase& db, const QList<Dataset*>& children, const
     QVector<Pending> pending;
     for (Dataset* ds : children)
         if (ds && ds->isEditing()) pending.append(snapshot(ds));
-    DeferredMessages deferred;
+    RuleSupport::DeferredMessages deferred;
     try {
         inTransaction(db, [&] {
             savepoint(db, "");

@@ -50,6 +50,20 @@ void refuse(const QString& message)
     throw SilentAbort{};
 }
 
+DeferredMessages::DeferredMessages()
+{
+    previous_ = Messages::install({[this](const QString& text) { pending_ << text; },
+                                   [this](const QString& question, bool withCancel) {
+                                       return previous_.ask ? previous_.ask(question, withCancel) : Messages::Answer::Yes;
+                                   }});
+}
+
+DeferredMessages::~DeferredMessages()
+{
+    Messages::install(previous_);
+    for (const QString& text : pending_) Messages::show(text);
+}
+
 // " WHERE A = :c0 AND B = :c1" with the values under c0, c1 …
 static QString whereClause(const QVariantMap& conditions, QVariantMap& values)
 {

@@ -3,9 +3,11 @@
 // database helpers the rules are written with.
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
+#include "platform/Messages.h"
 #include "shell/rules/RuleContext.h"
 
 class Dataset;
@@ -40,6 +42,20 @@ namespace RuleSupport {
 
 // Shows the message and cancels the operation under way.
 [[noreturn]] void refuse(const QString& message);
+
+// Messages shown while an object of this class lives wait until it goes, so that no workstation
+// is kept waiting behind a message box while a transaction holds the database. Questions are
+// asked at once.
+class DeferredMessages {
+public:
+    DeferredMessages();
+    ~DeferredMessages();
+    DeferredMessages(const DeferredMessages&) = delete;
+    DeferredMessages& operator=(const DeferredMessages&) = delete;
+private:
+    Messages::Sink previous_;
+    QStringList pending_;
+};
 
 // The highest whole number among the values of column in the rows of table where the
 // conditions hold ({column: value} compared for equality), ignoring values that are not whole
