@@ -226,35 +226,36 @@ void Dataset::refresh()
 
 // ---------------------------------------------------------------- navigation
 
+// Each move first posts or drops a pending edit (which may add or remove a row), then counts.
 void Dataset::first()
 {
-    if (!active()) return;
+    if (!active() || !d->checkBrowseMode()) return;
     d->scrollTo(d->count() ? 0 : -1, d->count() == 0, true);
 }
 
 void Dataset::last()
 {
-    if (!active()) return;
+    if (!active() || !d->checkBrowseMode()) return;
     d->scrollTo(d->count() - 1, true, d->count() == 0);
 }
 
 void Dataset::next()
 {
-    if (!active()) return;
+    if (!active() || !d->checkBrowseMode()) return;
     if (d->cur >= d->count() - 1) d->scrollTo(d->cur, true, d->count() == 0);
     else d->scrollTo(d->cur + 1, false, false);
 }
 
 void Dataset::prior()
 {
-    if (!active()) return;
+    if (!active() || !d->checkBrowseMode()) return;
     if (d->cur <= 0) d->scrollTo(d->cur, d->count() == 0, true);
     else d->scrollTo(d->cur - 1, false, false);
 }
 
 void Dataset::moveBy(int distance)
 {
-    if (!active() || distance == 0) return;
+    if (!active() || distance == 0 || !d->checkBrowseMode()) return;
     const int target = d->cur + distance;
     if (target >= d->count()) d->scrollTo(d->count() - 1, true, d->count() == 0);
     else if (target < 0) d->scrollTo(d->count() ? 0 : -1, d->count() == 0, true);
@@ -266,11 +267,31 @@ bool Dataset::bof() const { return !active() || d->bof; }
 int Dataset::recordCount() const { return active() ? d->count() : 0; }
 int Dataset::recNo() const { return active() && d->count() ? d->cur : -1; }
 
+static int positionOf(const QVector<Dataset::Bookmark>& ids, const QVector<int>& visible, Dataset::Bookmark bookmark)
+{
+    int physical = -1;
+    if (bookmark >= 0) {
+        const auto it = std::lower_bound(ids.begin(), ids.end(), bookmark);  // ids grow with the rows
+        if (it != ids.end() && *it == bookmark) physical = int(it - ids.begin());
+        else physical = int(std::find(ids.begin(), ids.end(), bookmark) - ids.begin());
+    }
+    if (physical < 0 || physical >= ids.size()) return -1;
+    const auto v = std::lower_bound(visible.begin(), visible.end(), physical);
+    return v != visible.end() && *v == physical ? int(v - visible.begin()) : -1;
+}
+
 void Dataset::setRecNo(int position)
 {
     if (!active() || d->count() == 0) return;
     position = std::clamp(position, 0, d->count() - 1);
-    if (position == d->cur && !isEditing()) {
+    if (isEditing()) {
+        // posting or dropping the pending row may shift the rows: the target is found again
+        const Bookmark target = d->ids.at(d->visible.at(position));
+        if (!d->checkBrowseMode()) return;
+        position = positionOf(d->ids, d->visible, target);
+        if (position < 0) return;  // the target was the dropped row itself
+    }
+    if (position == d->cur) {
         d->eof = d->bof = false;
         return;
     }
@@ -324,19 +345,6 @@ Dataset::Bookmark Dataset::bookmark() const
     return d->ids.at(d->visible.at(d->cur));
 }
 
-static int positionOf(const QVector<Dataset::Bookmark>& ids, const QVector<int>& visible, Dataset::Bookmark bookmark)
-{
-    int physical = -1;
-    if (bookmark >= 0) {
-        const auto it = std::lower_bound(ids.begin(), ids.end(), bookmark);  // ids grow with the rows
-        if (it != ids.end() && *it == bookmark) physical = int(it - ids.begin());
-        else physical = int(std::find(ids.begin(), ids.end(), bookmark) - ids.begin());
-    }
-    if (physical < 0 || physical >= ids.size()) return -1;
-    const auto v = std::lower_bound(visible.begin(), visible.end(), physical);
-    return v != visible.end() && *v == physical ? int(v - visible.begin()) : -1;
-}
-
 bool Dataset::bookmarkValid(Bookmark bookmark) const
 {
     return active() && positionOf(d->ids, d->visible, bookmark) >= 0;
@@ -344,6 +352,7 @@ bool Dataset::bookmarkValid(Bookmark bookmark) const
 
 void Dataset::gotoBookmark(Bookmark bookmark)
 {
+    if (active() && !d->checkBrowseMode()) return;
     const int position = active() ? positionOf(d->ids, d->visible, bookmark) : -1;
     if (position < 0) throw DatasetError(QStringLiteral("Le signet n'est plus valide : l'enregistrement est introuvable."));
     d->scrollTo(position, false, false);

@@ -385,6 +385,21 @@ TEST_P(DatasetTest, AnInsertLeftUntouchedIsDroppedWhenTheCursorMoves)
     EXPECT_EQ(ds->state(), Dataset::State::Browse);
     EXPECT_EQ(ds->recordCount(), 4);
     EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Inf_prod").toInt(), 4);
+
+    // the move counts from the row that was current before the dropped one
+    ds->setRecNo(1);
+    ASSERT_TRUE(ds->insert());
+    ds->next();
+    EXPECT_EQ(ds->field("NO_ACT").asString(), "0003");
+    ds->last();
+    ASSERT_TRUE(ds->append());
+    ds->next();
+    EXPECT_TRUE(ds->eof());
+    EXPECT_EQ(ds->field("NO_ACT").asString(), "0004");
+    ASSERT_TRUE(ds->append());
+    ds->setRecNo(2);
+    EXPECT_EQ(ds->field("NO_ACT").asString(), "0003");
+    EXPECT_EQ(ds->recordCount(), 4);
 }
 
 TEST_P(DatasetTest, LocateAndLookup)
