@@ -7,6 +7,7 @@
 
 #include "map/DemoMap.h"
 #include "map/GisApplication.h"
+#include "reports/ReportTemplates.h"
 #include "sheets/ValidationDatabase.h"
 #include "shell/DemoData.h"
 #include "shell/DemoReference.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     if (!DemoData::createDataRoot(options, &error, &counts)) return failure(error);
     if (!createValidationDatabases(options.dataRoot, &error)) return failure(error);
     if (!createMap(options.dataRoot, &error)) return failure(error);
+    if (ReportTemplates::installDefaults(options.dataRoot, &error) < 0) return failure(error);
 
     QTextStream(stdout) << QStringLiteral("Données de démonstration créées dans %1 : %2 propriétaires, %3 lots, %4 peuplements, "
                                           "%5 prescriptions, %6 rapports d'exécution.")
