@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 
 using TestSupport::PostgresDb;
 using TestSupport::SqliteDb;
@@ -639,5 +640,24 @@ std::string engineName(const ::testing::TestParamInfo<Engine>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DatasetTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
+
+TEST(DatasetSql, FindsTheUpdateTableAndTheParametersOfAStatement)
+{
+    struct Case { const char* sql; const char* table; };
+    const Case tables[] = {
+        {"Select * from inf_pres WHERE No_presc = :Pno_presc", "inf_pres"},
+        {"SELECT Inf_prop.*,Municipa.Nom_munic From ((Inf_prop LEFT JOIN Municipa On Municipa.Code_munic = "
+         "Inf_prop.Municip) LEFT JOIN U_cadast On U_cadast.Code_cadas = Inf_prop.Unite_c)", "Inf_prop"},
+        {"SELECT * FROM [Action]", "Action"},
+        {"SELECT (SELECT COUNT(*) FROM Banque_t) AS N, 'FROM x' AS T FROM Inf_pres", "Inf_pres"},
+        {"SELECT 1", ""},
+    };
+    for (const Case& c : tables) EXPECT_EQ(DatasetSql::firstFromTable(c.sql), c.table) << c.sql;
+
+    const DatasetSql::Statement st =
+        DatasetSql::positional("SELECT ':a', \"x:y\", v::text FROM t WHERE a = :Pa AND b = :Pb OR c = :Pa");
+    EXPECT_EQ(st.text, "SELECT ':a', \"x:y\", v::text FROM t WHERE a = ? AND b = ? OR c = ?");
+    EXPECT_EQ(st.names, QStringList({"Pa", "Pb", "Pa"}));
+}
 
 } // namespace
