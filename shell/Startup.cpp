@@ -54,9 +54,10 @@ void createWorkingFolders()
     }
     for (const char* name : {"Garmin", "Paf_temp", "Documents"})
         if (Paths::findExisting(Paths::join(root, name)).isEmpty()) QDir(root).mkdir(name);
-    // A new data root receives the default report templates.
+    // A new data root (no report template yet) receives the default report templates.
+    const QString templates = Paths::findExisting(Paths::join(root, "RTM"));
     QString templatesError;
-    if (Paths::findExisting(Paths::join(root, "RTM")).isEmpty()
+    if ((templates.isEmpty() || QDir(templates).entryList({"*.rtm"}, QDir::Files).isEmpty())
         && ReportTemplates::installDefaults(root, &templatesError) < 0)
         Messages::show(templatesError);
     Global_v::Documents_present = QFileInfo(Paths::findExisting(Paths::join(root, "Documents"))).isDir();

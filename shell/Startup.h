@@ -23,7 +23,7 @@ bool readPathFile(const QString& file, QString* error = nullptr);
 void readCommandLine(const QStringList& arguments, const QString& programFolder);
 
 // Garmin, Paf_temp and Documents under the data root (one level each), then Documents_present.
-// A data root without an RTM folder receives the default report templates. Nothing is created
+// A data root without any report template receives the default ones. Nothing is created
 // without a data root.
 void createWorkingFolders();
 

@@ -212,6 +212,11 @@ TEST(ReportTemplates, NewDataRootReceivesThemAtStartUp)
     Global_v::Path_geomatique = fresh.path();
     Startup::createWorkingFolders();
     EXPECT_EQ(QDir(fresh.filePath("RTM")).entryList(QDir::Files).size(), 79);
+    QTemporaryDir emptyFolder; // as the data root tool lays it out
+    QDir(emptyFolder.path()).mkdir("RTM");
+    Global_v::Path_geomatique = emptyFolder.path();
+    Startup::createWorkingFolders();
+    EXPECT_EQ(QDir(emptyFolder.filePath("RTM")).entryList(QDir::Files).size(), 79);
 
     // A data root that has its templates keeps exactly those.
     QTemporaryDir used;
