@@ -1,22 +1,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ConfigGisExample.h"
 #include "TestSupport.h"
 #include "map/ConfigGis.h"
 #include "platform/Colors.h"
 
-namespace {
-const QByteArray ExampleFile =
-    "[CADRE PROPRIETE]\r\n255;40;-1;16777215\r\n[POLYGONE PRESCRIT]\r\n65280;40;16777215\r\n"
-    "[POLYGONE EXECUTE]\r\n16711680;40;16777215\r\n[AFFICHE SUPERF]\r\n0;16777215\r\n"
-    "[POLYGONE PAF]\r\n0;40;16777215;Arial;10;0\r\n[LOT INVISIBLE]\r\n0;\r\n[NUMERORATION AUTO]\r\n0;\r\n"
-    "[DEFAUT DIR]\r\nC:\\Data\\Couches;\r\n[ZONE MTM]\r\n8\r\n";
-}
-
 TEST(ConfigGisFile, ExampleReadAndWrittenBackByteForByte)
 {
     QTemporaryDir dir;
-    const QString path = TestSupport::writeFile(dir.filePath("Config_gis.ini"), ExampleFile);
+    const QString path = TestSupport::writeFile(dir.filePath("Config_gis.ini"), ConfigGisExample);
     ConfigGis config;
     ASSERT_TRUE(config.read(path));
     EXPECT_EQ(Colors::fromBgr(config.cadreCouleur), QColor(Qt::red));
@@ -30,11 +23,11 @@ TEST(ConfigGisFile, ExampleReadAndWrittenBackByteForByte)
     EXPECT_EQ(config.defautDir, "C:\\Data\\Couches");
     EXPECT_EQ(config.zone(), 8);
     EXPECT_EQ(config.epsg(), 32188);
-    EXPECT_EQ(config.toText(), ExampleFile);
+    EXPECT_EQ(config.toText(), ConfigGisExample);
     ASSERT_TRUE(config.write(dir.filePath("copy.ini")));
     QFile copy(dir.filePath("copy.ini"));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), ExampleFile);
+    EXPECT_EQ(copy.readAll(), ConfigGisExample);
 }
 
 TEST(ConfigGisFile, TolerantReading)
@@ -49,19 +42,19 @@ TEST(ConfigGisFile, TolerantReading)
         QString zone;
         int epsg;
     };
-    QByteArray emptyFifth = ExampleFile;
+    QByteArray emptyFifth = ConfigGisExample;
     emptyFifth.replace("0;40;16777215;Arial;10;0", "");
     emptyFifth.replace("[LOT INVISIBLE]\r\n0;", "[LOT INVISIBLE]\r\n-1;");
-    QByteArray customPaf = ExampleFile;
+    QByteArray customPaf = ConfigGisExample;
     customPaf.replace("0;40;16777215;Arial;10;0", "255;12;0;Verdana;14;255");
-    QByteArray tenPairs = ExampleFile + "[AUTRE]\r\nx\r\n";
-    QByteArray ninePairsNoFinalNewline = ExampleFile;
+    QByteArray tenPairs = ConfigGisExample + "[AUTRE]\r\nx\r\n";
+    QByteArray ninePairsNoFinalNewline = ConfigGisExample;
     ninePairsNoFinalNewline.chop(2);
-    QByteArray zoneZero = ExampleFile;
+    QByteArray zoneZero = ConfigGisExample;
     zoneZero.replace("[ZONE MTM]\r\n8", "[ZONE MTM]\r\n0");
-    QByteArray trueFalse = ExampleFile;
+    QByteArray trueFalse = ConfigGisExample;
     trueFalse.replace("[LOT INVISIBLE]\r\n0;", "[LOT INVISIBLE]\r\ntrue;");
-    QByteArray badNumber = ExampleFile;
+    QByteArray badNumber = ConfigGisExample;
     badNumber.replace("65280;40", "vert;40");
     const Case cases[] = {
         {"EmptyFifthKeepsDefaultsAndReadsOn", emptyFifth, true, 40, "Arial", true, "8", 32188},

@@ -7,17 +7,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ConfigGisExample.h"
 #include "TestSupport.h"
 #include "map/TConfig_gis.h"
 #include "shell/Global_v.h"
 
 namespace {
 
-const QByteArray ExampleFile =
-    "[CADRE PROPRIETE]\r\n255;40;-1;16777215\r\n[POLYGONE PRESCRIT]\r\n65280;40;16777215\r\n"
-    "[POLYGONE EXECUTE]\r\n16711680;40;16777215\r\n[AFFICHE SUPERF]\r\n0;16777215\r\n"
-    "[POLYGONE PAF]\r\n0;40;16777215;Arial;10;0\r\n[LOT INVISIBLE]\r\n0;\r\n[NUMERORATION AUTO]\r\n0;\r\n"
-    "[DEFAUT DIR]\r\nC:\\Data\\Couches;\r\n[ZONE MTM]\r\n8\r\n";
 
 QByteArray readAll(const QString& path)
 {
@@ -41,7 +37,7 @@ protected:
 
 TEST_F(SettingsWindow, ExampleFileComesBackByteForByte)
 {
-    TestSupport::writeFile(file(), ExampleFile);
+    TestSupport::writeFile(file(), ConfigGisExample);
     TConfig_gis window;
     window.FormActivate();
     EXPECT_EQ(window.Shape1->colour(), QColor(Qt::red));
@@ -50,7 +46,7 @@ TEST_F(SettingsWindow, ExampleFileComesBackByteForByte)
     EXPECT_EQ(window.L_default_dir->text(), "C:\\Data\\Couches");
     EXPECT_EQ(window.wwDBSpinEdit5->value(), 8);
     ASSERT_TRUE(window.FormClose());
-    EXPECT_EQ(readAll(file()), ExampleFile);
+    EXPECT_EQ(readAll(file()), ConfigGisExample);
     EXPECT_TRUE(recorder.shown.isEmpty());
 }
 
@@ -85,7 +81,7 @@ TEST_F(SettingsWindow, WithoutAZoneNothingIsWritten)
 
 TEST_F(SettingsWindow, DialogsAndFolderChangeTheValues)
 {
-    TestSupport::writeFile(file(), ExampleFile);
+    TestSupport::writeFile(file(), ConfigGisExample);
     TConfig_gis window;
     window.FormActivate();
     QList<QColor> answers{QColor(), QColor(Qt::yellow)}; // cancelled, then chosen
@@ -114,7 +110,7 @@ TEST_F(SettingsWindow, DialogsAndFolderChangeTheValues)
 
 TEST_F(SettingsWindow, BadValueStopsTheFillingAndIsShown)
 {
-    QByteArray bad = ExampleFile;
+    QByteArray bad = ConfigGisExample;
     bad.replace("16711680;40", "bleu;40");
     TestSupport::writeFile(file(), bad);
     TConfig_gis window;
