@@ -138,10 +138,21 @@ struct Dataset::Private {
         if (!q->active()) throw DatasetError(QStringLiteral("L'ensemble de données %1 n'est pas ouvert.").arg(label()));
     }
 
-    const QVector<QVariant>* currentRow() const;
+    // the row fields read: the probe, the edit buffer or the current row (inline: read for every cell)
+    const QVector<QVariant>* currentRow() const
+    {
+        if (probe) return probe;
+        if (editing()) return &buffer;
+        if (cur < 0 || cur >= visible.size()) return nullptr;
+        return &rows.at(visible.at(cur));
+    }
     QVariant lookupValue(const FieldDef& f, const QVector<QVariant>& row) const;
-
-    QVariant valueIn(const QVector<QVariant>& row, int column) const;
+    QVariant valueIn(const QVector<QVariant>& row, int column) const
+    {
+        if (column < 0 || column >= fields.size()) return {};
+        if (fields.at(column).kind == DatasetImpl::FieldKind::Lookup) return lookupValue(fields.at(column), row);
+        return row.at(column);
+    }
     QString sqlText() const;
 
     void calc(QVector<QVariant>& row);

@@ -33,28 +33,12 @@ bool Dataset::Private::fire(const Event& event)
     return true;
 }
 
-const QVector<QVariant>* Dataset::Private::currentRow() const
-{
-    if (probe) return probe;
-    if (editing()) return &buffer;
-    if (cur < 0 || cur >= visible.size()) return nullptr;
-    return &rows.at(visible.at(cur));
-}
-
 QVariant Dataset::Private::lookupValue(const FieldDef& f, const QVector<QVariant>& row) const
 {
     if (!f.lookupDataset || !f.lookupDataset->active()) return {};
     const int key = byName.value(f.keyField.toCaseFolded(), -1);
     if (key < 0 || DatasetValue::isNull(row.at(key))) return {};
     return f.lookupDataset->lookup(f.lookupKeyField, row.at(key), f.resultField);
-}
-
-QVariant Dataset::Private::valueIn(const QVector<QVariant>& row, int column) const
-{
-    if (column < 0 || column >= fields.size()) return {};
-    const FieldDef& f = fields.at(column);
-    if (f.kind == FieldKind::Lookup) return lookupValue(f, row);
-    return row.at(column);
 }
 
 QString Dataset::Private::sqlText() const
