@@ -80,7 +80,13 @@ bool createDataRoot(const Options& options, QString* error, Counts* counts)
 
     const QString settings = root.filePath(QStringLiteral("Config_gis.ini"));
     if (!QFileInfo::exists(settings)) {
+        // An office's usual choices: red property frame, green prescribed and blue executed outlines.
         ConfigGis config;
+        config.cadreCouleur = 255;
+        config.cadreActif = true;
+        config.prescritCouleur = 65280;
+        config.executeCouleur = 16711680;
+        config.pafCouleur = 0;
         config.zoneMtm = QStringLiteral("8");
         QString configError;
         if (!config.write(settings, &configError)) return fail(configError);
