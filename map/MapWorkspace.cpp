@@ -35,6 +35,8 @@ MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
     canvas_->setObjectName(QStringLiteral("theMapCanvas"));
     canvas_->setProject(project_);
     canvas_->setCanvasColor(Qt::white);
+    // Selected shapes stand out in yellow.
+    canvas_->setSelectionColor(QColor(255, 255, 0));
     bridge_ = new QgsLayerTreeMapCanvasBridge(project_->layerTreeRoot(), canvas_, this);
     bridge_->setAutoSetupOnFirstLayer(false);
     auto* model = new QgsLayerTreeModel(project_->layerTreeRoot(), this);
