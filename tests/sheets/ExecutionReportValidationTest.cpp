@@ -2,39 +2,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "ProvincialWorld.h"
+#include "ValidationCases.h"
 #include "platform/Messages.h"
 
 namespace {
 
-QString W(const QString& text) { return "Avertissement - " + text; }
+using Case = ValidationCase;
 
-struct Case {
-    const char* what;
-    std::function<void(ProvincialWorld&)> change;
-    QStringList errors;
-    QStringList warnings;
-};
-
-void expectCases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        ProvincialWorld world;
-        c.change(world);
-        ValidationTexts texts;
-        Messages::Recorder recorder;
-        const ValidationOutcome outcome = world.validateReport(&texts);
-        EXPECT_EQ(texts.errors, messages(c.errors)) << c.what;
-        EXPECT_EQ(texts.warnings, messages(c.warnings)) << c.what;
-        EXPECT_EQ(outcome, c.errors.isEmpty() ? ValidationOutcome::Valid : ValidationOutcome::Invalid) << c.what;
-        EXPECT_TRUE(recorder.shown.isEmpty()) << c.what << ": " << recorder.shown.join(" | ");
-    }
-}
-
-auto onMain(const char* sql, QVariantList values = {})
-{
-    return [sql, values](ProvincialWorld& w) { w.onMain(sql, values); };
-}
+void expectCases(const std::vector<Case>& cases) { expectValidationCases(cases, &ProvincialWorld::validateReport); }
 
 // A second works line like the first one.
 void copyLine(ProvincialWorld& w)
