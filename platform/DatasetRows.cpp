@@ -1,5 +1,4 @@
 // Reading a result into memory, the cursor, the filter, calculated fields and the edit buffer.
-#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -7,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/DatasetPrivate.h"
+#include "platform/DatasetReader.h"
 #include "platform/DatasetValue.h"
 
 using namespace DatasetImpl;
@@ -128,33 +128,8 @@ void Dataset::Private::load()
         newFields.append(f);
         calcFields = calcFields || f.kind == FieldKind::Calculated;
     }
-    // Codes, flags and keys of parent rows repeat down a column: rows share one copy of each text
-    // (a column stops sharing once it has shown too many different values to gain from it).
-    constexpr int MaxShared = 2048;
-    QVector<QSet<QString>> shared(dataCount);
-    QVector<bool> sharing(dataCount, true);
     QVector<QVector<QVariant>> newRows;
-    const int width = newFields.size();
-    while (query.next()) {
-        QVector<QVariant> row;
-        row.reserve(width);
-        for (int i = 0; i < dataCount; ++i) {
-            QVariant v = query.value(i);
-            if (sharing.at(i) && v.type() == QVariant::String && !v.isNull()) {
-                QSet<QString>& texts = shared[i];
-                const QString text = v.toString();
-                const auto it = texts.constFind(text);
-                if (it != texts.constEnd()) v = QVariant(*it);
-                else if (texts.size() < MaxShared) texts.insert(text);
-                else sharing[i] = false;
-            }
-            row.append(std::move(v));
-        }
-        row.resize(width);
-        newRows.append(std::move(row));
-    }
-    if (query.lastError().isValid())
-        throw DatasetError(QStringLiteral("Erreur de la base de données : %1").arg(query.lastError().text()));
+    readRows(query, dataCount, newFields.size(), newRows);
     query.finish();
 
     fields = std::move(newFields);
