@@ -31,25 +31,28 @@ public:
     QVariant fromUtf8(const char* data, int size)
     {
         if (!sharing) return QString::fromUtf8(data, size);
-        if (buckets.empty()) buckets.assign(Buckets, -1);
+        if (buckets.empty()) {
+            buckets.assign(Buckets, -1);
+            entries.reserve(MaxShared);
+        }
         const uint hash = qHashBits(data, size_t(size));
         size_t slot = hash & (Buckets - 1);
         for (int e; (e = buckets[slot]) >= 0; slot = (slot + 1) & (Buckets - 1)) {
             const Entry& entry = entries[size_t(e)];
             if (entry.hash == hash && entry.size == size && memcmp(arena.data() + entry.offset, data, size_t(size)) == 0)
-                return entry.value;
+                return QVariant(entry.text);
         }
-        QVariant value(QString::fromUtf8(data, size));
+        const QString text = QString::fromUtf8(data, size);
         if (int(entries.size()) < MaxShared) {
             buckets[slot] = int(entries.size());
-            entries.push_back({hash, int(arena.size()), size, value});
+            entries.push_back({hash, int(arena.size()), size, text});
             arena.append(data, size_t(size));
         } else {
             sharing = false;
             decltype(buckets)().swap(buckets);
             decltype(entries)().swap(entries);
         }
-        return value;
+        return QVariant(text);
     }
 
     QVariant shared(const QVariant& value)
@@ -64,7 +67,7 @@ private:
     struct Entry {
         uint hash;
         int offset, size;  // the bytes in arena
-        QVariant value;
+        QString text;
     };
     bool sharing = true;
     std::vector<int> buckets;  // entry index, -1 when free
