@@ -15,7 +15,7 @@ port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 if run_as_postgres "'$bin/pg_ctl' -D '$dir/data' status" >/dev/null 2>&1; then
   port=$(sed -n 4p "$dir/data/postmaster.pid")  # this folder's server is up already
 else
-  # another developer's or another run's server may hold the port: take the next free one
+  # another server may already hold the port: take the next free one
   tries=0
   while port_taken "$port"; do
     port=$((port + 1)); tries=$((tries + 1))
