@@ -1,5 +1,6 @@
 #include "exchange/TUpdate_version.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,8 @@ TUpdate_version::TUpdate_version(QWidget* parent) : QDialog(parent)
     buttons->addWidget(later);
     grid->addLayout(buttons, 3, 0, 1, 2);
     connect(yes, &QPushButton::clicked, this, &TUpdate_version::onYes);
+    install = [] { return UpdateInstaller(UpdateInstaller::ofThisProgram(), UpdateInstaller::serverFetcher()).run(); };
+    quit = [] { QCoreApplication::quit(); };
     connect(later, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -49,9 +52,12 @@ QString TUpdate_version::publishedVersionText() const { return publishedVersion_
 
 void TUpdate_version::onYes()
 {
-    if (receivers(SIGNAL(updateAccepted())) == 0) {
-        Messages::show(QStringLiteral("L'installation automatique de la mise à jour n'est pas encore disponible."));
-        return;
-    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const UpdateInstaller::Result result = install ? install() : UpdateInstaller::Result{};
+    QApplication::restoreOverrideCursor();
+    Messages::show(result.message);
+    if (!result.installed()) return;
+    accept();
     emit updateAccepted();
+    if (quit) quit();
 }

@@ -1,5 +1,8 @@
 #pragma once
 #include <QDialog>
+#include <functional>
+
+#include "exchange/UpdateInstaller.h"
 
 class QLabel;
 
@@ -14,8 +17,13 @@ public:
     QString currentVersionText() const;
     QString publishedVersionText() const;
 
+    // "Oui" runs this installation (the update server's by default), shows its message and, once
+    // installed, ends the program through quit.
+    std::function<UpdateInstaller::Result()> install;
+    std::function<void()> quit;
+
 signals:
-    // "Oui": the download and installation of the update.
+    // The update is installed: the program is about to end.
     void updateAccepted();
 
 private:

@@ -19,6 +19,16 @@ inline const QString UpdatePassword = QStringLiteral("MiseAJour/MotDePasse");
 inline const QString UpdatePort = QStringLiteral("MiseAJour/Port");          // default 21
 inline const QString UpdateCaFile = QStringLiteral("MiseAJour/Certificats"); // extra trusted CA file
 inline const QString UpdateTimeoutMs = QStringLiteral("MiseAJour/DelaiMs");  // default 3000
+inline const QString UpdatePublicKey = QStringLiteral("MiseAJour/ClePublique"); // PEM key of the package signer
+// The transfer window's FTP server and what every other transfer (web pictures, web services)
+// shares: trusted certificates, time-out, and the hosts reached without TLS (list).
+inline const QString TransferHost = QStringLiteral("Transfert/Hote");
+inline const QString TransferPort = QStringLiteral("Transfert/Port");             // default 21
+inline const QString TransferUser = QStringLiteral("Transfert/Utilisateur");
+inline const QString TransferPassword = QStringLiteral("Transfert/MotDePasse");
+inline const QString TransferCaFile = QStringLiteral("Transfert/Certificats");
+inline const QString TransferTimeoutMs = QStringLiteral("Transfert/DelaiMs");    // default 30000
+inline const QString TransferPlainHosts = QStringLiteral("Transfert/HotesSansTls");
 inline const QString AdminFallbackCode = QStringLiteral("Administrateur/CodeParDefaut"); // "6041"
 inline const QString DbDriver = QStringLiteral("BaseDeDonnees/Pilote");      // QSQLITE (default) or QPSQL
 inline const QString DbHost = QStringLiteral("BaseDeDonnees/Hote");

@@ -6,9 +6,9 @@ PACKAGES=(
   qtbase5-dev libqt5sql5-sqlite libqt5sql5-psql libqt5svg5-dev qttools5-dev
   libqgis-dev qgis-providers libgdal-dev gdal-bin libgeos-dev libproj-dev
   libkreport3-dev libqpdf-dev libzip-dev libquazip1-qt5-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils postgresql vsftpd openssl
+  xvfb xauth poppler-utils postgresql vsftpd openssl zip python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

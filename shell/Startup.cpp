@@ -101,9 +101,9 @@ VersionFetcher serverVersionFetcher()
     };
 }
 
-void deleteOldProgramFile(const QString& workingFolder)
+void deleteOldProgramFile(const QString& programFile)
 {
-    QFile::remove(QDir(workingFolder).filePath(OldProgramFile));
+    QFile::remove(programFile + QStringLiteral("_old"));
 }
 
 } // namespace Startup

@@ -11,7 +11,6 @@ namespace Startup {
 inline const QString PathFileName = QStringLiteral("KaldoAppPath.ini");
 inline const QString VersionFileName = QStringLiteral("KaldoVer.txt");
 inline const QString NoUpdateMarker = QStringLiteral("Kaldo_no_live_update.txt");
-inline const QString OldProgramFile = QStringLiteral("DUZEZEVA2018_old.exe");
 
 // Reads the path file into Global_v: header/value line pairs, headers compared exactly, values
 // unchanged; an unknown header swallows the line after it. False with the file error when the
@@ -39,7 +38,7 @@ QString checkForUpdate(const QString& workingFolder, const VersionFetcher& fetch
 // server is configured.
 VersionFetcher serverVersionFetcher();
 
-// Deletes the program file that the last update moved aside.
-void deleteOldProgramFile(const QString& workingFolder);
+// Deletes the program file that the last update kept aside ("<program>_old", beside it).
+void deleteOldProgramFile(const QString& programFile);
 
 } // namespace Startup

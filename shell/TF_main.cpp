@@ -52,7 +52,7 @@ void TF_main::FormCreate(const QStringList& arguments)
 {
     SetProgramFormatSettings();
     const QString workingFolder = QDir::currentPath();
-    Startup::deleteOldProgramFile(workingFolder);
+    Startup::deleteOldProgramFile(QCoreApplication::applicationFilePath());
     QString error;
     const bool pathFileRead = Startup::readPathFile(QDir(workingFolder).filePath(Startup::PathFileName), &error);
     if (!pathFileRead) Messages::show(error);

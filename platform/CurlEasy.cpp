@@ -1,0 +1,188 @@
+#include "platform/CurlEasy.h"
+
+#include <QDateTime>
+#include <QIODevice>
+
+namespace {
+
+void initialiseOnce()
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Q_UNUSED(initialised);
+}
+
+// libcurl has no function for the names of its result codes: the ones a user may meet.
+QString codeName(CURLcode code)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("CURLE_UNSUPPORTED_PROTOCOL");
+    case CURLE_URL_MALFORMAT: return QStringLiteral("CURLE_URL_MALFORMAT");
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("CURLE_COULDNT_RESOLVE_HOST");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("CURLE_COULDNT_CONNECT");
+    case CURLE_REMOTE_ACCESS_DENIED: return QStringLiteral("CURLE_REMOTE_ACCESS_DENIED");
+    case CURLE_PARTIAL_FILE: return QStringLiteral("CURLE_PARTIAL_FILE");
+    case CURLE_WRITE_ERROR: return QStringLiteral("CURLE_WRITE_ERROR");
+    case CURLE_UPLOAD_FAILED: return QStringLiteral("CURLE_UPLOAD_FAILED");
+    case CURLE_READ_ERROR: return QStringLiteral("CURLE_READ_ERROR");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("CURLE_OPERATION_TIMEDOUT");
+    case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("CURLE_SSL_CONNECT_ERROR");
+    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("CURLE_ABORTED_BY_CALLBACK");
+    case CURLE_TOO_MANY_REDIRECTS: return QStringLiteral("CURLE_TOO_MANY_REDIRECTS");
+    case CURLE_GOT_NOTHING: return QStringLiteral("CURLE_GOT_NOTHING");
+    case CURLE_SEND_ERROR: return QStringLiteral("CURLE_SEND_ERROR");
+    case CURLE_RECV_ERROR: return QStringLiteral("CURLE_RECV_ERROR");
+    case CURLE_PEER_FAILED_VERIFICATION: return QStringLiteral("CURLE_PEER_FAILED_VERIFICATION");
+    case CURLE_SSL_CACERT_BADFILE: return QStringLiteral("CURLE_SSL_CACERT_BADFILE");
+    case CURLE_USE_SSL_FAILED: return QStringLiteral("CURLE_USE_SSL_FAILED");
+    case CURLE_REMOTE_FILE_NOT_FOUND: return QStringLiteral("CURLE_REMOTE_FILE_NOT_FOUND");
+    case CURLE_QUOTE_ERROR: return QStringLiteral("CURLE_QUOTE_ERROR");
+    case CURLE_LOGIN_DENIED: return QStringLiteral("CURLE_LOGIN_DENIED");
+    default: return QStringLiteral("CURLcode %1").arg(int(code));
+    }
+}
+
+Transfer::Failure::Kind kindOf(CURLcode code)
+{
+    using F = Transfer::Failure;
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return F::Socket;
+    case CURLE_GOT_NOTHING: return F::Closed;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_USE_SSL_FAILED: return F::Tls;
+    case CURLE_OPERATION_TIMEDOUT: return F::Timeout;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_FTP_COULDNT_RETR_FILE: return F::Missing;
+    case CURLE_ABORTED_BY_CALLBACK: return F::Aborted;
+    case CURLE_UNSUPPORTED_PROTOCOL: return F::Refused;
+    default: return F::Other;
+    }
+}
+
+} // namespace
+
+CurlEasy::CurlEasy()
+{
+    initialiseOnce();
+    curl_ = curl_easy_init();
+}
+
+CurlEasy::~CurlEasy()
+{
+    if (curl_) curl_easy_cleanup(curl_);
+}
+
+void CurlEasy::prepare(const QByteArray& url, const Transfer::Security& security, bool tls)
+{
+    curl_easy_reset(curl_);
+    url_ = url;
+    caFile_ = security.caFile.toLocal8Bit();
+    sink_ = nullptr;
+    source_ = nullptr;
+    writeFailed_ = false;
+    body_.clear();
+    headers_.clear();
+    error_[0] = 0;
+    const long timeoutMs = qMax(100, security.timeoutMs);
+    curl_easy_setopt(curl_, CURLOPT_URL, url_.constData());
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl_, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(curl_, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile_.isEmpty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.constData());
+    curl_easy_setopt(curl_, CURLOPT_USE_SSL, long(tls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl_, CURLOPT_ACCEPTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl_, CURLOPT_FTP_RESPONSE_TIMEOUT, long((timeoutMs + 999) / 1000));
+    // A stalled transfer (less than one byte a second for the delay) ends.
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, long((timeoutMs + 999) / 1000));
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &CurlEasy::onWrite);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlEasy::onHeader);
+    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlEasy::onProgress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+}
+
+void CurlEasy::readFrom(QIODevice* device)
+{
+    source_ = device;
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlEasy::onRead);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, curl_off_t(device->size()));
+}
+
+bool CurlEasy::perform(Transfer::Failure* failure)
+{
+    lastProgressMs_ = QDateTime::currentMSecsSinceEpoch();
+    const CURLcode code = curl_easy_perform(curl_);
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    const bool http = url_.startsWith("http");
+    if (code == CURLE_OK && !(http && status >= 400)) return true;
+    Transfer::Failure f;
+    if (code == CURLE_OK) {
+        f.kind = Transfer::Failure::Http;
+        f.httpStatus = status;
+        for (const QByteArray& line : headers_) // the status line of the last answer (after redirects)
+            if (line.startsWith("HTTP/")) f.text = QString::fromLatin1(line);
+    } else {
+        f.kind = writeFailed_ ? Transfer::Failure::Local : kindOf(code);
+        f.libraryCode = codeName(code);
+        f.text = QString::fromLocal8Bit(error_[0] ? error_ : curl_easy_strerror(code));
+        long osError = 0;
+        curl_easy_getinfo(curl_, CURLINFO_OS_ERRNO, &osError);
+        f.socketError = int(osError);
+    }
+    if (failure) *failure = f;
+    return false;
+}
+
+size_t CurlEasy::onWrite(char* data, size_t size, size_t count, void* self)
+{
+    auto* me = static_cast<CurlEasy*>(self);
+    const qint64 n = qint64(size * count);
+    if (!me->sink_) {
+        me->body_.append(data, int(n));
+        return size_t(n);
+    }
+    if (me->sink_->write(data, n) == n) return size_t(n);
+    me->writeFailed_ = true;
+    return 0;
+}
+
+size_t CurlEasy::onRead(char* data, size_t size, size_t count, void* self)
+{
+    auto* me = static_cast<CurlEasy*>(self);
+    const qint64 n = me->source_->read(data, qint64(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+}
+
+size_t CurlEasy::onHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* me = static_cast<CurlEasy*>(self);
+    me->headers_.append(QByteArray(data, int(size * count)).trimmed());
+    return size * count;
+}
+
+int CurlEasy::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* me = static_cast<CurlEasy*>(self);
+    if (!me->progress_) return 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - me->lastProgressMs_ < 50) return 0;
+    me->lastProgressMs_ = now;
+    return me->progress_() ? 0 : 1;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// HTTP client of the program: TLS verified, "http://" addresses asked over "https://" unless the
+// host is one allowed without TLS, redirects followed to "https" only, no other scheme ("file:"
+// and the like are refused). One client per caller; it keeps its connection between requests.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "platform/Transfer.h"
+
+class CurlEasy;
+class QIODevice;
+
+class HttpsClient {
+public:
+    explicit HttpsClient(Transfer::Security security = Transfer::fromSettings());
+    ~HttpsClient();
+
+    // Request header lines ("Accept: text/html, */*") sent with every request.
+    void setHeaders(const QList<QByteArray>& headers) { headers_ = headers; }
+    void setUserAgent(const QByteArray& agent) { userAgent_ = agent; }
+    void setProgress(Transfer::Progress progress);
+
+    struct Reply {
+        bool ok = false;
+        long status = 0;
+        QByteArray body;
+        Transfer::Failure failure;
+    };
+    Reply get(const QString& url);
+    Reply post(const QString& url, const QByteArray& body, const QByteArray& contentType);
+    // GET into localFile through a temporary name, renamed once complete: an existing file is
+    // never truncated by a failed download.
+    bool download(const QString& url, const QString& localFile, Transfer::Failure* failure);
+
+    // The address that is actually asked: scheme checked, "http" upgraded; empty with a Refused
+    // failure when the address may not be reached.
+    static QString effectiveUrl(const QString& url, const Transfer::Security& security, Transfer::Failure* failure,
+                                bool* plain = nullptr);
+
+private:
+    Reply request(const QString& url, const QByteArray* postBody, const QByteArray& contentType, QIODevice* sink);
+    Transfer::Security security_;
+    std::unique_ptr<CurlEasy> curl_;
+    QList<QByteArray> headers_;
+    QByteArray userAgent_ = "Kaldo";
+};
