@@ -41,7 +41,8 @@ protected:
         QDir().mkpath(dataRoot);
         TestSupport::writeFile(work.filePath("KaldoAppPath.ini"), "[PATH KALDO GEOMATIQUE]\n" + dataRoot.toUtf8() + "\n");
         TestSupport::writeFile(work.filePath("Kaldo_no_live_update.txt"), "");
-        TestSupport::writeFile(work.filePath("DUZEZEVA2018_old.exe"), "old program");
+        // The program kept aside by the last update sits beside the program file.
+        TestSupport::writeFile(QCoreApplication::applicationFilePath() + "_old", "old program");
         TestSupport::writeFile(dataRoot + "/Config_gis.ini",
                                "[CADRE PROPRIETE]\r\n255;40;-1;16777215\r\n[POLYGONE PRESCRIT]\r\n65280;40;16777215\r\n"
                                "[POLYGONE EXECUTE]\r\n16711680;40;16777215\r\n[AFFICHE SUPERF]\r\n0;16777215\r\n"
@@ -68,7 +69,7 @@ TEST_F(StartedProgram, CreatesItsWindowsFoldersAndDatabase)
     ASSERT_TRUE(createStartupWindows({"/projets/lac"}));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | ");
     EXPECT_EQ(F_main->windowTitle(), "Kaldo Géomatique " + Startup::runningVersion());
-    EXPECT_FALSE(QFileInfo::exists(work.filePath("DUZEZEVA2018_old.exe")));
+    EXPECT_FALSE(QFileInfo::exists(QCoreApplication::applicationFilePath() + "_old"));
     for (const char* folder : {"Garmin", "Paf_temp", "Documents"}) EXPECT_TRUE(QDir(dataRoot + "/" + folder).exists());
     EXPECT_TRUE(Global_v::Documents_present);
     EXPECT_EQ(DbConnection::fileKind(dataRoot + "/MDB/DataKaldo.mdb"), DbConnection::FileKind::Sqlite);
