@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 
 #include "platform/DatasetValue.h"
@@ -101,7 +102,19 @@ void FieldLink::connectEditor()
         connect(text, &QPlainTextEdit::textChanged, this, [this, text] {
             if (!updating_) userChanged(text->toPlainText());
         });
+    } else {
+        // Any other editor shows the field through its user property, its notify signal
+        // telling a change by the user.
+        const QMetaProperty user = editor_->metaObject()->userProperty();
+        if (user.isValid() && user.hasNotifySignal())
+            connect(editor_, user.notifySignal(), this,
+                    metaObject()->method(metaObject()->indexOfSlot("userPropertyChanged()")));
     }
+}
+
+void FieldLink::userPropertyChanged()
+{
+    if (!updating_) userChanged(editor_->metaObject()->userProperty().read(editor_));
 }
 
 QVariant FieldLink::comboValue(int index) const
@@ -187,5 +200,7 @@ void FieldLink::refresh()
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) {
         if (plain->toPlainText() != text) plain->setPlainText(text);
         plain->setReadOnly(calculated);
+    } else if (const QMetaProperty user = editor_->metaObject()->userProperty(); user.isValid()) {
+        user.write(editor_, value);
     }
 }

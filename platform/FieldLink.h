@@ -1,5 +1,6 @@
 #pragma once
-// Binds an editor (QLineEdit, QComboBox, QCheckBox, QDateEdit, QPlainTextEdit) to a field of a
+// Binds an editor (QLineEdit, QComboBox, QCheckBox, QDateEdit, QPlainTextEdit, or any widget whose
+// user property has a notify signal, such as the sheets' radio group) to a field of a
 // dataset: the editor shows the current row's value as the dataset scrolls, opens, closes or changes
 // state, and what the user types goes into the field, the dataset going into edit mode first as a
 // data-aware control does. The link belongs to its editor; FieldLink::boundField answers which field
@@ -35,6 +36,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void userPropertyChanged();
 
 private:
     FieldLink(QWidget* editor, Dataset* dataset, const QString& fieldName);

@@ -1,0 +1,148 @@
+#include "sheets/SheetBuilder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/FieldLink.h"
+#include "sheets/SheetControls.h"
+#include "sheets/SheetWidgets.h"
+
+namespace SheetBuilder {
+
+namespace {
+
+[[noreturn]] void fault(const Control& c, const char* what)
+{
+    throw std::logic_error(QStringLiteral("Feuille : contrôle %1 : %2").arg(c.name, QLatin1String(what)).toStdString());
+}
+
+Dataset* sourceOf(const Control& c, const Sources& sources)
+{
+    Dataset* ds = c.source.isEmpty() ? sources.defaultDataset : (sources.byName ? sources.byName(c.source) : nullptr);
+    if (!ds) fault(c, "source de données inconnue");
+    return ds;
+}
+
+QWidget* create(const Control& c, QWidget* parent, const Sources& sources)
+{
+    switch (c.kind) {
+    case Kind::Label: return new QLabel(c.text, parent);
+    case Kind::GroupBox: return new QGroupBox(c.text, parent);
+    case Kind::Panel: {
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::StyledPanel);
+        return frame;
+    }
+    case Kind::Tabs: return new QTabWidget(parent);
+    case Kind::Page: {
+        auto* tabs = qobject_cast<QTabWidget*>(parent);
+        if (!tabs) fault(c, "une page doit être dans des onglets");
+        auto* page = new QWidget;
+        tabs->addTab(page, c.text);
+        return page;
+    }
+    case Kind::Edit: {
+        auto* edit = new QLineEdit(parent);
+        FieldLink::bind(edit, sourceOf(c, sources), c.text);
+        return edit;
+    }
+    case Kind::ComboBox: {
+        auto* combo = new QComboBox(parent);
+        FieldLink::bind(combo, sourceOf(c, sources), c.text);
+        return combo;
+    }
+    case Kind::LookupCombo: {
+        auto* combo = new DbLookupCombo(parent);
+        FieldLink::bind(combo, sourceOf(c, sources), c.text);
+        return combo;
+    }
+    case Kind::DateEdit: {
+        auto* date = new QDateEdit(parent);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        date->setCalendarPopup(true);
+        FieldLink::bind(date, sourceOf(c, sources), c.text);
+        return date;
+    }
+    case Kind::CheckBox: {
+        auto* box = new QCheckBox(c.text, parent);
+        if (!c.field.isEmpty()) FieldLink::bind(box, sourceOf(c, sources), c.field);
+        return box;
+    }
+    case Kind::RadioGroup: {
+        auto* group = new DbRadioGroup(parent);
+        group->setTitle(c.text);
+        if (!c.field.isEmpty()) FieldLink::bind(group, sourceOf(c, sources), c.field);
+        return group;
+    }
+    case Kind::Memo: {
+        auto* memo = new QPlainTextEdit(parent);
+        FieldLink::bind(memo, sourceOf(c, sources), c.text);
+        return memo;
+    }
+    case Kind::Grid: {
+        auto* grid = new QTableView(parent);
+        auto* model = new DatasetModel(sourceOf(c, sources), grid);
+        model->attachView(grid);
+        grid->verticalHeader()->setDefaultSectionSize(20);
+        return grid;
+    }
+    case Kind::Navigator: {
+        auto* nav = new DbNavigator(parent);
+        nav->setDataset(sourceOf(c, sources));
+        return nav;
+    }
+    case Kind::Button: {
+        auto* button = new QToolButton(parent);
+        button->setText(c.text);
+        return button;
+    }
+    }
+    fault(c, "genre inconnu");
+}
+
+} // namespace
+
+Built build(QWidget* sheet, const QVector<Control>& controls, const Sources& sources)
+{
+    Built built;
+    // Focus order: each parent's editors by tab index.
+    QMap<QWidget*, QMap<int, QWidget*>> tabOrder;
+    for (const Control& c : controls) {
+        QWidget* parent = sheet;
+        if (!c.parent.isEmpty()) {
+            parent = built.widget(c.parent);
+            if (!parent) fault(c, "parent inconnu (il doit précéder ses contrôles)");
+        }
+        QWidget* w = create(c, parent, sources);
+        w->setObjectName(c.name);
+        if (c.kind != Kind::Page) w->setGeometry(c.geometry);
+        if (c.tab >= 0) {
+            SheetControls::setTabIndex(w, c.tab);
+            tabOrder[parent].insert(c.tab, w);
+        }
+        built.add(w);
+    }
+    for (const auto& order : tabOrder) {
+        QWidget* previous = nullptr;
+        for (QWidget* w : order) {
+            if (previous) QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    return built;
+}
+
+} // namespace SheetBuilder

@@ -1,0 +1,220 @@
+#include "sheets/SheetWidgets.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/DatasetValue.h"
+#include "platform/FieldLink.h"
+#include "platform/Messages.h"
+
+// ---- DbRadioGroup ----
+
+DbRadioGroup::DbRadioGroup(QWidget* parent) : QWidget(parent)
+{
+    // The frame is an unnamed child: the radio group itself is never taken for a group box.
+    frame_ = new QGroupBox(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame_);
+    buttonsLayout_ = new QVBoxLayout(frame_);
+    buttonsLayout_->setContentsMargins(6, 2, 6, 2);
+    buttonsLayout_->setSpacing(0);
+    buttons_ = new QButtonGroup(this);
+    connect(buttons_, &QButtonGroup::idClicked, this, [this](int) { emit valueChanged(); });
+}
+
+QString DbRadioGroup::title() const { return frame_->title(); }
+
+void DbRadioGroup::setTitle(const QString& title) { frame_->setTitle(title); }
+
+void DbRadioGroup::setItems(const QStringList& captions, const QVariantList& values)
+{
+    for (QAbstractButton* b : buttons_->buttons()) {
+        buttons_->removeButton(b);
+        delete b;
+    }
+    captions_ = captions;
+    values_ = values;
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* button = new QRadioButton(captions.at(i), frame_);
+        buttons_->addButton(button, i);
+        button->installEventFilter(this);
+        buttonsLayout_->addWidget(button);
+    }
+}
+
+bool DbRadioGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) emit entered();
+    return QWidget::eventFilter(watched, event);
+}
+
+QVariant DbRadioGroup::value() const
+{
+    const int i = buttons_->checkedId();
+    if (i < 0) return {};
+    return i < values_.size() ? values_.at(i) : QVariant(captions_.value(i));
+}
+
+int DbRadioGroup::currentIndex() const { return buttons_->checkedId(); }
+
+void DbRadioGroup::setValue(const QVariant& value)
+{
+    int index = -1;
+    for (int i = 0; i < captions_.size() && index < 0 && !DatasetValue::isNull(value); ++i) {
+        const QVariant v = i < values_.size() ? values_.at(i) : QVariant(captions_.at(i));
+        if (DatasetValue::same(v, value)) index = i;
+    }
+    if (index == buttons_->checkedId()) return;
+    // No button chosen: exclusive groups keep one checked unless told otherwise.
+    buttons_->setExclusive(false);
+    for (QAbstractButton* b : buttons_->buttons()) b->setChecked(buttons_->id(b) == index);
+    buttons_->setExclusive(true);
+}
+
+// ---- DbLookupCombo ----
+
+DbLookupCombo::DbLookupCombo(QWidget* parent) : QComboBox(parent) {}
+
+void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QVector<Column>& columns)
+{
+    lookup_ = lookup;
+    keyField_ = keyField;
+    QStringList fields;
+    for (const Column& c : columns) fields << c.field;
+    bool keyShown = false;
+    for (const QString& f : fields) keyShown = keyShown || f.compare(keyField, Qt::CaseInsensitive) == 0;
+    if (!keyShown) fields << keyField;
+
+    auto* model = new DatasetModel(lookup, this);
+    model->setReadOnly(true);
+    model->setColumns(fields);
+    for (const Column& c : columns) model->setHeaderCaption(c.field, c.caption);
+    auto* view = new QTableView(this);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->setMinimumWidth(300);
+    setModel(model);
+    setView(view);
+    delete model_;
+    model_ = model;
+    setModelColumn(model->columnOf(keyField));
+    const int charWidth = fontMetrics().averageCharWidth();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).width > 0) view->setColumnWidth(i, columns.at(i).width * charWidth + 8);
+    if (!keyShown) view->setColumnHidden(fields.size() - 1, true);
+    connect(lookup, &Dataset::dataChanged, this, &DbLookupCombo::lookupChanged);
+    connect(lookup, &Dataset::stateChanged, this, &DbLookupCombo::lookupChanged);
+    lookupChanged();
+}
+
+void DbLookupCombo::lookupChanged()
+{
+    // The choices were reloaded: show the bound field's key again.
+    if (FieldLink* link = FieldLink::linkOf(this)) link->refresh();
+}
+
+QString DbLookupCombo::currentKey() const { return currentIndex() < 0 ? QString() : currentText(); }
+
+QVariant DbLookupCombo::currentValue(const QString& field) const
+{
+    if (!model_ || !lookup_ || currentIndex() < 0) return {};
+    const int index = lookup_->fieldIndex(field);
+    return index < 0 ? QVariant() : lookup_->valueAt(currentIndex(), index);
+}
+
+// ---- DbNavigator ----
+
+DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
+{
+    static const char* const symbols[ButtonCount] = {"|◀", "◀", "▶", "▶|", "+", "−", "▲", "✔", "✘", "↻"};
+    static const char* const hints[ButtonCount] = {
+        "Premier enregistrement", "Enregistrement précédent", "Enregistrement suivant", "Dernier enregistrement",
+        "Insérer un enregistrement", "Supprimer l'enregistrement", "Modifier l'enregistrement",
+        "Enregistrer les modifications", "Annuler les modifications", "Rafraîchir les données"};
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < ButtonCount; ++i) {
+        auto* b = new QToolButton(this);
+        b->setText(QString::fromUtf8(symbols[i]));
+        b->setToolTip(QString::fromUtf8(hints[i]));
+        layout->addWidget(b);
+        buttons_[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] { click(Button(i)); });
+    }
+    updateButtons();
+}
+
+void DbNavigator::setDataset(Dataset* dataset)
+{
+    if (dataset_) disconnect(dataset_, nullptr, this, nullptr);
+    dataset_ = dataset;
+    if (dataset) {
+        connect(dataset, &Dataset::stateChanged, this, &DbNavigator::updateButtons);
+        connect(dataset, &Dataset::currentChanged, this, &DbNavigator::updateButtons);
+        connect(dataset, &Dataset::dataChanged, this, &DbNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+void DbNavigator::setVisibleButtons(const QVector<Button>& buttons)
+{
+    for (int i = 0; i < ButtonCount; ++i) buttons_[i]->setVisible(buttons.contains(Button(i)));
+}
+
+void DbNavigator::click(Button which)
+{
+    if (!dataset_ || !dataset_->active()) return;
+    try {
+        switch (which) {
+        case First: dataset_->first(); break;
+        case Prior: dataset_->prior(); break;
+        case Next: dataset_->next(); break;
+        case Last: dataset_->last(); break;
+        case Insert: dataset_->insert(); break;
+        case Delete:
+            if (Messages::ask(QStringLiteral("Supprimer l'enregistrement ?")) != Messages::Answer::Yes) return;
+            dataset_->deleteRecord();
+            break;
+        case Edit: dataset_->edit(); break;
+        case Post: dataset_->post(); break;
+        case Cancel: dataset_->cancel(); break;
+        case Refresh: dataset_->refresh(); break;
+        case ButtonCount: return;
+        }
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
+    updateButtons();
+    emit clicked(which);
+}
+
+void DbNavigator::updateButtons()
+{
+    const bool active = dataset_ && dataset_->active();
+    const bool editing = active && dataset_->isEditing();
+    const bool browsing = active && !editing;
+    const bool empty = !active || dataset_->isEmpty();
+    const bool atStart = empty || dataset_->bof() || dataset_->recNo() <= 0;
+    const bool atEnd = empty || dataset_->eof() || dataset_->recNo() >= dataset_->recordCount() - 1;
+    buttons_[First]->setEnabled(browsing && !atStart);
+    buttons_[Prior]->setEnabled(browsing && !atStart);
+    buttons_[Next]->setEnabled(browsing && !atEnd);
+    buttons_[Last]->setEnabled(browsing && !atEnd);
+    buttons_[Insert]->setEnabled(active);
+    buttons_[Delete]->setEnabled(browsing && !empty);
+    buttons_[Edit]->setEnabled(browsing && !empty);
+    buttons_[Post]->setEnabled(editing);
+    buttons_[Cancel]->setEnabled(editing);
+    buttons_[Refresh]->setEnabled(browsing);
+}

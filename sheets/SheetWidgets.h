@@ -1,0 +1,113 @@
+#pragma once
+// Data-aware widgets the record sheets share, beside what FieldLink binds directly (QLineEdit,
+// QComboBox, QCheckBox, QDateEdit, QPlainTextEdit):
+//   DbRadioGroup   a captioned group of radio buttons showing one field: each button stands for
+//                  a value; bound with FieldLink like any editor (its value is the user property).
+//   DbLookupCombo  a combo box whose choices are the rows of a lookup dataset, shown in several
+//                  columns; its text is the key field, so FieldLink binds it to the field holding
+//                  the key, and it can be used unbound (currentKey).
+//   DbNavigator    first, prior, next, last, insert, delete, edit, post, cancel and refresh of one
+//                  dataset, each button enabled as the dataset's state allows.
+#include <QComboBox>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <QWidget>
+
+#include "platform/Dataset.h"
+
+
+class DatasetModel;
+class QButtonGroup;
+class QGroupBox;
+class QToolButton;
+class QVBoxLayout;
+
+class DbRadioGroup : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged USER true)
+public:
+    explicit DbRadioGroup(QWidget* parent = nullptr);
+
+    QString title() const;
+    void setTitle(const QString& title);
+    // One button per caption; values[i] is what the field holds when button i is chosen
+    // (the captions themselves when values is empty).
+    void setItems(const QStringList& captions, const QVariantList& values = {});
+    QStringList items() const { return captions_; }
+
+    // The chosen button's value; invalid when none is chosen (a value no button stands for).
+    QVariant value() const;
+    void setValue(const QVariant& value);
+    int currentIndex() const;
+
+signals:
+    // The user chose a button (not emitted by setValue, as a check box's clicked).
+    void valueChanged();
+    // The focus entered one of its buttons.
+    void entered();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QGroupBox* frame_ = nullptr;
+    QVBoxLayout* buttonsLayout_ = nullptr;
+    QButtonGroup* buttons_ = nullptr;
+    QStringList captions_;
+    QVariantList values_;
+};
+
+class DbLookupCombo : public QComboBox {
+    Q_OBJECT
+public:
+    struct Column {
+        QString field;
+        QString caption;
+        int width = 0;  // characters; 0 leaves the view's default
+    };
+    explicit DbLookupCombo(QWidget* parent = nullptr);
+
+    // The lookup rows and the columns shown when the list is open; keyField is what the combo's
+    // text shows and what a bound field receives.
+    void setLookup(Dataset* lookup, const QString& keyField, const QVector<Column>& columns);
+    Dataset* lookupDataset() const { return lookup_; }
+    QString keyField() const { return keyField_; }
+    // The key of the chosen row; empty when none.
+    QString currentKey() const;
+    // A value of the chosen lookup row (empty when none).
+    QVariant currentValue(const QString& field) const;
+
+private:
+    void lookupChanged();
+
+    QPointer<Dataset> lookup_;
+    DatasetModel* model_ = nullptr;
+    QString keyField_;
+};
+
+class DbNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh, ButtonCount };
+    explicit DbNavigator(QWidget* parent = nullptr);
+
+    void setDataset(Dataset* dataset);
+    Dataset* dataset() const { return dataset_; }
+    // Which buttons are there (all by default).
+    void setVisibleButtons(const QVector<Button>& buttons);
+    QToolButton* button(Button which) const { return buttons_[which]; }
+    // Runs a button's action as a click does (delete asks first).
+    void click(Button which);
+
+signals:
+    // After a button's action (the sheets follow inserts and posts).
+    void clicked(DbNavigator::Button which);
+
+private:
+    void updateButtons();
+
+    QPointer<Dataset> dataset_;
+    QToolButton* buttons_[ButtonCount] = {};
+};
