@@ -11,9 +11,15 @@
 #include "reports/ReportRun.h"
 
 ReportPreview::ReportPreview(const ReportRun& run, std::unique_ptr<RenderedReport> pages, QWidget* parent)
-    : QDialog(parent), run_(run), pages_(std::move(pages))
+    : ReportPreview(run.title(), std::move(pages), [&run](QPrinter& printer) { return run.printOn(printer); }, parent)
 {
-    setWindowTitle(run.title());
+}
+
+ReportPreview::ReportPreview(const QString& title, std::unique_ptr<RenderedReport> pages,
+                             std::function<bool(QPrinter&)> print, QWidget* parent)
+    : QDialog(parent), print_(std::move(print)), pages_(std::move(pages))
+{
+    setWindowTitle(title);
     auto* bar = new QToolBar(this);
     bar->addAction(QStringLiteral("Imprimer..."), this, &ReportPreview::printReport);
     bar->addSeparator();
@@ -57,5 +63,5 @@ void ReportPreview::printReport()
     dialog.setMinMax(1, view_->pageCount());
     if (dialog.exec() != QDialog::Accepted) return;
     // The pages on screen stay as they are: the printer gets its own layout of the report.
-    run_.printOn(printer);
+    print_(printer);
 }

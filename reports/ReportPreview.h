@@ -1,10 +1,12 @@
 #pragma once
 // The on-screen preview of a report: page navigation, and printing through the print dialog.
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class KReportView;
 class QLabel;
+class QPrinter;
 class RenderedReport;
 class ReportRun;
 
@@ -12,6 +14,9 @@ class ReportPreview : public QDialog {
     Q_OBJECT
 public:
     ReportPreview(const ReportRun& run, std::unique_ptr<RenderedReport> pages, QWidget* parent = nullptr);
+    // Printing lays the report out afresh on the printer the user chose.
+    ReportPreview(const QString& title, std::unique_ptr<RenderedReport> pages,
+                  std::function<bool(QPrinter&)> print, QWidget* parent = nullptr);
     ~ReportPreview() override;
 
     int pageCount() const;
@@ -28,7 +33,7 @@ public slots:
 private:
     void showPosition();
 
-    const ReportRun& run_;
+    std::function<bool(QPrinter&)> print_;
     std::unique_ptr<RenderedReport> pages_;
     KReportView* view_ = nullptr;
     QLabel* position_ = nullptr;

@@ -3,9 +3,11 @@
 resource file that embeds them. Run it again after changing a layout here; an administrator's
 own edits live in the data root's RTM folder and are never touched by it."""
 import os
+import sys
 from xml.sax.saxutils import quoteattr, escape
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 OUT = os.path.join(HERE, "..", "resources", "templates")
 QRC = os.path.join(HERE, "..", "resources", "templates.qrc")
 
@@ -493,6 +495,8 @@ def all_templates():
             yield "paf_%d%s.rtm" % (page, suffix), build("Plan d'aménagement, modèle %d, page %d" % (m + 1, page))
         yield ("paf_t.rtm" if m == 0 else "paf_t_%s.rtm" % suffix), plan_owner("Plan d'aménagement, modèle %d" % (m + 1))
     yield "enr_prop.rtm", registration()
+    import catalogue_templates  # the lists and works reports; imports this module back
+    yield from catalogue_templates.all_templates()
 
 
 def main():

@@ -3,10 +3,13 @@
 #include <QDomDocument>
 #include <QSet>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "reports/CatalogueCodes.h"
 #include "reports/PageCatalogue.h"
+#include "reports/ReportCatalogue.h"
 #include "reports/ReportDataSource.h"
 #include "reports/ReportPictures.h"
 #include "reports/ReportTemplates.h"
@@ -65,6 +68,44 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
             }
         }
         EXPECT_TRUE(unknown.isEmpty()) << choice.templateName << ": " << unknown.join(", ");
+    }
+    // The catalogue's templates: the columns of the rows their request answers (on an empty
+    // database), the lot picture, and the same columns under the component's pipeline name.
+    QTemporaryDir root;
+    ReportTemplates::installDefaults(root.path());
+    CatalogueSettings settings;
+    settings.db = sqlite.db();
+    settings.dataRoot = root.path();
+    const ReportCatalogue catalogue(settings);
+    for (const char* code : {"P1", "P3", "P4", "P5", "L1", "L2", "L3", "L4", "A1", "M1", "C1", "C2", "E1", "X1", "RT1",
+                             "RT2", "RT4", "RT5", "RT6", "RT7", "RT8", "RT9", "RP1", "RP2", "HP1"}) {
+        CatalogueRequest request;
+        request.Choix_rap = code;
+        request.Metat = QString(code) == "RT6" ? "\"EX\"," : "\"PS\",";
+        const CatalogueAnswer answer = catalogue.prepare(request);
+        ASSERT_TRUE(answer.ok()) << code << ": " << answer.error;
+        QSet<QString> main = upper(answer.rows->fieldNames());
+        main.insert("VUE_LOT");
+        for (const QString& column : answer.rows->fieldNames()) main.insert((answer.code.pipeline + '.' + column).toUpper());
+        const QString name = answer.code.templateName + ".rtm";
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(ReportTemplates::defaultTemplate(name))) << name;
+        checked.insert(name);
+        QStringList unknown;
+        for (const QString tag : {"report:field", "report:image", "report:text"}) {
+            const QDomNodeList items = document.elementsByTagName(tag);
+            for (int i = 0; i < items.size(); ++i) {
+                const QString source = items.at(i).toElement().attribute("report:item-data-source").toUpper();
+                if (!main.contains(source)) unknown << source;
+            }
+        }
+        // Groups break on columns of the rows too.
+        const QDomNodeList groups = document.elementsByTagName("report:group");
+        for (int i = 0; i < groups.size(); ++i) {
+            const QString column = groups.at(i).toElement().attribute("report:group-column").toUpper();
+            if (!main.contains(column)) unknown << column;
+        }
+        EXPECT_TRUE(unknown.isEmpty()) << name << ": " << unknown.join(", ");
     }
     EXPECT_EQ(checked.size(), ReportTemplates::names().size());
 }

@@ -1,0 +1,165 @@
+#include "reports/ConditionText.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+
+namespace ConditionText {
+
+Bound& Bound::operator+=(const Bound& other)
+{
+    text += other.text;
+    values += other.values;
+    return *this;
+}
+
+Bound& Bound::operator+=(const QString& more)
+{
+    text += more;
+    return *this;
+}
+
+Bound operator+(Bound left, const Bound& right)
+{
+    left += right;
+    return left;
+}
+
+QStringList quotedItems(const QString& list)
+{
+    QStringList items;
+    int i = 0;
+    while (true) {
+        const int open = list.indexOf('"', i);
+        if (open < 0) break;
+        const int close = list.indexOf('"', open + 1);
+        if (close < 0) break;
+        items << list.mid(open + 1, close - open - 1);
+        i = close + 1;
+    }
+    return items;
+}
+
+bool hasItem(const QString& list, const QString& item) { return quotedItems(list).contains(item); }
+
+namespace {
+
+// The word before position end (letters only), upper case.
+QString previousWord(const QString& text, int end)
+{
+    int j = end - 1;
+    while (j >= 0 && text[j].isSpace()) --j;
+    const int last = j;
+    while (j >= 0 && text[j].isLetter()) --j;
+    return text.mid(j + 1, last - j).toUpper();
+}
+
+QString likePattern(QString value)
+{
+    value.replace('*', '%');
+    value.replace('?', '_');
+    return value;
+}
+
+QVariant dateValue(const QString& text)
+{
+    for (const char* format : {"yyyy-MM-dd", "MM/dd/yyyy", "M/d/yyyy", "yyyy/MM/dd"}) {
+        const QDate d = QDate::fromString(text.trimmed(), QString::fromLatin1(format));
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+} // namespace
+
+Bound bind(const QString& condition, const QSqlDatabase& db)
+{
+    Bound out;
+    const int n = condition.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = condition[i];
+        if (c == '"' || c == '\'') {
+            QString value;
+            int j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (condition[j] == c) {
+                    if (j + 1 < n && condition[j + 1] == c) {
+                        value += c;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                value += condition[j++];
+            }
+            if (!closed)
+                throw DatasetError(QStringLiteral("La condition contient un guillemet qui n'est pas fermé : %1")
+                                       .arg(condition.mid(i, 40)));
+            while (!value.isEmpty() && value.back().isSpace()) value.chop(1);
+            if (previousWord(condition, i) == QLatin1String("LIKE")) value = likePattern(value);
+            out.text += '?';
+            out.values << value;
+            i = j + 1;
+        } else if (c == '#') {
+            const int close = condition.indexOf('#', i + 1);
+            const QVariant date = close > 0 ? dateValue(condition.mid(i + 1, close - i - 1)) : QVariant();
+            if (!date.isValid())
+                throw DatasetError(QStringLiteral("La condition contient une date illisible : %1").arg(condition.mid(i, 20)));
+            out.text += '?';
+            out.values << DatasetSql::toDb(db, date);
+            i = close + 1;
+        } else if (c == '[') {
+            const int close = condition.indexOf(']', i + 1);
+            if (close < 0) throw DatasetError(QStringLiteral("La condition contient un crochet qui n'est pas fermé."));
+            out.text += DatasetSql::quoteTable(db, condition.mid(i + 1, close - i - 1));
+            i = close + 1;
+        } else {
+            out.text += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+Bound inList(const QString& column, const QStringList& items)
+{
+    Bound out;
+    out.text = column + QStringLiteral(" in (");
+    if (items.isEmpty()) out.text += QStringLiteral("NULL");
+    for (int i = 0; i < items.size(); ++i) {
+        out.text += i ? QStringLiteral(", ?") : QStringLiteral("?");
+        QString item = items[i];
+        while (!item.isEmpty() && item.back().isSpace()) item.chop(1);
+        out.values << item;
+    }
+    out.text += ')';
+    return out;
+}
+
+QString replaceStateClause(const QString& condition, const QString& clause)
+{
+    static const QRegularExpression state(QStringLiteral("(\\b\\w+\\.)?\\bEtat\\s*(in\\b|<>|=)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    // The first state clause outside quoted values.
+    int from = 0;
+    while (true) {
+        const QRegularExpressionMatch m = state.match(condition, from);
+        if (!m.hasMatch()) break;
+        const int at = m.capturedStart();
+        if (condition.left(at).count('"') % 2 == 0 && condition.left(at).count('\'') % 2 == 0)
+            return condition.left(at) + clause;
+        from = m.capturedEnd();
+    }
+    const QString trimmed = condition.trimmed();
+    if (trimmed.isEmpty() || trimmed.endsWith(QLatin1String("AND"), Qt::CaseInsensitive)
+        || trimmed.endsWith(QLatin1String("WHERE"), Qt::CaseInsensitive))
+        return condition + ' ' + clause;
+    return condition + QStringLiteral(" AND ") + clause;
+}
+
+} // namespace ConditionText
