@@ -1,0 +1,132 @@
+#include "billing/InvoiceNumbering.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "platform/Dataset.h"
+
+namespace InvoiceNumbering {
+
+namespace {
+
+QString counterColumn(Kind kind) { return kind == Kind::Invoice ? QStringLiteral("NO_FACTURE") : QStringLiteral("NEXT_ENVOI"); }
+
+struct AgencyRow {
+    bool found = false;
+    qlonglong id = 0;
+    QString code, consFor, actif;
+    QVariant invoiceCounter, dispatchCounter;
+};
+
+AgencyRow readRow(const QSqlDatabase& db, const QString& where, const QVariantMap& values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ID, CODE, CONS_FOR, ACTIF_FACT, NO_FACTURE, NEXT_ENVOI FROM Agence ") + where);
+    for (auto it = values.begin(); it != values.end(); ++it) q.bindValue(':' + it.key(), it.value());
+    if (!q.exec()) throw DatasetError(q.lastError().text());
+    AgencyRow row;
+    if (q.next()) {
+        row.found = true;
+        row.id = q.value(0).toLongLong();
+        row.code = q.value(1).toString();
+        row.consFor = q.value(2).toString();
+        row.actif = q.value(3).toString();
+        row.invoiceCounter = q.value(4);
+        row.dispatchCounter = q.value(5);
+    }
+    return row;
+}
+
+AgencyRow rowById(const QSqlDatabase& db, qlonglong id)
+{
+    AgencyRow row = readRow(db, QStringLiteral("WHERE ID = :id"), {{"id", id}});
+    if (!row.found) throw Refused(QStringLiteral("Agence introuvable"));
+    return row;
+}
+
+// Counter text → whole number; empty is 0.
+qlonglong counterValue(const QVariant& counter)
+{
+    const QString text = counter.isNull() ? QString() : counter.toString().trimmed();
+    if (text.isEmpty()) return 0;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < 0)
+        throw Refused(QStringLiteral("Le compteur de l'agence (%1) n'est pas un nombre entier : rien n'a été écrit.")
+                          .arg(text));
+    return value;
+}
+
+Taken takeRow(const QSqlDatabase& db, Kind kind, qlonglong id, const QString& code, const QDate& date)
+{
+    const QString column = counterColumn(kind);
+    // Writing the code's counter rows first takes their lock: a second workstation waits here
+    // until this transaction ends, then reads the advanced counter.
+    execSql(db, QStringLiteral("UPDATE Agence SET %1 = %1 WHERE CODE = :code").arg(column), {{"code", code}});
+    const AgencyRow fresh = rowById(db, id);
+    const QVariant counter = kind == Kind::Invoice ? fresh.invoiceCounter : fresh.dispatchCounter;
+    Taken taken;
+    taken.number = build(date, fresh.consFor, counter);
+    taken.code = fresh.code;
+    taken.next = counterValue(counter) + 1;
+    return taken;
+}
+
+} // namespace
+
+QString build(const QDate& date, const QString& consFor, const QVariant& counter)
+{
+    if (!date.isValid()) throw Refused(QStringLiteral("La date n'est pas une date valide (aaaa-mm-jj) : rien n'a été écrit."));
+    if (consFor.size() != 2)
+        throw Refused(QStringLiteral("Le no. de conseiller (CONS_FOR) de l'agence doit avoir deux caractères : "
+                                     "« %1 ».").arg(consFor));
+    const qlonglong value = counterValue(counter);
+    const QString digits = QStringLiteral("0000") + (counter.isNull() || counter.toString().trimmed().isEmpty()
+                                                          ? QString()
+                                                          : QString::number(value));
+    return QString::number(date.year()).rightJustified(4, '0') + consFor + digits.right(4);
+}
+
+NumberingRow numberingRow(const QSqlDatabase& db, qlonglong chosenAgencyId)
+{
+    AgencyRow row = rowById(db, chosenAgencyId);
+    if (row.actif == QLatin1String("N")) {
+        // Such an agency invoices under the first agency's numbers, and advances its counter.
+        row = readRow(db, QStringLiteral("ORDER BY CODE, ID"), {});
+        if (!row.found) throw Refused(QStringLiteral("Agence introuvable"));
+    }
+    return {row.id, row.code, row.consFor, row.invoiceCounter, row.dispatchCounter};
+}
+
+QString propose(const QSqlDatabase& db, Kind kind, qlonglong chosenAgencyId, const QDate& date)
+{
+    const NumberingRow row = numberingRow(db, chosenAgencyId);
+    return build(date, row.consFor, kind == Kind::Invoice ? row.invoiceCounter : row.dispatchCounter);
+}
+
+bool exists(const QSqlDatabase& db, Kind kind, const QString& number)
+{
+    const QVariantMap v{{"n", number}};
+    if (kind == Kind::Dispatch)
+        return queryValue(db, QStringLiteral("SELECT 1 FROM Inf_pres WHERE NO_ENVOI = :n"), v).isValid();
+    for (const char* sql : {"SELECT 1 FROM Facture WHERE NUMERO = :n", "SELECT 1 FROM Banque_f WHERE NO_FACT = :n",
+                            "SELECT 1 FROM Banque_h WHERE NO_FACT = :n"})
+        if (queryValue(db, QString::fromLatin1(sql), v).isValid()) return true;
+    return false;
+}
+
+Taken take(const QSqlDatabase& db, Kind kind, const NumberingRow& row, const QDate& date)
+{
+    return takeRow(db, kind, row.id, row.code, date);
+}
+
+void advance(const QSqlDatabase& db, Kind kind, const Taken& taken)
+{
+    // Every programme row of the code shares the counter.
+    execSql(db, QStringLiteral("UPDATE Agence SET %1 = :next WHERE CODE = :code").arg(counterColumn(kind)),
+            {{"next", taken.next}, {"code", taken.code}});
+}
+
+} // namespace InvoiceNumbering

@@ -1,0 +1,89 @@
+#include "billing/YearClosing.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "platform/Messages.h"
+
+namespace YearClosing {
+
+namespace {
+
+// Numbers that the history wants as numbers: a missing one becomes 0.
+const QStringList zeroWhenMissing{"SUPERFICIE", "TAUX", "R_D", "R_S", "R_P"};
+
+void run(QSqlQuery& q, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    if (!q.exec()) throw DatasetError(q.lastError().text());
+}
+
+} // namespace
+
+const QStringList& archivedColumns()
+{
+    static const QStringList columns{"NO_PRESC", "NO_LIGNE", "NO_RAP", "NO_FACT", "CODE_INT", "CODE_TRAV",
+                                     "CODE_ACT", "SUPERFICIE", "TAUX", "R_D", "R_S", "R_P", "CLASSE_T",
+                                     "ENV_BUDGET", "CHEQUE_C", "TAUX_TECH", "TAUX_EXEC", "TEX_TEG", "TEX_BEN_T",
+                                     "TEX_BEN_E", "TEX_RED_E", "TEX_RED_T", "TAX_FAU_E", "TAX_FAU_T", "ID_ARC"};
+    return columns;
+}
+
+QString defaultYear(const QDate& today) { return QString::number(today.year() - 1); }
+
+Result close(const QSqlDatabase& db, const QString& yearText, const QDate& newReportDate,
+             const std::function<void()>& afterCopy)
+{
+    Result result;
+    const QString year = yearText.trimmed().left(4);
+    if (!QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(year).hasMatch()) {
+        Messages::show(QStringLiteral("L'année « %1 » n'est pas valide : inscrivez une année de quatre chiffres "
+                                      "(par exemple 2022). Rien n'a été modifié.").arg(yearText.trimmed()));
+        return result;
+    }
+    if (!newReportDate.isValid()) {
+        Messages::show(QStringLiteral("Choisissez la nouvelle date des rapports. Rien n'a été modifié."));
+        return result;
+    }
+    const QString etat = year.mid(2, 2);
+    const bool postgres = DbConnection::isPostgres(db);
+
+    QStringList targets{"ETAT"}, sources{"?"};
+    for (const QString& c : archivedColumns()) {
+        targets << c;
+        sources << (zeroWhenMissing.contains(c) ? QStringLiteral("COALESCE(%1, 0)").arg(c) : c);
+    }
+    inTransaction(db, [&] {
+        // The lines of the year, locked so that nothing changes them between copy and deletion.
+        QVector<qlonglong> ids;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT ID FROM Banque_f WHERE ETAT = 'PF' AND SUBSTR(NO_FACT, 1, 4) = ? "
+                                     "ORDER BY ID") + (postgres ? QStringLiteral(" FOR UPDATE") : QString()));
+            run(q, {year});
+            while (q.next()) ids << q.value(0).toLongLong();
+        }
+        QSqlQuery copy(db);
+        if (!copy.prepare(QStringLiteral("INSERT INTO Banque_h (%1) SELECT %2 FROM Banque_f WHERE ID = ?")
+                              .arg(targets.join(", "), sources.join(", "))))
+            throw DatasetError(copy.lastError().text());
+        for (qlonglong id : ids) run(copy, {etat, id});
+        if (afterCopy) afterCopy();
+        QSqlQuery remove(db);
+        if (!remove.prepare(QStringLiteral("DELETE FROM Banque_f WHERE ID = ?"))) throw DatasetError(remove.lastError().text());
+        for (qlonglong id : ids) run(remove, {id});
+        result.archived = ids.size();
+        result.redated = execSql(db,
+                                 QStringLiteral("UPDATE Inf_rap SET DATE_EXC = :d WHERE EXISTS (SELECT 1 FROM Banque_f B "
+                                                "WHERE B.NO_PRESC = Inf_rap.NO_PRESC AND B.NO_RAP = Inf_rap.NO_RAP)"),
+                                 {{"d", newReportDate}});
+    });
+    result.done = true;
+    return result;
+}
+
+} // namespace YearClosing
