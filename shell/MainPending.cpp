@@ -32,8 +32,6 @@ void TF_main::ConversiondesdonnesenfichierSHPMTM831Click() { notYetAvailable(); 
 void TF_main::Transfert1Click() { notYetAvailable(); }
 void TF_main::Transfertdurelevverslestravauxraliss1Click() { notYetAvailable(); }
 void TF_main::Transfertdurelevversunfichiertemporaire1Click() { notYetAvailable(); }
-void TF_main::Nouvellefacture1Click() { notYetAvailable(); }
-void TF_main::Envoideprescription1Click() { notYetAvailable(); }
 void TF_main::Transfertdefacture1Click() { notYetAvailable(); }
 void TF_main::Mise1Click() { notYetAvailable(); }
 void TF_main::Gnrale4Click() { notYetAvailable(); }
@@ -72,7 +70,6 @@ void TF_main::Formulairedenregistrement1Click() { notYetAvailable(); }
 void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }
 void TF_main::Importationetprojection1Click() { notYetAvailable(); }
 void TF_main::Programmationdestravaux1Click() { notYetAvailable(); }
-void TF_main::Fermeturedelanne1Click() { notYetAvailable(); }
 void TF_main::MaintenanceSIGGA1Click() { notYetAvailable(); }
 void TF_main::AssociationdespolygonesdetravauxHistorique1Click() { notYetAvailable(); }
 void TF_main::AjouterunfichierSHPunecoucherseauxexistante1Click() { notYetAvailable(); }

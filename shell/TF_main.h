@@ -130,6 +130,9 @@ public:
     void ShowFormSelect(const QString& SelectForm);
     // Hides the four sheets and the docking area, remembering the sheet that was visible.
     void CloseWindows();
+    // Hides the sheets, the search tree, the legend and its theme buttons, and lays a window over
+    // the map panel's place (following its size).
+    void dockOverMap(QWidget* window);
     // Docks the owner sheet and places the search window over the docking area at 250 x 300.
     void N21Click();
     // The search button "Recherche de propriétaire".

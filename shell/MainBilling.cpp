@@ -1,0 +1,64 @@
+// The invoicing commands of the main window: the invoicing window docked over the map, the year
+// closing.
+#include <QAction>
+#include <QEvent>
+
+#include "billing/TF_facturation.h"
+#include "billing/TFiche_ferm.h"
+#include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
+
+namespace {
+
+// Keeps a window over the map panel's place when the main window is resized.
+class FollowPanel : public QObject {
+public:
+    FollowPanel(QWidget* panel, QWidget* window) : QObject(window), panel_(panel), window_(window)
+    {
+        panel->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == panel_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+            window_->setGeometry(panel_->geometry());
+        return false;
+    }
+private:
+    QWidget* panel_;
+    QWidget* window_;
+};
+
+} // namespace
+
+void TF_main::dockOverMap(QWidget* window)
+{
+    CloseWindows();
+    if (F_recherche) F_recherche->hide();
+    if (GIS_ControlLegend1) GIS_ControlLegend1->hide();
+    if (B_add_theme) B_add_theme->setVisible(false);
+    if (B_del_theme) B_del_theme->setVisible(false);
+    window->setParent(Panel1->parentWidget());
+    window->setGeometry(Panel1->geometry());
+    new FollowPanel(Panel1, window);
+    window->raise();
+}
+
+static void openInvoicing(TF_main* main, const QString& option)
+{
+    if (F_facturation) return; // one window at a time
+    F_facturation = new TF_facturation;
+    main->dockOverMap(F_facturation);
+    F_facturation->InitFacture(main, option);
+}
+
+void TF_main::Nouvellefacture1Click() { openInvoicing(this, QStringLiteral("F")); }
+
+void TF_main::Envoideprescription1Click() { openInvoicing(this, QStringLiteral("P")); }
+
+void TF_main::Fermeturedelanne1Click()
+{
+    Fiche_ferm = new TFiche_ferm(this);
+    Fiche_ferm->exec();
+    delete Fiche_ferm;
+    Fiche_ferm = nullptr;
+}

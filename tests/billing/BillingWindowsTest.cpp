@@ -1,0 +1,134 @@
+// The invoicing and year-closing windows over a data module: what the user's clicks do.
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "BillingWorld.h"
+#include "TestSupport.h"
+#include "billing/TF_facturation.h"
+#include "billing/TFiche_ferm.h"
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+class BillingWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global_v::reset();
+        DataModule1 = new TDataModule1;
+        db = DbConnection::openSqlite(TDataModule1::Kaldo, dir.filePath("DataKaldo.mdb"), true);
+        world = std::make_unique<BillingWorld>(db);
+        DataModule1->createCatalogue(DataModule1, db);
+        world->agency("01", "AR", "07", 12);
+        world->agency("02", "AR", "09", 3);
+        world->prescription("0101230000001", "01 Vallée-Verte", "2A1", "L'Heureux, Anne");
+        world->prescription("0201230000002", "02 Trois-Monts");
+        world->executed({"0101230000001", "1", "ECL", 2.5, 40.0, 100.0, 0.0, 0.0});
+        world->executed({"0101230000001", "2", "ECL", 0.35, 1.3, 0.0, 0.0, 0.0});
+        world->executed({"0201230000002", "1", "ECL", 1.0, 1.0, 1.0, 0.0, 0.0});
+        for (const char* t : {"2A1 Producteur regroupé", "4A1 Producteur individuel"})
+            execSql(db, "INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION) VALUES ('TENURE', :d)", {{"d", t}});
+    }
+    void TearDown() override
+    {
+        delete F_facturation;
+        F_facturation = nullptr;
+        world.reset();
+        db = QSqlDatabase();
+        delete DataModule1;
+        DataModule1 = nullptr;
+    }
+    QTemporaryDir dir;
+    QSqlDatabase db;
+    std::unique_ptr<BillingWorld> world;
+};
+
+} // namespace
+
+TEST_F(BillingWindows, AgencyClickListsItsLinesAndCommitShowsTheNextNumber)
+{
+    Messages::Recorder said;
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "F");
+    EXPECT_EQ(F_facturation->windowTitle(), "KALDO Forestier pour Windows - Facturation des travaux");
+    EXPECT_EQ(F_facturation->ListBox2->count(), 2);
+    F_facturation->resize(1200, 700);
+    F_facturation->wwDBGrid2->selectRow(0);
+    F_facturation->wwDBGrid2MouseUp();
+    EXPECT_EQ(F_facturation->Edit_numero->text(), QString::number(QDate::currentDate().year()) + "070012");
+    EXPECT_EQ(F_facturation->Edit_date->text(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(F_facturation->SQL_fact->recordCount(), 2);
+    EXPECT_EQ(F_facturation->Edit_total->text(), "350.46 $");
+
+    F_facturation->Button3Click();
+    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_f WHERE ETAT = 'PF'"), 2);
+    EXPECT_EQ(F_facturation->SQL_fact->recordCount(), 0);
+    EXPECT_EQ(F_facturation->Edit_numero->text(), QString::number(QDate::currentDate().year()) + "070013");
+    EXPECT_EQ(F_facturation->Edit_total->text(), "0.00 $");
+
+    // Closing keeps the datasets other windows opened.
+    DataModule1->Taux->open();
+    F_facturation->close();
+    EXPECT_FALSE(DataModule1->wwAgence->active());
+    EXPECT_TRUE(DataModule1->Taux->active());
+}
+
+TEST_F(BillingWindows, DispatchModeLeavesThePayeeAlone)
+{
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "P");
+    EXPECT_EQ(F_facturation->Label_numero->text(), "# d'envoi");
+    EXPECT_EQ(F_facturation->Button3->text(), "Inclure dans l'envoi");
+    EXPECT_FALSE(F_facturation->Button2->isEnabled());
+}
+
+TEST_F(BillingWindows, MenuOpensOneInvoicingWindowOverTheMap)
+{
+    F_main = new TF_main;
+    F_main->resize(1280, 800);
+    F_main->show();
+    F_main->Nouvellefacture1Click();
+    TF_facturation* first = F_facturation;
+    ASSERT_NE(first, nullptr);
+    F_main->Envoideprescription1Click(); // nothing while one exists
+    EXPECT_EQ(F_facturation, first);
+    EXPECT_EQ(first->mode(), "F");
+    EXPECT_EQ(first->parentWidget(), F_main->Panel1->parentWidget());
+    EXPECT_EQ(first->geometry(), F_main->Panel1->geometry());
+    first->close();
+    QApplication::processEvents();
+    EXPECT_EQ(F_facturation, nullptr);
+    delete F_main;
+    F_main = nullptr;
+}
+
+TEST_F(BillingWindows, YearClosingWindowClosesTheChosenYear)
+{
+    world->executed({"0101230000001", "3", "ECL", 1.0, 1.0, 1.0, 0.0, 0.0, "REG", "PF", "2022070001"});
+    Messages::Recorder said;
+    TFiche_ferm window;
+    EXPECT_EQ(window.Edit_annee->text(), QString::number(QDate::currentDate().year() - 1));
+    EXPECT_EQ(window.Memo->toPlainText().split('\n').size(), 24);
+    EXPECT_TRUE(DataModule1->wwAgence->active());
+    window.Edit_annee->setText("2022");
+    said.answers = {Messages::Answer::No};
+    window.SpeedButton1Click();
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_h"), 0);
+    window.SpeedButton1Click();
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_h WHERE ETAT = '22'"), 1);
+    EXPECT_FALSE(DataModule1->wwAgence->active());
+}
