@@ -1,0 +1,42 @@
+#pragma once
+// The maintenance operations of the choice-list window's second page, over the main database
+// without any window: recoding a lot column, importing the stock codes from a dBASE file and
+// renumbering an invoice. Each runs in one transaction with every value bound, and answers the
+// message the window shows ("" when the operation ends without one).
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace ReferenceMaintenance {
+
+struct Outcome {
+    bool done = false;
+    QString message;
+};
+
+// The radio group's items, in order; their index chooses the column.
+QStringList recodingChoices(); // "de municipalité", "de cadastre", "de sous région écologique"
+// MUNICIP, UNITE_C or REG_ECOL for a choice index; "" outside the list.
+QString recodingColumn(int choice);
+
+// Replaces oldCode by newCode in the chosen column of every lot (Inf_prop), the record rules
+// bypassed. Missing input (either code empty or no choice) changes nothing.
+Outcome recode(const QSqlDatabase& db, int choice, const QString& oldCode, const QString& newCode);
+
+// The columns the stock import copies, as text, under the same names.
+QStringList stockColumns(); // NO_STOCK ESSENCE TYPE CC PROV PEPIN
+
+// Empties Stock_98 and copies every row of the dBASE file into it. All or nothing: a file that
+// cannot be read or lacks one of the columns is refused before anything is deleted, and a row that
+// cannot be written leaves the table as it was. An empty file empties the table.
+Outcome importStock(const QSqlDatabase& db, const QString& dbfPath);
+
+// The width of the invoice numbers (Facture.NUMERO, Banque_f.NO_FACT).
+constexpr int InvoiceNumberWidth = 10;
+
+// Renames the invoice oldNumber to newNumber and its lines with it, both or neither. Refused:
+// no invoice chosen, an empty or too long new number, a number some invoice already has (its own
+// included).
+Outcome renumberInvoice(const QSqlDatabase& db, const QString& oldNumber, const QString& newNumber);
+
+} // namespace ReferenceMaintenance
