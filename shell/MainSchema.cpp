@@ -250,6 +250,11 @@ const QVector<Step>& steps()
 {
     static const QVector<Step> all = {
         {1, "Tables, colonnes et index de la base principale", [](const QSqlDatabase& db) { completeStructure(db, true); }},
+        // The responsible lists gained their "Actif" box: the people already listed stay offered.
+        {2, "Colonne ACTIF des listes de choix", [](const QSqlDatabase& db) {
+             completeStructure(db, true);
+             exec(db, QStringLiteral("UPDATE Liste_choix_dict SET ACTIF = 1"));
+         }},
     };
     return all;
 }

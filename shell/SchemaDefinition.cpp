@@ -152,7 +152,7 @@ const TableEntry entries[] = {
      "", false},
     {"U_cadast", "CODE_CADAS", "CODE_CADAS:T4 NOM_CADAS:T20 UNITE_A:T3", "", false},
     {"Rang", "ID", "CODE NOM UNITE_C:T4", "I:CODE", false},
-    {"Liste_choix_dict", "ID", "DICTIONNAIRE:T50 DESCRIPTION", "I:DICTIONNAIRE", false},
+    {"Liste_choix_dict", "ID", "DICTIONNAIRE:T50 DESCRIPTION ACTIF:B", "I:DICTIONNAIRE", false},
     {"Choix_m_f", "ID", "MOT_CLE:T50 DESCRIP:M ANGLAIS:M", "I:MOT_CLE", false},
     {"Choix_m_g", "ID", "MOT_CLE:T50 DESCRIP:M ANGLAIS:M", "I:MOT_CLE", false},
     {"Choix_m_l", "ID", "MOT_CLE:T50 DESCRIP:M ANGLAIS:M", "I:MOT_CLE", false},
