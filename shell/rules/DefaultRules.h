@@ -26,7 +26,7 @@ void standChildNewRecord(Dataset& ds, const Rules& rules);   // wwInf_inv, mem_p
 void speciesNewRecord(Dataset& ds, const Rules& rules);      // wwPresc_inv
 void plantNewRecord(Dataset& ds, const Rules& rules);        // Demande
 void reportPlantNewRecord(Dataset& ds, const Rules& rules);  // Demande_exec
-void rateNewRecord(Dataset& ds, const Rules& rules);         // Taux
+void rateNewRecord(Dataset& ds, const Rules& rules);         // Taux, wwMemotrav: the current work's code
 void agencyNewRecord(Dataset& ds, const Rules& rules);
 void sectorNewRecord(Dataset& ds, const Rules& rules);
 bool municipalityAccepted(Dataset& ds, const Rules& rules);

@@ -134,4 +134,14 @@ void reportBeforeDelete(Dataset& ds, const Rules&)
     if (invoiced.toLongLong() > 0) throw SilentAbort{};
 }
 
+void worksBeforeDelete(Dataset& ds, const Rules&)
+{
+    const QString code = text(ds, "CODE_INT");
+    for (const char* table : {"Banque_t", "Banque_f", "Banque_h", "Banque_r"})
+        if (countRows(ds.database(), QLatin1String(table), {{"CODE_INT", code}}) > 0)
+            refuse(QStringLiteral("Le travail %1 est utilisé par des lignes de travaux : il ne peut pas être détruit. "
+                                  "Décochez « Actif » pour ne plus l'offrir.")
+                       .arg(code));
+}
+
 } // namespace GuardRules

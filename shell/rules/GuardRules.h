@@ -18,5 +18,7 @@ void speciesBeforePost(Dataset& ds, const Rules& rules);
 void reportPlantsBeforeEdit(Dataset& ds, const Rules& rules);
 void reportBeforePost(Dataset& ds, const Rules& rules);
 void reportBeforeDelete(Dataset& ds, const Rules& rules);
+// A work still named by works lines stays: its lines would lose it and the next new work take its code.
+void worksBeforeDelete(Dataset& ds, const Rules& rules);
 
 } // namespace GuardRules

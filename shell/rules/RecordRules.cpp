@@ -85,9 +85,10 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
 
     // Reference tables
     hang("wwTravaux", &D::onNewRecord, {worksNewRecord});
-    hang("wwTravaux", &D::beforeDelete, {CascadeRules::worksBeforeDelete});
+    hang("wwTravaux", &D::beforeDelete, {GuardRules::worksBeforeDelete, CascadeRules::worksBeforeDelete});
     hang("wwTravaux", &D::afterDelete, {CascadeRules::worksAfterDelete});
     hang("Taux", &D::onNewRecord, {DefaultRules::rateNewRecord});
+    hang("wwMemotrav", &D::onNewRecord, {DefaultRules::rateNewRecord});
     hang("wwAgence", &D::onNewRecord, {DefaultRules::agencyNewRecord});
     hang("wwSecteur", &D::onNewRecord, {DefaultRules::sectorNewRecord});
     hang("ADODict_list", &D::onNewRecord, {DefaultRules::dictionaryNewRecord});

@@ -1,0 +1,178 @@
+// The works dictionary following the current work and agency: rates, texts and flags, the flags
+// row it creates, and the deletion of works.
+#include <gtest/gtest.h>
+
+#include "../rules/RulesFixture.h"
+#include "platform/Dataset.h"
+#include "shell/reference/WorksDictionary.h"
+
+namespace {
+
+// The rules fixture's works (12, 57, A1, B, Z9; a rate for 57) with texts and flags for 57.
+struct Dictionary {
+    explicit Dictionary(const QSqlDatabase& db) : f(db)
+    {
+        f.exec("INSERT INTO Mem_trav (CODE_INT, FRANCAIS, ANGLAIS) VALUES ('57', 'Éclaircie précommerciale', 'Thinning')");
+        f.exec("INSERT INTO Presc_ty (CODE_INT, AGENCE, HAUT, AGE) VALUES ('57', '01', 1, 0)");
+        f.exec("INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION) VALUES ('ENV_BUDG', 'AR'), ('ENV_BUDG', 'AI')");
+        EXPECT_TRUE(dictionary.open());
+    }
+    bool go(const char* code)
+    {
+        f.ds("wwTravaux").locate("CODE_INT", code);
+        return dictionary.follow();
+    }
+    QStringList rateEnvelopes()
+    {
+        QStringList out;
+        Dataset* rates = dictionary.rates();
+        for (rates->first(); !rates->eof(); rates->next()) out << rates->field("ENV_BUDGET").asString();
+        return out;
+    }
+    RulesFixture f;
+    WorksDictionary dictionary{f.catalogue};
+};
+
+} // namespace
+
+TEST(WorksDictionaryFlags, NewRowListsHaveTheirCounts)
+{
+    EXPECT_EQ(WorksDictionary::resetFlags().size(), 76);
+    EXPECT_EQ(WorksDictionary::resetFlags().removeDuplicates(), 1);
+    EXPECT_EQ(WorksDictionary::keptFlags().size(), 16);
+}
+
+TEST(WorksDictionaryFollowing, RatesTextsAndFlagsBelongToTheCurrentWork)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        Dictionary d(db);
+        EXPECT_EQ(d.dictionary.envelopeNames(), (QStringList{"AI", "AR"}));
+        EXPECT_EQ(d.dictionary.currentWork(), "12");
+        EXPECT_TRUE(d.rateEnvelopes().isEmpty());
+        EXPECT_TRUE(d.dictionary.texts()->isEmpty());
+
+        ASSERT_TRUE(d.go("57"));
+        EXPECT_EQ(d.rateEnvelopes(), QStringList{"AR"});
+        EXPECT_EQ(d.dictionary.texts()->field("FRANCAIS").asString(), "Éclaircie précommerciale");
+        EXPECT_EQ(d.dictionary.flags()->state(), Dataset::State::Browse);
+        EXPECT_TRUE(d.dictionary.flags()->field("HAUT").asBoolean());
+        EXPECT_FALSE(d.dictionary.flags()->field("AGE").asBoolean());
+
+        // A new rate row goes to the work shown.
+        ASSERT_TRUE(d.dictionary.rates()->append());
+        d.dictionary.rates()->field("ENV_BUDGET").setValue("AI");
+        ASSERT_TRUE(d.dictionary.rates()->post());
+        EXPECT_EQ(d.f.count("Taux", "CODE_INT = '57'"), 2);
+        EXPECT_EQ(d.rateEnvelopes().size(), 2);
+
+        // Texts typed for a work that had none are stored under its code.
+        ASSERT_TRUE(d.go("A1"));
+        ASSERT_TRUE(d.dictionary.texts()->edit());
+        d.dictionary.texts()->field("ANGLAIS").setValue("Planting");
+        ASSERT_TRUE(d.go("B"));
+        EXPECT_EQ(d.f.value("SELECT ANGLAIS FROM Mem_trav WHERE CODE_INT = 'A1'").toString(), "Planting");
+        EXPECT_TRUE(d.rateEnvelopes().isEmpty());
+    });
+}
+
+TEST(WorksDictionaryFollowing, ACreatedFlagsRowIsDroppedUntouchedAndKeptOnceTicked)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        Dictionary d(db);
+        ASSERT_TRUE(d.go("57"));
+        ASSERT_TRUE(d.dictionary.setAgency("02"));
+        Dataset* flags = d.dictionary.flags();
+        EXPECT_EQ(flags->state(), Dataset::State::Insert);
+        EXPECT_TRUE(d.dictionary.flagsRowUntouched());
+        EXPECT_EQ(flags->field("AGENCE").asString(), "02");
+        for (const QString& flag : WorksDictionary::resetFlags()) {
+            EXPECT_FALSE(flags->field(flag).isNull()) << flag;
+            EXPECT_FALSE(flags->field(flag).asBoolean()) << flag;
+        }
+        for (const QString& flag : WorksDictionary::keptFlags()) EXPECT_TRUE(flags->field(flag).isNull()) << flag;
+
+        ASSERT_TRUE(d.dictionary.setAgency("01"));
+        EXPECT_EQ(d.f.count("Presc_ty", "AGENCE = '02'"), 0);
+        EXPECT_TRUE(flags->field("HAUT").asBoolean());
+
+        // A flag ticked on a created row survives the change of work.
+        ASSERT_TRUE(d.go("12"));
+        ASSERT_EQ(flags->state(), Dataset::State::Insert);
+        flags->field("ESS1").setValue(true);
+        EXPECT_FALSE(d.dictionary.flagsRowUntouched());
+        ASSERT_TRUE(d.go("57"));
+        ASSERT_TRUE(d.go("12"));
+        EXPECT_EQ(flags->state(), Dataset::State::Browse);
+        EXPECT_TRUE(flags->field("ESS1").asBoolean());
+        EXPECT_EQ(d.f.count("Presc_ty", "CODE_INT = '12'"), 1);
+    });
+}
+
+TEST(WorksDictionaryFollowing, SaveStoresTheRowOfTheAgencyShown)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        Dictionary d(db);
+        ASSERT_TRUE(d.dictionary.save());
+        EXPECT_EQ(d.f.count("Presc_ty", "CODE_INT = '12' AND AGENCE = '01'"), 1);
+        EXPECT_FALSE(d.dictionary.save());
+        EXPECT_EQ(d.f.messages->shown.size(), 1);
+    });
+}
+
+TEST(WorksDictionaryFollowing, ARefusedFlagsRowKeepsTheUserOnItsWork)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        Dictionary d(db);
+        Dataset* flags = d.dictionary.flags();
+        flags->field("HAUT").setValue(true);
+        // Another workstation stored the row meanwhile: the unique key refuses this one.
+        d.f.exec("INSERT INTO Presc_ty (CODE_INT, AGENCE) VALUES ('12', '01')");
+        EXPECT_FALSE(d.go("57"));
+        EXPECT_EQ(d.f.messages->shown.size(), 1);
+        EXPECT_EQ(d.f.ds("wwTravaux").field("CODE_INT").asString(), "12");
+        EXPECT_EQ(d.dictionary.currentWork(), "12");
+        EXPECT_EQ(flags->state(), Dataset::State::Insert);
+        EXPECT_TRUE(flags->field("HAUT").asBoolean());
+        EXPECT_FALSE(d.dictionary.close());
+        flags->cancel();
+        EXPECT_TRUE(d.dictionary.close());
+    });
+}
+
+TEST(WorksDictionaryClosing, PutsBackTheSharedDatasetsAndDropsAnUntouchedFlagsRow)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        Dictionary d(db);
+        const QString flagsSql = "SELECT * FROM Presc_ty";
+        ASSERT_TRUE(d.dictionary.close());
+        EXPECT_EQ(d.f.count("Presc_ty"), 1);
+        EXPECT_EQ(d.f.ds("wwPresc_ty").sql(), flagsSql);
+        EXPECT_FALSE(d.f.ds("Taux").filtered());
+        EXPECT_FALSE(bool(d.f.ds("Taux").onFilterRecord));
+        EXPECT_EQ(d.f.ds("Taux").recordCount(), 1);
+    });
+}
+
+TEST(WorksDeletion, AWorkInUseStaysAndAnUnusedOneTakesItsRatesAndTexts)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        Dictionary d(db);
+        ASSERT_TRUE(d.go("57"));
+        Dataset& works = d.f.ds("wwTravaux");
+        for (const char* table : {"Banque_t", "Banque_f", "Banque_h", "Banque_r"}) {
+            SCOPED_TRACE(table);
+            d.f.exec(QStringLiteral("INSERT INTO %1 (CODE_INT) VALUES ('57')").arg(table));
+            d.f.messages->shown.clear();
+            EXPECT_FALSE(works.deleteRecord());
+            ASSERT_EQ(d.f.messages->shown.size(), 1);
+            EXPECT_TRUE(d.f.messages->shown.first().contains("Actif"));
+            EXPECT_EQ(d.f.count("TRAVAUX", "CODE_INT = '57'"), 1);
+            EXPECT_EQ(d.f.count("Taux", "CODE_INT = '57'"), 1);
+            d.f.exec(QStringLiteral("DELETE FROM %1").arg(table));
+        }
+        ASSERT_TRUE(works.deleteRecord());
+        EXPECT_EQ(d.f.count("TRAVAUX", "CODE_INT = '57'"), 0);
+        EXPECT_EQ(d.f.count("Taux", "CODE_INT = '57'"), 0);
+        EXPECT_EQ(d.f.count("Mem_trav", "CODE_INT = '57'"), 0);
+    });
+}
