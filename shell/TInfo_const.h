@@ -1,11 +1,45 @@
 #pragma once
-#include <QWidget>
+// The constants window: the company's identification (constant), the agencies (agence) and the
+// programme/envelope pairs (Programme), edited directly on the data module's datasets. The
+// instance made at start-up is never shown; each menu command shows a new one modally.
+#include <QDialog>
 
-// Created hidden at start-up; does no work when created.
-class TInfo_const : public QWidget {
+class DatasetCatalogue;
+class QLineEdit;
+class QTableView;
+
+class TInfo_const : public QDialog {
     Q_OBJECT
 public:
-    explicit TInfo_const(QWidget* parent = nullptr);
+    // catalogue: the data module's datasets (DataModule1 when null).
+    explicit TInfo_const(QWidget* parent = nullptr, DatasetCatalogue* catalogue = nullptr);
+
+    // Opens the three tables (nothing without an open main database).
+    void FormCreate();
+    // Posts what is typed in the three tables and closes them; false (message shown) when a row
+    // is refused: the window stays open.
+    bool FormClose();
+
+    // Agency grid columns: field, width in characters, title.
+    struct Column {
+        const char* field;
+        int width;
+        const char* title;
+    };
+    static const QVector<Column>& agencyColumns();
+
+    QTableView* agencyGrid() const { return agencyGrid_; }
+    QTableView* programmeGrid() const { return programmeGrid_; }
+    QLineEdit* companyEdit(const QString& field) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    DatasetCatalogue* catalogue_;
+    QTableView* agencyGrid_ = nullptr;
+    QTableView* programmeGrid_ = nullptr;
+    QList<QLineEdit*> companyEdits_;
 };
 
 extern TInfo_const* Info_const;

@@ -1,0 +1,180 @@
+#include "shell/reference/ReferenceReports.h"
+
+#include <KReportRenderObjects>
+#include <KReportView>
+#include <QDate>
+#include <QDomDocument>
+#include <QFile>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/Dataset.h"
+#include "platform/Formats.h"
+#include "platform/Messages.h"
+#include "reports/ReportDataSource.h"
+#include "reports/ReportRenderer.h"
+
+// Outside the namespace: the resource macro declares a function of the global one.
+static void initLayoutResources() { Q_INIT_RESOURCE(reference); }
+
+namespace ReferenceReports {
+
+namespace {
+
+const QString kPage = QStringLiteral("#PAGE#");
+const QString kPages = QStringLiteral("#PAGES#");
+
+// The page heading's values, the same on every row: the engine lays page headers out from the
+// current row.
+void addPageColumns(QStringList& names, QVector<QVector<QVariant>>& rows)
+{
+    names << QStringLiteral("PRINT_DATE") << QStringLiteral("PAGE_TEXT");
+    const QString date = QStringLiteral("Imprimé le %1").arg(Formats::date(QDate::currentDate()));
+    const QString page = QStringLiteral("Page %1 de %2").arg(kPage, kPages);
+    for (auto& row : rows) row << date << page;
+    if (rows.isEmpty()) {
+        // An empty list still prints its heading.
+        QVector<QVariant> blank(names.size());
+        blank[names.size() - 2] = date;
+        blank[names.size() - 1] = page;
+        rows << blank;
+    }
+}
+
+std::unique_ptr<RenderedReport> render(const QString& resource, std::shared_ptr<ReportTable> table, QString* error)
+{
+    initLayoutResources();
+    QDomDocument document;
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)) {
+        *error = QStringLiteral("La mise en page %1 du programme est illisible.").arg(resource);
+        return nullptr;
+    }
+    const QString title = ReportRenderer::title(document, resource);
+    std::unique_ptr<RenderedReport> report =
+        ReportRenderer::render(ReportRenderer::content(document), new ReportDataSource(table), title, error);
+    if (!report) return nullptr;
+    ORODocument* pages = report->document();
+    const QString total = QString::number(pages->pageCount());
+    for (int p = 0; p < pages->pageCount(); ++p) {
+        OROPage* page = pages->page(p);
+        for (int i = 0; i < page->primitiveCount(); ++i)
+            if (auto* box = dynamic_cast<OROTextBox*>(page->primitive(i)); box && box->text().contains(kPage))
+                box->setText(QString(box->text()).replace(kPages, total).replace(kPage, QString::number(p + 1)));
+    }
+    return report;
+}
+
+} // namespace
+
+std::shared_ptr<ReportTable> keywordRows(Dataset& list)
+{
+    QStringList names{QStringLiteral("MOT_CLE"), QStringLiteral("DESCRIP"), QStringLiteral("ANGLAIS")};
+    QVector<QVector<QVariant>> rows;
+    for (int r = 0; r < list.recordCount(); ++r) {
+        QVector<QVariant> row;
+        for (const QString& name : names) row << list.valueAt(r, list.fieldIndex(name));
+        rows << row;
+    }
+    addPageColumns(names, rows);
+    return std::make_shared<ReportTable>(names, rows);
+}
+
+QString worksListStatement()
+{
+    return QStringLiteral(
+        "SELECT t.CODE_INT, t.CODE_ACT, t.CODE_TRAV, t.TRAITEMENT, m.FRANCAIS, r.TAUX_AR, r.TAUX_SUBV AS TAUX_AR2, "
+        "r.TAUX_TECH AS TAUX_AR3, r.BUDGET_AR, r.ENV_BUDGET "
+        "FROM TRAVAUX t LEFT JOIN Mem_trav m ON m.CODE_INT = t.CODE_INT LEFT JOIN Taux r ON r.CODE_INT = t.CODE_INT "
+        "ORDER BY t.CODE_ACT, t.CODE_INT, r.ENV_BUDGET");
+}
+
+std::shared_ptr<ReportTable> worksRows(const QSqlDatabase& db)
+{
+    std::shared_ptr<ReportTable> read = ReportTable::select(db, worksListStatement());
+    QStringList names = read->fieldNames();
+    for (QString& n : names) n = n.toUpper();
+    QVector<QVector<QVariant>> rows;
+    for (int r = 0; r < read->rowCount(); ++r) {
+        QVector<QVariant> row;
+        for (int c = 0; c < names.size(); ++c) row << read->value(r, c);
+        rows << row;
+    }
+    addPageColumns(names, rows);
+    return std::make_shared<ReportTable>(names, rows);
+}
+
+std::unique_ptr<RenderedReport> keywordList(Dataset& list, QString* error)
+{
+    return render(QStringLiteral(":/reference/keyword_list.kreport"), keywordRows(list), error);
+}
+
+std::unique_ptr<RenderedReport> worksList(const QSqlDatabase& db, QString* error)
+{
+    try {
+        return render(QStringLiteral(":/reference/works_list.kreport"), worksRows(db), error);
+    } catch (const DatasetError& e) {
+        *error = QStringLiteral("La liste des travaux ne peut pas être lue.\n%1").arg(e.text);
+        return nullptr;
+    }
+}
+
+} // namespace ReferenceReports
+
+ReferenceReportPreview* ReferenceReportPreview::create(const Renderer& renderer, QWidget* parent)
+{
+    QString error;
+    std::unique_ptr<RenderedReport> pages = renderer(&error);
+    if (!pages) {
+        Messages::show(error);
+        return nullptr;
+    }
+    return new ReferenceReportPreview(renderer, std::move(pages), parent);
+}
+
+ReferenceReportPreview::ReferenceReportPreview(Renderer renderer, std::unique_ptr<RenderedReport> pages, QWidget* parent)
+    : QDialog(parent), renderer_(std::move(renderer)), pages_(std::move(pages))
+{
+    setWindowTitle(pages_->title());
+    auto* bar = new QToolBar(this);
+    bar->addAction(QStringLiteral("Imprimer..."), this, &ReferenceReportPreview::printReport);
+    bar->addSeparator();
+    view_ = new KReportView(this);
+    view_->setDocument(pages_->document());
+    position_ = new QLabel(this);
+    auto showPosition = [this] {
+        position_->setText(QStringLiteral("  Page %1 de %2  ").arg(view_->currentPage()).arg(view_->pageCount()));
+    };
+    bar->addAction(QStringLiteral("Page précédente"), this, [this, showPosition] { view_->moveToPreviousPage(); showPosition(); });
+    bar->addAction(QStringLiteral("Page suivante"), this, [this, showPosition] { view_->moveToNextPage(); showPosition(); });
+    bar->addWidget(position_);
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Fermer"), this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(bar);
+    layout->addWidget(view_, 1);
+    resize(1000, 760);
+    showPosition();
+}
+
+ReferenceReportPreview::~ReferenceReportPreview() = default;
+
+int ReferenceReportPreview::pageCount() const { return view_->pageCount(); }
+
+void ReferenceReportPreview::printReport()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    QString error;
+    std::unique_ptr<RenderedReport> copy = renderer_(&error);
+    if (!copy) {
+        Messages::show(error);
+        return;
+    }
+    ReportOutput output(printer, copy->title());
+    if (!output.add(*copy) || !output.finish()) Messages::show(output.error());
+}
