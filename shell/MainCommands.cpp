@@ -12,6 +12,9 @@
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "shell/TGest_trav.h"
+#include "shell/TInfo_const.h"
+#include "shell/TMod_list.h"
 
 QString TF_main::notYetAvailableText() { return QStringLiteral("Cette fonction n'est pas encore disponible."); }
 
@@ -52,11 +55,33 @@ void TF_main::Actualiserlesarchives1Click()
     if (!result.message.isEmpty()) Messages::show(result.message);
 }
 
+// The reference-data windows: a new one for each command, shown modally, gone once closed.
+void TF_main::Gestiondesconstantes1Click()
+{
+    TInfo_const window(this);
+    window.exec();
+}
+
+void TF_main::Gestiondesfentresdechoix1Click()
+{
+    TMod_list window(this);
+    Mod_list = &window;
+    window.exec();
+    Mod_list = nullptr;
+}
+
+static void openWorksDictionary(TF_main* owner, const QString& mode)
+{
+    TGest_trav window(owner);
+    Gest_trav = &window;
+    window.InitGest_trav(owner, mode);
+    Gest_trav = nullptr;
+}
+
+void TF_main::Gestiondudictionnairedestravaux1Click() { openWorksDictionary(this, QStringLiteral("T")); }
+void TF_main::Gestiondesprescriptionstype1Click() { openWorksDictionary(this, QStringLiteral("P")); }
+
 // Windows of other work, opened from here once they are built.
-void TF_main::Gestiondesconstantes1Click() { notYetAvailable(); }
-void TF_main::Gestiondesfentresdechoix1Click() { notYetAvailable(); }
-void TF_main::Gestiondudictionnairedestravaux1Click() { notYetAvailable(); }
-void TF_main::Gestiondesprescriptionstype1Click() { notYetAvailable(); }
 void TF_main::Saisiedestravauxencours1Click() { notYetAvailable(); }
 
 void TF_main::MettrejourleslistesdechoixKizeo1Click()

@@ -1,6 +1,5 @@
 #include "shell/TInfo_const.h"
 
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -161,11 +160,7 @@ bool TInfo_const::FormClose()
     return true;
 }
 
-void TInfo_const::closeEvent(QCloseEvent* event)
+void TInfo_const::reject()
 {
-    if (!FormClose()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    if (FormClose()) QDialog::reject();
 }

@@ -32,8 +32,9 @@ public:
     QTableView* programmeGrid() const { return programmeGrid_; }
     QLineEdit* companyEdit(const QString& field) const;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+public slots:
+    // Closing (the title bar's button, Escape) goes through FormClose.
+    void reject() override;
 
 private:
     DatasetCatalogue* catalogue_;

@@ -1,0 +1,147 @@
+// The three reference windows over the rules fixture's datasets, without a screen: what they show
+// and what their buttons do.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "../rules/RulesFixture.h"
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "shell/TGest_trav.h"
+#include "shell/TInfo_const.h"
+#include "shell/TMod_list.h"
+
+namespace {
+
+QStringList headers(QTableView* view)
+{
+    QStringList out;
+    for (int c = 0; c < view->model()->columnCount(); ++c) out << view->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+} // namespace
+
+TEST(ConstantsWindow, TypingCreatesTheCompanyRowAndTheGridsShowTheirColumns)
+{
+    TestSupport::SqliteDb db;
+    RulesFixture f(db.db());
+    {
+        TInfo_const window(nullptr, &f.catalogue);
+        EXPECT_EQ(window.windowTitle(), "Kaldo Forestier pour Windows - Gestion des constantes");
+        const QStringList agency = headers(window.agencyGrid());
+        ASSERT_EQ(agency.size(), 16);
+        EXPECT_EQ(agency.first(), "Conseiller");
+        EXPECT_EQ(agency.last(), "Fichiers du Système");
+        EXPECT_EQ(headers(window.programmeGrid()), (QStringList{"Env.Budg.", "Pr."}));
+        EXPECT_EQ(window.agencyGrid()->model()->rowCount(), 1);
+
+        QLineEdit* name = window.companyEdit("NOM_CIE");
+        ASSERT_NE(name, nullptr);
+        name->setText("Groupement forestier de l'Est");
+        emit name->textEdited(name->text());
+        ASSERT_TRUE(window.FormClose());
+    }
+    EXPECT_EQ(f.value("SELECT NOM_CIE FROM constant").toString(), "Groupement forestier de l'Est");
+    EXPECT_FALSE(f.ds("Constante").active());
+}
+
+TEST(ChoiceListWindow, TreeNodesLoadTheirListsAndClosingReturnsToStatut)
+{
+    TestSupport::SqliteDb db;
+    RulesFixture f(db.db());
+    f.exec("INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION) VALUES ('STATUT', 'Particulier')");
+    f.exec("INSERT INTO Choix_m_o (MOT_CLE, DESCRIP, ANGLAIS) VALUES ('PROD', 'Production', 'Yield')");
+    TMod_list window(nullptr, &f.catalogue);
+    EXPECT_EQ(window.TreeView1->topLevelItemCount(), 6);
+    int nodes = 0;
+    for (int i = 0; i < window.TreeView1->topLevelItemCount(); ++i) nodes += window.TreeView1->topLevelItem(i)->childCount();
+    EXPECT_EQ(nodes, 81);
+
+    ASSERT_TRUE(window.selectList(207));
+    EXPECT_FALSE(window.SpeedButton4->isHidden());
+    EXPECT_EQ(headers(window.wwDBGrid1), QStringList{"Mot_cle"});
+    EXPECT_EQ(window.memoFrancais->toPlainText(), "Production");
+    EXPECT_EQ(window.memoAnglais->toPlainText(), "Yield");
+
+    // A quote list without the quote database: the message, and the tree back on the list shown.
+    ASSERT_FALSE(window.selectList(601));
+    EXPECT_EQ(f.messages->shown.size(), 1);
+    EXPECT_EQ(window.TreeView1->currentItem()->text(0), "Objectifs (memo)");
+
+    ASSERT_TRUE(window.selectList(407));
+    EXPECT_TRUE(window.SpeedButton4->isHidden());
+    EXPECT_EQ(headers(window.wwDBGrid1), (QStringList{"Description", "Actif"}));
+    EXPECT_TRUE(window.memoFrancais->toPlainText().isEmpty());
+
+    ASSERT_TRUE(window.FormClose());
+    EXPECT_EQ(window.editor().code(), 101);
+    EXPECT_FALSE(f.ds("ADODict_list").active());
+    EXPECT_EQ(f.ds("ADODict_list").param("Dictionnaire").toString(), "STATUT");
+}
+
+TEST(ChoiceListWindow, RenumberingFromTheInvoiceChosen)
+{
+    TestSupport::SqliteDb db;
+    RulesFixture f(db.db());
+    f.exec("INSERT INTO Facture (NUMERO, DATE) VALUES ('F-1', '2024-01-05'), ('F-2', '2024-03-01')");
+    TMod_list window(nullptr, &f.catalogue);
+    ASSERT_EQ(window.wwDBLookupCombo1->count(), 2);
+    // Newest first.
+    EXPECT_EQ(window.wwDBLookupCombo1->itemText(0), "F-2");
+    window.wwDBLookupCombo1->setCurrentIndex(1);
+    window.wwDBLookupCombo1CloseUp(1);
+    EXPECT_EQ(window.Edit1->text(), "F-1");
+    window.Edit1->setText("F-9");
+    window.SpeedButton6Click();
+    EXPECT_EQ(f.messages->shown, QStringList{"Modification réussie"});
+    EXPECT_EQ(f.count("Facture", "NUMERO = 'F-9'"), 1);
+    EXPECT_EQ(window.wwDBLookupCombo1->count(), 2);
+}
+
+TEST(WorksDictionaryWindow, ModesButtonsAndFlagBoxes)
+{
+    TestSupport::SqliteDb db;
+    RulesFixture f(db.db());
+    TGest_trav window(nullptr, &f.catalogue);
+    EXPECT_EQ(window.windowTitle(), "Kaldo Forestier pour Windows - Gestion des travaux sylvicoles");
+    EXPECT_FALSE(window.ratesNotebook->isHidden());
+    EXPECT_TRUE(window.flagsNotebook->isHidden());
+
+    EXPECT_EQ(window.Button1->text(), "Fixer une colonne  ");
+    window.Button1Click();
+    EXPECT_EQ(window.Button1->text(), "Libérer la colonne");
+    EXPECT_FALSE(window.frozenColumn->isHidden());
+    window.Button1Click();
+    EXPECT_EQ(window.Button1->text(), "Fixer une colonne  ");
+    EXPECT_TRUE(window.frozenColumn->isHidden());
+
+    window.setMode("P");
+    EXPECT_TRUE(window.ratesNotebook->isHidden());
+    EXPECT_TRUE(window.Button1->isHidden());
+    EXPECT_FALSE(window.flagsNotebook->isHidden());
+    ASSERT_EQ(window.flagBoxes.size(), 98);
+    int disabled = 0;
+    for (QCheckBox* box : window.flagBoxes) disabled += box->isEnabled() ? 0 : 1;
+    EXPECT_EQ(disabled, 6);
+
+    // Ticking a box of the row the window made, then choosing agency "02", keeps the tick for "01".
+    QCheckBox* haut = window.findChild<QCheckBox*>("HAUT");
+    ASSERT_NE(haut, nullptr);
+    haut->click();
+    window.RadioGroup1->button(1)->click();
+    EXPECT_EQ(window.dictionary().agency(), "02");
+    EXPECT_FALSE(haut->isChecked());
+    EXPECT_EQ(f.value("SELECT HAUT FROM Presc_ty WHERE CODE_INT = '12' AND AGENCE = '01'").toInt(), 1);
+    window.Button2Click();
+    EXPECT_EQ(f.count("Presc_ty", "AGENCE = '02'"), 1);
+    EXPECT_TRUE(window.FormClose());
+}
