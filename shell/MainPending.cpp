@@ -24,7 +24,6 @@ void TF_main::Image41Click() { notYetAvailable(); }
 void TF_main::Plandegestion1Click() { notYetAvailable(); }
 void TF_main::SauvegardedelalgendeduPPMV1Click() { notYetAvailable(); }
 void TF_main::ChargerlalgendeduPPMV1Click() { notYetAvailable(); }
-void TF_main::PrparationdesfichiersRARU1Click() { notYetAvailable(); }
 void TF_main::ChargerlesWMSduMFFP1Click() { notYetAvailable(); }
 void TF_main::ExportationdesitemsslectionnsversleGARMIN1Click() { notYetAvailable(); }
 void TF_main::Rcuprationdesdonnes1Click() { notYetAvailable(); }

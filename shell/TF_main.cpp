@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -37,6 +38,9 @@ TF_main::TF_main(QWidget* parent) : QMainWindow(parent)
         bool ok = false;
         answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
         return ok;
+    };
+    askOpenFile = [this](const QString& caption, const QString& folder) {
+        return QFileDialog::getOpenFileName(this, caption, folder);
     };
     buildFrame();
 }

@@ -166,6 +166,8 @@ public:
     void Saisiedestravauxencours1Click();
     // Asks a text (caption, prompt); false when the user cancelled. Replaceable for tests.
     std::function<bool(const QString& caption, const QString& prompt, QString& answer)> askText;
+    // Asks for a file to open (caption, starting folder); empty when the user cancelled.
+    std::function<QString(const QString& caption, const QString& folder)> askOpenFile;
 
     // ---- Commands routed from the menus and tool bars to the other windows ----
     // Management plan and property limits
