@@ -1,5 +1,6 @@
 #include "map/ConfigGis.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -53,8 +54,10 @@ bool ConfigGis::read(const QString& path, QString* error)
     QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
     for (QString& line : lines)
         if (line.endsWith('\r')) line.chop(1);
-    auto valueLine = [&lines](int pair) { // pairs counted from 1
+    int lineNumber = 0; // of the value line being read, for the message
+    auto valueLine = [&lines, &lineNumber](int pair) { // pairs counted from 1
         const int index = 2 * pair - 1;
+        lineNumber = index + 1;
         return index < lines.size() ? lines.at(index) : QString();
     };
     try {
@@ -83,13 +86,20 @@ bool ConfigGis::read(const QString& path, QString* error)
             policeTaille = int(toInteger(v5.next()));
             policeCouleur = toInteger(v5.next());
         }
-        const QString l6 = valueLine(6), l7 = valueLine(7), l8 = valueLine(8), l9 = valueLine(9);
+        const QString l6 = valueLine(6);
         lotVisibleImpression = l6.isEmpty() ? false : toFlag(Values(l6).next());
+        const QString l7 = valueLine(7);
         sansNumerotationPaf = l7.isEmpty() ? false : toFlag(Values(l7).next());
-        if (!l8.isEmpty()) defautDir = Values(l8).next();
+        const QString l8 = valueLine(8), l9 = valueLine(9);
+        if (!l8.isEmpty()) {
+            defautDir = Values(l8).next();
+            defautDirLine = l8;
+        }
         if (!l9.isEmpty()) zoneMtm = l9;
     } catch (const ConversionError& e) {
-        if (error) *error = e.text;
+        if (error)
+            *error = QStringLiteral("Le fichier %1 contient une valeur illisible à la ligne %2 : %3.")
+                         .arg(QDir::toNativeSeparators(path)).arg(lineNumber).arg(e.text);
         return false;
     }
     return true;
@@ -114,7 +124,8 @@ QByteArray ConfigGis::toText() const
         QStringLiteral("[NUMERORATION AUTO]"),
         flag(sansNumerotationPaf) + ';',
         QStringLiteral("[DEFAUT DIR]"),
-        defautDir + ';',
+        // A folder nobody changed goes back as it was read, whatever else its line held.
+        !defautDirLine.isEmpty() && Values(defautDirLine).next() == defautDir ? defautDirLine : defautDir + ';',
         QStringLiteral("[ZONE MTM]"),
         zoneMtm.trimmed().isEmpty() ? QStringLiteral("0") : zoneMtm.trimmed(),
     };

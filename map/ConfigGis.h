@@ -32,10 +32,11 @@ struct ConfigGis {
     bool lotVisibleImpression = false;
     bool sansNumerotationPaf = false;
     QString defautDir;          // empty: unchanged
+    QString defautDirLine;      // its line as read, written back while defautDir is unchanged
     QString zoneMtm;            // the whole value line, as read
 
-    // Reads the file over the current values. False with a French message in error when a value
-    // is not a number or a flag (the values read before it are kept).
+    // Reads the file over the current values. False with a French message naming the file and the
+    // line when a value is not a number or a flag (the values read before it are kept).
     bool read(const QString& path, QString* error = nullptr);
     // The eighteen lines, each ended by CR LF.
     QByteArray toText() const;

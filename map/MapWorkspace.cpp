@@ -90,7 +90,11 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
     }
     project_->setFilePathStorage(Qgis::FilePathType::Relative);
     setMapEpsg(epsg_);
-    if (!extentRead_ || canvas_->extent().isEmpty()) zoomToFullExtent();
+    // A saved view that shows none of the layers (its zone changed since, or it was saved far
+    // away) would open on an empty map: it opens on the whole map instead.
+    bridge_->setCanvasLayers();
+    if (!extentRead_ || canvas_->extent().isEmpty() || !canvas_->extent().intersects(canvas_->fullExtent()))
+        zoomToFullExtent();
     QStringList missing;
     for (QgsMapLayer* layer : layers())
         if (!layer->isValid()) missing << layer->name();

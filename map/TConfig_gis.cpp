@@ -153,7 +153,6 @@ TConfig_gis::TConfig_gis(QWidget* parent) : QDialog(parent)
     layout->addWidget(GroupBox3, 1);
 
     fill(ConfigGis());
-    L_default_dir->setText(QStringLiteral("--"));
 }
 
 QString TConfig_gis::settingsFile()
@@ -183,10 +182,12 @@ void TConfig_gis::fill(const ConfigGis& s)
     fontColour_ = Colors::fromBgr(s.policeCouleur);
     CheckBox3->setChecked(s.lotVisibleImpression);
     CheckBox4->setChecked(s.sansNumerotationPaf);
-    if (!s.defautDir.isEmpty()) {
-        L_default_dir->setText(s.defautDir);
-        showFolder(Paths::native(s.defautDir));
-    }
+    // "--" only shows that no folder is set; the value written back is the one read.
+    defautDirRead_ = s.defautDir;
+    defautDirLineRead_ = s.defautDirLine;
+    folderChosen_ = false;
+    L_default_dir->setText(s.defautDir.isEmpty() ? QStringLiteral("--") : s.defautDir);
+    if (!s.defautDir.isEmpty()) showFolder(Paths::native(s.defautDir));
     if (!s.zoneMtm.trimmed().isEmpty()) wwDBSpinEdit5->setValue(s.zone());
 }
 
@@ -213,7 +214,8 @@ ConfigGis TConfig_gis::values() const
     s.policeCouleur = Colors::toBgr(fontColour_);
     s.lotVisibleImpression = CheckBox3->isChecked();
     s.sansNumerotationPaf = CheckBox4->isChecked();
-    s.defautDir = L_default_dir->text();
+    s.defautDir = folderChosen_ ? L_default_dir->text() : defautDirRead_;
+    s.defautDirLine = defautDirLineRead_;
     s.zoneMtm = QString::number(wwDBSpinEdit5->value());
     return s;
 }
@@ -255,6 +257,7 @@ void TConfig_gis::DirectoryListBox1Change(const QString& folder)
 {
     if (folder.isEmpty()) return;
     L_default_dir->setText(QDir::toNativeSeparators(folder));
+    folderChosen_ = true;
     Global_v::Defaut_dir = L_default_dir->text();
 }
 

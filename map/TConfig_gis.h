@@ -78,6 +78,8 @@ private:
     QString fontName_;
     int fontSize_ = 10;
     QColor fontColour_ = Qt::black;
+    QString defautDirRead_, defautDirLineRead_;
+    bool folderChosen_ = false; // the user picked a folder in the list
     bool activated_ = false;
     bool closing_ = false;
 };

@@ -168,8 +168,15 @@ void TF_gestion_theme::InitOpen_file(const QString& Mode)
 void TF_gestion_theme::Button1Click()
 {
     if (mode_ == QLatin1String("SHP")) {
-        for (const QString& file : selectedFiles())
-            if (!addTheme || !addTheme(folder_, file)) break;
+        const QStringList files = selectedFiles();
+        for (int i = 0; i < files.size(); ++i) {
+            if (addTheme && addTheme(folder_, files.at(i))) continue;
+            // The refusal itself has been shown; with several files the user must know which stayed out.
+            if (files.size() > 1)
+                Messages::show(QStringLiteral("Les fichiers suivants n'ont pas été ajoutés : %1")
+                                   .arg(files.mid(i).join(QStringLiteral(", "))));
+            break;
+        }
         if (findLayers) findLayers();
         refreshFiles();
         closePanel();

@@ -132,8 +132,8 @@ void TF_main::B_show_panel_lClick()
 // the given mode.
 static void dockThemePanel(TF_main* window, const QString& mode)
 {
-    for (QWidget* holder = window->Panel_left; holder && holder != window; holder = holder->parentWidget())
-        holder->show();
+    // At the sheets' width: on a fresh start the area would otherwise open a few pixels wide.
+    window->setPanelLeftOpen(true);
     F_gestion_theme->addTheme = [window](const QString& dir, const QString& file) { return window->AjoutTheme(dir, file); };
     F_gestion_theme->findLayers = [window] { window->FindLayers(); };
     window->dockSheet(F_gestion_theme);

@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/ScreenFit.h"
 #include "reports/ReportRenderer.h"
 #include "reports/ReportRun.h"
 
@@ -37,7 +38,7 @@ ReportPreview::ReportPreview(const QString& title, std::unique_ptr<RenderedRepor
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
     layout->addWidget(view_, 1);
-    resize(900, 1000);
+    ScreenFit::resizeWithin(this, QSize(900, 1000));
     showPosition();
 }
 

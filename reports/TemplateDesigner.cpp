@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/Messages.h"
+#include "platform/ScreenFit.h"
 #include "reports/ReportRenderer.h"
 
 TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocument& document,
@@ -35,7 +37,8 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
     items->addActions(designer_->designerActions());
 
     auto* split = new QSplitter(this);
-    split->addWidget(designer_);
+    // The page keeps its own size; the window scrolls over it rather than grow past the screen.
+    split->addWidget(ScreenFit::scrolled(designer_, split));
     split->addWidget(properties_);
     split->setStretchFactor(0, 4);
 
@@ -49,7 +52,7 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
     layout->addWidget(items);
     layout->addWidget(split, 1);
     layout->addWidget(buttons);
-    resize(1200, 800);
+    ScreenFit::resizeWithin(this, QSize(1200, 800));
 }
 
 bool TemplateDesigner::save()

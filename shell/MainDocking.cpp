@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QSplitter>
+#include <QTimer>
 
 #include "platform/Dataset.h"
 #include "sheets/TInfo_exec.h"
@@ -71,7 +72,10 @@ int TF_main::panelLeftWidth() const { return panelLeftWidth_; }
 void TF_main::dockSheet(QWidget* sheet, bool toBack)
 {
     if (!sheet) return;
-    if (sheet->parentWidget() != Panel_left) sheet->setParent(Panel_left);
+    if (sheet->parentWidget() != Panel_left) {
+        sheet->setParent(Panel_left);
+        sheet->installEventFilter(this); // its hiding may leave the area empty
+    }
     sheet->setGeometry(Panel_left->rect());
     sheet->show();
     if (toBack)
@@ -80,10 +84,25 @@ void TF_main::dockSheet(QWidget* sheet, bool toBack)
         sheet->raise();
 }
 
+void TF_main::closeEmptyDockingArea()
+{
+    // Checked once the hiding is over: a command hides one window before it shows the next.
+    QTimer::singleShot(0, this, [this] {
+        if (Panel_left->isHidden()) return;
+        for (QWidget* docked : Panel_left->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!docked->isHidden()) return;
+        if (F_recherche && F_recherche->isVisible()) return;
+        setPanelLeftOpen(false);
+    });
+}
+
 void TF_main::placeSearchWindow(const QPoint& topLeft, const QSize* size)
 {
     if (!F_recherche) return;
-    if (F_recherche->parentWidget() != centralWidget()) F_recherche->setParent(centralWidget());
+    if (F_recherche->parentWidget() != centralWidget()) {
+        F_recherche->setParent(centralWidget());
+        F_recherche->installEventFilter(this);
+    }
     F_recherche->move(topLeft);
     if (size) F_recherche->resize(*size);
     F_recherche->show();

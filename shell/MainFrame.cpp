@@ -18,6 +18,7 @@
 
 #include "shell/MainMenu.h"
 #include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void TF_main::buildFrame()
 
     setCentralWidget(central);
     buildStatusBar();
+    installEventFilter(this);
 }
 
 void TF_main::buildMenus()
@@ -249,6 +251,11 @@ bool TF_main::eventFilter(QObject* watched, QEvent* event)
         // Leaving the box, not the window: switching programs or opening a menu checks nothing.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) Edit3Exit();
+    } else if (event->type() == QEvent::StatusTip && watched == this) {
+        return true; // the status bar's ten panels stay as they are: tool tips say the same
+    } else if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()
+               && (static_cast<QWidget*>(watched)->parentWidget() == Panel_left || watched == F_recherche)) {
+        closeEmptyDockingArea();
     } else if (event->type() == QEvent::Resize && watched == Panel_left) {
         // The docked sheets keep the docking area's size.
         for (QWidget* sheet : Panel_left->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -197,6 +198,35 @@ void giveKey(const QSqlDatabase& db, const Table& t, const ExistingTable& old, b
         exec(db, QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)").arg(t.name, k->name));
 }
 
+// Columns whose absence means something: an older sector table without TENURE applies each of its
+// rows whatever the lot's tenure, and an added empty TENURE would match no lot at all. Such a
+// column, and the indexes over it, are left out of an existing table that lacks it.
+bool absenceMeansSomething(const QString& table, const QString& column)
+{
+    return table.compare(QLatin1String("SECTEUR"), Qt::CaseInsensitive) == 0
+        && column.compare(QLatin1String("TENURE"), Qt::CaseInsensitive) == 0;
+}
+
+Table asCompletable(const Table& t, const ExistingTable& existing)
+{
+    Table adapted = t;
+    QSet<QString> left;
+    for (const Column& c : t.columns)
+        if (!existing.columns.contains(key(c.name)) && absenceMeansSomething(t.name, c.name)) left.insert(key(c.name));
+    if (left.isEmpty()) return adapted;
+    adapted.columns.erase(std::remove_if(adapted.columns.begin(), adapted.columns.end(),
+                                         [&](const Column& c) { return left.contains(key(c.name)); }),
+                          adapted.columns.end());
+    adapted.indexes.erase(std::remove_if(adapted.indexes.begin(), adapted.indexes.end(),
+                                         [&](const SchemaDefinition::Index& index) {
+                                             for (const QString& c : index.columns)
+                                                 if (left.contains(key(c))) return true;
+                                             return false;
+                                         }),
+                          adapted.indexes.end());
+    return adapted;
+}
+
 // Brings the structure to the definition: missing tables created, missing columns added, keys
 // given, indexes created. Tables the definition does not name are left alone; optional tables
 // are completed only when present. With apply false nothing is changed. Answers whether anything
@@ -206,10 +236,11 @@ bool completeStructure(const QSqlDatabase& db, bool apply)
     const bool postgres = DbConnection::isPostgres(db);
     const Existing existing = readExisting(db);
     bool changed = false;
-    for (const Table& t : SchemaDefinition::tables()) {
-        const auto found = existing.tables.constFind(key(t.name));
+    for (const Table& defined : SchemaDefinition::tables()) {
+        const auto found = existing.tables.constFind(key(defined.name));
         const bool absent = found == existing.tables.constEnd();
-        if (absent && t.optional) continue;
+        if (absent && defined.optional) continue;
+        const Table t = absent ? defined : asCompletable(defined, *found);
         const bool keyless = !absent && found->primaryKey.isEmpty();
         if (absent) {
             changed = true;

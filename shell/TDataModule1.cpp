@@ -1,5 +1,6 @@
 #include "shell/TDataModule1.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -7,7 +8,9 @@
 
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
 #include "shell/rules/RecordRules.h"
@@ -55,6 +58,7 @@ bool TDataModule1::wwc()
                                     "ne peut pas être ouverte.");
         return false;
     }
+    if (!confirmMainDatabase()) return false;
     if (Global_v::Compacter_bd) CompactAndRepair(mainDatabasePath());
     try {
         if (!Global_v::Path_talven.isEmpty() && QFileInfo::exists(talvenDatabasePath()))
@@ -80,6 +84,31 @@ bool TDataModule1::wwc()
         lastError_ = e.text; // reported, the main database stays usable
     }
     return UpdateStructure() && lastError_.isEmpty();
+}
+
+bool TDataModule1::confirmMainDatabase()
+{
+    // A server database is the server's business; only the SQLite file can be missing here.
+    if (Settings::value(Settings::DbDriver).toString() == QLatin1String("QPSQL")) return true;
+    const QString root = Paths::native(Global_v::Path_geomatique);
+    if (!QFileInfo(root).isDir()) {
+        // Nothing is created under a data root that is not there: a typing mistake in the path file
+        // would otherwise become an empty working system at the next start.
+        lastError_ = QStringLiteral("Le répertoire de données %1 est introuvable : la base de données principale "
+                                    "ne peut pas être ouverte.").arg(root);
+        return false;
+    }
+    const QString path = mainDatabasePath();
+    if (QFileInfo::exists(path)) return true;
+    const QString question =
+        QStringLiteral("La base de données principale est introuvable :\n%1\n\n"
+                       "Voulez-vous créer une base de données principale vide ? "
+                       "(Non : le programme s'ouvre sans base de données)").arg(QDir::toNativeSeparators(path));
+    if (confirmNewMainDatabase ? confirmNewMainDatabase(question) : Messages::ask(question) == Messages::Answer::Yes)
+        return true;
+    lastError_ = QStringLiteral("La base de données principale %1 est introuvable : elle n'a pas été créée.")
+                     .arg(QDir::toNativeSeparators(path));
+    return false;
 }
 
 bool TDataModule1::CompactAndRepair(const QString& db)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 #include "shell/DatasetCatalogue.h"
 
@@ -29,6 +30,9 @@ public:
     // could not be opened or upgraded (the program goes on without it).
     bool wwc();
     QString lastError() const { return lastError_; }
+    // Asks whether to create an empty main database where none is; the program's question has No
+    // as its default button. Unset: the question goes through Messages::ask.
+    std::function<bool(const QString& question)> confirmNewMainDatabase;
 
     // Compacts the SQLite file into a copy, checks the copy, then replaces the original; the
     // original is untouched when any step fails.
@@ -43,6 +47,9 @@ public:
     static QString talvenDatabasePath(); // <Path_talven>/MDB/DataTalven.mdb
 
 private:
+    // False with lastError when the data root is missing, or when its main database file is
+    // missing and the user does not ask for an empty one.
+    bool confirmMainDatabase();
     QString lastError_;
 };
 

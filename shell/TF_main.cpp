@@ -100,6 +100,7 @@ void TF_main::FormActivate()
     addAgencyMenuItems(agencyMenuCaptions());
     // The search window lives over the docking area from now on.
     if (F_recherche && F_recherche->parentWidget() != centralWidget()) F_recherche->setParent(centralWidget());
+    if (F_recherche) F_recherche->installEventFilter(this); // its closing may leave the docking area empty
     B_show_panel_lClick();
     if (Global_v::Maj_disponible && showUpdateOffer) showUpdateOffer();
     OuvrirProjet(Global_v::Path_projet, QStringLiteral("defaut.fpf"));

@@ -142,6 +142,8 @@ public:
     void dockSheet(QWidget* sheet, bool toBack = false);
     // Width of the docking area: open, closed, or as the user dragged it.
     int panelLeftWidth() const;
+    // Opens the docking area at its open width, or closes it (the map and legend take the room).
+    void setPanelLeftOpen(bool open);
     // The sheet last hidden by CloseWindows ("" until then).
     QString rememberedSheet() const { return rememberedSheet_; }
 
@@ -310,7 +312,7 @@ private:
     void buildToolBars(QWidget* mapColumn);
     void buildStatusBar();
     void buildMenus();
-    void setPanelLeftOpen(bool open);
+    void closeEmptyDockingArea();
     void placeSearchWindow(const QPoint& topLeft, const QSize* size);
     void fieldSearch(QWidget* sheet);
 

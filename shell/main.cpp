@@ -3,6 +3,7 @@
 
 #include "map/GisApplication.h"
 #include "platform/Messages.h"
+#include "platform/Translations.h"
 #include "shell/ProgramBody.h"
 #include "shell/TF_main.h"
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     // The application title; the main window sets its own caption ("Kaldo Géomatique <version>").
     QApplication::setApplicationName(QStringLiteral("KALDO 2018"));
     Messages::install(Messages::messageBoxSink());
+    // Qt's own dialogs and buttons speak the program's language.
+    QString translationError;
+    if (!Translations::installQtFrench(&translationError)) qWarning("%s", qUtf8Printable(translationError));
     createStartupWindows(QApplication::arguments().mid(1));
     F_main->showMaximized();
     const int result = app->exec();

@@ -22,7 +22,11 @@ static void deleteStandRowsIn(const QSqlDatabase& db, const QString& idPeup)
 
 void deleteOwnerRows(const QSqlDatabase& db, const QString& noAct)
 {
-    inTransaction(db, [&] { deleteRows(db, QStringLiteral("Action"), {{"NO_ACT", noAct}}); });
+    // The calls and remarks go too: the next new owner may take this number and would inherit them.
+    inTransaction(db, [&] {
+        for (const char* table : {"Action", "Inf_appel", "Mem_prop"})
+            deleteRows(db, QLatin1String(table), {{"NO_ACT", noAct}});
+    });
 }
 
 void deleteLotRows(const QSqlDatabase& db, const QString& idProp)
@@ -69,6 +73,8 @@ void deleteWorksRows(const QSqlDatabase& db, const QString& codeInt)
     inTransaction(db, [&] {
         deleteRows(db, QStringLiteral("Taux"), {{"CODE_INT", codeInt}});
         deleteRows(db, QStringLiteral("Mem_trav"), {{"CODE_INT", codeInt}});
+        // The required-field flags too: the next new work may take this code.
+        deleteRows(db, QStringLiteral("Presc_ty"), {{"CODE_INT", codeInt}});
     });
 }
 
@@ -89,7 +95,7 @@ static void reread(const Rules& rules, std::initializer_list<const char*> names)
     for (const char* name : names) RuleSupport::reread(rules.find(QLatin1String(name)));
 }
 
-void ownerAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"wwAction_p"}); }
+void ownerAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"wwAction_p", "wwinf_appel", "mem_prop"}); }
 void lotAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"Inf_peup", "wwInf_inv", "mem_peup", "Banque_t", "wwSuivie_p"}); }
 void standAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"wwInf_inv", "mem_peup", "Banque_t"}); }
 void prescriptionAfterDelete(Dataset&, const Rules& rules)
@@ -97,6 +103,6 @@ void prescriptionAfterDelete(Dataset&, const Rules& rules)
     reread(rules, {"Pres_memo", "wwPresc_inv", "Demande", "Banque_t"});
 }
 void reportAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"Banque_f", "Demande_exec", "Rap_memo"}); }
-void worksAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"Taux", "wwMemotrav"}); }
+void worksAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"Taux", "wwMemotrav", "wwPresc_ty"}); }
 
 } // namespace CascadeRules

@@ -9,7 +9,7 @@ class Rules;
 
 namespace CascadeRules {
 
-// Share certificates of an owner.
+// Share certificates, calls and remarks of an owner.
 void deleteOwnerRows(const QSqlDatabase& db, const QString& noAct);
 // Stands of a lot with their inventories, texts and planned works; follow-ups, works in
 // progress and planned works of the lot.
@@ -20,7 +20,7 @@ void deleteStandRows(const QSqlDatabase& db, const QString& idPeup);
 void deletePrescriptionRows(const QSqlDatabase& db, const QString& noPresc);
 // Works lines, plant requests and texts of a report.
 void deleteReportRows(const QSqlDatabase& db, const QString& noPresc, const QString& noRap);
-// Rates and texts of a works code.
+// Rates, texts and required-field flags of a works code.
 void deleteWorksRows(const QSqlDatabase& db, const QString& codeInt);
 
 // Dataset events: the rows above for the record being deleted, then the open datasets that

@@ -7,6 +7,7 @@
 
 #include <qgsfillsymbol.h>
 #include <qgslayertree.h>
+#include <qgsmapcanvas.h>
 #include <qgsproject.h>
 #include <qgsrenderer.h>
 #include <qgsvectorlayer.h>
@@ -132,4 +133,35 @@ TEST(MapProject, OpeningFailuresAreReported)
     EXPECT_TRUE(error.contains("peup.shp")) << error;
     EXPECT_EQ(names(reopened), (QStringList{"lots.shp", "peup.shp"}));
     EXPECT_TRUE(reopened.layerByName("lots.shp")->isValid());
+}
+
+TEST(MapProject, SavedViewOutsideEveryLayerOpensOnTheWholeMap)
+{
+    QTemporaryDir dir;
+    MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"});
+    const QString projectFile = dir.filePath("Defaut.ttkgp");
+    const QgsRectangle inside(300020, 5000020, 300060, 5000060);
+    struct Case { const char* name; QgsRectangle saved; bool kept; };
+    const Case cases[] = {
+        {"View over the lots is kept", inside, true},
+        // Coordinates of another zone, or anywhere the layers are not.
+        {"View far from every layer", QgsRectangle(-500000, 100, -499000, 1100), false},
+    };
+    for (const Case& c : cases) {
+        {
+            MapWorkspace workspace;
+            workspace.setMapEpsg(32188);
+            workspace.addTheme(dir.path(), "lots.shp");
+            workspace.canvas()->setExtent(c.saved);
+            ASSERT_EQ(workspace.saveProject(projectFile), MapWorkspace::SaveOutcome::Saved) << c.name;
+        }
+        MapWorkspace reopened;
+        reopened.setMapEpsg(32188);
+        QString error;
+        ASSERT_TRUE(reopened.openProject(projectFile, &error)) << c.name << error.toStdString();
+        const QgsRectangle shown = reopened.canvas()->extent();
+        EXPECT_TRUE(shown.intersects(QgsRectangle(300000, 5000000, 300100, 5000100))) << c.name;
+        EXPECT_EQ(shown.contains(QgsPointXY(-499500, 600)), false) << c.name;
+        if (c.kept) EXPECT_TRUE(shown.contains(inside.center())) << c.name;
+    }
 }

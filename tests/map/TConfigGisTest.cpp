@@ -54,13 +54,14 @@ TEST_F(SettingsWindow, WithoutAZoneNothingIsWritten)
 {
     TConfig_gis window;
     window.FormActivate();
-    // Design values: white swatches, widths 40, boxes unticked, folder "--", no zone.
+    // Design values: white swatches, widths 40, boxes unticked, no folder (shown "--"), no zone.
     const ConfigGis shown = window.values();
     EXPECT_EQ(shown.cadreCouleur, 16777215);
     EXPECT_EQ(shown.pafFond, 16777215);
     EXPECT_EQ(shown.cadreLargeur, 40);
     EXPECT_FALSE(shown.cadreActif);
-    EXPECT_EQ(shown.defautDir, "--");
+    EXPECT_EQ(window.L_default_dir->text(), "--");
+    EXPECT_EQ(shown.defautDir, "") << "the placeholder is no folder";
     EXPECT_EQ(shown.zone(), 0);
 
     recorder.answers = {Messages::Answer::Yes};
@@ -76,7 +77,30 @@ TEST_F(SettingsWindow, WithoutAZoneNothingIsWritten)
     ASSERT_TRUE(written.read(file()));
     EXPECT_EQ(written.epsg(), 32187);
     EXPECT_EQ(written.cadreLargeur, 40);
-    EXPECT_EQ(written.defautDir, "--");
+    EXPECT_EQ(written.defautDir, "");
+}
+
+TEST_F(SettingsWindow, UntouchedFolderLineIsWrittenBackAsRead)
+{
+    struct Case { const char* name; QByteArray folderLine; };
+    const Case cases[] = {
+        {"No folder set", ";"},
+        {"A folder", "C:\\Data\\Couches;"},
+        {"A folder followed by more", "D:\\Couches;ancien;"},
+    };
+    for (const Case& c : cases) {
+        QByteArray content = ConfigGisExample;
+        content.replace("C:\\Data\\Couches;", c.folderLine);
+        TestSupport::writeFile(file(), content);
+        TConfig_gis window;
+        window.FormActivate();
+        ASSERT_TRUE(window.FormClose()) << c.name;
+        EXPECT_EQ(readAll(file()), content) << c.name;
+        ConfigGis again;
+        ASSERT_TRUE(again.read(file())) << c.name;
+        EXPECT_NE(again.defautDir, "--") << c.name;
+    }
+    EXPECT_TRUE(recorder.shown.isEmpty());
 }
 
 TEST_F(SettingsWindow, DialogsAndFolderChangeTheValues)
@@ -116,7 +140,10 @@ TEST_F(SettingsWindow, BadValueStopsTheFillingAndIsShown)
     TConfig_gis window;
     window.FormActivate();
     ASSERT_EQ(recorder.shown.size(), 1);
+    // The message names the value, the file and its line.
     EXPECT_TRUE(recorder.shown.first().contains("bleu"));
+    EXPECT_TRUE(recorder.shown.first().contains("Config_gis.ini"));
+    EXPECT_TRUE(recorder.shown.first().contains("ligne 6")) << recorder.shown.first().toStdString();
     EXPECT_EQ(window.Shape2->colour(), QColor(Qt::green)) << "values before the bad one are shown";
     EXPECT_EQ(window.Shape3->colour(), QColor(Qt::white));
 }

@@ -52,8 +52,10 @@ TEST(ThemePanel, AddsTheChosenFilesInOrderUntilOneFails)
     panel.findLayers = [&scans] { ++scans; };
     panel.InitOpen_file("SHP");
     for (int row : {2, 0, 1}) panel.FileListBox1->item(row)->setSelected(true);
+    Messages::Recorder recorder;
     panel.Button1Click();
     EXPECT_EQ(tried, (QStringList{dir.filePath("a.shp"), dir.filePath("b.shp")}));
+    EXPECT_EQ(recorder.shown, QStringList{"Les fichiers suivants n'ont pas été ajoutés : b.shp, c.shp"});
     EXPECT_EQ(scans, 1);
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(Global_v::Defaut_dir, dir.path());

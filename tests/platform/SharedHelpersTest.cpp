@@ -1,4 +1,8 @@
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -8,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Rounding.h"
 #include "platform/TextTests.h"
+#include "platform/Translations.h"
 
 TEST(Rounding, HalfToEvenOnTheDecimalValue)
 {
@@ -104,4 +109,18 @@ TEST(Paths, StoredPathsAndCaseInsensitiveLookup)
         EXPECT_FALSE(safe.contains("..") || safe.contains('/') || safe.contains('\\')) << safe;
     }
     EXPECT_EQ(Paths::safeFileName("0042-acte.pdf"), "0042-acte.pdf");
+}
+
+TEST(Translations, QtStandardTextsInFrench)
+{
+    QTranslator* translator = Translations::installQtFrench();
+    ASSERT_NE(translator, nullptr) << "qtbase_fr.qm of qttranslations5-l10n";
+    // The buttons of questions and input boxes, and the file dialog's labels.
+    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), "&Oui");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text(), "&Non");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Annuler");
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    delete translator; // the other tests read Qt's texts untranslated
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), "Cancel");
 }

@@ -5,11 +5,13 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QTimer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "ReportFixture.h"
 #include "platform/Messages.h"
 #include "reports/ReportPipelines.h"
+#include "platform/ScreenFit.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "reports/TRprint_rap.h"
@@ -86,6 +88,29 @@ TEST(TemplateDesigner, SavesTheEditedTemplateUnderItsName)
     EXPECT_EQ(report->pageCount(), 1);
     EXPECT_FALSE(designer.designer()->isModified());
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST(TemplateDesigner, FitsTheScreenWithItsButtonsVisible)
+{
+    Roots roots;
+    // The tallest default templates: a page and a half of sections stacked in the designer.
+    for (const char* name : {"Pres_1a.rtm", "paf_6.rtm"}) {
+        const QString path = roots.dataRoot() + "/RTM/" + name;
+        QDomDocument document;
+        QString error;
+        ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error)) << error;
+        TemplateDesigner designer(path, document, nullptr);
+        designer.show();
+        QApplication::processEvents();
+        const QSize room = ScreenFit::availableFor(&designer);
+        EXPECT_LE(designer.width(), room.width()) << name;
+        EXPECT_LE(designer.height(), room.height()) << name;
+        for (QPushButton* button : designer.findChildren<QPushButton*>()) {
+            if (button->text() != "Enregistrer" && button->text() != "Fermer") continue;
+            const QRect inWindow(button->mapTo(&designer, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(designer.rect().contains(inWindow)) << name << " " << button->text().toStdString();
+        }
+    }
 }
 
 TEST(TemplateDesigner, ClosingWithChangesAsksFirst)
@@ -168,10 +193,12 @@ TEST_F(ReportWindowTest, PreviewShowsOnePagePerJobRow)
     addPrescription(sqlite.db(), JobA, "0102203250009", "Denise Gagnon");
     int pages = 0;
     int lastPage = 0;
+    bool fits = false;
     QTimer::singleShot(0, [&] {
         auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
         if (!preview) return;
         pages = preview->pageCount();
+        fits = preview->height() <= ScreenFit::availableFor(preview).height();
         preview->lastPage();
         lastPage = preview->currentPage();
         preview->accept();
@@ -180,6 +207,7 @@ TEST_F(ReportWindowTest, PreviewShowsOnePagePerJobRow)
     EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::Previewed);
     EXPECT_EQ(pages, 2);
     EXPECT_EQ(lastPage, 2);
+    EXPECT_TRUE(fits) << "the preview fits the screen it opens on";
 }
 
 TEST_F(ReportWindowTest, PrintingWithoutAPrinterIsTold)

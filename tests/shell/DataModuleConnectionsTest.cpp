@@ -6,7 +6,9 @@
 
 #include "TestSupport.h"
 #include "platform/DbConnection.h"
+#include "platform/Messages.h"
 #include "shell/Global_v.h"
+#include "shell/Startup.h"
 #include "shell/TDataModule1.h"
 
 namespace {
@@ -131,4 +133,44 @@ TEST(DataModuleCreation, NoDataRootIsReportedNotCreated)
     EXPECT_FALSE(module.wwc());
     EXPECT_FALSE(module.lastError().isEmpty());
     EXPECT_FALSE(module.ADOConnection_kaldo().isOpen());
+}
+
+TEST(DataModuleCreation, MissingRootOrMainDatabaseCreatesNothingUnlessAsked)
+{
+    struct Case {
+        const char* name;
+        bool rootExists;
+        QList<Messages::Answer> answers; // the question about an empty database
+        bool opened;
+        int questions;
+    };
+    const Case cases[] = {
+        {"Data root named in the path file is missing", false, {}, false, 0},
+        {"Main database missing, the user declines", true, {Messages::Answer::No}, false, 1},
+        {"Main database missing, the user asks for an empty one", true, {Messages::Answer::Yes}, true, 1},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString root = dir.filePath("Donnees");
+        if (c.rootExists) QDir().mkpath(root);
+        Global_v::reset();
+        Global_v::Path_geomatique = root;
+        Messages::Recorder recorder;
+        recorder.answers = c.answers;
+        {
+            TDataModule1 module;
+            EXPECT_EQ(module.wwc(), c.opened) << c.name << ": " << module.lastError();
+            EXPECT_EQ(module.ADOConnection_kaldo().isOpen(), c.opened) << c.name;
+            if (!c.opened) EXPECT_TRUE(module.lastError().contains(c.rootExists ? "DataKaldo.mdb" : root)) << c.name;
+            // Start-up's other folders are not made in a missing root either.
+            Startup::createWorkingFolders();
+        }
+        EXPECT_EQ(recorder.asked.size(), c.questions) << c.name;
+        EXPECT_EQ(QFileInfo::exists(root), c.rootExists) << c.name;
+        EXPECT_EQ(QFileInfo::exists(root + "/MDB/DataKaldo.mdb"), c.opened) << c.name;
+        if (!c.opened) EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                                 QStringList(c.rootExists ? QStringList{"Donnees"} : QStringList{}))
+            << c.name;
+    }
+    Global_v::reset();
 }

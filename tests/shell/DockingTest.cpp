@@ -12,6 +12,7 @@
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
 #include "sheets/TInfo_prod.h"
+#include "map/TF_gestion_theme.h"
 #include "shell/Global_v.h"
 #include "shell/ProgramBody.h"
 #include "shell/TF_main.h"
@@ -202,4 +203,37 @@ TEST_F(Docking, WindowGivenThePanelsParentAndPlaceCoversIt)
     EXPECT_EQ(other->mapTo(F_main, QPoint(0, 0)), F_main->Panel_left->mapTo(F_main, QPoint(0, 0)));
     EXPECT_EQ(F_main->Panel_left->width(), TF_main::PanelLeftOpenWidth);
     delete other;
+}
+
+TEST_F(Docking, ThemePanelOpensAtTheSheetsWidthAndLeavesNoEmptyArea)
+{
+    F_main->B_show_panel_lClick(); // the legend, as at the first activation
+    QApplication::processEvents();
+    const int legendWidth = F_main->legendArea()->width();
+    F_gestion_theme = new TF_gestion_theme;
+    struct Case { const char* name; const char* sheetUnder; };
+    const Case cases[] = {{"Theme panel alone", nullptr}, {"Theme panel over the owner sheet", "Info_prod"}};
+    for (const Case& c : cases) {
+        if (c.sheetUnder) F_main->ShowFormSelect(c.sheetUnder);
+        F_recherche->hide();
+        F_main->Ajout1Click();
+        QApplication::processEvents();
+        EXPECT_TRUE(F_gestion_theme->isVisible()) << c.name;
+        EXPECT_EQ(F_main->Panel_left->width(), TF_main::PanelLeftOpenWidth) << c.name;
+        EXPECT_EQ(F_gestion_theme->width(), TF_main::PanelLeftOpenWidth) << c.name;
+        F_gestion_theme->Button2Click();
+        QApplication::processEvents();
+        // Nothing left in the area: it closes and the legend has its width back.
+        EXPECT_EQ(F_main->Panel_left->isHidden(), c.sheetUnder == nullptr) << c.name;
+        if (!c.sheetUnder) EXPECT_EQ(F_main->legendArea()->width(), legendWidth) << c.name;
+    }
+    // The last sheet or the search window closing empties the area too.
+    F_main->ShowFormSelect("Info_prod");
+    QApplication::processEvents();
+    Info_prod->hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(F_main->Panel_left->isHidden()) << "the search window is still over it";
+    F_recherche->hide();
+    QApplication::processEvents();
+    EXPECT_TRUE(F_main->Panel_left->isHidden());
 }

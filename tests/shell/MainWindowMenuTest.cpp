@@ -8,6 +8,9 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -309,4 +312,15 @@ TEST_F(MainWindow, StatusBarAndHiddenPanels)
         EXPECT_TRUE(panel->isHidden()) << panel->objectName();
     EXPECT_EQ(window.mapArea()->objectName(), "Panel1");
     EXPECT_FALSE(window.mapArea()->isHidden());
+
+    // Hovering a tool button sends its hint as a status tip: the panels must not give way to it.
+    window.show();
+    QApplication::processEvents();
+    QWidget* button = window.ToolBar1->widgetForAction(window.B_add_theme);
+    ASSERT_NE(button, nullptr);
+    QStatusTipEvent tip(window.B_add_theme->statusTip());
+    QApplication::sendEvent(button, &tip);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.StatusBar1->currentMessage().isEmpty());
+    for (int i = 0; i < texts.size(); ++i) EXPECT_TRUE(window.statusPanel(i)->isVisible()) << i;
 }

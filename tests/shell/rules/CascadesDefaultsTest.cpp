@@ -43,6 +43,32 @@ TEST(Cascades, OwnerTakesAllItsCertificates)
     EXPECT_EQ(f.count("Action", "NO_ACT = '0042'"), 1);
 }
 
+TEST(Cascades, OwnerTakesItsCallsAndRemarksAndItsNumberComesBackClean)
+{
+    SqliteDb sqlite;
+    RulesFixture f(sqlite.db());
+    f.exec("DELETE FROM Inf_prop");
+    f.exec("DELETE FROM Inf_prod");
+    for (const char* owner : {"0007", "0008"}) {
+        f.exec("INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES (:o, 'Propriétaire')", {{"o", owner}});
+        f.exec("INSERT INTO Inf_appel (NO_ACT, DESCRIPTIO) VALUES (:o, 'Rappeler')", {{"o", owner}});
+        f.exec("INSERT INTO Mem_prop (NO_ACT, NO_PROP, MEMO_GEN) VALUES (:o, '01', 'Remarque')", {{"o", owner}});
+    }
+    Dataset& owners = f.ds("wwInf_prod");
+    owners.open();
+    ASSERT_TRUE(owners.locate("NO_ACT", "0008"));
+    ASSERT_TRUE(owners.deleteRecord());
+    for (const char* table : {"Inf_appel", "Mem_prop"}) {
+        EXPECT_EQ(f.count(table, "NO_ACT = '0008'"), 0) << table;
+        EXPECT_EQ(f.count(table, "NO_ACT = '0007'"), 1) << table;
+    }
+    // The highest number was freed: the next owner takes it, with nothing of the former one.
+    ASSERT_TRUE(owners.append());
+    EXPECT_EQ(owners.field("NO_ACT").asString(), "0008");
+    ASSERT_TRUE(owners.post());
+    EXPECT_EQ(f.count("Inf_appel", "NO_ACT = '0008'") + f.count("Mem_prop", "NO_ACT = '0008'"), 0);
+}
+
 TEST(Cascades, StandTakesItsPlannedWorksOnly)
 {
     SqliteDb sqlite;
@@ -98,12 +124,15 @@ TEST(Cascades, PrescriptionAndWorksEntryTakeTheirRows)
 
     f.exec("INSERT INTO Mem_trav (CODE_INT, FRANCAIS) VALUES ('57', 'Éclaircie')");
     f.exec("INSERT INTO Taux (CODE_INT, ENV_BUDGET, TAUX_TECH) VALUES ('12', 'AR', 5)");
+    for (const char* code : {"57", "12"}) f.exec("INSERT INTO Presc_ty (CODE_INT, AGE) VALUES (:c, 1)", {{"c", code}});
     Dataset& works = f.ds("wwTravaux");
     works.open();
     ASSERT_TRUE(works.locate("CODE_INT", "57"));
     ASSERT_TRUE(works.deleteRecord());
     EXPECT_EQ(f.count("Taux", "CODE_INT = '57'") + f.count("Mem_trav", "CODE_INT = '57'"), 0);
     EXPECT_EQ(f.count("Taux", "CODE_INT = '12'"), 1);
+    EXPECT_EQ(f.count("Presc_ty", "CODE_INT = '57'"), 0);
+    EXPECT_EQ(f.count("Presc_ty", "CODE_INT = '12'"), 1);
 }
 
 TEST(Cascades, ReportDeletedWholeUnlessALineIsInvoiced)

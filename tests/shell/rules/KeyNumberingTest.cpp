@@ -4,6 +4,7 @@
 #include <QRegExp>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 #include "RulesFixture.h"
@@ -211,6 +212,36 @@ TEST(PrescriptionNumbers, AgencyAndSectorCounters)
             EXPECT_EQ(f.value("SELECT COMPTEUR FROM SECTEUR WHERE SECTEUR = 'S1' AND TENURE = '1'").toInt(), c.sectorAfter);
         if (c.sectorMode)
             EXPECT_EQ(f.value("SELECT SUM(COMPTEUR) FROM SECTEUR WHERE TENURE <> '1' OR SECTEUR <> 'S1'").toInt(), 160);
+    });
+}
+
+TEST(PrescriptionNumbers, OlderSectorTableWithoutTenureAppliesToEveryTenure)
+{
+    onEachEngine([&](const QSqlDatabase& db) {
+        RulesFixture f(db);
+        f.exec("UPDATE agence SET NEXT_PRESC = 230045");
+        f.exec("CREATE TABLE SECTEUR (SECTEUR VARCHAR(2), COMPTEUR INTEGER)");
+        f.exec("INSERT INTO SECTEUR (SECTEUR, COMPTEUR) VALUES ('S9', 90)");
+        f.exec("INSERT INTO SECTEUR (SECTEUR, COMPTEUR) VALUES ('S1', 12)");
+        f.exec("INSERT INTO SECTEUR (SECTEUR, COMPTEUR) VALUES ('S1', 40)");
+        // The start-up structure check keys the table but gives it no tenure to mismatch.
+        QString error;
+        ASSERT_TRUE(MainSchema::ensure(f.db, &error)) << error.toStdString();
+        QSqlQuery columns(f.db);
+        ASSERT_TRUE(columns.exec("SELECT * FROM SECTEUR"));
+        EXPECT_LT(columns.record().indexOf("TENURE"), 0);
+        EXPECT_EQ(f.count("SECTEUR"), 3);
+        Global_v::Mode_secteur = true;
+        f.openPrescription("");
+        Dataset& presc = f.ds("Inf_pres");
+        ASSERT_TRUE(presc.append()) << f.messages->shown.join("\n").toStdString();
+        EXPECT_EQ(presc.field("NO_PRESC").asString(), "0103207230012");
+        presc.cancel();
+        QSqlQuery counters(f.db);
+        ASSERT_TRUE(counters.exec("SELECT SECTEUR, COMPTEUR FROM SECTEUR ORDER BY ID"));
+        QStringList after;
+        while (counters.next()) after << counters.value(0).toString() + ':' + counters.value(1).toString();
+        EXPECT_EQ(after, (QStringList{"S9:90", "S1:13", "S1:40"}));
     });
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+// Qt's own texts (file, colour and font dialogs, the standard buttons "Oui", "Non", "Annuler")
+// in French, from the Qt translations installed with the system (qttranslations5-l10n).
+#include <QString>
+
+class QTranslator;
+
+namespace Translations {
+
+// Loads qtbase_fr.qm from Qt's translations folder and installs it in the application. Answers the
+// translator (owned by the application), or nullptr with the reason in error when the file is
+// missing: the program then goes on with Qt's English texts.
+QTranslator* installQtFrench(QString* error = nullptr);
+
+} // namespace Translations
