@@ -1,8 +1,5 @@
 #include "shell/ProgramBody.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 #include "billing/TDDM_DevisOperation.h"
 #include "exchange/TDDM_TestKizeoRest.h"
 #include "exchange/TMAJListesKizeo.h"
@@ -27,11 +24,6 @@ bool createStartupWindows(const QStringList& arguments)
     F_main = new TF_main;
     F_main->FormCreate(arguments);
     DataModule1 = new TDataModule1;
-    DataModule1->confirmNewMainDatabase = [](const QString& question) {
-        // Enter or Escape creates nothing.
-        return QMessageBox::question(F_main, QApplication::applicationName(), question,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-    };
     if (!DataModule1->wwc()) Messages::show(DataModule1->lastError());
     F_recherche = new TF_recherche;
     F_gestion_theme = new TF_gestion_theme;

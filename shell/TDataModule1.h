@@ -30,9 +30,9 @@ public:
     // could not be opened or upgraded (the program goes on without it).
     bool wwc();
     QString lastError() const { return lastError_; }
-    // Asks whether to create an empty main database where none is; the program's question has No
-    // as its default button. Unset: the question goes through Messages::ask.
-    std::function<bool(const QString& question)> confirmNewMainDatabase;
+    // Asks whether to create an empty main database where none is; the program sets a question
+    // whose default button is No. Unset: the question goes through Messages::ask.
+    static inline std::function<bool(const QString& question)> confirmNewMainDatabase;
 
     // Compacts the SQLite file into a copy, checks the copy, then replaces the original; the
     // original is untouched when any step fails.

@@ -1,10 +1,12 @@
 // Program body: the application, its title, the windows created at start, the message loop.
 #include <QApplication>
+#include <QMessageBox>
 
 #include "map/GisApplication.h"
 #include "platform/Messages.h"
 #include "platform/Translations.h"
 #include "shell/ProgramBody.h"
+#include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 
 int main(int argc, char** argv)
@@ -17,6 +19,11 @@ int main(int argc, char** argv)
     // Qt's own dialogs and buttons speak the program's language.
     QString translationError;
     if (!Translations::installQtFrench(&translationError)) qWarning("%s", qUtf8Printable(translationError));
+    TDataModule1::confirmNewMainDatabase = [](const QString& question) {
+        // Enter or Escape creates nothing.
+        return QMessageBox::question(nullptr, QApplication::applicationName(), question,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
     createStartupWindows(QApplication::arguments().mid(1));
     F_main->showMaximized();
     const int result = app->exec();
