@@ -104,7 +104,7 @@ QString ownersListStatement()
         "INNER JOIN Municipa M ON L.Municip = M.Code_munic "
         "INNER JOIN U_cadast C ON L.Unite_c = C.Code_cadas "
         "INNER JOIN Agence A ON S.Agence = A.Code "
-        "WHERE A.CHEMIN_DBF = L.TENURE "
+        "WHERE S.CLE_SESSION = :Cle_session AND A.CHEMIN_DBF = L.TENURE "
         "ORDER BY P.NOM_PROD, L.No_PROP, L.Unite_c, L.Rang, L.lot");
 }
 

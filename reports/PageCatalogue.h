@@ -36,7 +36,8 @@ PageChoice choose(int code);
 QString statement(const WorkTable& table);
 
 // The owners and lots of the multiple-selection table, with their municipality, cadastral unit
-// and agency (the agency row whose CHEMIN_DBF is the lot's tenure).
+// and agency (the agency row whose CHEMIN_DBF is the lot's tenure); only the rows of the run
+// bound as :Cle_session.
 QString ownersListStatement();
 
 // User names of the companion pipelines, in the order of PageChoice::companions.

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "reports/ReportPipelines.h"
 #include "reports/ReportRenderer.h"
+#include "shell/Global_v.h"
 
 ReportRun::ReportRun(ReportSettings settings) : settings_(std::move(settings)) {}
 
@@ -17,26 +18,58 @@ QString ReportRun::missingTemplateMessage(const QString& fullName)
 
 std::shared_ptr<const ReportPipelines> ReportRun::pipelines() const { return pipelines_; }
 
-ReportRun::Outcome ReportRun::run(const QString& mode, int pageCode, const QString& jobKey, bool toPdf,
-                                  const QString& pdfFile, ReportScreens& screens)
+void ReportRun::reset()
 {
-    choice_ = PageCatalogue::choose(pageCode);
     templatePath_.clear();
     template_ = QDomDocument();
     title_.clear();
     pipelines_.reset();
-    if (choice_.ignored) return Outcome::Nothing;
+}
 
+bool ReportRun::findTemplate(const QString& name)
+{
     // A code that names no template shows the message with an empty name.
-    const QString expected = choice_.templateName.isEmpty()
-                                 ? QString()
-                                 : Paths::join({settings_.dataRoot, "RTM", choice_.templateName});
+    const QString expected = name.isEmpty() ? QString() : Paths::join({settings_.dataRoot, "RTM", name});
     templatePath_ = expected.isEmpty() ? QString() : Paths::findExisting(expected);
     if (templatePath_.isEmpty()) {
         Messages::show(missingTemplateMessage(expected));
-        return Outcome::MissingTemplate;
+        return false;
     }
+    return true;
+}
+
+ReportRun::Outcome ReportRun::run(const QString& mode, int pageCode, const QString& jobKey, bool toPdf,
+                                  const QString& pdfFile, ReportScreens& screens)
+{
+    choice_ = PageCatalogue::choose(pageCode);
+    reset();
+    if (choice_.ignored) return Outcome::Nothing;
+    if (!findTemplate(choice_.templateName)) return Outcome::MissingTemplate;
     if (!loadRows(jobKey)) return Outcome::Failed;
+    return output(mode, toPdf, pdfFile, screens);
+}
+
+ReportRun::Outcome ReportRun::runTemplate(const QString& mode, const QString& templateName, const QString& sql,
+                                          const QVariantMap& values, bool toPdf, const QString& pdfFile,
+                                          ReportScreens& screens)
+{
+    choice_ = PageCatalogue::PageChoice();
+    choice_.templateName = templateName;
+    reset();
+    if (!findTemplate(Paths::safeFileName(templateName))) return Outcome::MissingTemplate;
+    try {
+        ReportPipelines::Tables tables;
+        tables.main = ReportTable::select(settings_.db, sql, values);
+        pipelines_ = std::make_shared<ReportPipelines>(std::move(tables), choice_.code, QString());
+    } catch (const DatasetError& e) {
+        Messages::show(QStringLiteral("Les données du rapport ne peuvent pas être lues : ") + e.text);
+        return Outcome::Failed;
+    }
+    return output(mode, toPdf, pdfFile, screens);
+}
+
+ReportRun::Outcome ReportRun::output(const QString& mode, bool toPdf, const QString& pdfFile, ReportScreens& screens)
+{
     QString error;
     if (!ReportRenderer::loadTemplate(templatePath_, &template_, &error)) {
         Messages::show(error);
@@ -77,8 +110,11 @@ bool ReportRun::loadRows(const QString& jobKey)
     try {
         ReportPipelines::Tables tables;
         // The registration page prints the owners list of the selection, whatever the job.
-        tables.main = choice_.ownersList ? ReportTable::select(settings_.db, PageCatalogue::ownersListStatement())
-                                         : rows(choice_.main);
+        // Only this run's selection: other workstations fill Sel_mult too.
+        tables.main = choice_.ownersList
+                          ? ReportTable::select(settings_.db, PageCatalogue::ownersListStatement(),
+                                                {{QStringLiteral("Cle_session"), Global_v::Cle_session}})
+                          : rows(choice_.main);
         tables.second = rows(choice_.second);
         for (int i = 0; i < choice_.companions.size(); ++i)
             tables.companions.insert(PageCatalogue::companionPipelineName(i), rows(choice_.companions[i]));

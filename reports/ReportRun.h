@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 #include "reports/PageCatalogue.h"
@@ -43,6 +44,11 @@ public:
     // Failures are told to the user (Messages) and answered as MissingTemplate or Failed.
     Outcome run(const QString& mode, int pageCode, const QString& jobKey, bool toPdf, const QString& pdfFile,
                 ReportScreens& screens);
+    // A template of <dataRoot>/RTM named by the caller over the rows of the caller's statement
+    // (parameters bound from values), without a page code: labels printed from a selection.
+    // The same outputs as run.
+    Outcome runTemplate(const QString& mode, const QString& templateName, const QString& sql,
+                        const QVariantMap& values, bool toPdf, const QString& pdfFile, ReportScreens& screens);
 
     // A fresh layout of the loaded template over the job's rows; nullptr with a French message.
     std::unique_ptr<RenderedReport> render(QString* error) const;
@@ -59,7 +65,10 @@ public:
     static QString missingTemplateMessage(const QString& fullName);
 
 private:
+    void reset();
+    bool findTemplate(const QString& name);
     bool loadRows(const QString& jobKey);
+    Outcome output(const QString& mode, bool toPdf, const QString& pdfFile, ReportScreens& screens);
 
     ReportSettings settings_;
     PageCatalogue::PageChoice choice_;

@@ -19,16 +19,28 @@ TRprint_rap::TRprint_rap(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void TRprint_rap::InitRprint_rap(QObject*, const QString& Mode, int Choix_page, const QString& MGuid, bool toPDF,
-                                 const QString& filePDF)
+ReportSettings TRprint_rap::settings() const
 {
     ReportSettings settings;
     settings.db = db_.isValid() ? db_ : (DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase());
     settings.dataRoot = Global_v::Path_geomatique;
     settings.imagesRoot = Global_v::Path_images;
     settings.administrator = Global_v::Mode_administrateur;
-    ReportRun run(settings);
+    return settings;
+}
+
+void TRprint_rap::InitRprint_rap(QObject*, const QString& Mode, int Choix_page, const QString& MGuid, bool toPDF,
+                                 const QString& filePDF)
+{
+    ReportRun run(settings());
     outcome_ = run.run(Mode, Choix_page, MGuid, toPDF, filePDF, *this);
+}
+
+void TRprint_rap::InitRprint_modele(QObject*, const QString& Mode, const QString& templateName, const QString& sql,
+                                    const QVariantMap& values, bool toPDF, const QString& filePDF)
+{
+    ReportRun run(settings());
+    outcome_ = run.runTemplate(Mode, templateName, sql, values, toPDF, filePDF, *this);
 }
 
 void TRprint_rap::design(const ReportRun& run)

@@ -18,6 +18,11 @@ public:
     void InitRprint_rap(QObject* Sender, const QString& Mode, int Choix_page, const QString& MGuid, bool toPDF,
                         const QString& filePDF);
 
+    // A template of the data root named by the caller over the rows of a statement, without a page
+    // code (the selection's labels); the same outputs as InitRprint_rap.
+    void InitRprint_modele(QObject* Sender, const QString& Mode, const QString& templateName, const QString& sql,
+                           const QVariantMap& values, bool toPDF, const QString& filePDF);
+
     // Outcome of the last call (for the callers that need to know whether a file was written).
     ReportRun::Outcome lastOutcome() const { return outcome_; }
 
@@ -25,6 +30,7 @@ public:
     void setDatabase(const QSqlDatabase& db) { db_ = db; }
 
 private:
+    ReportSettings settings() const;
     void design(const ReportRun& run) override;
     bool printDirect(const ReportRun& run) override;
     void preview(const ReportRun& run) override;

@@ -56,24 +56,24 @@ QWidget* create(const Control& c, QWidget* parent, const Sources& sources)
     }
     case Kind::Edit: {
         auto* edit = new QLineEdit(parent);
-        FieldLink::bind(edit, sourceOf(c, sources), c.text);
+        if (!c.text.isEmpty()) FieldLink::bind(edit, sourceOf(c, sources), c.text);
         return edit;
     }
     case Kind::ComboBox: {
         auto* combo = new QComboBox(parent);
-        FieldLink::bind(combo, sourceOf(c, sources), c.text);
+        if (!c.text.isEmpty()) FieldLink::bind(combo, sourceOf(c, sources), c.text);
         return combo;
     }
     case Kind::LookupCombo: {
         auto* combo = new DbLookupCombo(parent);
-        FieldLink::bind(combo, sourceOf(c, sources), c.text);
+        if (!c.text.isEmpty()) FieldLink::bind(combo, sourceOf(c, sources), c.text);
         return combo;
     }
     case Kind::DateEdit: {
         auto* date = new QDateEdit(parent);
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         date->setCalendarPopup(true);
-        FieldLink::bind(date, sourceOf(c, sources), c.text);
+        if (!c.text.isEmpty()) FieldLink::bind(date, sourceOf(c, sources), c.text);
         return date;
     }
     case Kind::CheckBox: {
@@ -89,7 +89,7 @@ QWidget* create(const Control& c, QWidget* parent, const Sources& sources)
     }
     case Kind::Memo: {
         auto* memo = new QPlainTextEdit(parent);
-        FieldLink::bind(memo, sourceOf(c, sources), c.text);
+        if (!c.text.isEmpty()) FieldLink::bind(memo, sourceOf(c, sources), c.text);
         return memo;
     }
     case Kind::Grid: {

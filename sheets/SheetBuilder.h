@@ -20,8 +20,8 @@
 //   // when shown:  Form_tools_g::Tools_apply_pattern(this, LayoutFile::ownerSheetFile());
 //
 // Rows are built in order, so a parent comes before its children ("" is the sheet itself).
-// Editors, memos, check boxes and radio groups are bound to their field with FieldLink on the
-// row's source dataset (its name, looked up with Sources::byName) or the default one; a grid
+// Editors, memos, check boxes and radio groups are bound to their field (when the row names one)
+// with FieldLink on the row's source dataset (its name, looked up with Sources::byName) or the default one; a grid
 // shows its source through a DatasetModel, a navigator drives it. The tab indexes set the focus
 // order among each parent's editors and are written to the layout file (never applied from it).
 #include <QHash>

@@ -1,6 +1,7 @@
 #include "shell/DemoReference.h"
 
 #include <QDir>
+#include <QHash>
 
 #include "shell/DemoRows.h"
 #include "shell/SchemaDefinition.h"
@@ -211,13 +212,16 @@ void write(const QSqlDatabase& db, const QString& dataRoot, bool sectors, int st
     DemoRows agence(db, "agence", {"CODE", "PROGRAMME", "NOM_AGENCE", "ADR_AGENCE", "VIL_AGENCE", "COD_AGENCE", "CONS_FOR",
                                    "NO_AGENCE", "REGION_ADM", "NEXT_PRESC", "NO_FACTURE", "NEXT_ENVOI", "ACTIF_FACT",
                                    "ACTIF_PRES", "CHEMIN_MRN", "CHEMIN_DBF"});
+    // CHEMIN_DBF holds the tenure code whose lots the selection and the registration form give to
+    // that agency row: one row for each tenure the demo lots carry.
+    const QHash<QString, QString> tenureOf = {{"01AR", "2A1"}, {"02AR", "2B1"}, {"03AI", "4A1"}};
     int n = 0;
     for (const Agency& a : agencies())
         for (const char* programme : {"AR", "AI"}) {
             const QString folder = dataRoot.isEmpty() ? QString() : provincialFolder(dataRoot, a.code);
             agence.add({a.code, programme, a.name, QString("%1, rue de l'Église").arg(100 + 25 * ++n), "Saint-Aubin-des-Bois",
                         "G0R 1A0", a.adviser, QString("AG-%1").arg(a.code), a.region, startPrescription, 1, 1, "O", "O",
-                        folder, folder.isEmpty() ? QString() : folder + "/Systeme"});
+                        folder, tenureOf.value(QString(a.code) + programme)});
         }
 
     DemoRows constant(db, "constant", {"NOM_CIE", "ADRESSE", "CODE_POSTE", "TELEPHONE", "NOM_RECL", "NOM_TRANS"});

@@ -81,9 +81,6 @@ static void openWorksDictionary(TF_main* owner, const QString& mode)
 void TF_main::Gestiondudictionnairedestravaux1Click() { openWorksDictionary(this, QStringLiteral("T")); }
 void TF_main::Gestiondesprescriptionstype1Click() { openWorksDictionary(this, QStringLiteral("P")); }
 
-// Windows of other work, opened from here once they are built.
-void TF_main::Saisiedestravauxencours1Click() { notYetAvailable(); }
-
 void TF_main::MettrejourleslistesdechoixKizeo1Click()
 {
     if (Global_v::Kizeo_api_key.isEmpty()) {

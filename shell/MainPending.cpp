@@ -60,7 +60,6 @@ void TF_main::Encours2Click() { notYetAvailable(); }
 void TF_main::Travauxfacturs2Click() { notYetAvailable(); }
 void TF_main::Partypedeplant1Click() { notYetAvailable(); }
 void TF_main::Factursparcodedestock1Click() { notYetAvailable(); }
-void TF_main::SlectionMultiple2Click() { notYetAvailable(); }
 void TF_main::Jpeg1Click() { notYetAvailable(); }
 void TF_main::PrescriptionsRapportsdexcution1Click() { notYetAvailable(); }
 void TF_main::Formulairedevisite1Click() { notYetAvailable(); }

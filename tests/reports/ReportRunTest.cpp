@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "reports/ReportPipelines.h"
 #include "reports/ReportRun.h"
+#include "shell/Global_v.h"
 
 using namespace ReportFixture;
 using Outcome = ReportRun::Outcome;
@@ -165,14 +166,19 @@ namespace {
 // The registration page prints the owners and lots of the selection, whatever the job.
 void checkRegistrationPage(const QSqlDatabase& db)
 {
-    exec(db, "CREATE TABLE Sel_mult (NO_ACT VARCHAR(4), NO_PROP VARCHAR(10), AGENCE VARCHAR(2))");
+    exec(db, "CREATE TABLE Sel_mult (CLE_SESSION VARCHAR(36), NO_ACT VARCHAR(4), NO_PROP VARCHAR(10), AGENCE VARCHAR(2))");
     exec(db, "CREATE TABLE Inf_prod (NO_ACT VARCHAR(4), NOM_PROD VARCHAR(60), MUNICIP VARCHAR(40))");
     exec(db, "CREATE TABLE Inf_prop (NO_ACT VARCHAR(4), NO_PROP VARCHAR(10), LOT VARCHAR(10), RANG VARCHAR(30), "
              "UNITE_C VARCHAR(6), MUNICIP VARCHAR(6), TENURE VARCHAR(2))");
     exec(db, "CREATE TABLE Municipa (CODE_MUNIC VARCHAR(6), NOM_MUNIC VARCHAR(40))");
     exec(db, "CREATE TABLE U_cadast (CODE_CADAS VARCHAR(6), NOM_CADAS VARCHAR(40))");
     exec(db, "CREATE TABLE Agence (CODE VARCHAR(2), CHEMIN_DBF VARCHAR(2))");
-    for (const char* act : {"0001", "0002"}) exec(db, "INSERT INTO Sel_mult VALUES (?, '1', '01')", {act});
+    for (const char* act : {"0001", "0002"})
+        exec(db, "INSERT INTO Sel_mult VALUES (?, ?, '1', '01')", {Global_v::Cle_session, act});
+    // the selection of another workstation is not listed
+    exec(db, "INSERT INTO Sel_mult VALUES ('autre-poste', '0003', '1', '01')");
+    exec(db, "INSERT INTO Inf_prod VALUES ('0003', 'Autre Poste', 'Matane')");
+    exec(db, "INSERT INTO Inf_prop VALUES ('0003', '1', '5', 'R1', 'C1', 'M1', '2')");
     exec(db, "INSERT INTO Inf_prod VALUES (?, ?, ?)", {"0001", "Zoé Tremblay", "Rimouski"});
     exec(db, "INSERT INTO Inf_prod VALUES (?, ?, ?)", {"0002", "André D'Amour", "Mont-Joli"});
     exec(db, "INSERT INTO Inf_prop VALUES (?, '1', ?, ?, ?, 'M1', '2')", {"0001", "12", "R3", "C1"});
