@@ -55,7 +55,8 @@ private:
     QString imagesRoot_;
 };
 
-// Three records side by side per row: column NOM_PROD of the second record becomes NOM_PROD_2.
+} // namespace
+
 std::shared_ptr<ReportTable> labelRows(const ReportTable& records)
 {
     const QStringList fields = records.fieldNames();
@@ -71,6 +72,8 @@ std::shared_ptr<ReportTable> labelRows(const ReportTable& records)
     }
     return std::make_shared<ReportTable>(names, std::move(rows));
 }
+
+namespace {
 
 // The cursor shows the wait while the request works, and comes back whatever happens.
 class WaitCursor {

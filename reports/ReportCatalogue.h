@@ -58,6 +58,10 @@ public:
     virtual void programming(const ConditionText::Bound& statement) = 0;
 };
 
+// Three records side by side per row, as the label templates (Etiquet_*.rtm) print them: column
+// NOM_PROD of the second record becomes NOM_PROD_2.
+std::shared_ptr<ReportTable> labelRows(const ReportTable& records);
+
 class ReportCatalogue {
 public:
     enum class Outcome { MissingTemplate, Failed, Designed, Archived, Previewed, Programming };

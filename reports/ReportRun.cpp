@@ -3,6 +3,7 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "reports/ReportCatalogue.h"
 #include "reports/ReportPipelines.h"
 #include "reports/ReportRenderer.h"
 #include "shell/Global_v.h"
@@ -20,6 +21,7 @@ std::shared_ptr<const ReportPipelines> ReportRun::pipelines() const { return pip
 
 void ReportRun::reset()
 {
+    paper_.clear();
     templatePath_.clear();
     template_ = QDomDocument();
     title_.clear();
@@ -49,17 +51,18 @@ ReportRun::Outcome ReportRun::run(const QString& mode, int pageCode, const QStri
     return output(mode, toPdf, pdfFile, screens);
 }
 
-ReportRun::Outcome ReportRun::runTemplate(const QString& mode, const QString& templateName, const QString& sql,
-                                          const QVariantMap& values, bool toPdf, const QString& pdfFile,
-                                          ReportScreens& screens)
+ReportRun::Outcome ReportRun::runTemplate(const QString& mode, const QString& templateName, const TemplateRows& rows,
+                                          bool toPdf, const QString& pdfFile, ReportScreens& screens)
 {
     choice_ = PageCatalogue::PageChoice();
     choice_.templateName = templateName;
     reset();
     if (!findTemplate(Paths::safeFileName(templateName))) return Outcome::MissingTemplate;
+    paper_ = rows.paper;
     try {
         ReportPipelines::Tables tables;
-        tables.main = ReportTable::select(settings_.db, sql, values);
+        tables.main = ReportTable::select(settings_.db, rows.sql, rows.values);
+        if (rows.labels) tables.main = labelRows(*tables.main);
         pipelines_ = std::make_shared<ReportPipelines>(std::move(tables), choice_.code, QString());
     } catch (const DatasetError& e) {
         Messages::show(QStringLiteral("Les données du rapport ne peuvent pas être lues : ") + e.text);
@@ -76,10 +79,14 @@ ReportRun::Outcome ReportRun::output(const QString& mode, bool toPdf, const QStr
         return Outcome::Failed;
     }
     title_ = ReportRenderer::title(template_, templatePath_);
-
     if (settings_.administrator) {
         screens.design(*this);
         return Outcome::Designed;
+    }
+    // The caller's paper for this print only: the designer keeps the template's own.
+    if (!paper_.isEmpty()) {
+        QDomElement style = ReportRenderer::content(template_).firstChildElement(QStringLiteral("report:page-style"));
+        if (!style.isNull()) style.setAttribute(QStringLiteral("report:page-size"), paper_);
     }
     if (toPdf) {
         if (pdfFile.trimmed().isEmpty()) {

@@ -46,9 +46,16 @@ public:
                 ReportScreens& screens);
     // A template of <dataRoot>/RTM named by the caller over the rows of the caller's statement
     // (parameters bound from values), without a page code: labels printed from a selection.
-    // The same outputs as run.
-    Outcome runTemplate(const QString& mode, const QString& templateName, const QString& sql,
-                        const QVariantMap& values, bool toPdf, const QString& pdfFile, ReportScreens& screens);
+    // labels: three records side by side per row, as the label templates print them; paper: a
+    // page size name ("Letter") that replaces the template's own, or empty. The same outputs as run.
+    struct TemplateRows {
+        QString sql;
+        QVariantMap values;
+        bool labels = false;
+        QString paper;
+    };
+    Outcome runTemplate(const QString& mode, const QString& templateName, const TemplateRows& rows, bool toPdf,
+                        const QString& pdfFile, ReportScreens& screens);
 
     // A fresh layout of the loaded template over the job's rows; nullptr with a French message.
     std::unique_ptr<RenderedReport> render(QString* error) const;
@@ -75,5 +82,6 @@ private:
     QString templatePath_;
     QDomDocument template_;
     QString title_;
+    QString paper_;  // replaces the template's page size when set
     std::shared_ptr<ReportPipelines> pipelines_;
 };

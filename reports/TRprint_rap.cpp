@@ -36,11 +36,11 @@ void TRprint_rap::InitRprint_rap(QObject*, const QString& Mode, int Choix_page, 
     outcome_ = run.run(Mode, Choix_page, MGuid, toPDF, filePDF, *this);
 }
 
-void TRprint_rap::InitRprint_modele(QObject*, const QString& Mode, const QString& templateName, const QString& sql,
-                                    const QVariantMap& values, bool toPDF, const QString& filePDF)
+void TRprint_rap::InitRprint_modele(QObject*, const QString& Mode, const QString& templateName,
+                                    const ReportRun::TemplateRows& rows, bool toPDF, const QString& filePDF)
 {
     ReportRun run(settings());
-    outcome_ = run.runTemplate(Mode, templateName, sql, values, toPDF, filePDF, *this);
+    outcome_ = run.runTemplate(Mode, templateName, rows, toPDF, filePDF, *this);
 }
 
 void TRprint_rap::design(const ReportRun& run)

@@ -20,8 +20,8 @@ public:
 
     // A template of the data root named by the caller over the rows of a statement, without a page
     // code (the selection's labels); the same outputs as InitRprint_rap.
-    void InitRprint_modele(QObject* Sender, const QString& Mode, const QString& templateName, const QString& sql,
-                           const QVariantMap& values, bool toPDF, const QString& filePDF);
+    void InitRprint_modele(QObject* Sender, const QString& Mode, const QString& templateName,
+                           const ReportRun::TemplateRows& rows, bool toPDF, const QString& filePDF);
 
     // Outcome of the last call (for the callers that need to know whether a file was written).
     ReportRun::Outcome lastOutcome() const { return outcome_; }

@@ -19,6 +19,8 @@
 //   Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::ownerOrStand());
 //   // when shown:  Form_tools_g::Tools_apply_pattern(this, LayoutFile::ownerSheetFile());
 //
+// Positions are pixels, as the agencies' layout files hold them: give the sheet a small font
+// (8 points) before building, or captions will not fit their places.
 // Rows are built in order, so a parent comes before its children ("" is the sheet itself).
 // Editors, memos, check boxes and radio groups are bound to their field (when the row names one)
 // with FieldLink on the row's source dataset (its name, looked up with Sources::byName) or the default one; a grid

@@ -257,3 +257,13 @@ QString MultipleSelection::foldersStatement()
         "AND L.Municip = M.Code_munic AND L.Unite_c = C.Code_cadas "
         "ORDER BY P.Nom_prod");
 }
+
+ReportRun::TemplateRows MultipleSelection::labelRows(const QString& statement)
+{
+    ReportRun::TemplateRows rows;
+    rows.sql = statement;
+    rows.values = {{QStringLiteral("Cle_session"), Global_v::Cle_session}};
+    rows.labels = true;
+    rows.paper = QStringLiteral("Letter");
+    return rows;
+}

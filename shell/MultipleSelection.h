@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "reports/ReportRun.h"
+
 class Dataset;
 class DatasetCatalogue;
 
@@ -85,6 +87,9 @@ public:
     // :Cle_session).
     static QString labelsStatement();
     static QString foldersStatement();
+    // What the label templates print for a statement: this run's rows, three labels across, on
+    // letter paper.
+    static ReportRun::TemplateRows labelRows(const QString& statement);
 
 private:
     QVector<AgencyRow> agencyRows() const;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -26,26 +27,26 @@ using Kind = SheetBuilder::Kind;
 
 const QVector<SheetBuilder::Control> Controls = {
     {"Label2", Kind::Label, "", {8, 10, 40, 17}, "Nom:"},
-    {"Edit1", Kind::Edit, "", {50, 8, 200, 21}, ""},
-    {"Label28", Kind::Label, "", {262, 10, 40, 17}, "Statut"},
-    {"Recherche_statut", Kind::Edit, "", {304, 8, 180, 21}, ""},
+    {"Edit1", Kind::Edit, "", {52, 8, 200, 21}, ""},
+    {"Label28", Kind::Label, "", {262, 10, 46, 17}, "Statut"},
+    {"Recherche_statut", Kind::Edit, "", {310, 8, 78, 21}, ""},
     {"wwDBGrid1", Kind::Grid, "", {8, 36, 380, 260}, "", -1, "", "Select_inf_prod"},
     {"Label1", Kind::Label, "", {396, 14, 200, 17}, "Choix de lots"},
     {"wwDBGrid2", Kind::Grid, "", {396, 36, 354, 260}, "", -1, "", "Select_inf_prop"},
     {"wwDBGrid3", Kind::Grid, "", {8, 304, 742, 170}, "", -1, "", "Sel_mult"},
     {"GroupBox1", Kind::GroupBox, "", {8, 480, 742, 118}, "Travaux en cours"},
-    {"Label3", Kind::Label, "GroupBox1", {10, 24, 200, 17}, "Activité en cours :"},
-    {"wwDBLookupCombo1", Kind::LookupCombo, "GroupBox1", {220, 22, 120, 21}, "", 0},
-    {"Label4", Kind::Label, "GroupBox1", {10, 52, 210, 17}, "Superficie réalisée additionnelle :"},
-    {"Superf_cours", Kind::Edit, "GroupBox1", {220, 50, 80, 21}, "", 1},
-    {"SpeedButton2", Kind::Button, "GroupBox1", {306, 49, 80, 23}, "Accepter"},
-    {"Label5", Kind::Label, "GroupBox1", {10, 80, 210, 17}, "Superficie cumulative réalisée :"},
-    {"Superf_r", Kind::Edit, "GroupBox1", {220, 78, 80, 21}, "SUPERF_R", 2, "", "Banque_r"},
-    {"Label6", Kind::Label, "GroupBox1", {400, 24, 200, 17}, "Superficie restant à facturée :"},
-    {"Superf_f", Kind::Edit, "GroupBox1", {600, 22, 80, 21}, "SUPERF_F", 3, "", "Banque_r"},
-    {"Label7", Kind::Label, "GroupBox1", {400, 52, 200, 17}, "Env.budgetaire :"},
-    {"wwDBComboBox5", Kind::ComboBox, "GroupBox1", {600, 50, 130, 21}, "ENV_BUDGET", 4, "", "Banque_r"},
-    {"SpeedButton5", Kind::Button, "GroupBox1", {600, 78, 130, 23}, "Épurer"},
+    {"Label3", Kind::Label, "GroupBox1", {10, 24, 235, 17}, "Activité en cours :"},
+    {"wwDBLookupCombo1", Kind::LookupCombo, "GroupBox1", {250, 22, 150, 21}, "", 0},
+    {"Label4", Kind::Label, "GroupBox1", {10, 52, 235, 17}, "Superficie réalisée additionnelle :"},
+    {"Superf_cours", Kind::Edit, "GroupBox1", {250, 50, 70, 21}, "", 1},
+    {"SpeedButton2", Kind::Button, "GroupBox1", {324, 49, 76, 23}, "Accepter"},
+    {"Label5", Kind::Label, "GroupBox1", {10, 80, 235, 17}, "Superficie cumulative réalisée :"},
+    {"Superf_r", Kind::Edit, "GroupBox1", {250, 78, 70, 21}, "SUPERF_R", 2, "", "Banque_r"},
+    {"Label6", Kind::Label, "GroupBox1", {415, 24, 215, 17}, "Superficie restant à facturée :"},
+    {"Superf_f", Kind::Edit, "GroupBox1", {632, 22, 100, 21}, "SUPERF_F", 3, "", "Banque_r"},
+    {"Label7", Kind::Label, "GroupBox1", {415, 52, 215, 17}, "Env.budgetaire :"},
+    {"wwDBComboBox5", Kind::ComboBox, "GroupBox1", {632, 50, 100, 21}, "ENV_BUDGET", 4, "", "Banque_r"},
+    {"SpeedButton5", Kind::Button, "GroupBox1", {632, 78, 100, 23}, "Épurer"},
     {"SpeedButton1", Kind::Button, "", {8, 612, 100, 27}, "Étiquettes"},
     {"SpeedButton4", Kind::Button, "", {114, 612, 100, 27}, "Dossiers"},
     {"BitBtn3", Kind::Button, "", {430, 612, 100, 27}, "Rattacher"},
@@ -67,9 +68,13 @@ void setColumns(QTableView* grid, const QVector<Column>& columns)
     for (const Column& c : columns) fields << QLatin1String(c.field);
     model->setColumns(fields);
     const int charWidth = grid->fontMetrics().averageCharWidth();
+    QFont bold = grid->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics header(bold);
     for (int i = 0; i < columns.size(); ++i) {
-        model->setHeaderCaption(QLatin1String(columns[i].field), QString::fromUtf8(columns[i].caption));
-        grid->setColumnWidth(i, columns[i].width * charWidth + 10);
+        const QString caption = QString::fromUtf8(columns[i].caption);
+        model->setHeaderCaption(QLatin1String(columns[i].field), caption);
+        grid->setColumnWidth(i, qMax(columns[i].width * charWidth + 10, header.horizontalAdvance(caption) + 16));
     }
     grid->verticalHeader()->hide();
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -99,6 +104,10 @@ TSelect_mult::TSelect_mult(QWidget* parent, DatasetCatalogue* dm, const QSqlData
     setObjectName(QStringLiteral("Select_mult"));
     setWindowTitle(QStringLiteral("Kaldo forestier pour Windows - Sélection de propriétés forestières"));
     setFixedSize(758, 648);
+    // Positions are in pixels, laid out for a small dialog font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setAttribute(Qt::WA_DeleteOnClose);
     DatasetCatalogue* catalogue = dm_;
     selection_ = new MultipleSelection(*catalogue, db_, this);
@@ -139,8 +148,7 @@ TSelect_mult::TSelect_mult(QWidget* parent, DatasetCatalogue* dm, const QSqlData
     printLabels = [this](const QString& templateName, const QString& sql) {
         TRprint_rap printer(this);
         printer.setDatabase(db_);
-        printer.InitRprint_modele(this, QString(), templateName, sql,
-                                  {{QStringLiteral("Cle_session"), Global_v::Cle_session}}, false, QString());
+        printer.InitRprint_modele(this, QString(), templateName, MultipleSelection::labelRows(sql), false, QString());
     };
 }
 

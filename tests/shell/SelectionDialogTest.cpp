@@ -298,7 +298,7 @@ TEST_P(SelectionDialog, AddressAndFolderLabelsOfTheChosenLots)
     };
     const QVector<Case> cases = {
         {"Etiquet_1.rtm", MultipleSelection::labelsStatement(), {"Lévesque, Denis", "D'Anjou, Jean", "12, rue du Quai", "Rimouski"}},
-        {"Etiquet_2.rtm", MultipleSelection::foldersStatement(), {"Lévesque, Denis", "D'Anjou, Jean", "12, 13", "Canton Macpès"}},
+        {"Etiquet_2.rtm", MultipleSelection::foldersStatement(), {"Lévesque, Denis", "D'Anjou, Jean", "12, 13", "Sainte-Luce"}},
     };
     for (const Case& c : cases) {
         ReportSettings settings;
@@ -311,14 +311,19 @@ TEST_P(SelectionDialog, AddressAndFolderLabelsOfTheChosenLots)
             void preview(const ReportRun&) override {}
         } screens;
         const QString pdf = root.filePath(QString(c.templateName) + ".pdf");
-        ASSERT_EQ(run.runTemplate("", c.templateName, c.sql, {{"Cle_session", RunA}}, true, pdf, screens),
+        ASSERT_EQ(run.runTemplate("", c.templateName, MultipleSelection::labelRows(c.sql), true, pdf, screens),
                   ReportRun::Outcome::PdfWritten)
             << messages.shown.join('\n').toStdString();
         QProcess p;
         p.start("pdftotext", {"-layout", pdf, "-"});
         p.waitForFinished(30000);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        for (const QString& piece : c.expected) EXPECT_TRUE(text.contains(piece)) << c.templateName << ": " << piece << "\n" << text;
+        for (const QString& piece : c.expected)
+            EXPECT_TRUE(text.contains(piece)) << c.templateName << ": " << piece << "\n" << text;
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        info.waitForFinished(30000);
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains("(letter)")) << c.templateName;
     }
 }
 
