@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -102,16 +103,22 @@ void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QV
     auto* view = new QTableView(this);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->hide();
-    view->setMinimumWidth(300);
     setModel(model);
     setView(view);
     delete model_;
     model_ = model;
     setModelColumn(model->columnOf(keyField));
     const int charWidth = fontMetrics().averageCharWidth();
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns.at(i).width > 0) view->setColumnWidth(i, columns.at(i).width * charWidth + 8);
+    int total = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        const int width = qMax(columns.at(i).width * charWidth + 8,
+                               fontMetrics().horizontalAdvance(columns.at(i).caption) + 16);
+        view->setColumnWidth(i, width);
+        total += width;
+    }
     if (!keyShown) view->setColumnHidden(fields.size() - 1, true);
+    view->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    view->setMinimumWidth(qMax(300, total + view->verticalScrollBar()->sizeHint().width() + 4));
     connect(lookup, &Dataset::dataChanged, this, &DbLookupCombo::lookupChanged);
     connect(lookup, &Dataset::stateChanged, this, &DbLookupCombo::lookupChanged);
     lookupChanged();

@@ -12,6 +12,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/FieldLink.h"
 #include "platform/Messages.h"
 #include "reports/TRprint_rap.h"
 #include "sheets/SheetWidgets.h"
@@ -184,6 +185,8 @@ void TSelect_mult::setupWorks()
                       {QStringLiteral("CODE_ACT"), QStringLiteral("Code act."), 4},
                       {QStringLiteral("CODE_TRAV"), QStringLiteral("Code trav."), 6}});
     connect(works, QOverload<int>::of(&QComboBox::activated), this, &TSelect_mult::wwDBLookupCombo1CloseUp);
+    // An envelope outside the pick list (the agency's "AI-01") still shows.
+    built_.get<QComboBox>(QStringLiteral("wwDBComboBox5"))->setEditable(true);
     built_.get<QLineEdit>(QStringLiteral("Superf_cours"))->setMaxLength(7);
     built_.get<QLineEdit>(QStringLiteral("Superf_r"))->setEnabled(false);
     built_.get<QLineEdit>(QStringLiteral("Superf_f"))->setEnabled(false);
@@ -216,6 +219,7 @@ void TSelect_mult::prepare(const QString& Option)
     auto* envelopes = built_.get<QComboBox>(QStringLiteral("wwDBComboBox5"));
     envelopes->clear();
     envelopes->addItems(selection_->envelopes());
+    if (FieldLink* link = FieldLink::linkOf(envelopes)) link->refresh();  // the work's own envelope, or none
     built_.get<DbLookupCombo>(QStringLiteral("wwDBLookupCombo1"))->setCurrentIndex(-1);
 }
 
