@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -350,6 +351,15 @@ TEST(LayoutTools, AttachedSheetReactsToClicksAndPopup)
     EXPECT_EQ(s.w("L_4")->parentWidget(), s.w("GroupBox2"));
     s.sheet()->actions().at(0)->trigger();
     EXPECT_TRUE(s.w("E_4")->isHidden());
+
+    // Entering a check box or one of a radio group's buttons selects it.
+    QFocusEvent focus(QEvent::FocusIn);
+    QCoreApplication::sendEvent(s.w("E_5"), &focus);
+    EXPECT_EQ(Global_v::Nom_controle, "E_5");
+    QCoreApplication::sendEvent(s.w("E_6")->findChildren<QRadioButton*>().at(1), &focus);
+    EXPECT_EQ(Global_v::Nom_controle, "E_6");
+    EXPECT_TRUE(SheetControls::isMarked(s.w("E_6")));
+    EXPECT_FALSE(SheetControls::isMarked(s.w("E_5")));
 }
 
 } // namespace
