@@ -269,7 +269,8 @@ void write(const QSqlDatabase& db, const QString& dataRoot, bool sectors, int st
     DemoRows programme(db, "Programme", {"PROGRAMME", "ENV_BUDGET"});
     programme.add({"AR", "PAMV-AR"});
     programme.add({"AI", "PAMV-AI"});
-    programme.add({"AR", "FONDS-REG"});
+    // The regional fund is no provincial programme: the province checks none of its lines.
+    programme.add({"XX", "FONDS-REG"});
 
     DemoRows presc(db, "Presc_ty", {"CODE_INT", "AGENCE", "NOM_P", "DENSITE", "HAUT", "AGE", "DEMANDE_P", "ESPACEMENT", "ESS1"});
     for (const Agency& a : agencies()) {

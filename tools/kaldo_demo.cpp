@@ -8,9 +8,8 @@
 #include "map/DemoMap.h"
 #include "map/GisApplication.h"
 #include "reports/ReportTemplates.h"
-#include "sheets/ValidationDatabase.h"
 #include "shell/DemoData.h"
-#include "shell/DemoReference.h"
+#include "shell/DemoProvincial.h"
 
 namespace {
 
@@ -18,25 +17,6 @@ int failure(const QString& message)
 {
     QTextStream(stderr) << message << Qt::endl;
     return 1;
-}
-
-// An empty provincial validation database in each agency's folder, for the validation to open.
-bool createValidationDatabases(const QString& dataRoot, QString* error)
-{
-    for (const auto& agency : DemoReference::agencies()) {
-        const QString folder = DemoReference::provincialFolder(dataRoot, agency.code);
-        const QString connection = QStringLiteral("demo_valid_") + agency.code;
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(ValidationDatabase::databasePath(folder));
-            ok = db.open() && ValidationDatabase::createTables(db, error);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-        if (!ok) return false;
-    }
-    return true;
 }
 
 // The map project over the records just written: lots, stands, parcels and works as shapefiles.
@@ -91,7 +71,7 @@ int main(int argc, char** argv)
     QString error;
     DemoData::Counts counts;
     if (!DemoData::createDataRoot(options, &error, &counts)) return failure(error);
-    if (!createValidationDatabases(options.dataRoot, &error)) return failure(error);
+    if (!DemoProvincial::create(options.dataRoot, &error)) return failure(error);
     if (!createMap(options.dataRoot, &error)) return failure(error);
     if (ReportTemplates::installDefaults(options.dataRoot, &error) < 0) return failure(error);
 
