@@ -25,7 +25,7 @@ TForm_FTP::TForm_FTP(QWidget* parent, FtpClient::Account account, Transfer::Secu
 {
     setObjectName(QStringLiteral("Form_FTP"));
     setWindowTitle(QStringLiteral("Client FTP"));
-    resize(520, 420);
+    resize(720, 440);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Gestion Fichiers"));
     auto* row = new QHBoxLayout(group);
@@ -43,7 +43,10 @@ TForm_FTP::TForm_FTP(QWidget* parent, FtpClient::Account account, Transfer::Secu
     ListBox1 = new QListWidget;
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListBox1->setFont(QFont(QStringLiteral("Monospace")));
+    QFont fixed(QStringLiteral("Monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setPointSize(9);
+    ListBox1->setFont(fixed); // the listing's columns line up
     layout->addWidget(ListBox1, 1);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm_FTP::SpeedButton1Click);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });

@@ -1,5 +1,5 @@
 # A web server for the transfer tests: serves a folder on 127.0.0.1, over TLS when given a
-# certificate and key. Prints its port on the first line of its output.
+# certificate and key; a POST answers its own body. Prints its port on the first line of its output.
 import http.server
 import os
 import ssl
@@ -23,6 +23,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return
         super().do_GET()
+
+    def do_POST(self):
+        # Answers the request's body and content type.
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        self.send_response(200)
+        self.send_header("Content-Type", self.headers.get("Content-Type", ""))
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def log_message(self, *args):
         pass
