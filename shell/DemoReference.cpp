@@ -76,6 +76,7 @@ const Choice choices[] = {
     {"TYPE_ECO", {"MS22", "RS22", "FE32", "MJ12"}},
     {"TYPE_ACT", {"Ordinaire", "Privilégiée"}},
     {"STATUT", {"Actif", "Inactif", "Décédé"}},
+    {"RESP", {"Marc Tremblay", "Julie Gagnon", "Luc Bergeron"}},
     {"FAUNE1", {"Cerf de Virginie", "Orignal", "Gélinotte huppée", "Lièvre d'Amérique"}},
 };
 
@@ -292,10 +293,11 @@ void write(const QSqlDatabase& db, const QString& dataRoot, bool sectors, int st
     stock.add({"EPB-350-2", "EPB", "Récipient 350", "2-0", "45", "4", "35", "Pépinière du Roc", "Zone 3", "30000"});
     stock.add({"PIG-067-1", "PIG", "Récipient 67", "1-0", "67", "2", "15", "Pépinière L'Avenir", "Zone 2", "60000"});
 
-    DemoRows dict(db, "Liste_choix_dict", {"DICTIONNAIRE", "DESCRIPTION"});
+    DemoRows dict(db, "Liste_choix_dict", {"DICTIONNAIRE", "DESCRIPTION", "ACTIF"});
+    // One technician has left: the responsible lists show him unticked.
     for (const Choice& c : choices)
-        for (const QString& item : c.items) dict.add({c.dictionary, item});
-    for (const QString& type : standTypes()) dict.add({"NOM_P", type});
+        for (const QString& item : c.items) dict.add({c.dictionary, item, item == QLatin1String("Luc Bergeron") ? 0 : 1});
+    for (const QString& type : standTypes()) dict.add({"NOM_P", type, 1});
 
     for (const Keyword& k : keywords) DemoRows(db, k.table, {"MOT_CLE", "DESCRIP", "ANGLAIS"}).add({k.key, k.french, k.english});
 

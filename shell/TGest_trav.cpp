@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -106,7 +107,8 @@ TGest_trav::TGest_trav(QWidget* parent, DatasetCatalogue* catalogue)
     layout->addWidget(wwDBGrid1, 2);
     layout->addWidget(ratesNotebook, 2);
     layout->addWidget(flagsNotebook, 4);
-    resize(1150, 800);
+    wwDBGrid1->setMinimumHeight(180);
+    resize(1180, 740);
     setMode(QStringLiteral("T"));
 }
 
@@ -198,7 +200,12 @@ void TGest_trav::buildFlagsNotebook()
             const int index = i - first;
             grid->addWidget(box, index % 17, index / 17);
         }
-        pageLayout->addWidget(group, 1);
+        // The boxes scroll when the screen is too small for them.
+        auto* scroll = new QScrollArea(pageWidget);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(group);
+        pageLayout->addWidget(scroll, 1);
         flagsNotebook->addTab(pageWidget, page == 0 ? QStringLiteral("Page 1") : QStringLiteral("Page 2"));
     }
 }

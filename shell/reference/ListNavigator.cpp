@@ -93,8 +93,11 @@ void setColumns(QTableView* view, DatasetModel* model, const QVector<ChoiceLists
     for (const auto& c : columns) fields << c.field;
     model->setColumns(fields);
     for (const auto& c : columns) model->setHeaderCaption(c.field, c.title);
-    const int charWidth = view->fontMetrics().averageCharWidth();
-    for (int i = 0; i < columns.size(); ++i) view->setColumnWidth(i, columns[i].width * charWidth + 12);
+    // A column is as wide as its characters and never narrower than its title.
+    const QFontMetrics metrics = view->fontMetrics();
+    for (int i = 0; i < columns.size(); ++i)
+        view->setColumnWidth(i, qMax((columns[i].width + 1) * metrics.averageCharWidth(),
+                                     metrics.horizontalAdvance(columns[i].title)) + 14);
 }
 
 QTableView* create(QWidget* parent)

@@ -68,16 +68,42 @@ std::unique_ptr<RenderedReport> render(const QString& resource, std::shared_ptr<
     return report;
 }
 
+// The texts are laid out a line per report row, cut at words to fit their column: the engine
+// neither grows a row with its text nor draws a long line within its column.
+QStringList wrapped(const QString& text, int width)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+                lines << line;
+                line.clear();
+            }
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        lines << line;
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+constexpr int kTextColumnWidth = 42; // characters of the keyword list's two text columns
+
 } // namespace
 
 std::shared_ptr<ReportTable> keywordRows(Dataset& list)
 {
-    QStringList names{QStringLiteral("MOT_CLE"), QStringLiteral("DESCRIP"), QStringLiteral("ANGLAIS")};
+    QStringList names{QStringLiteral("ENTREE"), QStringLiteral("MOT_CLE"), QStringLiteral("DESCRIP"),
+                      QStringLiteral("ANGLAIS")};
     QVector<QVector<QVariant>> rows;
     for (int r = 0; r < list.recordCount(); ++r) {
-        QVector<QVariant> row;
-        for (const QString& name : names) row << list.valueAt(r, list.fieldIndex(name));
-        rows << row;
+        const QStringList french = wrapped(list.valueAt(r, list.fieldIndex(names[2])).toString(), kTextColumnWidth);
+        const QStringList english = wrapped(list.valueAt(r, list.fieldIndex(names[3])).toString(), kTextColumnWidth);
+        const int lines = qMax(1, qMax(french.size(), english.size()));
+        for (int l = 0; l < lines; ++l)
+            rows << QVector<QVariant>{r + 1, l == 0 ? list.valueAt(r, list.fieldIndex(names[1])) : QVariant(),
+                                      french.value(l), english.value(l)};
     }
     addPageColumns(names, rows);
     return std::make_shared<ReportTable>(names, rows);

@@ -16,7 +16,8 @@ class ReportTable;
 
 namespace ReferenceReports {
 
-// Rows of a keyword list as the list dataset holds them: MOT_CLE, DESCRIP, ANGLAIS.
+// Rows of a keyword list as the list dataset holds them: ENTREE (the keyword's rank), MOT_CLE, and
+// DESCRIP and ANGLAIS a line at a time (the keyword on its first line only).
 std::shared_ptr<ReportTable> keywordRows(Dataset& list);
 // The works, each with its texts and its rates (one row per rate; a work without rates once).
 // The second and third rates are the agency execution and technical rates.

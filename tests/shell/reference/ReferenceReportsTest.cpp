@@ -35,7 +35,9 @@ TEST(ReferenceReports, KeywordListShowsEachKeywordWithBothTexts)
     TestSupport::SqliteDb db;
     RulesFixture f(db.db());
     f.exec("INSERT INTO Choix_m_p (MOT_CLE, DESCRIP, ANGLAIS) VALUES ('DEG', 'Dégagement mécanique des tiges', "
-           "'Mechanical release'), ('REB', 'Reboisement en plein', 'Planting')");
+           "'Mechanical release'), ('REB', 'Reboisement en plein', 'Planting'), "
+           "('ZLONG', 'Débroussaillage manuel des tiges feuillues de faible valeur autour des semis résineux en place', "
+           "'Manual brushing')");
     ChoiceListEditor editor(f.catalogue.ADODict_list, f.catalogue.ADODict_list2);
     ASSERT_EQ(editor.load(408), ChoiceListEditor::Result::Loaded);
     QString error;
@@ -47,6 +49,9 @@ TEST(ReferenceReports, KeywordListShowsEachKeywordWithBothTexts)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text;
     EXPECT_TRUE(text.contains(Formats::date(QDate::currentDate()))) << text;
     EXPECT_LT(text.indexOf("DEG"), text.indexOf("REB"));
+    // A text longer than its column goes on in the lines below, every word kept.
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Débroussaillage manuel des tiges feuillues"))) << text;
+    EXPECT_TRUE(text.contains(QString::fromUtf8("autour des semis résineux en place"))) << text;
 }
 
 TEST(ReferenceReports, WorksListGroupsTheRatesUnderTheirWork)
