@@ -60,16 +60,9 @@ TMod_list::TMod_list(QWidget* parent, DatasetCatalogue* catalogue)
     layout->addWidget(pages);
     resize(1000, 640);
     chooseStockFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Importer les codes de stock"), stockDialogFolder(),
-                           QStringLiteral("Fichier de Stock (Stock*.dbf)"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setDefaultSuffix(QStringLiteral("dbf"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        // "STOCK98.DBF" written on another system is a stock file too.
-        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-        dialog.selectFile(QStringLiteral("stock*"));
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                      : QString();
+        std::unique_ptr<QFileDialog> dialog(createStockDialog(this));
+        return dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty() ? dialog->selectedFiles().first()
+                                                                                        : QString();
     };
     FormCreate();
 }
@@ -77,6 +70,18 @@ TMod_list::TMod_list(QWidget* parent, DatasetCatalogue* catalogue)
 TMod_list::~TMod_list() = default;
 
 QString TMod_list::stockDialogFolder() { return Global_v::Path_geomatique; }
+
+QFileDialog* TMod_list::createStockDialog(QWidget* parent)
+{
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Importer les codes de stock"), stockDialogFolder(),
+                                   QStringLiteral("Fichier de Stock (Stock*.dbf)"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setDefaultSuffix(QStringLiteral("dbf"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // "STOCK98.DBF" written on another system is a stock file too.
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    return dialog;
+}
 
 void TMod_list::buildListPage(QWidget* page)
 {

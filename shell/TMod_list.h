@@ -13,6 +13,7 @@ class DatasetModel;
 class ListNavigator;
 class QButtonGroup;
 class QComboBox;
+class QFileDialog;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,6 +45,8 @@ public:
     std::function<QString()> chooseStockFile;
     // The data root's folder where the stock dialog opens.
     static QString stockDialogFolder();
+    // The stock file dialog: "Stock*.dbf" whatever the letters' case, opened on the data root.
+    static QFileDialog* createStockDialog(QWidget* parent);
 
     const ChoiceListEditor& editor() const { return editor_; }
     QTreeWidget* TreeView1 = nullptr;

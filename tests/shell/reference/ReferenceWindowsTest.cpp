@@ -4,6 +4,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +20,7 @@
 #include "../rules/RulesFixture.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "shell/Global_v.h"
 #include "shell/TGest_trav.h"
 #include "shell/TInfo_const.h"
 #include "shell/TMod_list.h"
@@ -144,4 +150,30 @@ TEST(WorksDictionaryWindow, ModesButtonsAndFlagBoxes)
     window.Button2Click();
     EXPECT_EQ(f.count("Presc_ty", "AGENCE = '02'"), 1);
     EXPECT_TRUE(window.FormClose());
+}
+
+TEST(ChoiceListWindow, StockDialogOffersStockFilesWhateverTheirCase)
+{
+    QTemporaryDir root;
+    for (const char* name : {"STOCK98.DBF", "Stock_2024.dbf", "stocks.dbf", "autre.dbf"})
+        TestSupport::writeFile(root.filePath(name), "x");
+    const QString previous = Global_v::Path_geomatique;
+    Global_v::Path_geomatique = root.path();
+    std::unique_ptr<QFileDialog> dialog(TMod_list::createStockDialog(nullptr));
+    Global_v::Path_geomatique = previous;
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    QEventLoop wait;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &wait, &QEventLoop::quit);
+    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+    if (files->rowCount(files->index(root.path())) < 4) wait.exec();
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(root.path()).canonicalPath());
+    QStringList offered;
+    const QModelIndex folder = files->index(root.path());
+    for (int r = 0; r < files->rowCount(folder); ++r) {
+        const QModelIndex file = files->index(r, 0, folder);
+        if (files->flags(file) & Qt::ItemIsEnabled) offered << files->fileName(file);
+    }
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"STOCK98.DBF", "Stock_2024.dbf", "stocks.dbf"}));
 }
