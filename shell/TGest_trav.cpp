@@ -22,7 +22,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
 #include "shell/TDataModule1.h"
-#include "shell/reference/ListNavigator.h"
+#include "shell/reference/ReferenceGrid.h"
 #include "shell/reference/PrescriptionFlagBoxes.h"
 #include "reports/ReportRenderer.h"
 #include "shell/reference/ReferenceReports.h"
@@ -66,7 +66,7 @@ TGest_trav::TGest_trav(QWidget* parent, DatasetCatalogue* catalogue)
     setWindowTitle(QStringLiteral("Kaldo Forestier pour Windows - Gestion des travaux sylvicoles"));
     opened_ = dictionary_.open();
 
-    auto* navigator = new ListNavigator(this);
+    auto* navigator = ReferenceGrid::navigator(this);
     navigator->setDataset(dictionary_.works());
     wwDBGrid1 = ReferenceGrid::create(this);
     worksModel_ = std::make_unique<DatasetModel>(dictionary_.works());
@@ -132,7 +132,7 @@ void TGest_trav::buildRatesNotebook()
     wwDBGrid2->setItemDelegateForColumn(0, new EnvelopeDelegate(dictionary_.envelopeNames(), wwDBGrid2));
     auto* ratesPage = new QWidget(ratesNotebook);
     auto* ratesLayout = new QVBoxLayout(ratesPage);
-    auto* ratesNavigator = new ListNavigator(ratesPage);
+    auto* ratesNavigator = ReferenceGrid::navigator(ratesPage);
     ratesNavigator->setDataset(dictionary_.rates());
     ratesLayout->addWidget(ratesNavigator);
     ratesLayout->addWidget(wwDBGrid2);

@@ -12,7 +12,7 @@
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
 #include "shell/TDataModule1.h"
-#include "shell/reference/ListNavigator.h"
+#include "shell/reference/ReferenceGrid.h"
 #include "shell/reference/PendingEdit.h"
 
 TInfo_const* Info_const = nullptr;
@@ -94,7 +94,7 @@ TInfo_const::TInfo_const(QWidget* parent, DatasetCatalogue* catalogue)
 
     auto* agencies = new QGroupBox(QStringLiteral("Information sur les agences de mise en valeur des forêts privées"), this);
     auto* agencyLayout = new QVBoxLayout(agencies);
-    auto* agencyNavigator = new ListNavigator(agencies);
+    auto* agencyNavigator = ReferenceGrid::navigator(agencies);
     agencyGrid_ = ReferenceGrid::create(agencies);
     agencyLayout->addWidget(agencyNavigator);
     agencyLayout->addWidget(agencyGrid_);
@@ -102,7 +102,7 @@ TInfo_const::TInfo_const(QWidget* parent, DatasetCatalogue* catalogue)
 
     auto* programmes = new QGroupBox(QStringLiteral("Programme - agence"), this);
     auto* programmeLayout = new QVBoxLayout(programmes);
-    auto* programmeNavigator = new ListNavigator(programmes);
+    auto* programmeNavigator = ReferenceGrid::navigator(programmes);
     programmeGrid_ = ReferenceGrid::create(programmes);
     programmeLayout->addWidget(programmeNavigator);
     programmeLayout->addWidget(programmeGrid_);

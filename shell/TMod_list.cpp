@@ -24,7 +24,7 @@
 #include "platform/Messages.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
-#include "shell/reference/ListNavigator.h"
+#include "shell/reference/ReferenceGrid.h"
 #include "shell/reference/ReferenceMaintenance.h"
 #include "reports/ReportRenderer.h"
 #include "shell/reference/ReferenceReports.h"
@@ -99,7 +99,7 @@ void TMod_list::buildListPage(QWidget* page)
     TreeView1->expandAll();
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { TreeView1Click(item); });
 
-    navigator_ = new ListNavigator(page);
+    navigator_ = ReferenceGrid::navigator(page);
     wwDBGrid1 = ReferenceGrid::create(page);
     SpeedButton4 = new QPushButton(QStringLiteral("Imprimer la liste"), page);
     SpeedButton4->setVisible(false);

@@ -10,7 +10,7 @@
 
 class DatasetCatalogue;
 class DatasetModel;
-class ListNavigator;
+class DbNavigator;
 class QButtonGroup;
 class QComboBox;
 class QFileDialog;
@@ -74,7 +74,7 @@ private:
     DatasetCatalogue* catalogue_;
     ChoiceListEditor editor_;
     std::unique_ptr<DatasetModel> model_;
-    ListNavigator* navigator_ = nullptr;
+    DbNavigator* navigator_ = nullptr;
     QTabWidget* memos_ = nullptr;
     QTreeWidgetItem* shownItem_ = nullptr;
 };

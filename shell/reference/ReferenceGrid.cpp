@@ -1,0 +1,45 @@
+#include "shell/reference/ReferenceGrid.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+
+namespace ReferenceGrid {
+
+void setColumns(QTableView* view, DatasetModel* model, const QVector<ChoiceLists::GridColumn>& columns)
+{
+    QStringList fields;
+    for (const auto& c : columns) fields << c.field;
+    model->setColumns(fields);
+    for (const auto& c : columns) model->setHeaderCaption(c.field, c.title);
+    // A column is as wide as its characters and never narrower than its title.
+    const QFontMetrics metrics = view->fontMetrics();
+    for (int i = 0; i < columns.size(); ++i)
+        view->setColumnWidth(i, qMax((columns[i].width + 1) * metrics.averageCharWidth(),
+                                     metrics.horizontalAdvance(columns[i].title)) + 14);
+}
+
+QTableView* create(QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->setVisible(false);
+    view->setAlternatingRowColors(true);
+    return view;
+}
+
+DbNavigator* navigator(QWidget* parent)
+{
+    auto* navigator = new DbNavigator(parent);
+    navigator->setVisibleButtons({DbNavigator::Prior, DbNavigator::Next, DbNavigator::Insert, DbNavigator::Delete,
+                                  DbNavigator::Edit, DbNavigator::Post, DbNavigator::Cancel});
+    return navigator;
+}
+
+} // namespace ReferenceGrid
