@@ -63,13 +63,15 @@ bool WorksDictionary::open()
         // Every work is shown here, the inactive ones too: that is where they are reactivated.
         previousWorksFiltered_ = works_->filtered();
         works_->setFiltered(false);
-        if (!works_->active()) works_->open();
+        worksWereOpen_ = works_->active();
+        if (!worksWereOpen_) works_->open();
         previousRateFilter_ = rates_->onFilterRecord;
         previousRatesFiltered_ = rates_->filtered();
         opened_ = true;
         // The rates are kept to the current work by comparing values, never by a filter text.
         rates_->onFilterRecord = [this](Dataset& d) { return d.field(kCode).asString() == shownWork_; };
-        if (!rates_->active()) rates_->open();
+        ratesWereOpen_ = rates_->active();
+        if (!ratesWereOpen_) rates_->open();
         previousFlagsSql_ = flags_->sql();
         flags_->close();
         flags_->setSql(QStringLiteral("SELECT * FROM Presc_ty WHERE CODE_INT = :Code_int AND AGENCE = :Agence"));
@@ -192,6 +194,9 @@ bool WorksDictionary::close()
     rates_->onFilterRecord = previousRateFilter_;
     rates_->setFiltered(previousRatesFiltered_);
     works_->setFiltered(previousWorksFiltered_);
+    // The works stay open when a sheet had them open: its works lines look their codes up there.
+    if (!ratesWereOpen_) rates_->close();
+    if (!worksWereOpen_) works_->close();
     texts_->close();
     flags_->close();
     flags_->clearParams();

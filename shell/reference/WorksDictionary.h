@@ -83,5 +83,7 @@ private:
     std::function<bool(Dataset&)> previousRateFilter_;
     bool previousRatesFiltered_ = false;
     bool previousWorksFiltered_ = false;
+    bool worksWereOpen_ = false;
+    bool ratesWereOpen_ = false;
     QString previousFlagsSql_;
 };

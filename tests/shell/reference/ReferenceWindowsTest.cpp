@@ -4,11 +4,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -163,13 +165,20 @@ TEST(ChoiceListWindow, StockDialogOffersStockFilesWhateverTheirCase)
     Global_v::Path_geomatique = previous;
     auto* files = dialog->findChild<QFileSystemModel*>();
     ASSERT_NE(files, nullptr);
-    QEventLoop wait;
-    QObject::connect(files, &QFileSystemModel::directoryLoaded, &wait, &QEventLoop::quit);
-    QTimer::singleShot(5000, &wait, &QEventLoop::quit);
-    if (files->rowCount(files->index(root.path())) < 4) wait.exec();
+    // The file model reads the folder in a thread of its own: wait until it lists the three stock files
+    // (a file the filter refuses is left out, or shown disabled).
+    const QModelIndex folder = files->index(root.path());
+    QElapsedTimer waited;
+    waited.start();
+    while (files->rowCount(folder) < 3 && waited.elapsed() < 20000) {
+        if (files->canFetchMore(folder)) files->fetchMore(folder);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    // Whatever else the folder holds comes in the same reading.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(root.path()).canonicalPath());
     QStringList offered;
-    const QModelIndex folder = files->index(root.path());
     for (int r = 0; r < files->rowCount(folder); ++r) {
         const QModelIndex file = files->index(r, 0, folder);
         if (files->flags(file) & Qt::ItemIsEnabled) offered << files->fileName(file);

@@ -149,6 +149,17 @@ TEST(WorksDictionaryClosing, PutsBackTheSharedDatasetsAndDropsAnUntouchedFlagsRo
         EXPECT_EQ(d.f.ds("wwPresc_ty").sql(), flagsSql);
         EXPECT_FALSE(d.f.ds("Taux").filtered());
         EXPECT_FALSE(bool(d.f.ds("Taux").onFilterRecord));
+        EXPECT_FALSE(d.f.ds("Taux").active());
+        EXPECT_FALSE(d.f.ds("wwTravaux").active());
+        EXPECT_FALSE(d.f.ds("wwMemotrav").active());
+
+        // Works a sheet had open stay open for its works lines, with all their rates.
+        d.f.ds("wwTravaux").open();
+        d.f.ds("Taux").open();
+        WorksDictionary again(d.f.catalogue);
+        ASSERT_TRUE(again.open());
+        ASSERT_TRUE(again.close());
+        EXPECT_TRUE(d.f.ds("wwTravaux").active());
         EXPECT_EQ(d.f.ds("Taux").recordCount(), 1);
     });
 }
