@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 
 #include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "platform/NetworkShare.h"
 #include "platform/Settings.h"
 
 namespace DbConnection {
@@ -51,7 +53,19 @@ QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfM
                                .arg(path, db.lastError().text()));
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // The write-ahead log shares memory between the processes of one host only: over a network
+    // share it would let two workstations corrupt the file. The rollback journal locks the file
+    // itself instead.
+    const bool shared = NetworkShare::isOnNetworkShare(path);
+    q.exec(shared ? QStringLiteral("PRAGMA journal_mode = DELETE") : QStringLiteral("PRAGMA journal_mode = WAL"));
+    static bool told = false;
+    if (shared && !told) {
+        told = true;
+        Messages::show(QStringLiteral("La base de données %1 est sur un partage réseau : elle est ouverte sans journal "
+                                      "anticipé, plus lentement. Plusieurs postes de travail doivent partager le serveur "
+                                      "de base de données PostgreSQL (voir la section « %2 » du fichier README).")
+                           .arg(QDir::toNativeSeparators(path), SeveralWorkstationsSection));
+    }
     return db;
 }
 
@@ -59,6 +73,11 @@ QSqlDatabase openMain(const QString& name, const QString& sqlitePath)
 {
     if (Settings::value(Settings::DbDriver).toString() != QLatin1String("QPSQL"))
         return openSqlite(name, sqlitePath, true);
+    return openServer(name);
+}
+
+QSqlDatabase openServer(const QString& name)
+{
     closeConnection(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(Settings::value(Settings::DbHost, "127.0.0.1").toString());

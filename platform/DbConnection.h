@@ -11,12 +11,20 @@ enum class FileKind { Missing, Empty, Sqlite, Access, Other };
 FileKind fileKind(const QString& path);
 
 // Opens (and creates when createIfMissing) the SQLite file as connection `name`. Refuses an
-// Access file or any non-SQLite file without touching it. Throws DatasetError with a French
-// message on failure.
+// Access file or any non-SQLite file without touching it. A file on a network share is opened
+// with the rollback journal, and the first such opening of the run says why. Throws DatasetError
+// with a French message on failure.
 QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfMissing);
 
 // The main database: PostgreSQL when the settings say so, else the SQLite file at path.
 QSqlDatabase openMain(const QString& name, const QString& sqlitePath);
+
+// The server database of the settings BaseDeDonnees/Hote, Port, Base, Utilisateur, MotDePasse,
+// whatever BaseDeDonnees/Pilote says. Throws DatasetError with a French message on failure.
+QSqlDatabase openServer(const QString& name);
+
+// The README section that tells how several workstations share the server database.
+inline const QString SeveralWorkstationsSection = QStringLiteral("Several workstations");
 
 bool isPostgres(const QSqlDatabase& db);
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "shell/SchemaDefinition.h"
 
@@ -375,6 +376,31 @@ bool ensure(const QSqlDatabase& db, QString* error)
     }
     if (!pending) return true;
     return inOneTransaction(db, QStringLiteral("Complément de la structure"), [&] { completeStructure(db, true); }, error);
+}
+
+void createInOpenTransaction(const QSqlDatabase& db, const QStringList& optionalTables)
+{
+    try {
+        ensureVersionTable(db);
+        for (const Step& step : steps()) {
+            step.apply(db);
+            exec(db, QStringLiteral("INSERT INTO %1 (ETAPE, DESCRIPTION, DATE_APPLIQUEE) VALUES (?, ?, ?)").arg(VersionTable),
+                 {step.number, QString::fromUtf8(step.description),
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+        }
+        completeStructure(db, true);
+        const bool postgres = DbConnection::isPostgres(db);
+        for (const QString& name : optionalTables) {
+            const Table* t = SchemaDefinition::table(name);
+            if (!t || !t->optional || tableExists(db, t->name)) continue;
+            exec(db, createTableSql(*t, postgres));
+            for (const SchemaDefinition::Index& index : t->indexes)
+                exec(db, QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                             .arg(index.unique ? "UNIQUE " : "", indexName(*t, index), t->name, index.columns.join(", ")));
+        }
+    } catch (const SchemaError& e) {
+        throw DatasetError(e.text);
+    }
 }
 
 bool createSecteur(const QSqlDatabase& db, QString* error)

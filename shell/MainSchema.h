@@ -20,6 +20,11 @@ bool ensure(const QSqlDatabase& db, QString* error = nullptr);
 // counters; nothing when it exists. False with a French message in error.
 bool createSecteur(const QSqlDatabase& db, QString* error = nullptr);
 
+// Makes the whole structure on an empty database inside the transaction the caller holds (a
+// carry-over onto a server commits or drops it as a whole): what ensure makes, every step
+// recorded, and the optional tables named in optionalTables. Throws DatasetError.
+void createInOpenTransaction(const QSqlDatabase& db, const QStringList& optionalTables);
+
 // The database's own tables (on PostgreSQL, those of the connection's current schema), in the
 // case the engine reports; and whether one exists, its name compared without regard to case.
 QStringList tableNames(const QSqlDatabase& db);

@@ -1,0 +1,448 @@
+#include "shell/ServerCarryOver.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+#include "shell/MainSchema.h"
+#include "shell/SchemaDefinition.h"
+
+namespace ServerCarryOver {
+
+namespace {
+
+using SchemaDefinition::Kind;
+
+// A column as the server stores it: the definition's kind and width for the program's columns,
+// else the kind the SQLite declaration suggests (width 0: no limit).
+struct Column {
+    QString name;
+    Kind kind = Kind::Text;
+    int width = 0;
+    bool blob = false;
+    bool known = false; // in the definition, so made by the schema code
+};
+
+struct Table {
+    QString name;
+    QVector<Column> columns;
+    QStringList keyColumns;      // SQLite primary key, in key order
+    const SchemaDefinition::Table* definition = nullptr;
+};
+
+QString quotedSqlite(QString name) { return '"' + name.replace('"', QLatin1String("\"\"")) + '"'; }
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (values.isEmpty()) {
+        if (!q.exec(sql)) throw DatasetError(QStringLiteral("Erreur de la base de données : %1").arg(q.lastError().text()));
+    } else {
+        DatasetSql::runPositional(q, sql, values);
+    }
+    return q;
+}
+
+Column inferred(const QString& name, const QString& declared)
+{
+    const QString u = declared.toUpper();
+    Column c;
+    c.name = name;
+    if (u.contains(QLatin1String("INT"))) c.kind = Kind::Integer;
+    else if (u.contains(QLatin1String("REAL")) || u.contains(QLatin1String("FLOA")) || u.contains(QLatin1String("DOUB")) ||
+             u.contains(QLatin1String("NUMERIC")) || u.contains(QLatin1String("DECIMAL")))
+        c.kind = Kind::Real;
+    else if (u.contains(QLatin1String("BLOB"))) c.blob = true;
+    return c;
+}
+
+QVector<Table> sourceTables(const QSqlDatabase& source)
+{
+    QStringList names;
+    QSqlQuery q = run(source, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    while (q.next()) names << q.value(0).toString();
+    names.sort(Qt::CaseInsensitive);
+    QVector<Table> tables;
+    for (const QString& name : names) {
+        Table t;
+        t.name = name;
+        t.definition = SchemaDefinition::table(name);
+        QMap<int, QString> key;
+        // A PRAGMA takes no bound value; the name comes from the engine's own catalogue.
+        QSqlQuery info = run(source, QStringLiteral("PRAGMA table_info(%1)").arg(quotedSqlite(name)));
+        while (info.next()) {
+            const QString column = info.value(1).toString();
+            const SchemaDefinition::Column* defined = t.definition ? t.definition->column(column) : nullptr;
+            Column c = inferred(column, info.value(2).toString());
+            if (defined) {
+                c.kind = defined->kind;
+                c.width = defined->kind == Kind::Text ? defined->width : 0;
+                c.blob = false;
+                c.known = true;
+            }
+            t.columns << c;
+            if (info.value(5).toInt() > 0) key.insert(info.value(5).toInt(), column);
+        }
+        t.keyColumns = key.values();
+        tables << t;
+    }
+    return tables;
+}
+
+QString serverType(const Column& c)
+{
+    if (c.blob) return QStringLiteral("BYTEA");
+    switch (c.kind) {
+    case Kind::Integer: case Kind::SmallInt: case Kind::Boolean: return QStringLiteral("BIGINT");
+    case Kind::Real: return QStringLiteral("DOUBLE PRECISION");
+    default: return QStringLiteral("TEXT");
+    }
+}
+
+// Tables and columns the definition does not know (a table an agency added, a column an older
+// program gave a table) are made on the server from their SQLite declarations.
+void completeServerStructure(const QSqlDatabase& server, const QVector<Table>& tables)
+{
+    for (const Table& t : tables) {
+        const QString name = DatasetSql::quoteTable(server, t.name);
+        if (!t.definition && t.name.compare(MainSchema::VersionTable, Qt::CaseInsensitive) != 0) {
+            QStringList parts;
+            for (const Column& c : t.columns) parts << DatasetSql::quoteTable(server, c.name) + ' ' + serverType(c);
+            if (!t.keyColumns.isEmpty()) {
+                QStringList key;
+                for (const QString& k : t.keyColumns) key << DatasetSql::quoteTable(server, k);
+                parts << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(", "));
+            }
+            run(server, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, parts.join(", ")));
+            continue;
+        }
+        for (const Column& c : t.columns)
+            if (!c.known && t.definition)
+                run(server, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                .arg(name, DatasetSql::quoteTable(server, c.name), serverType(c)));
+    }
+}
+
+// ---- values ----
+
+struct BadValue {
+    QString why;
+};
+
+QVariant toServer(const QVariant& v, const Column& c)
+{
+    if (v.isNull()) return QVariant();
+    if (c.blob) return v;
+    const bool isText = v.type() == QVariant::String;
+    const QString text = isText ? v.toString() : QString();
+    switch (c.kind) {
+    case Kind::Text:
+    case Kind::Memo: {
+        const QString out = isText ? text : v.toString();
+        if (c.width > 0 && out.size() > c.width)
+            throw BadValue{QStringLiteral("« %1 » a %2 caractères, plus que les %3 de la colonne").arg(out).arg(out.size()).arg(c.width)};
+        return out;
+    }
+    case Kind::Integer:
+    case Kind::SmallInt:
+    case Kind::Boolean: {
+        if (isText && text.trimmed().isEmpty()) return QVariant();
+        bool ok = false;
+        const double d = isText ? text.trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok || d != qlonglong(d)) throw BadValue{QStringLiteral("« %1 » n'est pas un nombre entier").arg(v.toString())};
+        return qlonglong(d);
+    }
+    case Kind::Real: {
+        if (isText && text.trimmed().isEmpty()) return QVariant();
+        bool ok = false;
+        const double d = isText ? QString(text.trimmed()).replace(',', '.').toDouble(&ok) : v.toDouble(&ok);
+        if (!ok) throw BadValue{QStringLiteral("« %1 » n'est pas un nombre").arg(v.toString())};
+        return d;
+    }
+    case Kind::Date: {
+        if (v.type() == QVariant::Date || v.type() == QVariant::DateTime) return v.toDate();
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty()) return QVariant();
+        // Dates are kept as "yyyy-MM-dd"; a time after them (older files) is dropped, as the
+        // server's DATE column holds none.
+        const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!d.isValid() || (t.size() > 10 && !t.at(10).isSpace() && t.at(10) != 'T'))
+            throw BadValue{QStringLiteral("« %1 » n'est pas une date (aaaa-mm-jj)").arg(t)};
+        return d;
+    }
+    }
+    return v;
+}
+
+// One text per stored value, the same whichever engine gave it back.
+QByteArray canonical(const QVariant& v)
+{
+    if (v.isNull()) return QByteArrayLiteral("\\N");
+    switch (v.type()) {
+    case QVariant::Date: return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QVariant::DateTime: return v.toDateTime().toString(Qt::ISODate).toUtf8();
+    case QVariant::Double: return QByteArray::number(v.toDouble(), 'g', 17);
+    case QVariant::Int: case QVariant::LongLong: case QVariant::UInt: case QVariant::ULongLong:
+        return QByteArray::number(v.toLongLong());
+    case QVariant::Bool: return v.toBool() ? "1" : "0";
+    case QVariant::ByteArray: return "x" + v.toByteArray().toHex();
+    default: return "s" + v.toString().toUtf8();
+    }
+}
+
+// The sum of the rows' digests: equal for equal sets of rows, whatever their order.
+class Checksum {
+public:
+    void add(const QVector<QVariant>& row)
+    {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (const QVariant& v : row) {
+            const QByteArray c = canonical(v);
+            h.addData(QByteArray::number(c.size()) + ':');
+            h.addData(c);
+        }
+        const QByteArray d = h.result();
+        high_ += qFromBigEndian<quint64>(d.constData());
+        low_ += qFromBigEndian<quint64>(d.constData() + 8);
+    }
+    QByteArray hex() const
+    {
+        return QByteArray::number(high_, 16).rightJustified(16, '0') + QByteArray::number(low_, 16).rightJustified(16, '0');
+    }
+
+private:
+    quint64 high_ = 0, low_ = 0;
+};
+
+// ---- copy ----
+
+QString insertSql(const QSqlDatabase& server, const Table& t, int rows)
+{
+    QStringList columns;
+    for (const Column& c : t.columns) columns << DatasetSql::quoteTable(server, c.name);
+    const QString one = '(' + QStringList(QVector<QString>(t.columns.size(), QStringLiteral("?")).toList()).join(", ") + ')';
+    QStringList tuples;
+    for (int i = 0; i < rows; ++i) tuples << one;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(DatasetSql::quoteTable(server, t.name), columns.join(", "), tuples.join(", "));
+}
+
+// Copies one table's rows in key order; answers the figures of the source side.
+TableFigures copyTable(const QSqlDatabase& source, const QSqlDatabase& server, const Table& t, const Options& options)
+{
+    TableFigures figures;
+    figures.table = t.name;
+    QStringList columns;
+    for (const Column& c : t.columns) columns << quotedSqlite(c.name);
+    QStringList order;
+    for (const QString& k : t.keyColumns) order << quotedSqlite(k);
+    if (order.isEmpty()) order << QStringLiteral("rowid");
+    QSqlQuery count = run(source, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedSqlite(t.name)));
+    const qlonglong rowsTotal = count.next() ? count.value(0).toLongLong() : 0;
+
+    QSqlQuery read = run(source, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                     .arg(columns.join(", "), quotedSqlite(t.name), order.join(", ")));
+    const int width = t.columns.size();
+    // Many rows per statement: one round trip to the server carries up to ~30 000 values.
+    const int batch = std::max(1, std::min(1000, 30000 / std::max(1, width)));
+    QSqlQuery insertFull(server);
+    if (!insertFull.prepare(insertSql(server, t, batch)))
+        throw DatasetError(QStringLiteral("Erreur de la base de données : %1").arg(insertFull.lastError().text()));
+
+    Checksum sum;
+    QVector<QVariant> pending;
+    pending.reserve(batch * width);
+    auto flush = [&] {
+        const int rows = pending.size() / std::max(1, width);
+        if (rows == 0) return;
+        QSqlQuery partial(server);
+        QSqlQuery* q = &insertFull;
+        if (rows < batch) {
+            if (!partial.prepare(insertSql(server, t, rows)))
+                throw DatasetError(QStringLiteral("Erreur de la base de données : %1").arg(partial.lastError().text()));
+            q = &partial;
+        }
+        for (int i = 0; i < pending.size(); ++i) q->bindValue(i, pending.at(i));
+        if (!q->exec())
+            throw DatasetError(QStringLiteral("Copie de la table %1 : %2").arg(t.name, q->lastError().text()));
+        figures.sourceRows += rows;
+        pending.clear();
+        if (options.progress) options.progress(t.name, figures.sourceRows, rowsTotal);
+    };
+    QVector<QVariant> row(width);
+    while (read.next()) {
+        for (int i = 0; i < width; ++i) {
+            try {
+                row[i] = toServer(read.value(i), t.columns.at(i));
+            } catch (const BadValue& bad) {
+                QStringList key;
+                for (int k = 0; k < width; ++k)
+                    if (t.keyColumns.contains(t.columns.at(k).name)) key << read.value(k).toString();
+                throw DatasetError(QStringLiteral("Table %1, colonne %2%3 : %4.")
+                                       .arg(t.name, t.columns.at(i).name,
+                                            key.isEmpty() ? QString() : QStringLiteral(" (clé %1)").arg(key.join(", ")),
+                                            bad.why));
+            }
+        }
+        sum.add(row);
+        pending += row;
+        if (pending.size() >= batch * width) flush();
+    }
+    flush();
+    figures.sourceChecksum = sum.hex();
+    return figures;
+}
+
+void readBack(const QSqlDatabase& server, const Table& t, TableFigures* figures)
+{
+    QStringList columns;
+    for (const Column& c : t.columns) columns << DatasetSql::quoteTable(server, c.name);
+    QSqlQuery q = run(server, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(", "), DatasetSql::quoteTable(server, t.name)));
+    Checksum sum;
+    QVector<QVariant> row(t.columns.size());
+    while (q.next()) {
+        for (int i = 0; i < row.size(); ++i) row[i] = q.value(i);
+        sum.add(row);
+        ++figures->serverRows;
+    }
+    figures->serverChecksum = sum.hex();
+}
+
+// The server's counter of an integer key goes past the highest key copied, and past the highest
+// key SQLite ever gave (rows deleted since keep their numbers retired).
+void setCounter(const QSqlDatabase& source, const QSqlDatabase& server, const Table& t)
+{
+    if (!t.definition) return;
+    const SchemaDefinition::Column* key = t.definition->column(t.definition->key);
+    if (!key || !key->autoIncrement) return;
+    qlonglong highest = 0;
+    QSqlQuery q = run(source, QStringLiteral("SELECT MAX(%1) FROM %2").arg(quotedSqlite(key->name), quotedSqlite(t.name)));
+    if (q.next()) highest = q.value(0).toLongLong();
+    if (run(source, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")).next()) {
+        QSqlQuery seq = run(source, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {t.name});
+        if (seq.next()) highest = std::max(highest, seq.value(0).toLongLong());
+    }
+    const QString table = DatasetSql::isPlainName(t.name) ? t.name.toLower() : quotedSqlite(t.name);
+    run(server, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, ? = 1)"),
+        {table, key->name.toLower(), std::max<qlonglong>(highest, 1), highest > 0 ? 1 : 0});
+}
+
+// Tables of the server that the carry-over replaces: the program's and those of the file.
+QStringList replacedTables(const QSqlDatabase& server, const QVector<Table>& tables)
+{
+    QStringList replaced;
+    for (const QString& name : MainSchema::tableNames(server)) {
+        bool ours = SchemaDefinition::table(name) || name.compare(MainSchema::VersionTable, Qt::CaseInsensitive) == 0;
+        for (const Table& t : tables) ours = ours || t.name.compare(name, Qt::CaseInsensitive) == 0;
+        if (ours) replaced << name;
+    }
+    return replaced;
+}
+
+QString serverLabel(const QSqlDatabase& server)
+{
+    return QStringLiteral("%1 sur %2").arg(server.databaseName(), server.hostName());
+}
+
+struct ServerNotEmpty : DatasetError {
+    using DatasetError::DatasetError;
+};
+
+// Refuses a server database whose tables of the program hold rows (unless told to replace it).
+void checkServerEmpty(const QSqlDatabase& server, const QStringList& replaced, bool replace)
+{
+    if (replace) return;
+    const qlonglong owners = ownerCount(server);
+    if (owners > 0)
+        throw ServerNotEmpty(QStringLiteral("La base de données %1 contient déjà %2 propriétaire(s) : rien n'a été copié.")
+                               .arg(serverLabel(server))
+                               .arg(owners));
+    for (const QString& name : replaced) {
+        if (name.compare(MainSchema::VersionTable, Qt::CaseInsensitive) == 0) continue;
+        if (run(server, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quotedSqlite(name))).next())
+            throw ServerNotEmpty(QStringLiteral("La base de données %1 contient déjà des données (table %2) : rien n'a été copié.")
+                                   .arg(serverLabel(server), name));
+    }
+}
+
+} // namespace
+
+qlonglong ownerCount(const QSqlDatabase& db)
+{
+    if (!MainSchema::tableExists(db, QStringLiteral("Inf_prod"))) return 0;
+    return queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Inf_prod")).toLongLong();
+}
+
+Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const Options& options)
+{
+    Result result;
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    if (!MainSchema::ensure(source, &error)) {
+        result.error = QStringLiteral("Mise à jour de la base de données %1 : %2").arg(source.databaseName(), error);
+        return result;
+    }
+    QSqlDatabase sourceHandle = source, serverHandle = server;
+    // One reading snapshot of the file, one writing transaction on the server.
+    sourceHandle.transaction();
+    if (!serverHandle.transaction()) {
+        sourceHandle.rollback();
+        result.error = QStringLiteral("Impossible de commencer une transaction sur %1 : %2")
+                           .arg(serverLabel(server), serverHandle.lastError().text());
+        return result;
+    }
+    try {
+        const QVector<Table> tables = sourceTables(source);
+        const QStringList replaced = replacedTables(server, tables);
+        checkServerEmpty(server, replaced, options.replace);
+        for (const QString& name : replaced) run(server, QStringLiteral("DROP TABLE %1").arg(quotedSqlite(name)));
+        QStringList optional;
+        for (const Table& t : tables)
+            if (t.definition && t.definition->optional) optional << t.name;
+        MainSchema::createInOpenTransaction(server, optional);
+        completeServerStructure(server, tables);
+        for (const Table& t : tables) {
+            if (options.beforeTable) options.beforeTable(t.name);
+            // The schema code records its own steps: the file's history replaces them.
+            run(server, QStringLiteral("DELETE FROM %1").arg(DatasetSql::quoteTable(server, t.name)));
+            TableFigures figures = copyTable(source, server, t, options);
+            setCounter(source, server, t);
+            readBack(server, t, &figures);
+            result.rows += figures.sourceRows;
+            result.tables << figures;
+            if (figures.serverRows != figures.sourceRows || figures.serverChecksum != figures.sourceChecksum)
+                throw DatasetError(QStringLiteral("La table %1 diffère sur le serveur après la copie (%2 lignes dans le "
+                                                  "fichier, %3 sur le serveur, sommes de contrôle %4 et %5) : rien n'a été copié.")
+                                       .arg(t.name)
+                                       .arg(figures.sourceRows)
+                                       .arg(figures.serverRows)
+                                       .arg(QString::fromLatin1(figures.sourceChecksum), QString::fromLatin1(figures.serverChecksum)));
+        }
+        if (!serverHandle.commit())
+            throw DatasetError(QStringLiteral("Impossible d'enregistrer la copie sur %1 : %2")
+                                   .arg(serverLabel(server), serverHandle.lastError().text()));
+    } catch (const DatasetError& e) {
+        result.serverNotEmpty = dynamic_cast<const ServerNotEmpty*>(&e) != nullptr;
+        serverHandle.rollback();
+        sourceHandle.rollback();
+        result.error = e.text;
+        result.tables.clear();
+        result.rows = 0;
+        return result;
+    }
+    sourceHandle.rollback();
+    result.ok = true;
+    result.milliseconds = clock.elapsed();
+    return result;
+}
+
+} // namespace ServerCarryOver

@@ -1,0 +1,51 @@
+#pragma once
+// Carries a main database from its SQLite file onto a PostgreSQL server database, for an agency
+// that moves from one workstation to several. The server's structure is made by the program's
+// own schema code; every table's rows are copied in key order with bound values; the server's
+// counters of integer keys are set past the copied keys; then every table's row count and a
+// checksum of its contents are compared on both sides. All of it is one transaction on the
+// server: a failure leaves the server database as it was.
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+namespace ServerCarryOver {
+
+struct Options {
+    // A server database that holds owners already is refused unless replace is set; its tables
+    // of the program are then dropped and made again.
+    bool replace = false;
+    // After each batch of rows: the table, the rows of it done and its total.
+    std::function<void(const QString& table, qlonglong done, qlonglong total)> progress;
+    // Before each table's rows are copied; a DatasetError thrown here ends the carry-over as any
+    // failure does (tests break it on purpose).
+    std::function<void(const QString& table)> beforeTable;
+};
+
+struct TableFigures {
+    QString table;
+    qlonglong sourceRows = 0;
+    qlonglong serverRows = 0;
+    QByteArray sourceChecksum; // hexadecimal, independent of row order
+    QByteArray serverChecksum;
+};
+
+struct Result {
+    bool ok = false;
+    QString error;              // French, when not ok
+    bool serverNotEmpty = false; // refused: the server database holds data and replace was not set
+    QVector<TableFigures> tables;
+    qlonglong rows = 0;
+    qint64 milliseconds = 0;
+};
+
+// source: the SQLite main database (its structure is brought up to date first, as a start of the
+// program would); server: an open PostgreSQL connection.
+Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const Options& options = {});
+
+// The owners a database holds (0 without an owners table).
+qlonglong ownerCount(const QSqlDatabase& db);
+
+} // namespace ServerCarryOver

@@ -1,0 +1,161 @@
+// A main database carried from its SQLite file onto a PostgreSQL server database.
+#include <QMap>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/Dataset.h"
+#include "shell/MainSchema.h"
+#include "shell/SchemaDefinition.h"
+#include "shell/ServerCarryOver.h"
+
+using TestSupport::PostgresDb;
+using TestSupport::SqliteDb;
+
+namespace {
+
+// A small main database with what goes wrong between the engines: quotes and accents, dates and
+// empty dates, yes/no columns, reals, a memo over several lines, the sector table, an integer key
+// whose highest number was deleted, and a column an older program added.
+void fill(const QSqlDatabase& db)
+{
+    QString error;
+    ASSERT_TRUE(MainSchema::ensure(db, &error)) << error.toStdString();
+    ASSERT_TRUE(MainSchema::createSecteur(db, &error)) << error.toStdString();
+    inTransaction(db, [&] {
+        execSql(db, "INSERT INTO Inf_prod (NO_ACT, NOM_PROD, DATE_NAIS, ABON_JOURN, MUNICIP) "
+                    "VALUES ('0041', 'L''Heureux', '1961-07-14', 1, 'Saint-Éloi')");
+        execSql(db, "INSERT INTO Inf_prod (NO_ACT, NOM_PROD, DATE_NAIS, ABON_JOURN) VALUES ('0042', 'D''Amour', '', 0)");
+        execSql(db, "INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES ('0043', 'Gagnon')");
+        execSql(db, "INSERT INTO Inf_prop (ID_PROP, NO_ACT, SUP_T, DATE_SIGN) VALUES ('LOT0000001', '0041', 12.35, '2023-02-28')");
+        execSql(db, "INSERT INTO SECTEUR (SECTEUR, TENURE, COMPTEUR) VALUES ('S1', '1', 12), ('S2', '2', 7)");
+        execSql(db, "INSERT INTO agence (CODE, PROGRAMME, REGION_ADM, CONS_FOR, NEXT_PRESC) VALUES ('01', 'AR', '01', '07', 240015)");
+        for (int i = 1; i <= 3; ++i)
+            execSql(db, "INSERT INTO Inf_appel (NO_ACT, DATE_APPEL, DESCRIPTIO) VALUES ('0041', '2024-01-0' || :i, :d)",
+                    {{"i", i}, {"d", QStringLiteral("Appel n° %1\nrappeler « après » 17 h").arg(i)}});
+        execSql(db, "DELETE FROM Inf_appel WHERE ID = 3");
+        execSql(db, "ALTER TABLE Suivie_p ADD COLUMN \"Note ancienne\" TEXT");
+        execSql(db, "INSERT INTO Suivie_p (ID_PROP, DATE_V, TRAV_A_F, \"Note ancienne\") VALUES ('LOT0000001', '2022-09-30', 1, 'à revoir')");
+    });
+}
+
+// Every row of a table read through the dataset layer, by key: column → text as the program shows it.
+// An empty date text of the file is no date, as on the server.
+QMap<QString, QMap<QString, QString>> rows(const QSqlDatabase& db, const QString& table)
+{
+    const SchemaDefinition::Table* t = SchemaDefinition::table(table);
+    Dataset ds(db);
+    ds.setTableName(table);
+    ds.open();
+    QMap<QString, QMap<QString, QString>> out;
+    for (ds.first(); !ds.eof(); ds.next()) {
+        QMap<QString, QString> row;
+        for (const QString& name : ds.fieldNames()) {
+            const bool date = SchemaDefinition::columnKind(table, name) == SchemaDefinition::Kind::Date;
+            const bool none = ds.field(name).isNull() || (date && ds.field(name).asString().isEmpty());
+            row.insert(name.toUpper(), none ? "<null>" : ds.field(name).asString());
+        }
+        out.insert(ds.field(t ? t->key : ds.fieldNames().first()).asString(), row);
+    }
+    return out;
+}
+
+class ServerCarryOverTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+        fill(file.db());
+    }
+    qlonglong serverOwners() { return ServerCarryOver::ownerCount(server.db()); }
+
+    SqliteDb file;
+    PostgresDb server;
+};
+
+TEST_F(ServerCarryOverTest, CopiesEveryCellAndSetsKeyCountersPastTheFile)
+{
+    const ServerCarryOver::Result result = ServerCarryOver::carryOver(file.db(), server.db());
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.tables.size(), MainSchema::tableNames(file.db()).size());
+    for (const QString& table : MainSchema::tableNames(file.db())) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(rows(server.db(), table), rows(file.db(), table));
+    }
+    // Spot checks of what the comparison above would miss if both sides read alike wrongly.
+    EXPECT_EQ(queryValue(server.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0041'").toString(), "L'Heureux");
+    EXPECT_EQ(queryValue(server.db(), "SELECT DATE_NAIS FROM Inf_prod WHERE NO_ACT = '0041'").toDate(), QDate(1961, 7, 14));
+    EXPECT_TRUE(queryValue(server.db(), "SELECT DATE_NAIS FROM Inf_prod WHERE NO_ACT = '0042'").isNull());
+    EXPECT_EQ(queryValue(server.db(), "SELECT COMPTEUR FROM SECTEUR WHERE SECTEUR = 'S1'").toInt(), 12);
+    EXPECT_EQ(queryValue(server.db(), "SELECT \"Note ancienne\" FROM Suivie_p").toString(), "à revoir");
+    EXPECT_EQ(MainSchema::version(server.db()), MainSchema::version(file.db()));
+
+    // New rows on the server take keys past every key the file ever gave (3 was deleted).
+    execSql(server.db(), "INSERT INTO Inf_appel (NO_ACT) VALUES ('0043')");
+    EXPECT_EQ(queryValue(server.db(), "SELECT MAX(ID) FROM Inf_appel").toInt(), 4);
+    execSql(server.db(), "INSERT INTO SECTEUR (SECTEUR, TENURE, COMPTEUR) VALUES ('S3', '1', 0)");
+    EXPECT_EQ(queryValue(server.db(), "SELECT ID FROM SECTEUR WHERE SECTEUR = 'S3'").toInt(), 3);
+    // The program's own structure check finds nothing to do on the server.
+    QString error;
+    EXPECT_TRUE(MainSchema::ensure(server.db(), &error)) << error.toStdString();
+}
+
+TEST_F(ServerCarryOverTest, RefusesAServerHoldingDataUnlessToldToReplaceIt)
+{
+    ASSERT_TRUE(ServerCarryOver::carryOver(file.db(), server.db()).ok);
+    execSql(file.db(), "INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES ('0044', 'Nouveau')");
+    execSql(server.db(), "UPDATE Inf_prod SET NOM_PROD = 'Changé sur le serveur' WHERE NO_ACT = '0043'");
+
+    const ServerCarryOver::Result refused = ServerCarryOver::carryOver(file.db(), server.db());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.serverNotEmpty);
+    EXPECT_TRUE(refused.error.contains("contient déjà 3 propriétaire")) << refused.error.toStdString();
+    EXPECT_EQ(serverOwners(), 3);
+    EXPECT_EQ(queryValue(server.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0043'").toString(), "Changé sur le serveur");
+
+    // Reference rows alone are data too: agencies set up on the server are not dropped silently.
+    execSql(server.db(), "DELETE FROM Inf_prod");
+    EXPECT_TRUE(ServerCarryOver::carryOver(file.db(), server.db()).serverNotEmpty);
+
+    ServerCarryOver::Options replace;
+    replace.replace = true;
+    const ServerCarryOver::Result replaced = ServerCarryOver::carryOver(file.db(), server.db(), replace);
+    ASSERT_TRUE(replaced.ok) << replaced.error.toStdString();
+    EXPECT_EQ(serverOwners(), 4);
+}
+
+TEST_F(ServerCarryOverTest, AFailureLeavesTheServerAsItWas)
+{
+    const QStringList fileTables = MainSchema::tableNames(file.db());
+    struct Case {
+        const char* name;
+        const char* breakFile;      // SQL run on the file first, if any
+        bool failAtLastTable;
+        const char* inMessage;
+    };
+    const Case cases[] = {
+        {"failure at the last table", nullptr, true, "interrompue"},
+        {"date that is no date", "UPDATE Inf_prod SET DATE_NAIS = '31/02/2023' WHERE NO_ACT = '0043'", false, "DATE_NAIS (clé 0043)"},
+        {"text wider than its column", "UPDATE Inf_prod SET CODE_POST = 'G0X 1A0 QC' WHERE NO_ACT = '0042'", false, "CODE_POST (clé 0042)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteDb broken;
+        fill(broken.db());
+        if (c.breakFile) execSql(broken.db(), c.breakFile);
+        PostgresDb empty;
+        ServerCarryOver::Options options;
+        QStringList seen;
+        if (c.failAtLastTable)
+            options.beforeTable = [&](const QString& table) {
+                seen << table;
+                if (seen.size() == fileTables.size()) throw DatasetError("Copie interrompue");
+            };
+        const ServerCarryOver::Result result = ServerCarryOver::carryOver(broken.db(), empty.db(), options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(c.inMessage)) << result.error.toStdString();
+        EXPECT_EQ(MainSchema::tableNames(empty.db()), QStringList());
+    }
+}
+
+} // namespace
