@@ -463,7 +463,16 @@ bool Dataset::post()
 {
     if (!isEditing()) return true;
     if (!d->fire(beforePost)) return false;
-    d->write();  // throws DatasetError: still editing, buffer intact
+    if (beforeWrite) {
+        bool aborted = false;
+        inTransaction(d->db, [&] {
+            aborted = !d->fire(beforeWrite);
+            if (!aborted) d->write();
+        });
+        if (aborted) return false;
+    } else {
+        d->write();  // throws DatasetError: still editing, buffer intact
+    }
     const int physical = d->visible.at(d->cur);
     d->calc(d->buffer);
     d->rows[physical] = d->buffer;
@@ -600,8 +609,14 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
         return;
     }
     QSqlDatabase conn = db;
-    if (!conn.transaction())
-        throw DatasetError(QStringLiteral("Impossible de commencer une transaction : %1").arg(conn.lastError().text()));
+    // On SQLite a transaction that reads before it writes could not take the write lock once
+    // another workstation wrote meanwhile (its snapshot is stale: waiting would not help, the
+    // engine refuses at once). It takes the lock at its start instead, waiting its turn.
+    QSqlQuery begin(conn);
+    const bool sqlite = conn.driverName() == QLatin1String("QSQLITE");
+    if (sqlite ? !begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : !conn.transaction())
+        throw DatasetError(QStringLiteral("Impossible de commencer une transaction : %1")
+                               .arg(sqlite ? begin.lastError().text() : conn.lastError().text()));
     depth[name] = 1;
     try {
         fn();

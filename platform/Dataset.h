@@ -184,6 +184,11 @@ public:
     Event beforeInsert, afterInsert, onNewRecord;
     Event beforeEdit, afterEdit;
     Event beforePost, afterPost;
+    // Fired after beforePost, inside the transaction that writes the row (on SQLite one that
+    // holds the write lock from its start): for a rule that must read and write at one moment,
+    // such as a number another workstation may have taken since it was prepared. It may change
+    // the edit buffer or throw SilentAbort; messages shown here would hold the transaction open.
+    Event beforeWrite;
     Event beforeDelete, afterDelete;
     Event beforeCancel, afterCancel;
     Event beforeScroll, afterScroll;

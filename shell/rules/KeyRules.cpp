@@ -195,6 +195,40 @@ void ownerBeforeInsert(Dataset& ds, const Rules&)
     Global_v::No_act_suivant = padded(*next, 4);
 }
 
+// The number of a new owner is prepared when the insertion starts, and shown; another
+// workstation may save an owner under it before this one is saved. The table is locked while the
+// number is checked and the row written: a number taken meanwhile gives way to the next free one.
+static QString renumberedOwner;
+
+void ownerBeforeWrite(Dataset& ds, const Rules&)
+{
+    renumberedOwner.clear();
+    if (ds.state() != Dataset::State::Insert) return;
+    const QSqlDatabase db = ds.database();
+    if (db.driverName() == QLatin1String("QPSQL"))
+        execSql(db, QStringLiteral("LOCK TABLE Inf_prod IN SHARE ROW EXCLUSIVE MODE")); // SQLite: locked already
+    const QString prepared = ds.field(QStringLiteral("NO_ACT")).asString();
+    if (RuleSupport::countRows(db, QStringLiteral("Inf_prod"), {{"NO_ACT", prepared}}) == 0) return;
+    const std::optional<int> next = nextOwnerNumber(db);
+    if (!next) return; // every number taken: the database refuses the row, and the sheet says so
+    const QString number = padded(*next, 4);
+    const QString preparedName = QStringLiteral("Nouveau propriétaire ") + prepared;
+    if (ds.field(QStringLiteral("NOM_PROD")).asString() == preparedName)
+        ds.field(QStringLiteral("NOM_PROD")).setValue(QStringLiteral("Nouveau propriétaire ") + number);
+    ds.field(QStringLiteral("NO_ACT")).setValue(number);
+    Global_v::No_act_suivant = number;
+    renumberedOwner = prepared;
+}
+
+void ownerAfterPost(Dataset& ds, const Rules&)
+{
+    if (renumberedOwner.isEmpty()) return;
+    Messages::show(QStringLiteral("Le numéro %1 a été pris par un autre poste pendant la saisie : le propriétaire est "
+                                  "enregistré sous le numéro %2.")
+                       .arg(renumberedOwner, ds.field(QStringLiteral("NO_ACT")).asString()));
+    renumberedOwner.clear();
+}
+
 void ownerNewRecord(Dataset& ds, const Rules&)
 {
     ds.field(QStringLiteral("NO_ACT")).setValue(Global_v::No_act_suivant);

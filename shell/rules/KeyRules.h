@@ -43,6 +43,8 @@ QString newPrescriptionNumber(const QSqlDatabase& db, const PrescriptionSource& 
 // Dataset events.
 void ownerBeforeInsert(Dataset& ds, const Rules& rules);
 void ownerNewRecord(Dataset& ds, const Rules& rules);
+void ownerBeforeWrite(Dataset& ds, const Rules& rules);
+void ownerAfterPost(Dataset& ds, const Rules& rules);
 void lotNewRecord(Dataset& ds, const Rules& rules);
 void standNewRecord(Dataset& ds, const Rules& rules);
 void prescriptionNewRecord(Dataset& ds, const Rules& rules);

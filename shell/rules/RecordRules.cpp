@@ -36,6 +36,8 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("wwInf_prod", &D::beforeInsert, {ownerBeforeInsert});
     hang("wwInf_prod", &D::onNewRecord, {ownerNewRecord});
     hang("wwInf_prod", &D::beforePost, {GuardRules::ownerBeforePost});
+    hang("wwInf_prod", &D::beforeWrite, {ownerBeforeWrite});
+    hang("wwInf_prod", &D::afterPost, {ownerAfterPost});
     hang("wwInf_prod", &D::beforeDelete, {GuardRules::ownerBeforeDelete, CascadeRules::ownerBeforeDelete});
     hang("wwInf_prod", &D::afterDelete, {CascadeRules::ownerAfterDelete});
     for (auto event : {&D::beforeInsert, &D::beforeEdit, &D::beforeDelete})

@@ -35,6 +35,7 @@ public:
     ~PostgresDb();
     bool valid() const { return valid_; }
     QSqlDatabase db() const;
+    QString schema() const { return schema_; }
 private:
     QString name_;
     QString schema_;

@@ -1,0 +1,119 @@
+// One workstation for the tests that run several at once on one database: it creates records
+// through the data module's datasets and rules, as the record sheets do.
+//   kaldo_test_poste (--sqlite FILE | --pg-schema SCHEMA) --create owners|prescriptions|sectors --count N
+// The PostgreSQL server comes from KALDO_TEST_PG_*. The program prints "pret" once ready and
+// waits for a line on its input, so that the test starts every workstation at one moment; then
+// one line per record: "cree <key>", or "refus <message>" for a save that was refused.
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "platform/Messages.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/Global_v.h"
+#include "shell/rules/RecordRules.h"
+
+namespace {
+
+QTextStream out(stdout);
+
+QSqlDatabase connect(const QStringList& args)
+{
+    const int sqlite = args.indexOf("--sqlite");
+    if (sqlite >= 0) return DbConnection::openSqlite("poste", args.value(sqlite + 1), false);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "poste");
+    db.setHostName(qEnvironmentVariable("KALDO_TEST_PG_HOST"));
+    db.setPort(qEnvironmentVariableIntValue("KALDO_TEST_PG_PORT"));
+    db.setUserName(qEnvironmentVariable("KALDO_TEST_PG_USER"));
+    db.setPassword(qEnvironmentVariable("KALDO_TEST_PG_PASSWORD"));
+    db.setDatabaseName(qEnvironmentVariable("KALDO_TEST_PG_DB"));
+    if (!db.open()) throw DatasetError("connexion impossible");
+    const QString schema = args.value(args.indexOf("--pg-schema") + 1);
+    QSqlQuery(db).exec("SET search_path TO " + schema); // a name the test made: letters, digits, _
+    return db;
+}
+
+void openOn(Dataset& ds, const QString& field, const QString& value)
+{
+    ds.open();
+    if (!field.isEmpty() && !ds.locate(field, value)) throw DatasetError("ligne introuvable : " + value);
+}
+
+// Saves the row being inserted; answers its key or the refusal.
+void save(Dataset& ds, const QString& keyField)
+{
+    const QString key = ds.field(keyField).asString();
+    try {
+        if (ds.post()) {
+            out << "cree " << ds.field(keyField).asString() << Qt::endl;
+            return;
+        }
+        out << "refus " << key << Qt::endl;
+    } catch (const DatasetError& e) {
+        out << "refus " << key << ' ' << QString(e.text).replace('\n', ' ') << Qt::endl;
+    }
+    ds.cancel();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString what = args.value(args.indexOf("--create") + 1);
+    const int count = args.value(args.indexOf("--count") + 1).toInt();
+    Messages::install({[](const QString& text) { out << "message " << QString(text).replace('\n', ' ') << Qt::endl; },
+                       [](const QString&, bool) { return Messages::Answer::Yes; }});
+    try {
+        QSqlDatabase db = connect(args);
+        QObject owner;
+        DatasetCatalogue catalogue;
+        RuleContext context;
+        catalogue.createCatalogue(&owner, db);
+        RecordRules::attach(catalogue, context);
+        Global_v::Mode_secteur = what == "sectors";
+        Global_v::Id_prop_courant = "LOT0000001";
+        openOn(*catalogue.wwInf_prod, "NO_ACT", "0041");
+        openOn(*catalogue.wwInf_prop, "ID_PROP", "LOT0000001");
+        openOn(*catalogue.wwMunicipa, "CODE_MUNIC", "12345");
+        openOn(*catalogue.wwcadastre, "CODE_CADAS", "C004");
+        Dataset& presc = *catalogue.Inf_pres;
+        presc.setParam("Pno_presc", QString());
+        presc.open();
+        Dataset& memo = *catalogue.dataset("Pres_memo");
+        memo.setSql("SELECT * FROM Pres_mem WHERE NO_PRESC = :Pno_presc");
+        memo.setParam("Pno_presc", QString());
+        memo.open();
+
+        out << "pret" << Qt::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        for (int i = 0; i < count; ++i) {
+            if (what == "owners") {
+                if (!catalogue.wwInf_prod->append()) {
+                    out << "refus nouveau" << Qt::endl;
+                    continue;
+                }
+                save(*catalogue.wwInf_prod, "NO_ACT");
+            } else {
+                if (!presc.append()) {
+                    out << "refus nouvelle" << Qt::endl;
+                    continue;
+                }
+                save(presc, "NO_PRESC");
+                if (memo.isEditing()) memo.post();
+            }
+        }
+        out << "fin" << Qt::endl;
+    } catch (const DatasetError& e) {
+        out << "erreur " << e.text << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
