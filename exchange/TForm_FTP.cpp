@@ -135,15 +135,18 @@ bool TForm_FTP::EnvoyerFichiers(const QString& Origine, const QString& Le_fichie
 {
     if (!connected_) return false;
     QString error;
+    SetFtpControlsEnabled(false);
     TransferringData = true;
     const bool sent = ftp_->upload(Origine, Le_fichier, &error);
     TransferringData = false;
+    SetFtpControlsEnabled(true);
     if (!sent) Messages::show(QStringLiteral("L'envoi du fichier %1 a échoué : %2").arg(Origine, error));
     return sent;
 }
 
 bool TForm_FTP::GetImageFromURL(const QString& URL_WEB, const QString& Dir_i, QString* error)
 {
+    aborting_ = false; // a window closed earlier may fetch again; closing it now stops this fetch
     if (!http_) {
         http_ = std::make_unique<HttpsClient>(webSecurity_);
         http_->setHeaders({"Accept: text/html, */*"});

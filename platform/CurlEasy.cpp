@@ -1,7 +1,10 @@
 #include "platform/CurlEasy.h"
 
-#include <QDateTime>
 #include <QIODevice>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -126,8 +129,32 @@ void CurlEasy::readFrom(QIODevice* device)
 
 bool CurlEasy::perform(Transfer::Failure* failure)
 {
-    lastProgressMs_ = QDateTime::currentMSecsSinceEpoch();
-    const CURLcode code = curl_easy_perform(curl_);
+    CURLcode code = CURLE_OK;
+    abort_ = false;
+    if (!progress_) {
+        code = curl_easy_perform(curl_);
+    } else {
+        // The caller's thread stays free for its hook (a window repainting, a cancel button);
+        // the worker alone touches the handle and the sink until it is done.
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread worker([&] {
+            const CURLcode result = curl_easy_perform(curl_);
+            std::lock_guard<std::mutex> lock(mutex);
+            code = result;
+            done = true;
+            finished.notify_one();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
+            lock.unlock();
+            if (!progress_()) abort_ = true;
+            lock.lock();
+        }
+        lock.unlock();
+        worker.join();
+    }
     long status = 0;
     curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
     const bool http = url_.startsWith("http");
@@ -179,10 +206,5 @@ size_t CurlEasy::onHeader(char* data, size_t size, size_t count, void* self)
 
 int CurlEasy::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    auto* me = static_cast<CurlEasy*>(self);
-    if (!me->progress_) return 0;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - me->lastProgressMs_ < 50) return 0;
-    me->lastProgressMs_ = now;
-    return me->progress_() ? 0 : 1;
+    return static_cast<CurlEasy*>(self)->abort_ ? 1 : 0;
 }

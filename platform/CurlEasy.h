@@ -4,6 +4,7 @@
 // Internal to platform/: callers use FtpClient and HttpsClient.
 #include <QByteArray>
 #include <QList>
+#include <atomic>
 #include <curl/curl.h>
 
 #include "platform/Transfer.h"
@@ -29,7 +30,8 @@ public:
     const QList<QByteArray>& headerLines() const { return headers_; }
     const QByteArray& body() const { return body_; }
 
-    // Runs the request; false with the failure described.
+    // Runs the request; false with the failure described. With a progress hook the request runs
+    // on a worker thread while this thread calls the hook every 50 ms.
     bool perform(Transfer::Failure* failure);
 
 private:
@@ -47,6 +49,6 @@ private:
     QByteArray body_;
     QList<QByteArray> headers_;
     Transfer::Progress progress_;
-    qint64 lastProgressMs_ = 0;
+    std::atomic<bool> abort_{false};
     char error_[CURL_ERROR_SIZE] = {0};
 };

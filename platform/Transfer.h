@@ -18,7 +18,8 @@ struct Security {
 // Transfert/Certificats, Transfert/DelaiMs, Transfert/HotesSansTls.
 Security fromSettings();
 
-// Called about every 50 ms while a transfer runs; answer false to abort the transfer.
+// Called about every 50 ms, on the caller's thread, while a transfer runs; answer false to abort
+// the transfer.
 using Progress = std::function<bool()>;
 
 struct Failure {

@@ -43,7 +43,8 @@ private:
 class Web {
 public:
     ~Web();
-    // Serves root; "/close" closes the connection without an answer, "/to?<address>" redirects.
+    // Serves root; "/close" closes the connection without an answer, "/slow" answers after 5 s,
+    // "/to?<address>" redirects.
     bool start(const QString& root, const QString& certFile, const QString& keyFile, QString* error);
     quint16 port = 0;
 private:

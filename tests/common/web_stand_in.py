@@ -4,6 +4,7 @@ import http.server
 import os
 import ssl
 import sys
+import time
 
 root, cert, key = sys.argv[1], sys.argv[2], sys.argv[3]
 
@@ -15,6 +16,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         if self.path == "/close":
             self.close_connection = True  # no answer at all
+            return
+        if self.path == "/slow":
+            time.sleep(5)  # long enough for a client to give up first
+            self.send_error(404)
             return
         if self.path.startswith("/to?"):
             self.send_response(302)

@@ -1,6 +1,8 @@
 // Web pictures of the transfer window against a web stand-in (Debian's python3 over TLS): JPEG
 // only, the messages users know for each kind of failure, certificates checked, TLS by default.
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -111,6 +113,25 @@ TEST_F(WebPictures, TlsUnlessTheHostIsListed)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].contains("CURLE_UNSUPPORTED_PROTOCOL")) << messages.shown[0];
     EXPECT_TRUE(fetch(url("to?" + url("carte.jpg")), trusting()));
+}
+
+// The window keeps answering while a picture comes, and closing it stops the fetch.
+TEST_F(WebPictures, ClosingTheWindowStopsAFetchWhileItRepaints)
+{
+    TForm_FTP window(nullptr, FtpClient::Account(), trusting());
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    QTimer::singleShot(600, &window, &QWidget::close);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(window.GetImageFromURL(url("slow"), out.filePath("lent.jpg")));
+    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_GE(ticks, 6);
+    EXPECT_FALSE(QFile::exists(out.filePath("lent.jpg")));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].section('\n', 1, 1), "Exception class: CURLE_ABORTED_BY_CALLBACK");
 }
 
 } // namespace
