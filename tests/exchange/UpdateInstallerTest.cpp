@@ -254,14 +254,17 @@ TEST_F(Installation, ReadOnlyProgramFolderDownloadsNothing)
         EXPECT_EQ(fetches, 0);
     } else {
         if (!QFile::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is needed to drop root";
+        const QStringList asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+        if (!StandIn::run("/usr/bin/setpriv", asNobody + QStringList{"/usr/bin/test", "-x",
+                                                                   QCoreApplication::applicationFilePath()}))
+            GTEST_SKIP() << "the test program cannot be run by an unprivileged user from where it was built";
         StandIn::openToAll(root.path());
         StandIn::openToAll(program);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KALDO_READONLY_PROGRAM", program);
         child.setProcessEnvironment(env);
-        child.start("/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                                         QCoreApplication::applicationFilePath(),
+        child.start("/usr/bin/setpriv", asNobody + QStringList{QCoreApplication::applicationFilePath(),
                                          "--gtest_filter=Installation.ReadOnlyProgramFolderDownloadsNothing"});
         ASSERT_TRUE(child.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(child.readAll());
