@@ -1,6 +1,8 @@
 // One workstation for the tests that run several at once on one database: it creates records
 // through the data module's datasets and rules, as the record sheets do.
-//   kaldo_test_poste (--sqlite FILE | --pg-schema SCHEMA) --create owners|prescriptions|sectors --count N
+//   kaldo_test_poste (--sqlite FILE | --pg-schema SCHEMA) --create owners|prescriptions|sectors|invoices
+//                    --count N --poste I
+// (invoices: workstation I invoices the executed works lines I×N to I×N+N−1 in ID order, one each).
 // The PostgreSQL server comes from KALDO_TEST_PG_*. The program prints "pret" once ready and
 // waits for a line on its input, so that the test starts every workstation at one moment; then
 // one line per record: "cree <key>", or "refus <message>" for a save that was refused.
@@ -11,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "billing/Invoicing.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
@@ -60,6 +63,30 @@ void save(Dataset& ds, const QString& keyField)
     ds.cancel();
 }
 
+// The works lines this workstation invoices, one per invoice.
+QVector<Invoicing::Line> invoiceLines(const QSqlDatabase& db, int station, int count)
+{
+    QSqlQuery q(db);
+    q.exec("SELECT ID, NO_PRESC, SUPERFICIE, TAUX_TECH, TAUX_EXEC, TEX_RED_E, TEX_RED_T FROM Banque_f ORDER BY ID");
+    QVector<Invoicing::Line> lines;
+    for (int i = 0; q.next(); ++i)
+        if (i >= station * count && i < (station + 1) * count)
+            lines.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2), q.value(3), q.value(4), q.value(5),
+                          q.value(6)});
+    return lines;
+}
+
+// As the invoicing window does: the number proposed for the agency, then the commit of one line.
+void invoice(const Invoicing& invoicing, qlonglong agency, const Invoicing::Line& line)
+{
+    const QString date = QStringLiteral("2023-03-10");
+    QString problem;
+    const QString proposed = invoicing.proposal(agency, date, &problem);
+    const Invoicing::CommitResult result = invoicing.commit({agency, date, proposed, proposed, {line}});
+    if (result.committed) out << "cree " << result.number << Qt::endl;
+    else out << "refus " << proposed << ' ' << problem << Qt::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,6 +95,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const QString what = args.value(args.indexOf("--create") + 1);
     const int count = args.value(args.indexOf("--count") + 1).toInt();
+    const int station = args.value(args.indexOf("--poste") + 1).toInt();
     Messages::install({[](const QString& text) { out << "message " << QString(text).replace('\n', ' ') << Qt::endl; },
                        [](const QString&, bool) { return Messages::Answer::Yes; }});
     try {
@@ -91,11 +119,17 @@ int main(int argc, char** argv)
         memo.setParam("Pno_presc", QString());
         memo.open();
 
+        const Invoicing invoicing(db, Invoicing::Mode::Invoice);
+        const qlonglong agency = queryValue(db, "SELECT ID FROM agence WHERE CODE = '01'").toLongLong();
+        const QVector<Invoicing::Line> lines = what == "invoices" ? invoiceLines(db, station, count) : QVector<Invoicing::Line>();
+
         out << "pret" << Qt::endl;
         std::string line;
         std::getline(std::cin, line);
         for (int i = 0; i < count; ++i) {
-            if (what == "owners") {
+            if (what == "invoices") {
+                invoice(invoicing, agency, lines.value(i));
+            } else if (what == "owners") {
                 if (!catalogue.wwInf_prod->append()) {
                     out << "refus nouveau" << Qt::endl;
                     continue;

@@ -32,7 +32,7 @@ Outcome runWorkstations(int stations, const QStringList& arguments)
     for (int i = 0; i < stations; ++i) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(KALDO_TEST_POSTE), arguments);
+        p->start(QStringLiteral(KALDO_TEST_POSTE), arguments + QStringList{"--poste", QString::number(i)});
         processes.push_back(std::move(p));
     }
     for (auto& p : processes) {
@@ -153,6 +153,25 @@ TEST_P(WorkstationsTest, OwnersTakeEveryNumberOnce)
     expectAllSavedOnce(o, "a été pris par un autre poste");
     expectSerials(o.created, "0", 42, 4);
     EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_prod").toInt(), 1 + 2 * kEach);
+}
+
+TEST_P(WorkstationsTest, InvoicesTakeEveryNumberOnce)
+{
+    // One executed works line per invoice, ready to invoice.
+    execSql(db_, "UPDATE agence SET NO_FACTURE = 12 WHERE CODE = '01'");
+    inTransaction(db_, [&] {
+        for (int i = 0; i < 2 * kEach; ++i)
+            execSql(db_, "INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, SUPERFICIE, TAUX_TECH, TAUX_EXEC, "
+                         "TEX_RED_E, TEX_RED_T, ENV_BUDGET, ETAT, REJETE) "
+                         "VALUES ('0103207240015', '1', '1', '57', 1.5, 120, 800, 0, 0, 'AR', 'PE', 'N')");
+    });
+    const Outcome o = run("invoices");
+    // A proposed number given by the other workstation meanwhile moves on, and says so.
+    expectAllSavedOnce(o, "a été donné entre-temps par un autre poste");
+    expectSerials(o.created, "202307", 12, 4);
+    EXPECT_EQ(value("SELECT NO_FACTURE FROM agence WHERE CODE = '01'").toInt(), 12 + 2 * kEach);
+    EXPECT_EQ(value("SELECT COUNT(DISTINCT NUMERO) FROM Facture").toInt(), 2 * kEach);
+    EXPECT_EQ(value("SELECT COUNT(DISTINCT NO_FACT) FROM Banque_f WHERE ETAT = 'PF'").toInt(), 2 * kEach);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkstationsTest, testing::Values(Engine::Sqlite, Engine::Postgres),
