@@ -255,6 +255,18 @@ QString MapWorkspace::selectedLayerName() const
     return layer ? layer->name() : QString();
 }
 
+QgsMapSettings MapWorkspace::viewSettings() const
+{
+    bridge_->setCanvasLayers();
+    return canvas_->mapSettings();
+}
+
+void MapWorkspace::setLayerVisible(const QString& name, bool visible)
+{
+    if (QgsMapLayer* layer = layerByName(name))
+        if (QgsLayerTreeLayer* node = project_->layerTreeRoot()->findLayer(layer)) node->setItemVisibilityChecked(visible);
+}
+
 QImage MapWorkspace::render(const QSize& size) const
 {
     bridge_->setCanvasLayers(); // the viewer takes layer changes late, on its next event

@@ -17,6 +17,7 @@ class QgsLayerTreeMapCanvasBridge;
 class QgsLayerTreeView;
 class QgsMapCanvas;
 class QgsMapLayer;
+class QgsMapSettings;
 class QgsProject;
 class QgsVectorLayer;
 
@@ -96,6 +97,12 @@ public:
     // executed works olive (shown from 1:30 000), outlines only.
     void applyBaseConfiguration();
     void refresh();
+
+    // The viewer's drawing settings with every layer change taken in (the viewer takes them
+    // late, on its next event).
+    QgsMapSettings viewSettings() const;
+    // Shows or hides a layer in the legend and the viewer.
+    void setLayerVisible(const QString& name, bool visible);
 
     // Draws the visible layers over the current extent (the full extent when there is none).
     QImage render(const QSize& size) const;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "map/GisApplication.h"
+#include "map/MapTools.h"
 #include "map/MapWorkspace.h"
 #include "map/TConfig_gis.h"
 #include "map/TF_gestion_theme.h"
@@ -69,6 +70,8 @@ void TF_main::OuvrirProjet(const QString& Dir, const QString&)
     QString error;
     if (!workspace->openProject(projectFile(Dir), &error)) Messages::show(error);
     FindLayers();
+    // The zoom history starts from the extent the project opens on.
+    if (MapTools* tools = mapTools()) tools->startHistory();
 }
 
 void TF_main::SauverProjet()

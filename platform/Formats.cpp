@@ -37,6 +37,14 @@ QString number(double value)
     return QString::number(value, 'g', 15);
 }
 
+QString significant(double value, int precision, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0 || precision <= 0) return grouped(value, decimals);
+    // Through the shortest decimal text, so that 2.675 rounds as written and not as stored.
+    const double rounded = QString::number(value, 'g', precision).toDouble();
+    return grouped(rounded, decimals);
+}
+
 QString currency(double value) { return grouped(value, 2) + QStringLiteral(" $"); }
 
 QString date(const QDate& d) { return d.isValid() ? d.toString(DateFormat) : QString(); }

@@ -23,6 +23,9 @@ QString fixed(double value, int decimals);
 QString grouped(double value, int decimals);
 // Shortest text that reads back as the value, "." separator (as FloatToStr).
 QString number(double value);
+// Rounded to `precision` significant digits first, then shown as grouped() with the decimals
+// (map areas: 5 digits and 2 decimals, so 12.3456 ha reads "12.35" and 123 456.7 "123 460.00").
+QString significant(double value, int precision, int decimals);
 // "1 234.50 $"
 QString currency(double value);
 

@@ -36,7 +36,7 @@ TF_main::TF_main(QWidget* parent) : QMainWindow(parent)
     };
     askText = [this](const QString& caption, const QString& prompt, QString& answer) {
         bool ok = false;
-        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, QString(), &ok);
+        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok); // pre-filled
         return ok;
     };
     askOpenFile = [this](const QString& caption, const QString& folder) {

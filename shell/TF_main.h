@@ -12,6 +12,7 @@
 
 #include "map/ConfigGis.h"
 
+class MapTools;
 class MapWorkspace;
 class QAction;
 class QCheckBox;
@@ -70,6 +71,45 @@ public:
     void addAgencyMenuItems(const QStringList& captions);
     // Yearly ministry export of one agency; the caption of the clicked agency item.
     void ExtractSHP_MRN(const QString& agencyCaption);
+
+    // ---- Map and records (map/TF_main_link.cpp, TF_main_tools.cpp, TF_main_print.cpp,
+    // TF_main_grid.cpp) ----
+    // Tool state, dispatcher and popup menu of the viewer; null without the map library.
+    MapTools* mapTools();
+    void FindTheFeature(const QString& Pos_layer, const QString& Mcle_s, const QString& Mchamp, bool Unique_sel);
+    void FlashTheFeature(const QString& Pos_layer, const QString& Mcle_s, const QString& Mchamp);
+    // False, the reason told, when the layer could not be saved.
+    bool Modif_cle(const QString& Pos_layer, const QString& Ancienne_cle, const QString& Nouvelle_cle,
+                   const QString& Mchamp);
+    void ShowPropriete(const QString& Mcle_s, const QString& Option);
+    void ToolButton3Click();
+    void Calculerlarpartitiondelasuperficieparlot1Click();
+    void Rechercherunlotrformdanslacouchedelotsrforms1Click();
+    // Viewer events (pixel positions in the viewer).
+    void GISMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint& pos);
+    void GISMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, const QPoint& pos);
+    void GISMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint& pos);
+    void GISDblClick(const QPoint& pos);
+    void GISMouseWheel(int delta, const QPoint& pos);
+    void RevenirauZoomprcdent1Click();
+    void Zoompleinegrandeur1Click();
+    void Zoomenfonctionduthemeactif1Click();
+    void Zoomsurlesitemsslectionns1Click();
+    void Zoom1100001Click();
+    void Zoom1150001Click();
+    void Zoom1200001Click();
+    void Zoomsurchllevariable1Click();
+    void AllButtonUp();
+    // Printed maps: layout and scale, the view as a JPEG, the window restored.
+    void SetMapScale(int Echelle, const QString& Mcle, const QString& Pos_layer, const QStringList& les_lots, bool New_lyr);
+    bool ExportViewToBmp(const QString& ExportFileName);
+    void AfterPrint(bool reshow);
+    bool ImpressionPaf(int Echelle, int Index_image);
+    void ShowTableGrid();
+    void wwDBGrid2TitleButtonClick(const QString& AFieldName);
+    // Ctrl-click on a grid row (the row's position in the grid).
+    void wwDBGrid2MouseDown(int row, Qt::KeyboardModifiers Shift);
+    QString Champ_tri_grille;
 
     // ---- Frame ----
     // The map area: the map canvas goes in here. The legend area sits left of it, hidden until the

@@ -61,6 +61,11 @@ TEST(Formats, NumbersDatesAndParsing)
     EXPECT_EQ(Formats::grouped(-1234.5, 2), "-1 234.50");
     EXPECT_EQ(Formats::grouped(999, 0), "999");
     EXPECT_EQ(Formats::currency(1500), "1 500.00 $");
+    // Areas: significant digits first, then the decimals.
+    EXPECT_EQ(Formats::significant(12.3456, 5, 2), "12.35");
+    EXPECT_EQ(Formats::significant(123456.7, 5, 2), "123 460.00");
+    EXPECT_EQ(Formats::significant(0.5, 5, 2), "0.50");
+    EXPECT_EQ(Formats::significant(1234.56789, 8, 2), "1 234.57");
     EXPECT_EQ(Formats::number(12.5), "12.5");
     EXPECT_EQ(Formats::number(3), "3");
     EXPECT_EQ(Formats::fixed(-0.001, 2), "0.00");

@@ -240,9 +240,9 @@ TEST_F(MainWindow, EveryVisibleLeafLeadsSomewhere)
 
 TEST_F(MainWindow, CommandNotBuiltYetSaysSoOnce)
 {
-    QAction* image1 = window.menuBar()->findChild<QAction*>("Image11");
-    ASSERT_NE(image1, nullptr);
-    image1->trigger();
+    QAction* legend = window.menuBar()->findChild<QAction*>("SauvegardedelalgendeduPPMV1");
+    ASSERT_NE(legend, nullptr);
+    legend->trigger();
     EXPECT_EQ(messages.shown, QStringList{"Cette fonction n'est pas encore disponible."});
 }
 

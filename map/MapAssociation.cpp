@@ -1,0 +1,236 @@
+#include "map/MapAssociation.h"
+
+#include <QRandomGenerator>
+
+#include <qgsmapcanvas.h>
+#include <qgsvectorlayer.h>
+
+#include "map/MapLink.h"
+#include "map/MapToolState.h"
+#include "map/MapWorkspace.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/Global_v.h"
+
+namespace {
+
+const QString WorksField = QStringLiteral("ID_TRAVAUX");
+
+QString trimmed(Dataset* ds, const char* field) { return ds->field(QLatin1String(field)).asString().trimmed(); }
+
+// The prescription is posted without the provincial validation; the flag comes back whatever
+// happens, or every later prescription would be saved unvalidated.
+class ValidationPaused {
+public:
+    ValidationPaused() : saved_(Global_v::Valid_sigga_actif) { Global_v::Valid_sigga_actif = false; }
+    ~ValidationPaused() { Global_v::Valid_sigga_actif = saved_; }
+private:
+    bool saved_;
+};
+
+} // namespace
+
+MapAssociation::MapAssociation(MapWorkspace& workspace, MapToolState& state, DatasetCatalogue& data)
+    : workspace_(workspace), state_(state), data_(data)
+{
+}
+
+QString MapAssociation::zoneText(const QString& affectation)
+{
+    static const QHash<QString, QString> zones{
+        {"1", QStringLiteral("Zone de conservation")},
+        {"2", QStringLiteral("Zone de protection")},
+        {"3", QStringLiteral("Zone d'aménagement spécifique")},
+        {"4", QStringLiteral("Zone d'aménagement forestier en harmonie avec les autres ressources")},
+        {"0", QStringLiteral("Publique")},
+        {"9", QStringLiteral("Agricole")},
+    };
+    return zones.value(affectation.trimmed());
+}
+
+bool MapAssociation::writeShape(const QList<QPair<QString, QString>>& values)
+{
+    QgsVectorLayer* layer = state_.Select_lyr;
+    if (!layer || !state_.Activeshp) return false;
+    QString error;
+    if (!MapLink::writeFields(layer, state_.Activeshp->id, values, &error)) {
+        Messages::show(error);
+        return false;
+    }
+    workspace_.canvas()->flashFeatureIds(layer, QgsFeatureIds{state_.Activeshp->id}, QColor(255, 0, 0, 255), QColor(255, 0, 0, 0), 1);
+    return true;
+}
+
+bool MapAssociation::dissociate()
+{
+    if (!state_.Activeshp || Global_v::Champ_cle_courant.isEmpty()) return false;
+    return writeShape({{Global_v::Champ_cle_courant, QString()}});
+}
+
+bool MapAssociation::run()
+{
+    if (Global_v::Item_associe) {
+        if (Messages::ask(QStringLiteral("Item déja associé, désirez-vous détruire l'association?")) != Messages::Answer::Yes)
+            return false;
+        return dissociate();
+    }
+    QgsVectorLayer* layer = state_.Select_lyr;
+    const QString field = Global_v::Champ_cle_courant;
+    if (field.isEmpty() || !state_.Activeshp || !layer) return false;
+    const QString shapeKey = MapLink::fieldText(layer, state_.Activeshp->id, field).trimmed();
+    try {
+        bool areaWritten = false;
+        if (field == QLatin1String("ID_PRESC")) {
+            if (!prescription()) return false;
+        } else if (field == QLatin1String("ID_PEUP")) {
+            if (!stand(&areaWritten)) return false;
+        } else if (field == WorksField && data_.Inf_rap->active()) {
+            return works(layer, shapeKey);
+        }
+        QList<QPair<QString, QString>> values{{field, Global_v::Cle_courante}};
+        if (areaWritten) values.append({QStringLiteral("No_peup"), data_.Inf_peup->field(QStringLiteral("NO_PEUP")).asString()});
+        return writeShape(values);
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+}
+
+bool MapAssociation::prescription()
+{
+    Dataset* pres = data_.Inf_pres;
+    if (!pres->active() || pres->isEmpty() || pres->field(QStringLiteral("NO_PRESC")).asString() != Global_v::Cle_courante)
+        return true;
+    ValidationPaused paused;
+    QgsVectorLayer* site = workspace_.vectorLayer(Global_v::Layer_ppmv);
+    if (!site) return true;
+    const auto found = MapLink::nearest(site, state_.Activeshp->geometry.centroid().asPoint(), siteTolerance);
+    if (!found) return true;
+    if (!pres->edit()) return false;
+    const auto copy = [&](const char* from, const char* to) {
+        if (pres->field(QLatin1String(to)).asString().trimmed().isEmpty())
+            pres->field(QLatin1String(to)).setValue(MapLink::fieldText(site, found->id, QLatin1String(from)));
+    };
+    copy("Classe_de", "PENTE_C");
+    copy("Depot_suf", "DEPOT_C");
+    copy("Cls_draina", "DRAIN_C");
+    copy("Type_ecolo", "TYPE_ECOL");
+    if (pres->field(QStringLiteral("ZONES_AFF")).asString().trimmed().isEmpty()) {
+        const QString zone = zoneText(MapLink::fieldText(site, found->id, QStringLiteral("Affecatio")));
+        if (!zone.isEmpty()) pres->field(QStringLiteral("ZONES_AFF")).setValue(zone);
+    }
+    return pres->post();
+}
+
+bool MapAssociation::stand(bool* areaWritten)
+{
+    Dataset* stands = data_.Inf_peup;
+    if (!stands->active() || stands->isEmpty() || stands->field(QStringLiteral("ID_PEUP")).asString() != Global_v::Cle_courante)
+        return true;
+    if (!stands->edit()) return false;
+    stands->field(QStringLiteral("SUPERF")).setValue(state_.Activeshp->geometry.area() / 10000.0);
+    if (!stands->post()) return false;
+    *areaWritten = true;
+    return true;
+}
+
+QString MapAssociation::freshWorksKey(QgsVectorLayer* layer)
+{
+    const QSqlDatabase db = data_.Banque_f->database();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString key = drawKey ? drawKey() : QString::number(QRandomGenerator::global()->bounded(1000000000));
+        const QVariantMap k{{"k", key}};
+        if (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE ID_ARC = :k"), k).toInt() > 0) continue;
+        if (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Banque_h WHERE ID_ARC = :k"), k).toInt() > 0) continue;
+        if (!MapLink::matching(layer, WorksField, key).isEmpty()) continue;
+        return key;
+    }
+    throw DatasetError(QStringLiteral("Aucune clé de travaux libre n'a pu être tirée."));
+}
+
+bool MapAssociation::works(QgsVectorLayer* layer, const QString& shapeKey)
+{
+    Dataset* lines = data_.Banque_f;
+    const int count = lines->active() ? lines->recordCount() : 0;
+    if (count == 0) return false;
+    enum class Mode { Single, All, Current } mode = Mode::Single;
+    if (count > 1)
+        mode = Messages::ask(QStringLiteral("Associer toutes les lignes à un seul polygone ?")) == Messages::Answer::Yes
+                   ? Mode::All
+                   : Mode::Current;
+
+    QString key = shapeKey.isEmpty() ? freshWorksKey(layer) : shapeKey;
+    const double hectares = state_.Activeshp->geometry.area() / 10000.0;
+    const auto press = [&](NavigatorButton button) {
+        if (navigator && !navigator(button)) throw SilentAbort{};
+    };
+    const auto giveKey = [&](bool withArea) {
+        if (!lines->edit()) throw SilentAbort{};
+        lines->field(QStringLiteral("ID_ARC")).setValue(key);
+        if (withArea && trimmed(lines, "ETAT") == QLatin1String("PE") && lines->field(QStringLiteral("SUPERFICIE")).asFloat() == 0)
+            lines->field(QStringLiteral("SUPERFICIE")).setValue(hectares);
+        if (!lines->post()) throw SilentAbort{};
+    };
+
+    bool writeKey = false, warn = false;
+    try {
+        inTransaction(lines->database(), [&] {
+            if (mode == Mode::Single) {
+                lines->first();
+                const QString arc = trimmed(lines, "ID_ARC");
+                if (!arc.isEmpty()) {
+                    key = arc;
+                } else {
+                    press(NavigatorButton::Edit);
+                    giveKey(true);
+                    press(NavigatorButton::Post);
+                }
+                writeKey = shapeKey.isEmpty();
+                warn = !writeKey && !arc.isEmpty();
+            } else if (mode == Mode::All) {
+                press(NavigatorButton::Edit);
+                bool lastHadKey = false;
+                for (lines->first(); !lines->eof(); lines->next()) {
+                    const QString arc = trimmed(lines, "ID_ARC");
+                    lastHadKey = !arc.isEmpty();
+                    if (lastHadKey)
+                        key = arc;
+                    else
+                        giveKey(false);
+                }
+                writeKey = shapeKey.isEmpty();
+                warn = !writeKey && lastHadKey;
+            } else {
+                const QString arc = trimmed(lines, "ID_ARC");
+                if (arc.isEmpty()) {
+                    press(NavigatorButton::Edit);
+                    giveKey(false);
+                } else {
+                    key = arc;
+                }
+                writeKey = shapeKey.isEmpty();
+                warn = !writeKey;
+            }
+            // The polygon and the lines change together: a layer that cannot be saved leaves
+            // the lines as they were.
+            QString error;
+            if (writeKey && !MapLink::writeFields(layer, state_.Activeshp->id, {{WorksField, key}}, &error))
+                throw DatasetError(error + QStringLiteral("\nLes lignes de travaux gardent leur clé."));
+            if (mode == Mode::All) press(NavigatorButton::Post);
+        });
+    } catch (const SilentAbort&) {
+        if (lines->isEditing()) lines->cancel();
+        lines->refresh();
+        return false;
+    } catch (const DatasetError& e) {
+        if (lines->isEditing()) lines->cancel();
+        lines->refresh();
+        Messages::show(e.text);
+        return false;
+    }
+    if (writeKey)
+        workspace_.canvas()->flashFeatureIds(layer, QgsFeatureIds{state_.Activeshp->id}, QColor(255, 0, 0, 255), QColor(255, 0, 0, 0), 1);
+    if (warn) Messages::show(QStringLiteral("Vous devez vider votre champ ID_TRAVAUX !!!"));
+    return writeKey;
+}

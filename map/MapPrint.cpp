@@ -1,0 +1,239 @@
+#include "map/MapPrint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <qgsexpression.h>
+#include <qgsfeatureiterator.h>
+#include <qgsfeaturerequest.h>
+#include <qgsfillsymbol.h>
+#include <qgsfillsymbollayer.h>
+#include <qgsmaprendererparalleljob.h>
+#include <qgsmapsettings.h>
+#include <qgspallabeling.h>
+#include <qgsproperty.h>
+#include <qgssinglesymbolrenderer.h>
+#include <qgstextformat.h>
+#include <qgsvectorlayer.h>
+#include <qgsvectorlayerlabeling.h>
+
+#include "map/ConfigGis.h"
+#include "map/MapLink.h"
+#include "map/MapStyles.h"
+#include "map/MapWorkspace.h"
+#include "platform/Formats.h"
+#include "platform/Paths.h"
+#include "shell/Global_v.h"
+
+namespace MapPrint {
+
+QString printFilter(const QString& key, const QString& layer, const QStringList& keys)
+{
+    if (!key.isEmpty() || keys.value(0).isEmpty()) {
+        if (!layer.isEmpty() && layer == Global_v::Layer_prescription) return MapLink::keyFilter(QStringLiteral("ID_PRESC"), key);
+        if (!layer.isEmpty() && layer == Global_v::Layer_travaux) return MapLink::keyFilter(QStringLiteral("ID_TRAVAUX"), key);
+        return QString();
+    }
+    QStringList conditions{MapLink::keyFilter(QStringLiteral("ID_PRESC"), keys.first())};
+    for (int i = 1; i < keys.size(); ++i)
+        if (!keys[i].trimmed().isEmpty()) conditions << MapLink::keyFilter(QStringLiteral("ID_PRESC"), keys[i]);
+    return conditions.join(QStringLiteral(" OR "));
+}
+
+AreaLabel areaLabel(double squareMetres)
+{
+    return {MapLink::hectares(squareMetres) + QStringLiteral(" ha"), squareMetres / 10000.0 < 1};
+}
+
+namespace {
+
+QString colourText(const QColor& c) { return QStringLiteral("%1,%2,%3,%4").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
+
+// The print layer: each shape carries its own fill, outline and label in its fields, read by
+// the symbol and the labels through data-defined properties.
+QgsVectorLayer* newPrintLayer(MapWorkspace& workspace)
+{
+    const int epsg = workspace.mapEpsg();
+    const QString uri = QStringLiteral("Polygon%1&field=label:string(80)&field=quad:integer&field=fill:string(20)"
+                                       "&field=outline:string(20)&field=width:double&field=label_col:string(20)")
+                            .arg(epsg > 0 ? QStringLiteral("?crs=EPSG:%1").arg(epsg) : QStringLiteral("?"));
+    auto* layer = new QgsVectorLayer(uri, PrintLayer, QStringLiteral("memory"));
+
+    auto* fill = new QgsSimpleFillSymbolLayer();
+    fill->setBrushStyle(Qt::BDiagPattern);
+    fill->setStrokeWidthUnit(QgsUnitTypes::RenderPoints);
+    fill->setDataDefinedProperty(QgsSymbolLayer::PropertyFillColor, QgsProperty::fromField(QStringLiteral("fill")));
+    fill->setDataDefinedProperty(QgsSymbolLayer::PropertyStrokeColor, QgsProperty::fromField(QStringLiteral("outline")));
+    fill->setDataDefinedProperty(QgsSymbolLayer::PropertyStrokeWidth, QgsProperty::fromField(QStringLiteral("width")));
+    layer->setRenderer(new QgsSingleSymbolRenderer(new QgsFillSymbol(QgsSymbolLayerList() << fill)));
+
+    QgsPalLayerSettings labels;
+    labels.fieldName = QStringLiteral("label");
+    labels.placement = QgsPalLayerSettings::OverPoint;
+    QgsTextFormat format;
+    format.setSize(12);
+    format.setSizeUnit(QgsUnitTypes::RenderPoints);
+    labels.setFormat(format);
+    QgsPropertyCollection properties;
+    properties.setProperty(QgsPalLayerSettings::OffsetQuad, QgsProperty::fromField(QStringLiteral("quad")));
+    properties.setProperty(QgsPalLayerSettings::Color, QgsProperty::fromField(QStringLiteral("label_col")));
+    labels.setDataDefinedProperties(properties);
+    layer->setLabeling(new QgsVectorLayerSimpleLabeling(labels));
+    layer->setLabelsEnabled(true);
+    workspace.addLayerOnTop(layer);
+    return layer;
+}
+
+} // namespace
+
+int copyToPrintLayer(MapWorkspace& workspace, QgsVectorLayer* layer, const QString& filter, bool fresh,
+                     const ConfigGis& settings, const std::function<QString(const QString&)>& label)
+{
+    if (fresh) workspace.removeLayer(PrintLayer);
+    if (fresh) newPrintLayer(workspace);
+    QgsVectorLayer* print = workspace.vectorLayer(PrintLayer);
+    if (!print || !layer || filter.isEmpty()) return 0;
+
+    const MapStyles::PrintedLayer kind = layer->name() == Global_v::Layer_prescription ? MapStyles::PrintedLayer::Prescription
+                                         : layer->name() == Global_v::Layer_travaux    ? MapStyles::PrintedLayer::Travaux
+                                                                                        : MapStyles::PrintedLayer::Other;
+    const MapStyles::PolygonStyle style = MapStyles::printedPolygon(settings, kind);
+    const QColor labelColour = MapStyles::printedLabelColour(settings);
+    QgsFeatureList added;
+    QgsFeatureRequest request{QgsExpression(filter)};
+    QgsFeatureIterator it = layer->getFeatures(request);
+    QgsFeature source;
+    while (it.nextFeature(source)) {
+        if (!source.hasGeometry()) continue;
+        const AreaLabel area = areaLabel(source.geometry().area());
+        QgsFeature feature(print->fields());
+        feature.setGeometry(source.geometry());
+        feature.setAttribute(QStringLiteral("quad"), area.upLeft ? QgsPalLayerSettings::QuadrantAboveLeft
+                                                                 : QgsPalLayerSettings::QuadrantOver);
+        feature.setAttribute(QStringLiteral("fill"), colourText(style.fill.isValid() ? style.fill : QColor(Qt::transparent)));
+        feature.setAttribute(QStringLiteral("outline"), colourText(style.outline));
+        feature.setAttribute(QStringLiteral("width"), style.outlineWidthPt);
+        feature.setAttribute(QStringLiteral("label_col"), colourText(labelColour));
+        if (settings.afficheSuperf && label) feature.setAttribute(QStringLiteral("label"), label(area.text));
+        added << feature;
+    }
+    print->dataProvider()->addFeatures(added);
+    print->updateExtents();
+    print->triggerRepaint();
+    return added.size();
+}
+
+QImage render(const QgsMapSettings& view, const QgsPointXY& centre, double scale, const QSize& size, double dpi)
+{
+    QgsMapSettings settings = view;
+    settings.setOutputSize(size);
+    settings.setOutputDpi(dpi);
+    settings.setBackgroundColor(Qt::white);
+    // Metres per pixel at 1:scale: the scale over the pixels of a metre of screen.
+    const double perPixel = scale / (dpi / 0.0254);
+    const double halfWidth = size.width() * perPixel / 2, halfHeight = size.height() * perPixel / 2;
+    settings.setExtent(QgsRectangle(centre.x() - halfWidth, centre.y() - halfHeight, centre.x() + halfWidth,
+                                    centre.y() + halfHeight));
+    QgsMapRendererParallelJob job(settings);
+    job.start();
+    job.waitForFinished();
+    return job.renderedImage();
+}
+
+bool saveJpeg(const QImage& image, const QString& file, QString* error)
+{
+    QSaveFile out(file);
+    if (image.isNull() || !out.open(QIODevice::WriteOnly) || !image.save(&out, "JPG", 90) || !out.commit()) {
+        if (error) *error = QStringLiteral("L'image %1 ne peut pas être écrite : %2").arg(Paths::native(file), out.errorString());
+        return false;
+    }
+    return true;
+}
+
+int scaleOfLot(const QString& echelle)
+{
+    for (int scale : {10000, 15000, 20000, 7500, 5000})
+        if (echelle.indexOf(QString::number(scale)) > 0) return scale;
+    return 15000;
+}
+
+QString planImagePath(const QString& imagesRoot, const QString& key, int index, QString* error)
+{
+    if (key.isEmpty()) {
+        if (error) *error = QStringLiteral("Vous devez sélectionner une propriété dans l'arborescence");
+        return QString();
+    }
+    // The name comes from record values: it stays a plain file name in JPG_PAF.
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    const bool plain = key != QLatin1String(".") && key != QLatin1String("..") &&
+                       std::none_of(key.cbegin(), key.cend(), [](QChar c) { return forbidden.contains(c) || c < ' '; });
+    if (!plain) {
+        if (error) *error = QStringLiteral("La clé de propriété « %1 » ne peut pas nommer une image.").arg(key);
+        return QString();
+    }
+    const QString name = index <= 1 ? key + QStringLiteral(".jpg") : QStringLiteral("%1-%2.jpg").arg(key).arg(index);
+    return Paths::join(Paths::join(imagesRoot, QStringLiteral("JPG_PAF")), name);
+}
+
+namespace {
+
+QStringList lines(const QString& file)
+{
+    QFile in(file);
+    QStringList all;
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return all;
+    QTextStream stream(&in);
+    while (!stream.atEnd()) all << stream.readLine().trimmed();
+    return all;
+}
+
+} // namespace
+
+QString coveringPhoto(const QString& folder, double x, double y)
+{
+    const QDir dir(folder);
+    const QStringList size = lines(dir.filePath(QStringLiteral("Dim_image.ini")));
+    bool okW = false, okH = false;
+    double width = size.value(0).toDouble(&okW), height = size.value(1).toDouble(&okH);
+    if (!okW) width = 8000;
+    if (!okH) height = 8000;
+    QString chosen;
+    const QStringList worldFiles =
+        dir.entryList({"*.tfw", "*.jgw", "*.sdw", "*.ecf"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& world : worldFiles) {
+        const QStringList values = lines(dir.filePath(world));
+        if (values.size() < 6) continue;
+        const double pixel = Formats::toNumber(values[0]), x0 = Formats::toNumber(values[4]), y0 = Formats::toNumber(values[5]);
+        if (!(x0 <= x && x <= x0 + width * pixel && y0 - height * pixel <= y && y <= y0)) continue;
+        const QString base = QFileInfo(world).completeBaseName();
+        for (const char* ext : {"jpg", "tif", "sid", "ecw"}) {
+            const QString photo = Paths::resolve(dir.filePath(base + '.' + QLatin1String(ext)));
+            if (QFileInfo::exists(photo)) chosen = photo;
+        }
+    }
+    return chosen;
+}
+
+bool createTfwFile(QString& imagePath, int xx, int yy, double dimP)
+{
+    if (imagePath.size() < 5) return false;
+    const bool tiff = imagePath.right(4).toUpper() == QLatin1String(".TIF");
+    const int number = imagePath.at(imagePath.size() - 5).digitValue();
+    const QString stem = imagePath.left(imagePath.size() - 5) + QString::number(number + 1);
+    const QString renamed = stem + (tiff ? QStringLiteral(".tif") : QStringLiteral(".jpg"));
+    if (!QFile::rename(imagePath, renamed)) return false;
+    QSaveFile world(stem + (tiff ? QStringLiteral(".tfw") : QStringLiteral(".jgw")));
+    if (world.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        QTextStream out(&world);
+        out << Formats::number(dimP) << "\n0.0\n0.0\n" << Formats::number(-dimP) << '\n' << xx << '\n' << yy << '\n';
+        out.flush();
+        world.commit();
+    }
+    imagePath = renamed;
+    return true;
+}
+
+} // namespace MapPrint

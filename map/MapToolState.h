@@ -1,0 +1,77 @@
+#pragma once
+// What every map tool shares: the current shape, the union of the Shift picks, the layer worked
+// on last, the multi-selection list and the zoom history. Plain data with the few rules that keep
+// it consistent, so that the tools and their tests run without a screen.
+//
+// Shape identifiers are the layer's feature ids; shapefiles number their features from 0, so an
+// empty slot is an empty optional, never 0.
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <array>
+#include <optional>
+
+#include <qgsgeometry.h>
+#include <qgspointxy.h>
+#include <qgsrectangle.h>
+
+class QgsVectorLayer;
+
+class MapToolState {
+public:
+    static constexpr int SelectionSize = 101;
+    static constexpr int HistorySize = 6;
+
+    struct Shape {
+        QString layer;
+        qint64 id = -1;
+        QgsGeometry geometry;
+    };
+
+    // ---- Selection ----
+    std::optional<Shape> Activeshp;
+    QgsGeometry ActiveMergeshp;
+    QPointer<QgsVectorLayer> Select_lyr;
+    std::optional<qint64> Uid1, Uid2;
+    struct Selection {
+        std::array<std::optional<qint64>, SelectionSize> ids;
+        int count = 0;
+    } Tab_uid_selection;
+
+    // A plain pick: the shape alone in the list and in the union.
+    void plainPick(const Shape& shape);
+    // A Shift pick added to the list and the union; false (nothing changed but Activeshp) when the
+    // list is full.
+    bool shiftPick(const Shape& shape);
+    // Empties the ids; the count stays (as the first Shift pick of a new list does).
+    void emptySlots();
+    // The selection tool's reset: ids emptied and count 0.
+    void resetSelection();
+    // The identifiers of the filled ids, in slot order.
+    QVector<qint64> selectedIds() const;
+
+    // ---- Zoom history: entry 0 the current extent, 1 the previous one, then four older ----
+    std::array<QgsRectangle, HistorySize> Historique_zoom;
+    bool Historique_zoom_actif = false;
+    // The extent the window opened on fills the whole history, so that going back never leads
+    // to an empty extent.
+    void startHistory(const QgsRectangle& extent);
+    // Every zoom change; recorded only while the history is active.
+    void zoomChanged(const QgsRectangle& extent);
+    // "Zoom précédent": the extent to show, the history shifted one step back. Recording is off
+    // while the caller sets it and back on when it calls resumeHistory().
+    QgsRectangle previousZoom();
+    void resumeHistory() { Historique_zoom_actif = true; }
+
+    // ---- Ruler and circle ----
+    // The measured line, one list of vertices per measurement.
+    QVector<QVector<QgsPointXY>> shpArc;
+    bool Fin_trace = false;
+    bool Cercle_en_cours = false;
+    QPoint oldPos1, oldPos2;
+    int oldRadius = 0;
+    // Length of every part of the measured line, and the distance from its last vertex to p.
+    double rulerLength() const;
+    double rulerLeg(const QgsPointXY& p) const;
+};
