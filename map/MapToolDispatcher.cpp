@@ -40,7 +40,8 @@ MapToolDispatcher::Context MapToolDispatcher::context(Event event, const QPoint&
 
 void MapToolDispatcher::dispatch(const Context& c)
 {
-    if (c.event == Event::Press && (canvas()->layers().isEmpty() || c.button == Qt::RightButton)) return;
+    const bool empty = mapEmpty ? mapEmpty() : canvas()->layers().isEmpty();
+    if (c.event == Event::Press && (empty || c.button == Qt::RightButton)) return;
     // A copy: a step may add or remove tools.
     const QList<Entry> steps = steps_;
     for (const Entry& entry : steps) {

@@ -49,6 +49,9 @@ public:
     Context context(Event event, const QPoint& pixel, Qt::MouseButton button = Qt::NoButton,
                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
 
+    // Whether the map has no layer (presses then do nothing).
+    std::function<bool()> mapEmpty;
+
     Mode mode() const { return mode_; }
     void setMode(Mode mode) { mode_ = mode; }
 

@@ -10,6 +10,7 @@
 MapTools::MapTools(MapWorkspace& ws, QObject* parent) : QObject(parent), workspace(ws), link(ws, state)
 {
     dispatcher = new MapToolDispatcher(ws.canvas()); // the viewer owns its tools
+    dispatcher->mapEmpty = [&ws] { return ws.layers().isEmpty(); };
     ws.canvas()->setMapTool(dispatcher);
 }
 

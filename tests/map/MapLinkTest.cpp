@@ -1,0 +1,139 @@
+// Records finding their polygons: key searches, re-keying, the property outline and the area of
+// a shape shared out by lot.
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <qgsfeatureiterator.h>
+#include <qgsgeometry.h>
+#include <qgsmapcanvas.h>
+#include <qgsvectorlayer.h>
+
+#include "LinkedMap.h"
+#include "map/MapRecords.h"
+#include "map/MapTools.h"
+#include "map/MapWorkspace.h"
+#include "platform/Dataset.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+QgsMapCanvas* canvas(LinkedMap& map) { return map.window->mapWorkspace()->canvas(); }
+
+} // namespace
+
+TEST(MapLink, KeySearchesSelectSumAndCentre)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    canvas(map)->zoomScale(50000);
+    Global_v::Superficie_trouvee = 0.25;
+    map.window->FindTheFeature(LinkedMap::Parcels, "P1", "ID_PRESC", true);
+    EXPECT_EQ(map.layer(LinkedMap::Parcels)->selectedFeatureIds(), (QgsFeatureIds{0, 1}));
+    EXPECT_EQ(map.window->statusPanel(3)->text(), "Superficie : 2.25 ha");
+    EXPECT_DOUBLE_EQ(Global_v::Superficie_trouvee, 2.25);
+    EXPECT_NEAR(canvas(map)->center().x(), 300150, 0.01);
+    EXPECT_LE(canvas(map)->scale(), 15000.5);
+    ASSERT_TRUE(map.tools->state.Activeshp);
+    EXPECT_EQ(map.tools->state.Activeshp->id, 1);
+
+    // A key holding an apostrophe is found like any other.
+    map.window->FindTheFeature(LinkedMap::Parcels, "L'ANSE", "ID_PRESC", true);
+    EXPECT_EQ(map.layer(LinkedMap::Parcels)->selectedFeatureIds(), QgsFeatureIds{2});
+    // No key, no layer: nothing changes.
+    map.window->FindTheFeature(LinkedMap::Parcels, "", "ID_PRESC", true);
+    map.window->FindTheFeature("absente.shp", "P1", "ID_PRESC", true);
+    EXPECT_EQ(map.layer(LinkedMap::Parcels)->selectedFeatureIds(), QgsFeatureIds{2});
+    EXPECT_TRUE(map.messages.shown.isEmpty()) << map.messages.shown.join('\n');
+}
+
+TEST(MapLink, RekeyingSavesTheLayerOrSaysWhyNot)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    EXPECT_TRUE(map.window->Modif_cle(LinkedMap::Parcels, "P1", "P'2", "ID_PRESC"));
+    EXPECT_EQ(map.stored(LinkedMap::Parcels, 0, "ID_PRESC"), "P'2");
+    EXPECT_EQ(map.stored(LinkedMap::Parcels, 1, "ID_PRESC"), "P'2");
+    EXPECT_EQ(map.stored(LinkedMap::Parcels, 3, "ID_PRESC"), "P404");
+
+    map.layer(LinkedMap::Parcels)->setReadOnly(true);
+    EXPECT_FALSE(map.window->Modif_cle(LinkedMap::Parcels, "P404", "P5", "ID_PRESC"));
+    ASSERT_EQ(map.messages.shown.size(), 1);
+    EXPECT_TRUE(map.messages.shown.first().contains("ne peut pas être modifiée"));
+    EXPECT_EQ(map.stored(LinkedMap::Parcels, 3, "ID_PRESC"), "P404");
+}
+
+TEST(MapLink, ThePropertyOutlineIsTheUnionOfItsLots)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    map.window->mapSettings.cadreActif = true;
+    DataModule1->wwInf_prop->open();
+    DataModule1->wwInf_prop->locate("ID_PROP", "LOT4");
+    canvas(map)->zoomScale(50000);
+
+    map.window->ShowPropriete("lot2", "");
+    EXPECT_EQ(Global_v::Cle_propriete, "004101");
+    EXPECT_EQ(DataModule1->wwInf_prop->field("ID_PROP").asString(), "LOT2"); // left on the lot shown
+    QgsVectorLayer* outline = map.window->mapWorkspace()->vectorLayer("temp_prop");
+    ASSERT_NE(outline, nullptr);
+    ASSERT_EQ(outline->featureCount(), 1);
+    QgsFeature feature;
+    outline->getFeatures().nextFeature(feature);
+    EXPECT_NEAR(feature.geometry().area(), 30000, 1e-6);
+    EXPECT_EQ(feature.geometry().constGet()->partCount(), 1);
+    EXPECT_NEAR(canvas(map)->center().x(), 300150, 0.01);
+    EXPECT_LE(canvas(map)->scale(), 15000.5);
+
+    // A lot the owner does not have draws nothing, but the map still zooms in.
+    canvas(map)->zoomScale(50000);
+    map.window->ShowPropriete("LOT9", "S");
+    EXPECT_EQ(map.window->mapWorkspace()->vectorLayer("temp_prop")->featureCount(), 0);
+    EXPECT_LE(canvas(map)->scale(), 15000.5);
+}
+
+TEST(MapLink, AShapeSharedOutByLot)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    // Half of LOT3, all of LOT4 and of a keyless lot, half of a lot no row has.
+    map.tools->state.Activeshp =
+        MapToolState::Shape{"x", 0, QgsGeometry::fromRect(QgsRectangle(300250, 5000000, 300550, 5000100))};
+    map.window->Calculerlarpartitiondelasuperficieparlot1Click();
+    ASSERT_EQ(map.messages.shown.size(), 1);
+    EXPECT_EQ(map.messages.shown.first(), "Lot     : 13 : 0.50\r"
+                                          "Lot     : 14 : 1.00\r"
+                                          "Uid     :  7 : 1.00\r"
+                                          "Id prop : GHOST : 0.50\r");
+}
+
+TEST(MapLink, RecordsBehindAKeyOnBothEngines)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        LinkedMap map(db);
+        MapRecords records(*DataModule1);
+        struct Case {
+            std::function<RecordHandOver()> ask;
+            bool found;
+            const char* idProp;
+            const char* otherKey;
+        };
+        const Case cases[] = {
+            {[&] { return records.lot("LOT3"); }, true, "LOT3", ""},
+            {[&] { return records.lot("L'AUTRE"); }, false, "", ""},
+            {[&] { return records.stand("S2"); }, true, "LOT2", "S2"},
+            {[&] { return records.prescription("P1"); }, true, "LOT1", "P1"},
+            {[&] { return records.works("H1"); }, true, "LOT1", "P1-1"},
+            {[&] { return records.works("H2"); }, false, "", ""},
+        };
+        for (const Case& c : cases) {
+            const RecordHandOver answer = c.ask();
+            EXPECT_EQ(answer.found, c.found) << c.idProp;
+            EXPECT_EQ(answer.idProp, c.idProp);
+            EXPECT_EQ(answer.otherKey, c.otherKey);
+        }
+        EXPECT_EQ(records.lotNumber("LOT2"), std::optional<QString>("12"));
+        EXPECT_EQ(records.lotNumber("LOT9"), std::nullopt);
+    });
+}
