@@ -1,0 +1,198 @@
+// The association: the current record's key written into the selected polygon, with the stand's
+// area, the prescription's site data and the works lines' shared key.
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <qgsmapcanvas.h>
+#include <qgsvectorlayer.h>
+
+#include "LinkedMap.h"
+#include "MapFixtures.h"
+#include "map/MapAssociation.h"
+#include "map/MapTools.h"
+#include "map/MapWorkspace.h"
+#include "platform/Dataset.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+using Button = MapAssociation::NavigatorButton;
+
+// The association on a shape picked with Ctrl (selected, no record opened), the report
+// navigator's buttons recorded and done on the report.
+MapAssociation associationOn(LinkedMap& map, const char* layer, int column, QStringList* presses = nullptr)
+{
+    map.choose(layer);
+    map.click(300050 + 100 * column, 5000050, Qt::ControlModifier);
+    MapAssociation association(map.tools->workspace, map.tools->state, *DataModule1);
+    association.navigator = [presses](Button button) {
+        if (presses) *presses << (button == Button::Edit ? "edit" : "post");
+        Dataset* report = DataModule1->Inf_rap;
+        return button == Button::Edit ? report->edit() : report->post();
+    };
+    return association;
+}
+
+void openReport(LinkedMap& map, const QStringList& arcs)
+{
+    for (int i = 0; i < arcs.size(); ++i)
+        map.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, ETAT, SUPERFICIE, ID_ARC) "
+                 "VALUES ('P1', '1', :l, '57', 'PE', 0, :a)",
+                 {{"l", QString::number(i + 1)}, {"a", arcs[i].isEmpty() ? QVariant(QString()) : arcs[i]}});
+    for (Dataset* ds : {DataModule1->Inf_rap, DataModule1->Banque_f}) {
+        ds->setParam("Pno_presc", "P1");
+        ds->open();
+    }
+    Global_v::Champ_cle_courant = "ID_TRAVAUX";
+}
+
+QStringList arcs(LinkedMap& map)
+{
+    QStringList all;
+    QSqlQuery query(map.db);
+    query.exec("SELECT ID_ARC FROM Banque_f ORDER BY NO_LIGNE");
+    while (query.next()) all << query.value(0).toString();
+    return all;
+}
+
+} // namespace
+
+TEST(MapAssociation, TheStandShownGetsThePolygonsAreaAndThePolygonItsKeys)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        LinkedMap map(db);
+        Dataset* stands = DataModule1->Inf_peup;
+        stands->open();
+        stands->locate("ID_PEUP", "S1");
+        Global_v::Cle_courante = "S1";
+        Global_v::Champ_cle_courant = "ID_PEUP";
+        EXPECT_TRUE(associationOn(map, LinkedMap::Stands, 1).run());
+        EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S1'").toDouble(), 1.0);
+        EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "ID_PEUP"), "S1");
+        EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "No_peup"), "7");
+
+        // Another stand shown: the key is written, not the area.
+        stands->locate("ID_PEUP", "S2");
+        EXPECT_TRUE(associationOn(map, LinkedMap::Stands, 3).run());
+        EXPECT_EQ(map.stored(LinkedMap::Stands, 3, "ID_PEUP"), "S1");
+        EXPECT_EQ(map.stored(LinkedMap::Stands, 3, "No_peup"), "");
+        EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S2'").toDouble(), 0.0);
+        EXPECT_TRUE(map.messages.shown.isEmpty()) << map.messages.shown.join('\n');
+    });
+}
+
+TEST(MapAssociation, AnAssociatedPolygonIsUnlinkedOnlyWhenTheUserSaysSo)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    Global_v::Champ_cle_courant = "ID_PEUP";
+    MapAssociation association = associationOn(map, LinkedMap::Stands, 0);
+    Global_v::Item_associe = true;
+    map.messages.answers = {Messages::Answer::No};
+    EXPECT_FALSE(association.run());
+    EXPECT_EQ(map.stored(LinkedMap::Stands, 0, "ID_PEUP"), "S1");
+    map.messages.answers = {Messages::Answer::Yes};
+    EXPECT_TRUE(association.run());
+    EXPECT_EQ(map.stored(LinkedMap::Stands, 0, "ID_PEUP"), "");
+    EXPECT_EQ(map.messages.asked.size(), 2);
+    EXPECT_EQ(map.messages.asked.first(), "Item déja associé, désirez-vous détruire l'association?");
+    EXPECT_TRUE(map.messages.shown.isEmpty());
+}
+
+TEST(MapAssociation, WorksLinesAndThePolygonShareOneKey)
+{
+    struct Case {
+        const char* name;
+        QStringList lines;          // ID_ARC of the report's lines
+        int polygon;                // works polygon: 0 no key, 2 keyed "999"
+        QList<Messages::Answer> answers;
+        QStringList drawn;          // keys the generator gives, in turn
+        QStringList linesAfter;
+        const char* polygonAfter;
+        QStringList presses;
+        const char* message;
+    };
+    const QString vider = "Vous devez vider votre champ ID_TRAVAUX !!!";
+    const Case cases[] = {
+        {"one line", {""}, 0, {}, {"777"}, {"777"}, "777", {"edit", "post"}, ""},
+        {"all lines, the second keyed", {"", "123"}, 0, {Messages::Answer::Yes}, {"777"}, {"777", "123"}, "123",
+         {"edit", "post"}, ""},
+        {"the polygon's key kept", {"555"}, 2, {}, {}, {"555"}, "999", {}, "vider"},
+        // A drawn key already used by the history or by another polygon is drawn again.
+        {"keys in use skipped", {""}, 0, {}, {"H1", "999", "4242"}, {"4242"}, "4242", {"edit", "post"}, ""},
+        {"only the current line", {"", ""}, 0, {Messages::Answer::No}, {"31"}, {"31", ""}, "31", {"edit"}, ""},
+    };
+    for (const Case& c : cases) {
+        onEachEngine([&](const QSqlDatabase& db) {
+            SCOPED_TRACE(c.name);
+            LinkedMap map(db);
+            openReport(map, c.lines);
+            QStringList presses;
+            MapAssociation association = associationOn(map, LinkedMap::Works, c.polygon, &presses);
+            QStringList drawn = c.drawn;
+            association.drawKey = [&drawn] { return drawn.takeFirst(); };
+            map.messages.answers = c.answers;
+            association.run();
+            EXPECT_EQ(arcs(map), c.linesAfter);
+            EXPECT_EQ(map.stored(LinkedMap::Works, c.polygon, "ID_TRAVAUX"), c.polygonAfter);
+            EXPECT_EQ(presses, c.presses);
+            EXPECT_EQ(map.messages.shown, c.message[0] ? QStringList{vider} : QStringList{});
+        });
+    }
+}
+
+TEST(MapAssociation, APolygonThatCannotBeSavedLeavesTheLinesAsTheyWere)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        LinkedMap map(db);
+        openReport(map, {"", ""});
+        MapAssociation association = associationOn(map, LinkedMap::Works, 0);
+        association.drawKey = [] { return QStringLiteral("88"); };
+        map.layer(LinkedMap::Works)->setReadOnly(true);
+        map.messages.answers = {Messages::Answer::Yes};
+        EXPECT_FALSE(association.run());
+        EXPECT_EQ(arcs(map), (QStringList{"", ""}));
+        EXPECT_EQ(DataModule1->Banque_f->field("ID_ARC").asString(), "");
+        ASSERT_EQ(map.messages.shown.size(), 1);
+        EXPECT_TRUE(map.messages.shown.first().contains("gardent leur clé"));
+    });
+}
+
+TEST(MapAssociation, ThePrescriptionTakesTheSiteDataAndTheValidationComesBack)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    MapFixtures::shapefile(map.dir.path(), "ppmv.shp", {"ID_PPMV", "Classe_de", "Depot_suf", "Cls_draina", "Type_ecolo", "Affecatio"},
+                           {{QRectF(300300, 5000000, 100, 100), {"1", "B", "1A", "30", "FE32", "3"}}});
+    map.window->AjoutTheme(map.dir.path(), "ppmv.shp");
+    map.window->FindLayers();
+    Dataset* pres = DataModule1->Inf_pres;
+    pres->setParam("Pno_presc", "P1");
+    pres->open();
+    map.exec("UPDATE Inf_pres SET DRAIN_C = '99' WHERE NO_PRESC = 'P1'");
+    pres->refresh();
+    Global_v::Cle_courante = "P1";
+    Global_v::Champ_cle_courant = "ID_PRESC";
+    Global_v::Valid_sigga_actif = true;
+
+    // A refused post stops the association; the validation is on again.
+    const auto rule = pres->beforePost;
+    pres->beforePost = [](Dataset&) { throw SilentAbort{}; };
+    EXPECT_FALSE(associationOn(map, LinkedMap::Parcels, 3).run());
+    EXPECT_TRUE(Global_v::Valid_sigga_actif);
+    EXPECT_EQ(map.stored(LinkedMap::Parcels, 3, "ID_PRESC"), "P404");
+    pres->cancel();
+
+    pres->beforePost = [](Dataset&) { EXPECT_FALSE(Global_v::Valid_sigga_actif); };
+    EXPECT_TRUE(associationOn(map, LinkedMap::Parcels, 3).run());
+    EXPECT_TRUE(Global_v::Valid_sigga_actif);
+    EXPECT_EQ(map.stored(LinkedMap::Parcels, 3, "ID_PRESC"), "P1");
+    EXPECT_EQ(map.value("SELECT PENTE_C FROM Inf_pres").toString(), "B");
+    EXPECT_EQ(map.value("SELECT DEPOT_C FROM Inf_pres").toString(), "1A");
+    EXPECT_EQ(map.value("SELECT DRAIN_C FROM Inf_pres").toString(), "99"); // already filled
+    EXPECT_EQ(map.value("SELECT TYPE_ECOL FROM Inf_pres").toString(), "FE32");
+    EXPECT_EQ(map.value("SELECT ZONES_AFF FROM Inf_pres").toString(), "Zone d'aménagement spécifique");
+    pres->beforePost = rule;
+}

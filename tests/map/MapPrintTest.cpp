@@ -1,0 +1,205 @@
+// Map images for printed documents: the print layer, the scale of a lot, the image written at a
+// scale around the view's centre, the plan image names and the georeferenced photos.
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <qgsfeatureiterator.h>
+#include <qgslayertree.h>
+#include <qgsmapcanvas.h>
+#include <qgsproject.h>
+#include <qgsvectorlayer.h>
+
+#include "LinkedMap.h"
+#include "MapFixtures.h"
+#include "map/MapPrint.h"
+#include "map/MapTools.h"
+#include "map/MapWorkspace.h"
+#include "platform/Dataset.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+QList<QgsFeature> printed(LinkedMap& map)
+{
+    QList<QgsFeature> all;
+    QgsVectorLayer* layer = map.window->mapWorkspace()->vectorLayer(MapPrint::PrintLayer);
+    if (!layer) return all;
+    QgsFeatureIterator it = layer->getFeatures();
+    QgsFeature f;
+    while (it.nextFeature(f)) all << f;
+    return all;
+}
+
+bool visible(LinkedMap& map, const char* name)
+{
+    MapWorkspace* ws = map.window->mapWorkspace();
+    return ws->project()->layerTreeRoot()->findLayer(ws->layerByName(name))->isVisible();
+}
+
+} // namespace
+
+TEST(MapPrint, ScaleOfALotsScaleText)
+{
+    const QPair<const char*, int> cases[] = {{"1:7500", 7500}, {"1:5000", 5000}, {"1:15000", 15000},
+                                             {"10000", 15000}, {"1:20000", 20000}, {"", 15000}, {"1:10000", 10000}};
+    for (const auto& c : cases) EXPECT_EQ(MapPrint::scaleOfLot(c.first), c.second) << c.first;
+}
+
+TEST(MapPrint, PrintedPolygonsAreHatchedAndLabelledWithTheirArea)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    MapFixtures::shapefile(map.dir.path(), "petites.shp", {"ID_PRESC"},
+                           {{QRectF(300000, 5000000, 50, 100), {"A"}}, {QRectF(300100, 5000000, 123.456, 1000), {"B"}},
+                            {QRectF(300300, 5000000, 100, 100), {"C"}}, {QRectF(300400, 5000000, 100, 100), {""}}});
+    map.window->AjoutTheme(map.dir.path(), "petites.shp");
+    map.window->FindLayers();
+    ASSERT_EQ(Global_v::Layer_prescription, "petites.shp");
+    map.window->mapSettings.afficheSuperf = true;
+    map.window->mapSettings.prescritCouleur = 0;
+    QStringList asked;
+    map.window->askText = [&asked](const QString&, const QString& prompt, QString& answer) {
+        asked << prompt + ":" + answer;
+        return false; // cancelled: the area text stays
+    };
+    // Only the non-blank keys after an empty one are searched.
+    map.window->SetMapScale(15000, "", "petites.shp", {"A", "", " ", "B", ""}, true);
+    const QList<QgsFeature> shapes = printed(map);
+    ASSERT_EQ(shapes.size(), 2);
+    EXPECT_EQ(asked, (QStringList{"Etiquette:0.50 ha", "Etiquette:12.35 ha"}));
+    EXPECT_EQ(shapes[0].attribute("label").toString(), "0.50 ha");
+    EXPECT_EQ(shapes[0].attribute("quad").toInt(), 0);   // up-left
+    EXPECT_EQ(shapes[1].attribute("label").toString(), "12.35 ha");
+    EXPECT_EQ(shapes[1].attribute("quad").toInt(), 4);   // centred
+    // No prescribed colour: black, 10 points.
+    EXPECT_EQ(shapes[1].attribute("outline").toString(), "0,0,0,255");
+    EXPECT_EQ(shapes[1].attribute("width").toDouble(), 10);
+    EXPECT_FALSE(visible(map, "petites.shp"));
+
+    // A further call adds to the layer; a fresh one replaces it.
+    map.window->SetMapScale(15000, "C", "petites.shp", {}, false);
+    EXPECT_EQ(printed(map).size(), 3);
+    map.window->SetMapScale(15000, "", "petites.shp", {"", "A"}, true);
+    EXPECT_EQ(printed(map).size(), 0);
+    map.window->AfterPrint(true);
+    EXPECT_TRUE(visible(map, "petites.shp"));
+}
+
+TEST(MapPrint, TheViewIsWrittenAtTheScaleAroundItsCentre)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    QgsMapCanvas* canvas = map.window->mapWorkspace()->canvas();
+    canvas->setCenter(QgsPointXY(300150, 5000050));
+    map.window->mapSettings.prescritCouleur = 0; // black hatching
+    map.window->Panel_left->show();
+    map.window->SetMapScale(15000, "P1", LinkedMap::Parcels, {}, true);
+    EXPECT_TRUE(map.window->Panel_left->isHidden());
+    EXPECT_NEAR(canvas->scale(), 15000, 1);
+    EXPECT_NEAR(canvas->center().x(), 300150, 0.5);
+    EXPECT_EQ(printed(map).size(), 2);
+
+    const QString file = map.dir.filePath("JPG_PRES/240001.jpg");
+    ASSERT_TRUE(map.window->ExportViewToBmp(file));
+    if (qEnvironmentVariableIsSet("KALDO_KEEP_IMAGES")) QFile::copy(file, "/tmp/kaldo_print_view.jpg");
+    const QImage image(file);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(image.size(), screen);
+    // The outside reader sees a JPEG of the screen's size.
+    QProcess info;
+    info.start("gdalinfo", {file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString report = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(report.contains("Driver: JPEG")) << report.toStdString();
+    EXPECT_TRUE(report.contains(QString("Size is %1, %2").arg(screen.width()).arg(screen.height())));
+    // The hatched parcels show dark pixels where the parcels are, around the centre.
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    int dark = 0;
+    for (int x = screen.width() / 2 - 20; x < screen.width() / 2 + 20; ++x)
+        if (qGray(gray.pixel(x, screen.height() / 2)) < 128) ++dark;
+    EXPECT_GT(dark, 0);
+
+    map.window->AfterPrint(true);
+    EXPECT_FALSE(map.window->Panel_left->isHidden());
+    EXPECT_TRUE(visible(map, LinkedMap::Parcels));
+    EXPECT_EQ(printed(map).size(), 2); // the print layer stays
+}
+
+TEST(MapPrint, AFailedExportKeepsTheOldImage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("vue.jpg");
+    TestSupport::writeFile(file, "old");
+    QString error;
+    EXPECT_FALSE(MapPrint::saveJpeg(QImage(), file, &error));
+    EXPECT_TRUE(error.contains("vue.jpg"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    old.close();
+    // Into a folder that cannot be made: told, nothing written.
+    TestSupport::writeFile(dir.filePath("fichier"), "x");
+    EXPECT_FALSE(MapPrint::saveJpeg(QImage(10, 10, QImage::Format_RGB32), dir.filePath("fichier/vue.jpg"), &error));
+}
+
+TEST(MapPrint, PlanImagesNamedAfterThePropertyInsideTheirFolder)
+{
+    struct Case { const char* key; int index; const char* name; };
+    const Case cases[] = {{"00123", 3, "/img/JPG_PAF/00123-3.jpg"}, {"00123", 1, "/img/JPG_PAF/00123.jpg"},
+                          {"", 2, ""}, {"../00123", 2, ""}, {"..", 1, ""}, {"a\\b", 1, ""}};
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(MapPrint::planImagePath("/img", c.key, c.index, &error), c.name) << c.key;
+        EXPECT_EQ(error.isEmpty(), c.name[0] != 0) << c.key;
+    }
+
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    Global_v::Path_images = map.dir.path();
+    EXPECT_FALSE(map.window->ImpressionPaf(15000, 1));
+    EXPECT_EQ(map.messages.shown, QStringList{"Vous devez sélectionner une propriété dans l'arborescence"});
+    DataModule1->wwInf_prop->open();
+    Global_v::Cle_propriete = "00123";
+    map.window->Image31Click();
+    EXPECT_TRUE(QFile::exists(map.dir.filePath("JPG_PAF/00123-3.jpg")));
+    // The lot's scale text says 1:7500.
+    EXPECT_NEAR(map.window->mapWorkspace()->canvas()->scale(), 7500, 1);
+}
+
+TEST(MapPrint, WorldFilesAndThePhotoCoveringAPoint)
+{
+    QTemporaryDir dir;
+    const auto world = [&dir](const char* name, double x0, double y0) {
+        TestSupport::writeFile(dir.filePath(name), QString("2\n0.0\n0.0\n-2\n%1\n%2\n").arg(x0).arg(y0).toUtf8());
+    };
+    TestSupport::writeFile(dir.filePath("Dim_image.ini"), "100\n50\n");
+    world("a.jgw", 1000, 2000);   // covers 1000..1200 x 1900..2000
+    TestSupport::writeFile(dir.filePath("a.jpg"), "x");
+    TestSupport::writeFile(dir.filePath("a.tif"), "x");
+    world("b.tfw", 5000, 6000);
+    TestSupport::writeFile(dir.filePath("b.tif"), "x");
+    EXPECT_EQ(QFileInfo(MapPrint::coveringPhoto(dir.path(), 1100, 1950)).fileName(), "a.tif");
+    EXPECT_EQ(QFileInfo(MapPrint::coveringPhoto(dir.path(), 5150, 5950)).fileName(), "b.tif");
+    EXPECT_EQ(MapPrint::coveringPhoto(dir.path(), 1100, 1850), "");   // below a's 50 rows
+
+    QString scan = dir.filePath("scan1.jpg");
+    TestSupport::writeFile(scan, "x");
+    ASSERT_TRUE(MapPrint::createTfwFile(scan, 300000, 5000000, 0.5));
+    EXPECT_EQ(QFileInfo(scan).fileName(), "scan2.jpg");
+    QFile tfw(dir.filePath("scan2.jgw"));
+    ASSERT_TRUE(tfw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString(tfw.readAll()), "0.5\n0.0\n0.0\n-0.5\n300000\n5000000\n");
+
+    QString missing = dir.filePath("absent1.TIF");
+    EXPECT_FALSE(MapPrint::createTfwFile(missing, 1, 2, 1));
+    EXPECT_EQ(QFileInfo(missing).fileName(), "absent1.TIF");
+    EXPECT_FALSE(QFile::exists(dir.filePath("absent2.tfw")));
+}
