@@ -1,0 +1,235 @@
+// The map-record link on a stand layer of 100 000 polygons over a database of 100 000 stands and
+// 60 000 lots: a click on a stand (press handler, pick, role, lookups, docking) and a key search,
+// each the worst of 50 random ones; and a printed view at 1:15 000 with one parcel in the print
+// layer written as JPEG, over a bare parallel render of the same layers saved the same way.
+#include <QAction>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <qgsgeometry.h>
+#include <qgsmapcanvas.h>
+#include <qgsmaprendererparalleljob.h>
+#include <qgsmapsettings.h>
+#include <qgsvectorfilewriter.h>
+#include <qgsvectorlayer.h>
+
+#include "map/GisApplication.h"
+#include "map/MapTools.h"
+#include "map/MapWorkspace.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_pres.h"
+#include "sheets/TInfo_prod.h"
+#include "shell/MainSchema.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
+#include "shell/rules/RecordRules.h"
+#include "shell/rules/RuleContext.h"
+
+namespace {
+
+constexpr int Side = 317;
+constexpr int Stands = 100000;
+constexpr int Lots = 60000;
+constexpr int Samples = 50;
+
+QString standKey(int i) { return QStringLiteral("P%1").arg(i, 9, 10, QLatin1Char('0')); }
+QString lotKey(int i) { return QStringLiteral("L%1").arg(i, 9, 10, QLatin1Char('0')); }
+QgsPointXY standCentre(int i) { return QgsPointXY(290000 + (i % Side) * 20.0 + 9, 5030000 + (i / Side) * 20.0 + 9); }
+
+void writeLayer(const QString& path, const QString& uri, int count, const std::function<void(QgsFeature&, int)>& fill)
+{
+    QgsVectorLayer memory(uri, "m", "memory");
+    QgsFeatureList features;
+    features.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QgsFeature feature(memory.fields());
+        fill(feature, i);
+        features << feature;
+    }
+    memory.dataProvider()->addFeatures(features);
+    QgsVectorFileWriter::SaveVectorOptions options;
+    options.driverName = "ESRI Shapefile";
+    QString error;
+    QgsVectorFileWriter::writeAsVectorFormatV3(&memory, path, memory.transformContext(), options, &error);
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QSqlDatabase db;
+    RuleContext context;
+    std::unique_ptr<TF_main> window;
+    Messages::Recorder quiet;
+
+    Fixture()
+    {
+        writeLayer(dir.filePath("Peuplements.shp"), "Polygon?crs=EPSG:32188&field=ID_PEUP:string(10)", Stands,
+                   [](QgsFeature& f, int i) {
+                       const QgsPointXY c = standCentre(i);
+                       f.setGeometry(QgsGeometry::fromRect(QgsRectangle(c.x() - 9, c.y() - 9, c.x() + 9, c.y() + 9)));
+                       f.setAttribute(0, standKey(i));
+                   });
+        writeLayer(dir.filePath("Parcelles.shp"), "Polygon?crs=EPSG:32188&field=ID_PRESC:string(13)", 1,
+                   [](QgsFeature& f, int) {
+                       const QgsPointXY c = standCentre(Side * 150 + 150);
+                       f.setGeometry(QgsGeometry::fromRect(QgsRectangle(c.x() - 100, c.y() - 80, c.x() + 120, c.y() + 90)));
+                       f.setAttribute(0, "240001");
+                   });
+
+        db = QSqlDatabase::addDatabase("QSQLITE", "map_link_bench");
+        db.setDatabaseName(dir.filePath("DataKaldo.mdb"));
+        db.open();
+        MainSchema::ensure(db);
+        inTransaction(db, [this] {
+            QSqlQuery owner(db);
+            owner.prepare("INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES (?, ?)");
+            for (int i = 0; i < 1000; ++i) {
+                owner.addBindValue(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+                owner.addBindValue(QStringLiteral("Propriétaire %1").arg(i));
+                owner.exec();
+            }
+            QSqlQuery lot(db);
+            lot.prepare("INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, LOT) VALUES (?, ?, '01', ?)");
+            for (int i = 0; i < Lots; ++i) {
+                lot.addBindValue(lotKey(i));
+                lot.addBindValue(QStringLiteral("%1").arg(i % 1000, 4, 10, QLatin1Char('0')));
+                lot.addBindValue(QString::number(i));
+                lot.exec();
+            }
+            QSqlQuery stand(db);
+            stand.prepare("INSERT INTO Inf_peup (ID_PEUP, ID_PROP, NO_PEUP) VALUES (?, ?, '1')");
+            for (int i = 0; i < Stands; ++i) {
+                stand.addBindValue(standKey(i));
+                stand.addBindValue(lotKey(i % Lots));
+                stand.exec();
+            }
+        });
+        auto* data = new TDataModule1;
+        data->createCatalogue(data, db);
+        RecordRules::attach(*data, context);
+        DataModule1 = data;
+        Info_prod = new TInfo_prod;
+        Info_peup = new TInfo_peup;
+        Info_pres = new TInfo_pres;
+        Info_exec = new TInfo_exec;
+        F_recherche = new TF_recherche;
+        window = std::make_unique<TF_main>();
+        window->mapSettings.prescritCouleur = 0;
+        MapWorkspace* workspace = window->mapWorkspace();
+        workspace->setMapEpsg(32188);
+        window->AjoutTheme(dir.path(), "Peuplements.shp");
+        window->AjoutTheme(dir.path(), "Parcelles.shp");
+        window->FindLayers();
+        window->SelectLayer("Peuplements.shp");
+        window->B_select->setChecked(true);
+        workspace->canvas()->setCenter(standCentre(0));
+        workspace->canvas()->zoomScale(5000);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+template <typename Step>
+double worstOf(Step step)
+{
+    double worst = 0;
+    for (int i = 0; i < Samples; ++i) {
+        const int stand = QRandomGenerator::global()->bounded(Stands);
+        QElapsedTimer timer;
+        timer.start();
+        step(stand);
+        worst = std::max(worst, timer.nsecsElapsed() / 1e6);
+    }
+    return worst;
+}
+
+void ClickOnAStand(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QgsMapCanvas* canvas = f.window->mapWorkspace()->canvas();
+    double worst = 0;
+    for (auto _ : state) {
+        worst = std::max(worst, worstOf([&](int stand) {
+            const QgsPointXY p = canvas->getCoordinateTransform()->transform(standCentre(stand));
+            f.window->GISMouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(qRound(p.x()), qRound(p.y())));
+        }));
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["found"] = f.window->mapTools()->state.Activeshp ? 1 : 0;
+}
+
+void FindTheFeatureOnIdPeup(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    double worst = 0;
+    for (auto _ : state)
+        worst = std::max(worst, worstOf([&](int stand) {
+            f.window->FindTheFeature("Peuplements.shp", standKey(stand), "ID_PEUP", true);
+        }));
+    state.counters["worst_ms"] = worst;
+}
+
+// The printed view against a bare job: both ways in turn, so that a busy machine weighs on both.
+void PrintedViewOverBare(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    MapWorkspace* workspace = f.window->mapWorkspace();
+    const QString printed = f.dir.filePath("printed.jpg"), bare = f.dir.filePath("bare.jpg");
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    double program = 0, plain = 0;
+    for (auto _ : state) {
+        workspace->canvas()->setCenter(standCentre(Side * 150 + 150));
+        QElapsedTimer timer;
+        timer.start();
+        f.window->SetMapScale(15000, "240001", "Parcelles.shp", {}, true);
+        f.window->ExportViewToBmp(printed);
+        program += timer.nsecsElapsed();
+
+        QgsMapSettings settings = workspace->viewSettings();
+        const QSize size = screen->size();
+        const double dpi = screen->logicalDotsPerInch(), perPixel = 15000 / (dpi / 0.0254);
+        const QgsPointXY c = workspace->canvas()->center();
+        timer.restart();
+        settings.setOutputSize(size);
+        settings.setOutputDpi(dpi);
+        settings.setExtent(QgsRectangle(c.x() - size.width() * perPixel / 2, c.y() - size.height() * perPixel / 2,
+                                        c.x() + size.width() * perPixel / 2, c.y() + size.height() * perPixel / 2));
+        QgsMapRendererParallelJob job(settings);
+        job.start();
+        job.waitForFinished();
+        job.renderedImage().save(bare, "JPG", 90);
+        plain += timer.nsecsElapsed();
+        f.window->AfterPrint(true);
+    }
+    state.counters["ratio"] = plain > 0 ? program / plain : 0;
+}
+
+} // namespace
+
+BENCHMARK(ClickOnAStand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(FindTheFeatureOnIdPeup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(PrintedViewOverBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = GisApplication::create(argc, argv, false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
