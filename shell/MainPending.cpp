@@ -28,7 +28,6 @@ void TF_main::Transfert1Click() { notYetAvailable(); }
 void TF_main::Transfertdurelevverslestravauxraliss1Click() { notYetAvailable(); }
 void TF_main::Transfertdurelevversunfichiertemporaire1Click() { notYetAvailable(); }
 void TF_main::Transfertdefacture1Click() { notYetAvailable(); }
-void TF_main::Mise1Click() { notYetAvailable(); }
 void TF_main::Gnrale4Click() { notYetAvailable(); }
 void TF_main::Actions2Click() { notYetAvailable(); }
 void TF_main::Abonnsaujournal2Click() { notYetAvailable(); }

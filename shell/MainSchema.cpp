@@ -287,6 +287,15 @@ const QVector<Step>& steps()
              completeStructure(db, true);
              exec(db, QStringLiteral("UPDATE Liste_choix_dict SET ACTIF = 1"));
          }},
+        // The lot lists were kept per workstation run; they are one shared list, rebuilt whole.
+        {3, "Listes de lots communes à tous les postes", [](const QSqlDatabase& db) {
+             const Existing existing = readExisting(db);
+             const auto t = existing.tables.constFind(QStringLiteral("LIST_LOT"));
+             if (t == existing.tables.cend() || !t->columns.contains(QStringLiteral("CLE_SESSION"))) return;
+             exec(db, QStringLiteral("DELETE FROM List_lot"));
+             exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_list_lot_cle_session_no_act_no_prop"));
+             exec(db, QStringLiteral("ALTER TABLE List_lot DROP COLUMN CLE_SESSION"));
+         }},
     };
     return all;
 }

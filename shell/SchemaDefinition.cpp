@@ -169,9 +169,9 @@ const TableEntry entries[] = {
     {"Sel_mult", "ID",
      "CLE_SESSION:T36 NO_ACT:T4 NO_PROP:T2 ID_PROP:T10 NOM_PROD:T60 AGENCE RANG LOT:T12 TENURE UNITE_C",
      "I:CLE_SESSION", false},
-    {"List_lot", "ID",
-     "CLE_SESSION:T36 NO_ACT:T4 NO_PROP:T2 Liste_lot:M Sup_t_a:R Sup_t_b:R Sup_t_r:R Sup_t_t:R Sup_t_p:R",
-     "I:CLE_SESSION+NO_ACT+NO_PROP", false},
+    // Lot lists: derived data shared by every workstation, one row per property, rebuilt as a whole.
+    {"List_lot", "ID", "NO_ACT:T4 NO_PROP:T2 Liste_lot:M Sup_t_a:R Sup_t_b:R Sup_t_r:R Sup_t_t:R Sup_t_p:R",
+     "I:NO_ACT+NO_PROP", false},
     {"Tmp_rap1", "ID",
      "CLE_SESSION:T36 Passe:T10 MUNICIPAL RESP_EX CODE_ACT:T4 TRAITEMENT CODE_INT:T3 GROUPE:T2 No_act:T4 Nom_prod "
      "SUP_FACT:R MONT_FACT:R SUP_EXEC:R MONT_EXEC:R SUP_COURS:R MONT_COURS:R SUP_PROG:R MONT_PROG:R SUP_TOTAL:R "

@@ -165,7 +165,8 @@ protected:
 
 inline QString text(const CatalogueAnswer& a, int row, const QString& column)
 {
-    return a.rows ? a.rows->value(row, column).toString() : QString();
+    // Null as an empty text on both engines (PostgreSQL gives a typed null).
+    return a.rows ? ReportDataSource::display(a.rows->value(row, column)).toString() : QString();
 }
 
 } // namespace CatalogueFixture

@@ -314,7 +314,7 @@ TEST(SchemaDefinitionTable, EveryTableIsConsistent)
             for (const QString& column : index.columns)
                 EXPECT_NE(t.column(column), nullptr) << t.name << ": index sur " << column;
         // Work tables filled by several workstations carry the key of their run or of their job.
-        for (const char* shared : {"Sel_mult", "Tmp_rap1", "Tmp_rap2", "Tmp_rap3", "Rap_pl1", "List_lot", "paf_visi",
+        for (const char* shared : {"Sel_mult", "Tmp_rap1", "Tmp_rap2", "Tmp_rap3", "Rap_pl1", "paf_visi",
                                    "rap_taxe", "Rap_table_h", "tmp_sel"})
             if (t.name == shared) EXPECT_NE(t.column(SchemaDefinition::SessionKey), nullptr) << t.name;
         if (t.name.startsWith("paf_", Qt::CaseInsensitive) && t.name.compare("paf_visi", Qt::CaseInsensitive) != 0)

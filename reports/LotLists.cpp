@@ -1,0 +1,64 @@
+#include "reports/LotLists.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+
+namespace LotLists {
+
+QVector<Property> compute(const QSqlDatabase& db, const QVector<Key>* keys)
+{
+    // One reading of the lots in order; the sums and lists are gathered per property.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    DatasetSql::runPositional(q,
+                              QStringLiteral("SELECT No_act, No_prop, Lot, Sup_a, Sup_b, Sup_r, Sup_t, Sup_p FROM "
+                                             "Inf_prop ORDER BY No_act, No_prop, Lot"),
+                              {});
+    QHash<QString, int> chosen;
+    if (keys)
+        for (const Key& k : *keys) chosen.insert(k.act + '\x1f' + k.prop, 1);
+    QVector<Property> out;
+    QString last;
+    while (q.next()) {
+        const QString act = q.value(0).toString();
+        const QString prop = q.value(1).toString();
+        const QString key = act + '\x1f' + prop;
+        if (keys && !chosen.contains(key)) continue;
+        if (out.isEmpty() || key != last) {
+            out.append(Property{act, prop, {}, 0, 0, 0, 0, 0});
+            last = key;
+        }
+        Property& p = out.last();
+        p.lots += q.value(2).toString() + QStringLiteral(", ");
+        p.a += q.value(3).toDouble();
+        p.b += q.value(4).toDouble();
+        p.r += q.value(5).toDouble();
+        p.t += q.value(6).toDouble();
+        p.p += q.value(7).toDouble();
+    }
+    return out;
+}
+
+void rebuild(const QSqlDatabase& db)
+{
+    inTransaction(db, [&] {
+        const QVector<Property> properties = compute(db);
+        execSql(db, QStringLiteral("DELETE FROM List_lot"));
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO List_lot (No_act, No_prop, Liste_lot, Sup_t_a, Sup_t_b, "
+                                           "Sup_t_r, Sup_t_t, Sup_t_p) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
+            throw DatasetError(insert.lastError().text());
+        for (const Property& p : properties) {
+            for (const QVariant& v : {QVariant(p.act), QVariant(p.prop), QVariant(p.lots), QVariant(p.a), QVariant(p.b),
+                                      QVariant(p.r), QVariant(p.t), QVariant(p.p)})
+                insert.addBindValue(v);
+            if (!insert.exec()) throw DatasetError(insert.lastError().text());
+        }
+    });
+}
+
+} // namespace LotLists
