@@ -53,6 +53,8 @@ struct Batch {
     QVector<QVector<QVariant>> rows;
     int column(const QString& name); // index, the column added when new
     QVector<QVariant>& add();        // a new empty row
+private:
+    QHash<QString, int> index_; // upper-case name → column
 };
 
 // Writes the rows under the key through one prepared insert. Throws DatasetError.

@@ -52,10 +52,12 @@ std::shared_ptr<ReportTable> select(const QSqlDatabase& db, const ConditionText:
 
 int Batch::column(const QString& name)
 {
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    const QString key = name.toUpper();
+    const auto found = index_.constFind(key);
+    if (found != index_.cend()) return found.value();
+    // Rows written before keep their width: readers and the insert treat missing cells as empty.
     columns << name;
-    for (auto& row : rows) row.resize(columns.size());
+    index_.insert(key, columns.size() - 1);
     return columns.size() - 1;
 }
 
