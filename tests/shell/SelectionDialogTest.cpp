@@ -289,8 +289,8 @@ TEST_P(SelectionDialog, AddressAndFolderLabelsOfTheChosenLots)
     s.open("E");
     add(s, "0001", "LOT0000001");
     add(s, "0002", "LOT0000004");
-    exec("INSERT INTO List_lot (CLE_SESSION, NO_ACT, NO_PROP, Liste_lot) VALUES ('', '0001', '01', '12, 13'), "
-         "('', '0002', '01', '5')");
+    exec("INSERT INTO List_lot (NO_ACT, NO_PROP, Liste_lot) VALUES ('0001', '01', '12, 13'), "
+         "('0002', '01', '5')");
     struct Case {
         const char* templateName;
         QString sql;
