@@ -6,12 +6,14 @@
 #include "shell/DatasetCatalogue.h"
 #include "shell/reference/ChoiceLists.h"
 #include "shell/reference/PendingEdit.h"
+#include "shell/rules/RuleSupport.h"
 
 namespace {
 
 const QString kCode = QStringLiteral("CODE_INT");
 const QString kAgency = QStringLiteral("AGENCE");
 constexpr int kEnvelopeList = 501; // "ENV_BUDG"
+const QString kNothingShown = QStringLiteral("\x01");
 
 } // namespace
 
@@ -76,7 +78,7 @@ bool WorksDictionary::open()
         flags_->close();
         flags_->setSql(QStringLiteral("SELECT * FROM Presc_ty WHERE CODE_INT = :Code_int AND AGENCE = :Agence"));
         works_->first();
-        shownWork_ = QStringLiteral("\x01"); // nothing shown yet: the first follow loads
+        shownWork_ = kNothingShown; // the first follow loads
         return follow();
     } catch (const DatasetError& e) {
         Messages::show(QStringLiteral("Le dictionnaire des travaux ne peut pas être ouvert.\n%1").arg(e.text));
@@ -137,6 +139,13 @@ bool WorksDictionary::follow()
     if (following_ || !opened_) return true;
     const QString code = works_->isEmpty() ? QString() : works_->field(kCode).asString();
     if (code == shownWork_) return true;
+    // Pending rows of a work that is gone (deleted, or a new one cancelled) go with it.
+    if (!shownWork_.isEmpty() && shownWork_ != kNothingShown &&
+        RuleSupport::countRows(works_->database(), QStringLiteral("TRAVAUX"), {{kCode, shownWork_}}) == 0) {
+        if (texts_->isEditing() && texts_->field(kCode).asString() != code) texts_->cancel();
+        if (flags_->isEditing()) flags_->cancel();
+        createdFlags_ = false;
+    }
     // A new work comes with its texts row already appended by the numbering rule.
     const bool textsOfNewWork = texts_->state() == Dataset::State::Insert && texts_->field(kCode).asString() == code;
     if (!settleWorkRows(textsOfNewWork)) {

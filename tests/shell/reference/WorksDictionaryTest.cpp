@@ -164,7 +164,7 @@ TEST(WorksDictionaryClosing, PutsBackTheSharedDatasetsAndDropsAnUntouchedFlagsRo
     });
 }
 
-TEST(WorksDeletion, AWorkInUseStaysAndAnUnusedOneTakesItsRatesAndTexts)
+TEST(WorksDeletion, AWorkInUseStaysAndAnUnusedOneTakesItsRatesTextsAndFlags)
 {
     onEachEngine([](const QSqlDatabase& db) {
         Dictionary d(db);
@@ -182,8 +182,20 @@ TEST(WorksDeletion, AWorkInUseStaysAndAnUnusedOneTakesItsRatesAndTexts)
             d.f.exec(QStringLiteral("DELETE FROM %1").arg(table));
         }
         ASSERT_TRUE(works.deleteRecord());
+        ASSERT_TRUE(d.dictionary.follow());
         EXPECT_EQ(d.f.count("TRAVAUX", "CODE_INT = '57'"), 0);
-        EXPECT_EQ(d.f.count("Taux", "CODE_INT = '57'"), 0);
-        EXPECT_EQ(d.f.count("Mem_trav", "CODE_INT = '57'"), 0);
+        for (const char* table : {"Taux", "Mem_trav", "Presc_ty"})
+            EXPECT_EQ(d.f.count(table, "CODE_INT = '57'"), 0) << table;
+
+        // Flags ticked on a work that is then deleted are not stored behind it.
+        ASSERT_TRUE(d.go("A1"));
+        d.dictionary.flags()->field("HAUT").setValue(true);
+        d.dictionary.texts()->edit();
+        d.dictionary.texts()->field("FRANCAIS").setValue("Plantation");
+        ASSERT_TRUE(works.deleteRecord());
+        ASSERT_TRUE(d.dictionary.follow());
+        EXPECT_NE(d.dictionary.currentWork(), "A1");
+        EXPECT_EQ(d.f.count("Presc_ty", "CODE_INT = 'A1'"), 0);
+        EXPECT_EQ(d.f.count("Mem_trav", "CODE_INT = 'A1'"), 0);
     });
 }
