@@ -98,7 +98,8 @@ TGest_trav::TGest_trav(QWidget* parent, DatasetCatalogue* catalogue)
     connect(Button2, &QPushButton::clicked, this, &TGest_trav::Button2Click);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(navigator, 1);
+    buttons->addWidget(navigator);
+    buttons->addStretch(1);
     buttons->addWidget(Button1);
     buttons->addWidget(SpeedButton1);
     buttons->addWidget(Button2);

@@ -87,9 +87,12 @@ TInfo_const::TInfo_const(QWidget* parent, DatasetCatalogue* catalogue)
     passwords->setToolTip(QStringLiteral("Le mot de passe administrateur se règle dans les paramètres du programme."));
     passwords->setEnabled(false);
 
+    // Company and passwords on the left of the top row, the programme pairs on its right.
     auto* top = new QHBoxLayout;
-    top->addWidget(company, 3);
-    top->addWidget(passwords, 1);
+    auto* left = new QVBoxLayout;
+    left->addWidget(company);
+    left->addWidget(passwords);
+    top->addLayout(left, 3);
     layout->addLayout(top);
 
     auto* agencies = new QGroupBox(QStringLiteral("Information sur les agences de mise en valeur des forêts privées"), this);
@@ -107,7 +110,7 @@ TInfo_const::TInfo_const(QWidget* parent, DatasetCatalogue* catalogue)
     programmeLayout->addWidget(programmeNavigator);
     programmeLayout->addWidget(programmeGrid_);
     programmes->setMaximumWidth(320);
-    layout->addWidget(programmes, 1);
+    top->addWidget(programmes, 1);
 
     if (Dataset* constant = datasetOf(catalogue_, "Constante"))
         for (QLineEdit* edit : companyEdits_) FieldLink::bind(edit, constant, edit->objectName());

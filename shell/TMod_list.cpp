@@ -115,7 +115,8 @@ void TMod_list::buildListPage(QWidget* page)
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
-    bar->addWidget(navigator_, 1);
+    bar->addWidget(navigator_);
+    bar->addStretch(1);
     bar->addWidget(SpeedButton4);
     rightLayout->addLayout(bar);
     rightLayout->addWidget(wwDBGrid1, 3);

@@ -39,6 +39,8 @@ DbNavigator* navigator(QWidget* parent)
     auto* navigator = new DbNavigator(parent);
     navigator->setVisibleButtons({DbNavigator::Prior, DbNavigator::Next, DbNavigator::Insert, DbNavigator::Delete,
                                   DbNavigator::Edit, DbNavigator::Post, DbNavigator::Cancel});
+    // Its buttons keep their size on a wide window.
+    navigator->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return navigator;
 }
 
