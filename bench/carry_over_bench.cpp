@@ -67,9 +67,8 @@ const QString& demoFile(int owners)
             QSqlDatabase db = DbConnection::openSqlite(name, file, true);
             DemoData::Options options;
             options.owners = owners;
-            options.sectors = true;
             QString error;
-            DemoData::fill(db, options, &error);
+            if (!DemoData::fill(db, options, &error)) qFatal("%s", qPrintable(error));
         }
         DbConnection::closeConnection(name);
         files[owners] = file;
@@ -147,7 +146,7 @@ void BM_CopyFloor(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto server = std::make_unique<ServerSchema>();
-        MainSchema::createInOpenTransaction(server->db(), {"SECTEUR"});
+        MainSchema::createInOpenTransaction(server->db(), {});
         PGconn* in = connectPq(server->schema());
         state.ResumeTiming();
         PQclear(PQexec(in, "BEGIN"));
