@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "../shell/EngineFixture.h"
+#include "documents/FieldVisitForms.h"
+#include "platform/Dataset.h"
+#include "platform/RowInserter.h"
+#include "shell/MainSchema.h"
+
+namespace {
+
+TEST(FieldVisitChoices, CodesOfTickedItems)
+{
+    EXPECT_EQ(FieldVisitForms::groupCodes({"PL- Plantations", "RG-Regarni "}), (QStringList{"PL", "RG"}));
+    EXPECT_EQ(FieldVisitForms::yearCodes({"2022", "1999"}), (QStringList{"22", "99"}));
+    EXPECT_EQ(FieldVisitForms::tenureCodes({"1  Privée", ""}), (QStringList{"1  "}));
+    const QStringList years = FieldVisitForms::yearItems(2026);
+    EXPECT_EQ(years.first(), "2026");
+    EXPECT_EQ(years.last(), "1975");
+    EXPECT_EQ(years.size(), 52);
+}
+
+// Owner 0001, lot 01 with parcel 3: a report whose 12 archived lines closed in 2022, 3 plant
+// requests and 7 visits; a second owner whose works closed in 2021.
+class FieldVisitRun : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        QString error;
+        ASSERT_TRUE(MainSchema::ensure(db(), &error)) << error;
+        add("Travaux", {"CODE_INT", "GROUPE"}, {{"101", "PL"}, {"102", "CC"}});
+        add("Municipa", {"CODE_MUNIC", "NOM_MUNIC"}, {{"01010", "Saint-Louis"}});
+        add("U_cadast", {"CODE_CADAS", "NOM_CADAS"}, {{"C1", "Canton Nord"}});
+        add("Inf_prod", {"NO_ACT", "NOM_PROD", "NAS", "MUNICIP"},
+            {{"0001", "L'Heureux, Gérard", "123456789", "Lévis"}, {"0002", "Dubé, Anne", "987654321", "Québec"}});
+        add("Inf_prop", {"ID_PROP", "NO_ACT", "NO_PROP", "MUNICIP", "UNITE_C", "RANG", "TENURE", "LOT", "UNITE_A"},
+            {{"LOT1", "0001", "01", "01010", "C1", "03 " + QString(25, 'x'), "1  ", "12A", "042"},
+             {"LOT2", "0002", "01", "01010", "C1", "04 Rang", "4  ", "7", "043"}});
+        add("Inf_pres", {"NO_PRESC", "ID_PROP", "PNO_PARC", "PUNITE", "DRAIN"},
+            {{"P1", "LOT1", "3", "2.5", "Bon"}, {"P2", "LOT2", "1", "1", ""}});
+        QList<QVariantList> lines;
+        for (int i = 1; i <= 12; ++i)
+            lines << QVariantList{"P1", "1", QString::number(i % 10), "101", QStringLiteral("A%1").arg(i), "22"};
+        lines << QVariantList{"P2", "1", "1", "101", "B1", "21"};
+        add("Banque_h", {"NO_PRESC", "NO_RAP", "NO_LIGNE", "CODE_INT", "CODE_ACT", "ETAT"}, lines);
+        add("Demande", {"NO_PRESC", "NO_RAP", "ESSENCE", "QUANTITE_E", "DENSITE"},
+            {{"P1", "1", "EPN", 1000, 2000}, {"P1", "1", "PIG", 500, 1500}, {"P1", "2", "MEL", 9, 9}});
+        QList<QVariantList> visits;
+        for (int i = 1; i <= 7; ++i)
+            visits << QVariantList{"LOT1", "3", QDate(2022, i, 1), QString::number(i * 10),
+                                   i % 2 ? "Suivi d'éclaircie" : "Survie", i % 2};
+        add("Suivie_p", {"ID_PROP", "NO_PARC", "DATE_V", "SURVIE", "TYPE_RAP", "TRAV_A_F"}, visits);
+        add("paf_visi", {"CLE_SESSION", "NOM_PROD"}, {{"OTHER", "autre poste"}});
+    }
+    void add(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+    {
+        RowInserter inserter(db(), table, columns);
+        for (const QVariantList& row : rows) inserter.add(row);
+    }
+    QStringList column(const QString& name, const QString& where = "CLE_SESSION = 'S'")
+    {
+        Dataset ds(db());
+        ds.setSql(QStringLiteral("SELECT %1 FROM paf_visi WHERE %2 ORDER BY ID").arg(name, where));
+        ds.open();
+        QStringList values;
+        for (ds.first(); !ds.eof(); ds.next()) values << ds.field(0).asString();
+        return values;
+    }
+};
+
+TEST_P(FieldVisitRun, SearchFillsOneRowPerParcelWithItsSlots)
+{
+    FieldVisitForms forms(db(), "S");
+    ASSERT_EQ(forms.search({{"PL"}, {"22"}, {}}), 1);
+    EXPECT_EQ(column("NO_PARC"), QStringList{"3"});
+    EXPECT_EQ(column("RANG_CODE"), QStringList{"03"});
+    EXPECT_EQ(column("RANG_NOM"), QStringList{QString(20, 'x')});
+    EXPECT_EQ(column("UNITE_MRN"), QStringList{"042"});  // the lot's management unit
+    EXPECT_EQ(column("DRAINAGE"), QStringList{"Bon"});
+    EXPECT_EQ(column("CODE_ACT1"), QStringList{"A1"});
+    EXPECT_EQ(column("CODE_ACT10"), QStringList{"A10"}); // lines 11 and 12 have no slot
+    // Plants of the report once each; visits 6 and 7 wrap onto slots 1 and 2.
+    EXPECT_EQ(column("ESS1") + column("ESS2") + column("ESS3"), (QStringList{"EPN", "PIG", ""}));
+    EXPECT_EQ(column("POUR_SV1") + column("POUR_SV2") + column("POUR_SV3") + column("POUR_SV5"),
+              (QStringList{"60", "70", "30", "50"}));
+    // Another workstation's row is left alone.
+    EXPECT_EQ(column("NOM_PROD", "CLE_SESSION = 'OTHER'"), QStringList{"autre poste"});
+}
+
+TEST_P(FieldVisitRun, SearchChoices)
+{
+    FieldVisitForms forms(db(), "S");
+    struct Case {
+        const char* name;
+        FieldVisitForms::SearchChoice choice;
+        QStringList owners;
+    };
+    const Case cases[] = {
+        {"two years", {{"PL"}, {"22", "21"}, {}}, {"0001", "0002"}},
+        {"tenure", {{"PL"}, {"22", "21"}, {"4  "}}, {"0002"}},
+        {"other group", {{"CC"}, {"22", "21"}, {}}, {}},
+        {"no year ticked", {{"PL"}, {}, {}}, {}},
+        {"no group ticked", {{}, {"22"}, {}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forms.search(c.choice);
+        EXPECT_EQ(column("NO_ACT"), c.owners);
+    }
+}
+
+TEST_P(FieldVisitRun, VisitsDoneAndClearing)
+{
+    FieldVisitForms forms(db(), "S");
+    ASSERT_EQ(forms.visitsDone({QDate(2022, 2, 1), QDate(2022, 6, 30), {}, true}), 2); // March and May
+    EXPECT_EQ(column("DATE_VIS1"), (QStringList{"2022-03-01", "2022-05-01"}));
+    EXPECT_EQ(column("VIL_PROD"), (QStringList{"Lévis", "Lévis"}));
+    EXPECT_EQ(column("LOT1"), (QStringList{"12A", "12A"}));
+    EXPECT_EQ(forms.visitsDone({QDate(2022, 2, 1), QDate(2022, 6, 30), {}, false}), 3); // February, April, June
+    EXPECT_EQ(forms.visitsDone({QDate(2022, 1, 1), QDate(2022, 12, 31), {"4  "}, true}), 0);
+    forms.search({{"PL"}, {"22"}, {}});
+    forms.clear();
+    EXPECT_TRUE(column("ID").isEmpty());
+    EXPECT_EQ(column("ID", "CLE_SESSION = 'OTHER'").size(), 1);
+}
+
+ON_BOTH_ENGINES(FieldVisitRun);
+
+} // namespace
