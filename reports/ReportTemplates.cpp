@@ -37,8 +37,10 @@ int installDefaults(const QString& dataRoot, QString* error)
     }
     int copied = 0;
     for (const QString& name : names()) {
-        if (Paths::exists(Paths::join(folder, name))) continue;
-        QSaveFile file(Paths::join(folder, name));
+        // The field-visit letters have always been read from the data root itself.
+        const QString target = name.startsWith(QLatin1String("L_visit"), Qt::CaseInsensitive) ? dataRoot : folder;
+        if (Paths::exists(Paths::join(target, name))) continue;
+        QSaveFile file(Paths::join(target, name));
         if (!file.open(QIODevice::WriteOnly) || file.write(defaultTemplate(name)) < 0 || !file.commit()) {
             if (error) *error = QStringLiteral("Le formulaire %1 ne peut pas être écrit.").arg(file.fileName());
             return -1;

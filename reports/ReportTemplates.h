@@ -12,7 +12,8 @@ QStringList names();
 QByteArray defaultTemplate(const QString& name);
 
 // Copies every shipped template that <dataRoot>/RTM lacks (names compared without regard to
-// case), creating the folder when needed. An existing file, edited or not, is never replaced.
+// case), creating the folder when needed; the field-visit letters L_visit<k> go to the data root
+// itself. An existing file, edited or not, is never replaced.
 // Answers how many were copied, -1 with a French message in error when one could not be written.
 int installDefaults(const QString& dataRoot, QString* error = nullptr);
 

@@ -497,6 +497,8 @@ def all_templates():
     yield "enr_prop.rtm", registration()
     import catalogue_templates  # the lists and works reports; imports this module back
     yield from catalogue_templates.all_templates()
+    from visit_tax_templates import templates as visit_and_tax_templates
+    yield from visit_and_tax_templates()
 
 
 def main():

@@ -56,8 +56,6 @@ void TF_main::Travauxfacturs2Click() { notYetAvailable(); }
 void TF_main::Partypedeplant1Click() { notYetAvailable(); }
 void TF_main::Factursparcodedestock1Click() { notYetAvailable(); }
 void TF_main::PrescriptionsRapportsdexcution1Click() { notYetAvailable(); }
-void TF_main::Formulairedevisite1Click() { notYetAvailable(); }
-void TF_main::Rapportdelingnieur1Click() { notYetAvailable(); }
 void TF_main::Formulairedenregistrement1Click() { notYetAvailable(); }
 void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }
 void TF_main::Importationetprojection1Click() { notYetAvailable(); }

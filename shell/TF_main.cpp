@@ -118,7 +118,11 @@ QStringList TF_main::agencyMenuCaptions()
     return captions;
 }
 
-void TF_main::FormClose() { SauverProjet(); }
+void TF_main::FormClose()
+{
+    SauverProjet();
+    DeleteSessionWorkRows();
+}
 
 
 void TF_main::showEvent(QShowEvent* event)

@@ -54,6 +54,8 @@ public:
     void OuvrirProjet(const QString& folder, const QString& fileName);
     // Drops the working layers and saves the project in Path_projet (nothing without layers).
     void SauverProjet();
+    // Removes what this run left in the shared work tables that carry personal data.
+    void DeleteSessionWorkRows();
     // Shows or hides the theme bar (legend) with its two theme buttons.
     void B_show_panel_lClick();
     // The viewer, legend and project of this window; null while the map library is not started.

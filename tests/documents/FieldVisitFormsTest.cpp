@@ -128,3 +128,84 @@ TEST_P(FieldVisitRun, VisitsDoneAndClearing)
 ON_BOTH_ENGINES(FieldVisitRun);
 
 } // namespace
+
+// --- printing the rows ---
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "documents/FieldVisitPrints.h"
+#include "documents/OwnTemplatePrint.h"
+#include "platform/Messages.h"
+#include "reports/ReportTemplates.h"
+
+namespace {
+
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+int imageCount(const QString& pdf)
+{
+    // pdfimages lists a two-line heading, then one line per picture.
+    return runTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).size() - 2;
+}
+
+TEST(FieldVisitLetters, EachTickedTypeTakesItsPositionInTheList)
+{
+    const QStringList types{"Survie", "Dégagement", "Suivi d'éclaircie"};
+    const auto letters = FieldVisitPrints::letters(types, {"Suivi d'éclaircie", "Survie"});
+    ASSERT_EQ(letters.size(), 2);
+    EXPECT_EQ(letters[0].position, 1);
+    EXPECT_EQ(letters[1].position, 3);
+    EXPECT_EQ(letters[1].visitType, "Suivi d'éclaircie");
+}
+
+TEST_P(FieldVisitRun, FormsListsAndLettersPrintFromTheSessionRows)
+{
+    QTemporaryDir root;
+    ASSERT_GT(ReportTemplates::installDefaults(root.path()), 0);
+    ASSERT_TRUE(QFileInfo::exists(root.filePath("L_visit3.rtm")));   // letters in the data root itself
+    ASSERT_TRUE(QFileInfo::exists(root.filePath("RTM/visit_1.rtm")));
+    QDir(root.path()).mkpath("jpg_paf");
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    ASSERT_TRUE(photo.save(root.filePath("jpg_paf/000101.JPG")));
+    const FieldVisitPrints::Settings settings{db(), "S", root.path(), root.path()};
+
+    FieldVisitForms(db(), "S").search({{"PL"}, {"22"}, {}});
+    const QString form = root.filePath("form.pdf"), list = root.filePath("list.pdf");
+    auto print = FieldVisitPrints::print(settings, FieldVisitPrints::Kind::Form);
+    ASSERT_TRUE(print->load());
+    ASSERT_TRUE(print->toPdf(form));
+    const QString formText = runTool("pdftotext", {form, "-"});
+    EXPECT_TRUE(formText.contains("L'Heureux, Gérard")) << formText;
+    EXPECT_TRUE(formText.contains("A10"));
+    EXPECT_EQ(imageCount(form), 1);  // the lot photo, on the form only
+    print = FieldVisitPrints::print(settings, FieldVisitPrints::Kind::DetailedList);
+    ASSERT_TRUE(print->load() && print->toPdf(list));
+    EXPECT_EQ(imageCount(list), 0);
+
+    // The third type's letter, chosen by value although the type holds an apostrophe; a missing
+    // letter is reported.
+    FieldVisitForms(db(), "S").visitsDone({QDate(2022, 1, 1), QDate(2022, 12, 31), {}, true});
+    auto letter = FieldVisitPrints::letter(settings, {3, "Suivi d'éclaircie"});
+    const QString letterPdf = root.filePath("letter.pdf");
+    ASSERT_TRUE(letter->load() && letter->toPdf(letterPdf));
+    const QString letterText = runTool("pdftotext", {letterPdf, "-"});
+    EXPECT_TRUE(letterText.contains("Suivi d'éclaircie")) << letterText;
+    EXPECT_EQ(runTool("pdfinfo", {letterPdf}).contains(QRegularExpression("Pages:\\s+4")), true);
+    QFile::remove(root.filePath("L_visit2.rtm"));
+    Messages::Recorder recorder;
+    EXPECT_FALSE(FieldVisitPrints::letter(settings, {2, "Survie"})->load());
+    EXPECT_EQ(recorder.shown, QStringList{"Formulaire L_visit2.rtm inexistant"});
+    // No social insurance number in any message.
+    for (const QString& message : recorder.shown) EXPECT_FALSE(message.contains("123456789"));
+}
+
+} // namespace

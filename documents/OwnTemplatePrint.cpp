@@ -1,0 +1,69 @@
+#include "documents/OwnTemplatePrint.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "reports/ReportDataSource.h"
+#include "reports/ReportRenderer.h"
+#include "reports/ReportRun.h"
+
+OwnTemplatePrint::OwnTemplatePrint(const QString& path, const QString& name, std::shared_ptr<const ReportTable> rows,
+                                   std::shared_ptr<const ReportExtraValues> extra)
+    : path_(path), name_(name), rows_(std::move(rows)), extra_(std::move(extra))
+{
+}
+
+OwnTemplatePrint::~OwnTemplatePrint() = default;
+
+bool OwnTemplatePrint::load()
+{
+    const QString found = Paths::findExisting(path_);
+    if (found.isEmpty() || !QFileInfo(found).isFile()) {
+        Messages::show(ReportRun::missingTemplateMessage(name_));
+        return false;
+    }
+    path_ = found;
+    QString error;
+    if (!ReportRenderer::loadTemplate(path_, &template_, &error)) {
+        Messages::show(error);
+        return false;
+    }
+    title_ = ReportRenderer::title(template_, path_);
+    return true;
+}
+
+std::unique_ptr<RenderedReport> OwnTemplatePrint::render(QString* error) const
+{
+    if (template_.isNull()) {
+        *error = QStringLiteral("Aucun rapport n'est chargé.");
+        return nullptr;
+    }
+    return ReportRenderer::render(ReportRenderer::content(template_), new ReportDataSource(rows_, extra_), title_,
+                                  error);
+}
+
+bool OwnTemplatePrint::printOn(QPrinter& printer) const
+{
+    QString error;
+    std::unique_ptr<RenderedReport> report = render(&error);
+    ReportOutput output(printer, title_);
+    if (!report || !output.add(*report) || !output.finish()) {
+        Messages::show(report ? output.error() : error);
+        return false;
+    }
+    return true;
+}
+
+bool OwnTemplatePrint::toPdf(const QString& pdfFile) const
+{
+    QString error;
+    std::unique_ptr<RenderedReport> report = render(&error);
+    ReportOutput output(Paths::native(pdfFile), title_);
+    if (!report || !output.add(*report) || !output.finish()) {
+        Messages::show(report ? output.error() : error);
+        return false;
+    }
+    return true;
+}

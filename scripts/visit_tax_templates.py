@@ -1,0 +1,204 @@
+"""Default templates of the field-visit forms, lists and letters and of the engineer's tax report,
+on letter paper. Built with the pieces of make_report_templates; the visit letters (L_visit<k>)
+are installed in the data root itself, the others under RTM."""
+from make_report_templates import Section, document, owner_block, lot_block, WIDTH
+
+ORG = "Agence de mise en valeur des forêts privées"
+TABLE_ROW = 0.42
+
+
+def letter_paper(text):
+    return text.replace('report:page-size="Legal"', 'report:page-size="Letter"')
+
+
+def table(d, y, columns, rows, prefix=""):
+    """A small table with rows of TABLE_ROW; columns: (title, source with {i}, width, align)."""
+    x0 = 0.0
+    for title, _, w, align in columns:
+        d.label(x0, y, w, 0.45, title, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100, align=align,
+                framed=True)
+        x0 += w
+    for r, i in enumerate(rows):
+        x = 0.0
+        for _, pattern, w, align in columns:
+            d.field(x, y + 0.45 + r * TABLE_ROW, w, TABLE_ROW, prefix + pattern.format(i=i), size=7, align=align,
+                    framed=True)
+            x += w
+    return y + 0.45 + len(rows) * TABLE_ROW
+
+
+def visit_form():
+    d = Section("detail", 24.0)
+    y = owner_block(d, 0.0)
+    y = lot_block(d, y)
+    d.image(0, y, 11.0, 6.2, "Vue_presc")
+    d.band(y, "SITE", x=11.4, w=WIDTH - 11.4)
+    sy = y + 0.65
+    for caption, source in [("Relief", "RELIEF"), ("Texture", "TEXTURE"), ("Profondeur", "PROFOND"),
+                            ("Pierrosité", "PIERRER"), ("Drainage", "DRAINAGE"), ("Arbres rés.", "ARB_RES"),
+                            ("Densité", "DENS_T"), ("Classe", "CLASSE_S"), ("Altitude", "ALTITUDE")]:
+        d.pair(11.4, sy, caption, source, label_w=2.4, value_w=WIDTH - 13.8)
+        sy += 0.55
+    y += 6.5
+    d.band(y, "TRAVAUX RÉALISÉS", w=11.4)
+    d.band(y, "PLANTS", x=11.6, w=WIDTH - 11.6)
+    works = [("Activité", "CODE_ACT{i}", 2.0, "left"), ("Traitement", "CODE_TRA{i}", 2.6, "left"),
+             ("Sup. (ha)", "UNITE{i}", 1.9, "right"), ("Année", "ETAT{i}", 1.4, "center"),
+             ("Prescription", "NO_PRESC{i}", 3.5, "left")]
+    table(d, y + 0.6, works, range(1, 11))
+    plants = [("Essence", "ESS{i}", 2.4, "left"), ("Nombre", "NB_PLANT{i}", 2.0, "right"),
+              ("Type", "TYPE{i}", 2.0, "left"), ("Densité", "DENSITE{i}", 2.3, "right")]
+    x_shift = 11.6
+    px = x_shift
+    for title, _, w, align in plants:
+        d.label(px, y + 0.6, w, 0.45, title, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+                align=align, framed=True)
+        px += w
+    for r, i in enumerate(range(1, 11)):
+        px = x_shift
+        for _, pattern, w, align in plants:
+            d.field(px, y + 1.05 + r * TABLE_ROW, w, TABLE_ROW, pattern.format(i=i), size=7, align=align, framed=True)
+            px += w
+    y += 0.6 + 0.45 + 10 * TABLE_ROW + 0.3
+    d.band(y, "VISITES PRÉCÉDENTES")
+    visits = [("Date", "DATE_VIS{i}", 3.0, "left"), ("Survie (%)", "POUR_SV{i}", 3.0, "right"),
+              ("Hauteur moy.", "HAUTEUR{i}", 3.5, "right"), ("Pousse ann.", "POUSS_ANN{i}", 3.5, "right"),
+              ("Coefficient de distribution", "STOCKING{i}", WIDTH - 13.0, "right")]
+    y = table(d, y + 0.6, visits, range(1, 6)) + 0.3
+    d.band(y, "VISITE DU")
+    d.label(0, y + 0.7, WIDTH, 0.5, "Date : ____________   Technicien : ______________________   "
+            "Survie : ______ %   Hauteur : ______ m   Compétition : ______________", size=8)
+    return letter_paper(document("Formulaire de visite terrain", "FORMULAIRE DE VISITE TERRAIN", ORG, d))
+
+
+def visit_detailed():
+    d = Section("detail", 2.2)
+    d.field(0, 0.05, 8.0, 0.5, "NOM_PROD", size=9, bold=True)
+    d.pair(8.2, 0.05, "Propriété", "NO_PROP", label_w=1.8, value_w=1.2)
+    d.pair(11.4, 0.05, "Parcelle", "NO_PARC", label_w=1.6, value_w=1.4)
+    d.pair(14.6, 0.05, "Municipalité", "MUN_NOM", label_w=2.2, value_w=3.5)
+    d.pair(0, 0.6, "Rang", "RANG_NOM", label_w=1.4, value_w=5.0)
+    d.pair(6.6, 0.6, "Lot", "LOT1", label_w=1.0, value_w=2.0)
+    d.pair(9.8, 0.6, "Tél.", "TELR_PROD", label_w=1.0, value_w=3.0)
+    d.pair(14.0, 0.6, "Sup. (ha)", "SUPERF_P", label_w=1.8, value_w=2.0)
+    for i in range(1, 6):
+        d.field((i - 1) * 4.06, 1.15, 1.6, 0.45, "CODE_ACT%d" % i, size=7)
+        d.field((i - 1) * 4.06 + 1.6, 1.15, 1.4, 0.45, "UNITE%d" % i, size=7, align="right")
+        d.field((i - 1) * 4.06 + 3.0, 1.15, 1.0, 0.45, "ETAT%d" % i, size=7)
+    d.pair(0, 1.6, "Dernière visite", "DATE_VIS1", label_w=2.6, value_w=3.0)
+    d.pair(6.0, 1.6, "Survie (%)", "POUR_SV1", label_w=2.0, value_w=1.6)
+    d.line(0, 2.15, WIDTH, 2.15)
+    return letter_paper(document("Liste détaillée des visites terrain", "VISITES TERRAIN - LISTE DÉTAILLÉE", ORG, d))
+
+
+def visit_summary():
+    columns = [("Propriétaire", "NOM_PROD", 5.6, "left"), ("Prop.", "NO_PROP", 1.1, "center"),
+               ("Parc.", "NO_PARC", 1.1, "center"), ("Municipalité", "MUN_NOM", 3.6, "left"),
+               ("Lot", "LOT1", 1.8, "left"), ("Tenure", "TENURE", 1.3, "center"),
+               ("Visite", "DATE_VIS1", 2.1, "left"), ("Type de visite", "TYPE_RAP", 3.7, "left")]
+    d = Section("detail", 0.5)
+    x = 0.0
+    for _, source, w, align in columns:
+        d.field(x, 0, w, 0.5, source, size=7, align=align, framed=True)
+        x += w
+
+    def heading(h):
+        h.height = 2.6
+        cx = 0.0
+        for caption, _, w, align in columns:
+            h.label(cx, 2.0, w, 0.55, caption, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+                    align=align, framed=True)
+            cx += w
+    return letter_paper(document("Liste sommaire des visites terrain", "VISITES TERRAIN - LISTE SOMMAIRE", ORG, d,
+                                 heading))
+
+
+def visit_letter(k):
+    d = Section("detail", 24.0)
+    d.field(0, 0.5, 10.0, 0.5, "NOM_PROD", size=10, bold=True)
+    d.field(0, 1.0, 10.0, 0.5, "ADR_PROD", size=10)
+    d.field(0, 1.5, 10.0, 0.5, "VIL_PROD", size=10)
+    d.field(0, 2.0, 4.0, 0.5, "CODE_PROD", size=10)
+    d.label(0, 3.5, 3.0, 0.5, "Objet :", size=10, bold=True, color="#000000")
+    d.field(3.0, 3.5, 12.0, 0.5, "TYPE_RAP", size=10, bold=True)
+    d.label(0, 4.5, WIDTH, 0.5, "Madame, Monsieur,", size=10, color="#000000")
+    d.label(0, 5.3, WIDTH, 1.0, "Lors de notre visite de votre propriété, nous avons constaté l'état des travaux "
+            "réalisés sur la parcelle indiquée ci-dessous.", size=10, color="#000000")
+    d.pair(0, 6.6, "Propriété", "NO_PROP", label_w=3.0, value_w=3.0)
+    d.pair(0, 7.2, "Parcelle", "NO_PARC", label_w=3.0, value_w=3.0)
+    d.pair(0, 7.8, "Date de visite", "DATE_VIS1", label_w=3.0, value_w=3.0)
+    d.pair(0, 8.4, "Technicien", "TECHNICIEN", label_w=3.0, value_w=8.0)
+    d.label(0, 9.2, 3.0, 0.5, "Remarques", size=8)
+    d.text(0, 9.7, WIDTH, 4.0, "REMARQUE", size=10)
+    d.label(0, 15.0, WIDTH, 0.5, "Veuillez agréer, Madame, Monsieur, nos salutations distinguées.", size=10,
+            color="#000000")
+    return letter_paper(document("Lettre de visite %d" % k, "LETTRE DE SUIVI", ORG, d))
+
+
+def tax_report(new_rules):
+    if new_rules:
+        columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Act.", "CODE_ACT", 1.2, "left"),
+                   ("Travail", "TRAVAIL", 6.1, "left"), ("Unité", "UNITE", 1.4, "right"),
+                   ("Taux tech.", "TAUX_TECH", 1.6, "right"), ("Taxe tech.", "TAXE_TECH", 1.6, "right"),
+                   ("Total tech.", "TOTTX_TECH", 1.8, "right"), ("Taux exéc.", "TAUX_EXE", 1.6, "right"),
+                   ("Taxe exéc.", "TAXE_EXE", 1.6, "right"), ("Montant", "MONTANT", 2.4, "right")]
+    else:
+        columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Act.", "CODE_ACT", 1.2, "left"),
+                   ("Travail", "TRAVAIL", 7.6, "left"), ("Unité", "UNITE", 1.6, "right"),
+                   ("Taux AF", "TAUX_AF", 1.9, "right"), ("Taux SF", "TAUX_SF", 1.9, "right"),
+                   ("Date", "DATE_RAP", 2.3, "left"), ("Montant", "MONTANT", 2.8, "right")]
+    d = Section("detail", 1.05)
+    d.field(0, 0, 7.0, 0.5, "NOM_PROD", size=8, bold=True)
+    d.field(7.0, 0, 1.4, 0.5, "NO_ACT", size=8)
+    d.field(8.4, 0, 5.0, 0.5, "MUNICIPA", size=8)
+    d.field(13.4, 0, 3.5, 0.5, "MATRICULE", size=8)
+    x = 0.0
+    for _, source, w, align in columns:
+        d.field(x, 0.52, w, 0.5, source, size=7, align=align, framed=True)
+        x += w
+
+    def heading(h):
+        h.height = 3.1
+        h.label(0, 1.7, 4.0, 0.45, "Période du", size=8)
+        h.field(2.0, 1.7, 2.6, 0.45, "DATE_DEBUT", size=8)
+        h.label(4.8, 1.7, 1.0, 0.45, "au", size=8)
+        h.field(5.6, 1.7, 2.6, 0.45, "DATE_FIN", size=8)
+        cx = 0.0
+        for caption, _, w, align in columns:
+            h.label(cx, 2.45, w, 0.55, caption, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+                    align=align, framed=True)
+            cx += w
+    rules = "règles depuis 2014" if new_rules else "règles avant 2014"
+    return letter_paper(document("Rapport de l'ingénieur forestier (%s)" % rules,
+                                 "RAPPORT DE L'INGÉNIEUR FORESTIER",
+                                 "Remboursement des taxes foncières - " + rules, d, heading))
+
+
+def tax_letter():
+    d = Section("detail", 24.0)
+    d.field(0, 0.5, 10.0, 0.5, "NOM_PROD", size=10, bold=True)
+    d.field(0, 1.0, 10.0, 0.5, "ADRESSE", size=10)
+    d.field(0, 1.5, 10.0, 0.5, "VILLE", size=10)
+    d.field(0, 2.0, 4.0, 0.5, "CODE_POST", size=10)
+    d.label(0, 3.5, WIDTH, 0.5, "Objet : Remboursement des taxes foncières", size=10, bold=True, color="#000000")
+    d.label(0, 4.5, WIDTH, 1.0, "Nous certifions que les travaux suivants ont été réalisés sur votre propriété.",
+            size=10, color="#000000")
+    d.pair(0, 5.8, "Propriété", "NO_PROP", label_w=3.0, value_w=3.0)
+    d.pair(0, 6.4, "Matricule", "MATRICULE", label_w=3.0, value_w=6.0)
+    d.pair(0, 7.0, "Travail", "TRAVAIL", label_w=3.0, value_w=14.0)
+    d.pair(0, 7.6, "Quantité", "UNITE", label_w=3.0, value_w=3.0)
+    d.pair(0, 8.2, "Montant admissible", "MONTANT", label_w=3.0, value_w=3.0, bold=True)
+    d.line(0, 12.0, 8.0, 12.0)
+    d.label(0, 12.1, 8.0, 0.5, "Ingénieur forestier", size=9)
+    return letter_paper(document("Lettre de remboursement de taxes", "REMBOURSEMENT DE TAXES", ORG, d))
+
+
+def templates():
+    yield "visit_1.rtm", visit_form()
+    yield "visit_2.rtm", visit_detailed()
+    yield "visit_3.rtm", visit_summary()
+    for k in range(1, 4):
+        yield "L_visit%d.rtm" % k, visit_letter(k)
+    yield "rap_tax1.rtm", tax_report(False)
+    yield "rap_tax2.rtm", tax_report(True)
+    yield "Lettre_t.rtm", tax_letter()

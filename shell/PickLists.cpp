@@ -1,0 +1,18 @@
+#include "shell/PickLists.h"
+
+#include "platform/Dataset.h"
+
+namespace PickLists {
+
+QStringList descriptions(const QSqlDatabase& db, const QString& dictionary)
+{
+    Dataset items(db);
+    items.setSql(QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = :d ORDER BY DESCRIPTION"));
+    items.setParam(QStringLiteral("d"), dictionary);
+    items.open();
+    QStringList out;
+    for (items.first(); !items.eof(); items.next()) out << items.field(0).asString();
+    return out;
+}
+
+} // namespace PickLists

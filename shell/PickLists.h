@@ -1,0 +1,13 @@
+#pragma once
+// The pick lists of the dictionary table Liste_choix_dict, as the windows' lists show them.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace PickLists {
+
+// The descriptions of one dictionary ("TENURE", "ENV_BUDG"…), ordered by description. Throws
+// DatasetError.
+QStringList descriptions(const QSqlDatabase& db, const QString& dictionary);
+
+} // namespace PickLists
