@@ -7,6 +7,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/QueryColumns.h"
 #include "platform/RowInserter.h"
 
 namespace {
@@ -50,40 +51,47 @@ private:
     QHash<QString, QVariant> values_;
 };
 
-QVariant at(const QSqlQuery& query, const char* name)
-{
-    return query.value(query.record().indexOf(QLatin1String(name)));
-}
+// The current row of a query, its columns read by name.
+class Row {
+public:
+    explicit Row(const QSqlQuery& query) : query_(query), columns_(query) {}
+    QVariant operator()(const char* name) { return columns_(query_, name); }
+    QVariant operator()(const QString& name) { return (*this)(name.toLatin1().constData()); }
+
+private:
+    const QSqlQuery& query_;
+    QueryColumns columns_;
+};
 
 // Owner and lot columns, shared by both commands.
-void setOwnerAndLot(VisiRow& row, const QSqlQuery& q)
+void setOwnerAndLot(VisiRow& row, Row& q)
 {
-    row.set("NO_PROD", at(q, "NO_PROD"));
-    row.set("NOM_PROD", at(q, "NOM_PROD"));
-    row.set("ADR_PROD", at(q, "ADRESSE"));
-    row.set("CODE_PROD", at(q, "CODE_POST"));
-    row.set("TELB_PROD", at(q, "TEL_BUR"));
-    row.set("TELR_PROD", at(q, "TEL_RES"));
-    row.set("NAS_PROD", at(q, "NAS"));
-    row.set("REPRESENT", at(q, "REPRES"));
-    row.set("TEL_REPRE", at(q, "TEL_REP"));
-    row.set("UNITE_MRN", at(q, "LOT_UNITE_A"));
-    row.set("REG_ECOL", at(q, "LOT_REG_ECOL"));
-    row.set("UN_EVAL", at(q, "U_EVAL"));
-    row.set("TENURE", at(q, "TENURE"));
-    row.set("CADS_CODE", at(q, "UNITE_C"));
-    row.set("CADS_NOM", at(q, "NOM_CADAS"));
-    row.set("MUN_CODE", at(q, "CODE_MUNIC"));
-    row.set("MUN_NOM", at(q, "NOM_MUNIC"));
+    row.set("NO_PROD", q("NO_PROD"));
+    row.set("NOM_PROD", q("NOM_PROD"));
+    row.set("ADR_PROD", q("ADRESSE"));
+    row.set("CODE_PROD", q("CODE_POST"));
+    row.set("TELB_PROD", q("TEL_BUR"));
+    row.set("TELR_PROD", q("TEL_RES"));
+    row.set("NAS_PROD", q("NAS"));
+    row.set("REPRESENT", q("REPRES"));
+    row.set("TEL_REPRE", q("TEL_REP"));
+    row.set("UNITE_MRN", q("LOT_UNITE_A"));
+    row.set("REG_ECOL", q("LOT_REG_ECOL"));
+    row.set("UN_EVAL", q("U_EVAL"));
+    row.set("TENURE", q("TENURE"));
+    row.set("CADS_CODE", q("UNITE_C"));
+    row.set("CADS_NOM", q("NOM_CADAS"));
+    row.set("MUN_CODE", q("CODE_MUNIC"));
+    row.set("MUN_NOM", q("NOM_MUNIC"));
     // The rang is stored as a two-character code, a blank and the name.
-    const QString rang = at(q, "RANG").toString();
+    const QString rang = q("RANG").toString();
     row.set("RANG_CODE", rang.left(2));
     row.set("RANG_NOM", rang.mid(3, 20));
-    row.set("NO_PROP", at(q, "NO_PROP"));
-    row.set("NO_PHOTO", at(q, "NO_PHOTO1"));
-    row.set("ECHELLE", at(q, "ECHELLE"));
-    row.set("FEUILLET", at(q, "FEUILLET"));
-    row.set("ALTITUDE", at(q, "ALTITUDE"));
+    row.set("NO_PROP", q("NO_PROP"));
+    row.set("NO_PHOTO", q("NO_PHOTO1"));
+    row.set("ECHELLE", q("ECHELLE"));
+    row.set("FEUILLET", q("FEUILLET"));
+    row.set("ALTITUDE", q("ALTITUDE"));
 }
 
 // The joined tables share column names (UNITE_A, REG_ECOL, MUNICIP): each is read from the table
@@ -110,14 +118,14 @@ QStringList commonColumns()
             "FEUILLET", "ALTITUDE", "DATE_VIS1", "POUR_SV1", "HAUTEUR1", "POUSS_ANN1", "STOCKING1"};
 }
 
-void setVisitSlot(VisiRow& row, int n, const QSqlQuery& visit)
+void setVisitSlot(VisiRow& row, int n, Row& visit)
 {
     const QString s = QString::number(n);
-    row.set("DATE_VIS" + s, at(visit, "DATE_V"));
-    row.set("POUR_SV" + s, at(visit, "SURVIE"));
-    row.set("HAUTEUR" + s, at(visit, "HAUT_MOY"));
-    row.set("POUSS_ANN" + s, at(visit, "POUSSE_ANN"));
-    row.set("STOCKING" + s, at(visit, "STOCK_PARC"));
+    row.set("DATE_VIS" + s, visit("DATE_V"));
+    row.set("POUR_SV" + s, visit("SURVIE"));
+    row.set("HAUTEUR" + s, visit("HAUT_MOY"));
+    row.set("POUSS_ANN" + s, visit("POUSSE_ANN"));
+    row.set("STOCKING" + s, visit("STOCK_PARC"));
 }
 
 } // namespace
@@ -185,67 +193,71 @@ int FieldVisitForms::search(const SearchChoice& choice) const
         // The PostgreSQL driver drops a forward-only result when another statement runs meanwhile.
         found.setForwardOnly(!DatasetSql::isPostgres(db_));
         DatasetSql::run(found, sql, values);
+        Row f(found);
         RowInserter rows(db_, QStringLiteral("paf_visi"), columns);
         QSqlQuery detail(db_);
         detail.setForwardOnly(true);
         QString previous;
         bool any = false;
         while (found.next()) {
-            const QString group = at(found, "NO_ACT").toString() + QChar(1) + at(found, "NO_PROP").toString() +
-                                  QChar(1) + at(found, "PNO_PARC").toString();
+            const QString group = f("NO_ACT").toString() + QChar(1) + f("NO_PROP").toString() +
+                                  QChar(1) + f("PNO_PARC").toString();
             if (any && group == previous) continue;
             any = true;
             previous = group;
 
             VisiRow row;
             row.set("CLE_SESSION", session_);
-            setOwnerAndLot(row, found);
-            row.set("NO_ACT", at(found, "NO_ACT"));
-            row.set("NO_PARC", at(found, "PNO_PARC"));
-            row.set("SUPERF_P", at(found, "PUNITE"));
+            setOwnerAndLot(row, f);
+            row.set("NO_ACT", f("NO_ACT"));
+            row.set("NO_PARC", f("PNO_PARC"));
+            row.set("SUPERF_P", f("PUNITE"));
             for (int n = 1; n <= 5; ++n)
-                row.set("LOT" + QString::number(n), at(found, QStringLiteral("PLOT%1").arg(n).toLatin1().constData()));
-            row.set("RELIEF", at(found, "RELIEF"));
-            row.set("TEXTURE", at(found, "TEXTURE"));
-            row.set("PROFOND", at(found, "PROFOND"));
-            row.set("PIERRER", at(found, "PIERRER"));
-            row.set("DRAINAGE", at(found, "DRAIN"));
-            row.set("ARB_RES", at(found, "ARB_R"));
-            row.set("DENS_T", at(found, "DENS_T"));
-            row.set("CLASSE_S", at(found, "CLASSE_S"));
+                row.set("LOT" + QString::number(n), f(QStringLiteral("PLOT%1").arg(n)));
+            row.set("RELIEF", f("RELIEF"));
+            row.set("TEXTURE", f("TEXTURE"));
+            row.set("PROFOND", f("PROFOND"));
+            row.set("PIERRER", f("PIERRER"));
+            row.set("DRAINAGE", f("DRAIN"));
+            row.set("ARB_RES", f("ARB_R"));
+            row.set("DENS_T", f("DENS_T"));
+            row.set("CLASSE_S", f("CLASSE_S"));
 
-            const QVariantMap report{{"p", at(found, "NO_PRESC")}, {"r", at(found, "NO_RAP")}};
-            // Works detail: the archived lines of the group's first report, in the order written.
+            const QVariantMap report{{"p", f("NO_PRESC")}, {"r", f("NO_RAP")}};
+            // Works slots: the archived lines of the group's first report, in the order written.
             DatasetSql::run(detail,
                             QStringLiteral("SELECT CODE_ACT, CODE_TRAV, SUPERFICIE, ETAT, NO_PRESC FROM Banque_h "
                                            "WHERE NO_PRESC = :p AND NO_RAP = :r ORDER BY ID, NO_PRESC, NO_RAP, NO_LIGNE"),
                             report);
+            Row line(detail);
             for (int n = 1; n <= WorkSlots && detail.next(); ++n) {
                 const QString s = QString::number(n);
-                row.set("CODE_ACT" + s, at(detail, "CODE_ACT"));
-                row.set("CODE_TRA" + s, at(detail, "CODE_TRAV"));
-                row.set("UNITE" + s, at(detail, "SUPERFICIE"));
-                row.set("ETAT" + s, at(detail, "ETAT"));
-                row.set("NO_PRESC" + s, at(detail, "NO_PRESC"));
+                row.set("CODE_ACT" + s, line("CODE_ACT"));
+                row.set("CODE_TRA" + s, line("CODE_TRAV"));
+                row.set("UNITE" + s, line("SUPERFICIE"));
+                row.set("ETAT" + s, line("ETAT"));
+                row.set("NO_PRESC" + s, line("NO_PRESC"));
             }
-            // Plant detail: each plant request of that report once.
+            // Plant slots: each plant request of that report once.
             DatasetSql::run(detail,
                             QStringLiteral("SELECT ESSENCE, QUANTITE_E, TYPE_PLANT, DENSITE FROM Demande "
                                            "WHERE NO_PRESC = :p AND NO_RAP = :r ORDER BY ID"),
                             report);
+            Row plant(detail);
             for (int n = 1; n <= PlantSlots && detail.next(); ++n) {
                 const QString s = QString::number(n);
-                row.set("ESS" + s, at(detail, "ESSENCE"));
-                row.set("NB_PLANT" + s, at(detail, "QUANTITE_E"));
-                row.set("TYPE" + s, at(detail, "TYPE_PLANT"));
-                row.set("DENSITE" + s, at(detail, "DENSITE"));
+                row.set("ESS" + s, plant("ESSENCE"));
+                row.set("NB_PLANT" + s, plant("QUANTITE_E"));
+                row.set("TYPE" + s, plant("TYPE_PLANT"));
+                row.set("DENSITE" + s, plant("DENSITE"));
             }
-            // Visit detail: the sixth visit goes back to slot 1, and so on.
+            // Visit slots: the sixth visit goes back to slot 1, and so on.
             DatasetSql::run(detail,
                             QStringLiteral("SELECT DATE_V, SURVIE, HAUT_MOY, POUSSE_ANN, STOCK_PARC FROM Suivie_p "
                                            "WHERE ID_PROP = :lot AND NO_PARC = :parc ORDER BY ID"),
-                            {{"lot", at(found, "ID_PROP")}, {"parc", at(found, "PNO_PARC")}});
-            for (int i = 0; detail.next(); ++i) setVisitSlot(row, i % VisitSlots + 1, detail);
+                            {{"lot", f("ID_PROP")}, {"parc", f("PNO_PARC")}});
+            Row visit(detail);
+            for (int i = 0; detail.next(); ++i) setVisitSlot(row, i % VisitSlots + 1, visit);
 
             rows.add(row.ordered(columns));
         }
@@ -285,32 +297,33 @@ int FieldVisitForms::visitsDone(const VisitsChoice& choice) const
         // The PostgreSQL driver drops a forward-only result when another statement runs meanwhile.
         found.setForwardOnly(!DatasetSql::isPostgres(db_));
         DatasetSql::run(found, sql, values);
+        Row f(found);
         RowInserter rows(db_, QStringLiteral("paf_visi"), columns);
         while (found.next()) {
             VisiRow row;
             row.set("CLE_SESSION", session_);
-            setOwnerAndLot(row, found);
-            row.set("VIL_PROD", at(found, "OWNER_TOWN"));
-            row.set("NO_PARC", at(found, "NO_PARC"));
-            row.set("LOT1", at(found, "LOT"));
-            setVisitSlot(row, 1, found);
-            row.set("TECHNICIEN", at(found, "TECH_RESP"));
-            row.set("DRAINAGE_P", at(found, "DRAINAGE"));
-            row.set("DEGAGEMENT", at(found, "DEGAGEMENT"));
-            row.set("ETAT_SANTE", at(found, "SANTE"));
+            setOwnerAndLot(row, f);
+            row.set("VIL_PROD", f("OWNER_TOWN"));
+            row.set("NO_PARC", f("NO_PARC"));
+            row.set("LOT1", f("LOT"));
+            setVisitSlot(row, 1, f);
+            row.set("TECHNICIEN", f("TECH_RESP"));
+            row.set("DRAINAGE_P", f("DRAINAGE"));
+            row.set("DEGAGEMENT", f("DEGAGEMENT"));
+            row.set("ETAT_SANTE", f("SANTE"));
             for (int n = 1; n <= 4; ++n) {
                 const QString s = QString::number(n);
-                row.set("ESS" + s + "_COMPH", at(found, QStringLiteral("ESS_HERB%1").arg(n).toLatin1().constData()));
-                row.set("ESS" + s + "_COMPL", at(found, QStringLiteral("ESS_ARB%1").arg(n).toLatin1().constData()));
+                row.set("ESS" + s + "_COMPH", f(QStringLiteral("ESS_HERB%1").arg(n)));
+                row.set("ESS" + s + "_COMPL", f(QStringLiteral("ESS_ARB%1").arg(n)));
             }
-            row.set("COMP_HERB", at(found, "COMP_HERB"));
-            row.set("COMP_LIGN", at(found, "COMP_ARB"));
-            row.set("POURC_DEG", at(found, "PC_DEGAGE"));
-            row.set("POURC_OPP", at(found, "PC_OPPRIME"));
-            row.set("NBR_TIGE_H", at(found, "NB_TIGE_HA"));
-            row.set("REMARQUE", at(found, "REMARQUE"));
-            row.set("TYPE_RAP", at(found, "TYPE_RAP"));
-            row.set("PEUPL_VIS", at(found, "PEUPL_VIS"));
+            row.set("COMP_HERB", f("COMP_HERB"));
+            row.set("COMP_LIGN", f("COMP_ARB"));
+            row.set("POURC_DEG", f("PC_DEGAGE"));
+            row.set("POURC_OPP", f("PC_OPPRIME"));
+            row.set("NBR_TIGE_H", f("NB_TIGE_HA"));
+            row.set("REMARQUE", f("REMARQUE"));
+            row.set("TYPE_RAP", f("TYPE_RAP"));
+            row.set("PEUPL_VIS", f("PEUPL_VIS"));
             rows.add(row.ordered(columns));
         }
         written = rows.count();

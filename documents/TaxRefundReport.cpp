@@ -9,6 +9,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Messages.h"
+#include "platform/QueryColumns.h"
 #include "platform/RowInserter.h"
 
 namespace {
@@ -54,8 +55,6 @@ struct CatalogueRow {
     QString contract, french, english, unit;
     Decimal rate, intra;
 };
-
-QVariant col(const QSqlQuery& query, const char* name) { return query.value(query.record().indexOf(QLatin1String(name))); }
 
 QString selectionCondition(bool lotsToo)
 {
@@ -150,16 +149,18 @@ std::optional<int> TaxRefundReport::run(const Choice& choice) const
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     DatasetSql::run(q, QStringLiteral("SELECT CODE_INT, CONTRAT, DESC_FACT, DESC_ANG, TAUX, TAUX_INTRA, UNITE_TR FROM Travaux"), {});
+    QueryColumns cat(q);
     while (q.next())
-        catalogue.insert(col(q, "CODE_INT").toString().toUpper(),
-                         {col(q, "CONTRAT").toString().trimmed(), col(q, "DESC_FACT").toString(),
-                          col(q, "DESC_ANG").toString(), col(q, "UNITE_TR").toString(), dec(col(q, "TAUX")),
-                          dec(col(q, "TAUX_INTRA"))});
+        catalogue.insert(cat(q, "CODE_INT").toString().toUpper(),
+                         {cat(q, "CONTRAT").toString().trimmed(), cat(q, "DESC_FACT").toString(),
+                          cat(q, "DESC_ANG").toString(), cat(q, "UNITE_TR").toString(), dec(cat(q, "TAUX")),
+                          dec(cat(q, "TAUX_INTRA"))});
     QHash<QString, std::pair<Decimal, Decimal>> taxRates;
     DatasetSql::run(q, QStringLiteral("SELECT CODE_INT, ENV_BUDGET, TAUX_TECH_, TAUX_EXEC_ FROM Taux"), {});
+    QueryColumns rate(q);
     while (q.next())
-        taxRates.insert(col(q, "CODE_INT").toString().toUpper() + QChar(1) + col(q, "ENV_BUDGET").toString().toUpper(),
-                        {dec(col(q, "TAUX_TECH_")), dec(col(q, "TAUX_EXEC_"))});
+        taxRates.insert(rate(q, "CODE_INT").toString().toUpper() + QChar(1) + rate(q, "ENV_BUDGET").toString().toUpper(),
+                        {dec(rate(q, "TAUX_TECH_")), dec(rate(q, "TAUX_EXEC_"))});
 
     int written = 0;
     inTransaction(db_, [&] {
@@ -185,6 +186,7 @@ std::optional<int> TaxRefundReport::run(const Choice& choice) const
         // The PostgreSQL driver drops a forward-only result when another statement runs meanwhile.
         reports.setForwardOnly(!DatasetSql::isPostgres(db_));
         DatasetSql::run(reports, sql, values);
+        QueryColumns rc(reports);
 
         QSqlQuery lines[2] = {QSqlQuery(db_), QSqlQuery(db_)};
         const char* lineTables[2] = {"Banque_f", "Banque_h"};
@@ -197,30 +199,34 @@ std::optional<int> TaxRefundReport::run(const Choice& choice) const
             if (!prepared) throw DatasetError(lines[pass].lastError().text());
         }
         const QVariant first = choice.first, last = choice.last;
+        std::optional<QueryColumns> lineColumns[2];
         while (reports.next()) {
-            const bool english = col(reports, "OCCUPATION").toString().toUpper() == QLatin1String("ANGLOPHONE");
-            for (QSqlQuery& line : lines) {
-                line.bindValue(0, col(reports, "NO_PRESC"));
-                line.bindValue(1, col(reports, "NO_RAP"));
+            const bool english = rc(reports, "OCCUPATION").toString().toUpper() == QLatin1String("ANGLOPHONE");
+            for (int pass = 0; pass < 2; ++pass) {
+                QSqlQuery& line = lines[pass];
+                line.bindValue(0, rc(reports, "NO_PRESC"));
+                line.bindValue(1, rc(reports, "NO_RAP"));
                 if (!line.exec()) throw DatasetError(line.lastError().text());
+                if (!lineColumns[pass]) lineColumns[pass].emplace(line);
+                QueryColumns& lc = *lineColumns[pass];
                 while (line.next()) {
-                    const QString envelope = col(line, "ENV_BUDGET").toString();
+                    const QString envelope = lc(line, "ENV_BUDGET").toString();
                     if (!envelopes.isEmpty() && !envelopes.contains(envelope.trimmed())) continue;
-                    const QString code = col(line, "CODE_INT").toString().toUpper();
+                    const QString code = lc(line, "CODE_INT").toString().toUpper();
                     // A code missing from the catalogue gets no description and no catalogue rate.
                     const CatalogueRow work = catalogue.value(code);
                     Line in;
-                    in.area = dec(col(line, "SUPERFICIE"));
-                    in.rS = dec(col(line, "R_S"));
-                    in.rP = dec(col(line, "R_P"));
-                    in.rD = dec(col(line, "R_D"));
-                    in.rate = dec(col(line, "TAUX"));
-                    in.rateTech = dec(col(line, "TAUX_TECH"));
-                    in.rateExec = dec(col(line, "TAUX_EXEC"));
-                    in.reductionTech = dec(col(line, "TEX_RED_T"));
-                    in.reductionExec = dec(col(line, "TEX_RED_E"));
-                    in.surchargeTech = dec(col(line, "TAX_FAU_T"));
-                    in.surchargeExec = dec(col(line, "TAX_FAU_E"));
+                    in.area = dec(lc(line, "SUPERFICIE"));
+                    in.rS = dec(lc(line, "R_S"));
+                    in.rP = dec(lc(line, "R_P"));
+                    in.rD = dec(lc(line, "R_D"));
+                    in.rate = dec(lc(line, "TAUX"));
+                    in.rateTech = dec(lc(line, "TAUX_TECH"));
+                    in.rateExec = dec(lc(line, "TAUX_EXEC"));
+                    in.reductionTech = dec(lc(line, "TEX_RED_T"));
+                    in.reductionExec = dec(lc(line, "TEX_RED_E"));
+                    in.surchargeTech = dec(lc(line, "TAX_FAU_T"));
+                    in.surchargeExec = dec(lc(line, "TAX_FAU_E"));
                     in.contract = work.contract;
                     in.catalogueRate = work.rate;
                     in.catalogueIntra = work.intra;
@@ -231,17 +237,17 @@ std::optional<int> TaxRefundReport::run(const Choice& choice) const
                     }
                     const Amounts a = compute(in, *rules, choice.zeroLines);
                     if (a.dropped) continue;
-                    rows.add({session_, col(reports, "NO_ACT"), col(reports, "NO_PROP"), col(line, "CODE_ACT"),
-                              col(reports, "NOM_PROD"), col(reports, "REPRES"), col(reports, "ADRESSE"),
-                              col(reports, "MUNICIP"), col(reports, "CODE_POST"), col(reports, "NO_PROD"),
-                              col(reports, "NOM_CADAS"), col(reports, "NOM_MUNIC"),
-                              col(reports, "RANG").toString().left(20), col(reports, "LOT"), col(reports, "U_EVAL"),
+                    rows.add({session_, rc(reports, "NO_ACT"), rc(reports, "NO_PROP"), lc(line, "CODE_ACT"),
+                              rc(reports, "NOM_PROD"), rc(reports, "REPRES"), rc(reports, "ADRESSE"),
+                              rc(reports, "MUNICIP"), rc(reports, "CODE_POST"), rc(reports, "NO_PROD"),
+                              rc(reports, "NOM_CADAS"), rc(reports, "NOM_MUNIC"),
+                              rc(reports, "RANG").toString().left(20), rc(reports, "LOT"), rc(reports, "U_EVAL"),
                               english ? work.english : work.french, a.quantity.toDouble(), a.rateAf, a.rateSf,
-                              cents(a.amount), col(reports, "DATE_EXC"), work.unit, first, last,
-                              col(reports, "DATE_STAT"), a.rateAg, cents(a.amountAg),
-                              col(line, "TAUX_TECH"), col(line, "TAUX_EXEC"), cents(a.totTech), cents(a.totExec),
+                              cents(a.amount), rc(reports, "DATE_EXC"), work.unit, first, last,
+                              rc(reports, "DATE_STAT"), a.rateAg, cents(a.amountAg),
+                              lc(line, "TAUX_TECH"), lc(line, "TAUX_EXEC"), cents(a.totTech), cents(a.totExec),
                               exact(a.taxTech), exact(a.taxExec), cents(a.totalTaxTech), cents(a.totalTaxExec),
-                              col(reports, "DATE_PSG")});
+                              rc(reports, "DATE_PSG")});
                 }
             }
         }
@@ -265,6 +271,7 @@ std::optional<int> TaxRefundReport::run(const Choice& choice) const
         // The PostgreSQL driver drops a forward-only result when another statement runs meanwhile.
         lots.setForwardOnly(!DatasetSql::isPostgres(db_));
         DatasetSql::run(lots, certified, certifiedValues);
+        QueryColumns col(lots);
         while (lots.next()) {
             const Decimal area = dec(col(lots, "AREA"));
             if (Decimal() < area) {
