@@ -82,9 +82,12 @@ TPrint_vis::TPrint_vis(const FieldVisitPrints::Settings& settings, bool administ
     for (const char* item : groupItems) groupTexts << QString::fromUtf8(item);
     groups_ = checkList(groupTexts, this);
     years_ = checkList(FieldVisitForms::yearItems(QDate::currentDate().year()), this);
-    years_->setFlow(QListView::TopToBottom);
-    years_->setWrapping(true);  // two columns
-    years_->setGridSize(QSize(70, 20));
+    // Two columns, read across, scrolled down.
+    years_->setFlow(QListView::LeftToRight);
+    years_->setWrapping(true);
+    years_->setResizeMode(QListView::Adjust);
+    years_->setGridSize(QSize(72, 20));
+    years_->setFixedWidth(2 * 72 + 24);
     tenures_ = checkList(dictionary(settings.db, "TENURE"), this);
     visitTypes_ = checkList(dictionary(settings.db, "TYPE_RAP"), this);
 
@@ -112,7 +115,8 @@ TPrint_vis::TPrint_vis(const FieldVisitPrints::Settings& settings, bool administ
     buttons->addStretch();
 
     auto* visits = new QGroupBox(QStringLiteral("Vistes terrain  réalisées"), this);
-    from_ = new QDateEdit(QDate::currentDate().addMonths(-1), visits);
+    // From the start of last year: the visits of the last season are in.
+    from_ = new QDateEdit(QDate(QDate::currentDate().year() - 1, 1, 1), visits);
     to_ = new QDateEdit(QDate::currentDate(), visits);
     for (QDateEdit* d : {from_, to_}) {
         d->setCalendarPopup(true);

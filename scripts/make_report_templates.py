@@ -146,12 +146,13 @@ def owner_block(d, y, prefix=""):
     return y + 0.75
 
 
-def lot_block(d, y):
+def lot_block(d, y, mrc=True):
     d.band(y, "LOT ET PARCELLE")
     y += 0.7
     d.pair(0, y, "Municipalité", "MUN_NOM", value_w=6.0)
     d.pair(8.6, y, "Cadastre", "CADS_NOM", label_w=2.0, value_w=5.0)
-    d.pair(15.8, y, "MRC", "MRC_CODE", label_w=1.2, value_w=3.3)
+    if mrc:
+        d.pair(15.8, y, "MRC", "MRC_CODE", label_w=1.2, value_w=3.3)
     y += 0.55
     d.pair(0, y, "Rang", "RANG_NOM", value_w=6.0)
     d.label(8.6, y, 2.0, 0.5, "Lot(s)")

@@ -30,7 +30,7 @@ def table(d, y, columns, rows, prefix=""):
 def visit_form():
     d = Section("detail", 24.0)
     y = owner_block(d, 0.0)
-    y = lot_block(d, y)
+    y = lot_block(d, y, mrc=False)
     d.image(0, y, 11.0, 6.2, "Vue_presc")
     d.band(y, "SITE", x=11.4, w=WIDTH - 11.4)
     sy = y + 0.65
@@ -122,8 +122,9 @@ def visit_letter(k):
     d.label(0, 3.5, 3.0, 0.5, "Objet :", size=10, bold=True, color="#000000")
     d.field(3.0, 3.5, 12.0, 0.5, "TYPE_RAP", size=10, bold=True)
     d.label(0, 4.5, WIDTH, 0.5, "Madame, Monsieur,", size=10, color="#000000")
-    d.label(0, 5.3, WIDTH, 1.0, "Lors de notre visite de votre propriété, nous avons constaté l'état des travaux "
-            "réalisés sur la parcelle indiquée ci-dessous.", size=10, color="#000000")
+    d.label(0, 5.3, WIDTH, 0.5, "Lors de notre visite de votre propriété, nous avons constaté l'état des travaux",
+            size=10, color="#000000")
+    d.label(0, 5.8, WIDTH, 0.5, "réalisés sur la parcelle indiquée ci-dessous.", size=10, color="#000000")
     d.pair(0, 6.6, "Propriété", "NO_PROP", label_w=3.0, value_w=3.0)
     d.pair(0, 7.2, "Parcelle", "NO_PARC", label_w=3.0, value_w=3.0)
     d.pair(0, 7.8, "Date de visite", "DATE_VIS1", label_w=3.0, value_w=3.0)

@@ -378,7 +378,7 @@ private:
             lines_[archived ? 1 : 0].add({no, "1", line, "A", "1", w.codeAct, w.codeInt, w.codeTrav, lot.envelope,
                                           archived ? "22" : invoiced ? "PF" : "PE", no + "1" + line,
                                           invoiced ? QVariant(invoice) : QVariant(), "N", 0.0, 0, 0.0, quantity, tech + exec,
-                                          exec, tech, 0.0, 0.0, "A", "A", 0.0, 0.0, "G", 0});
+                                          exec, tech, 10.0, 10.0, "A", "A", 0.0, 0.0, "G", 0}); // 10 % tax surcharges
         }
         if (planting)
             plants_.add({no, "1", "PLRE", "EPN", "Récipient 110", int(lot.firstStandArea * 2000),
@@ -386,13 +386,14 @@ private:
         if (planting && chance(60))
             visit_.add({lot.idProp, lot.noProp, "1", done.addYears(1), "Suivi de plantation", "85", "1.2", "0.3", "80",
                         1800, 2, 1, chance(50) ? 1 : 0, pick(technicians), "Bonne reprise, compétition herbacée modérée."});
-        // Parcels whose works were closed get follow-up visits of the other kinds, last year's
-        // among them, so that the visit forms and letters have something to show.
+        // Parcels whose works were closed get follow-up visits of the other kinds last year, so that
+        // the visit forms and letters have something to show (no random draw: the rest of the
+        // data stays as it was).
         if (!planting && archived)
             for (int v = 0; v < 2; ++v)
                 visit_.add({lot.idProp, lot.noProp, "1", QDate(QDate::currentDate().year() - 1, 4 + 4 * v, 10 + v),
                             v ? "Suivi de dégagement" : "Suivi d'éclaircie", "90", "4.5", "0.4", "75", 1500, 3, 2,
-                            chance(50) ? 1 : 0, pick(technicians), "Peuplement en bonne croissance."});
+                            v, technicians[v], "Peuplement en bonne croissance."});
     }
 
     // Invoice numbers: the year as text, the agency's adviser number, its counter on 4 digits; a

@@ -9,6 +9,7 @@
 #include "map/GisApplication.h"
 #include "reports/ReportTemplates.h"
 #include "shell/DemoData.h"
+#include "shell/DemoPictures.h"
 #include "shell/DemoProvincial.h"
 
 namespace {
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     if (!DemoProvincial::create(options.dataRoot, &error)) return failure(error);
     if (!createMap(options.dataRoot, &error)) return failure(error);
     if (ReportTemplates::installDefaults(options.dataRoot, &error) < 0) return failure(error);
+    if (!DemoPictures::writeLotPhotos(options.dataRoot, 12, &error)) return failure(error);
 
     QTextStream(stdout) << QStringLiteral("Données de démonstration créées dans %1 : %2 propriétaires, %3 lots, %4 peuplements, "
                                           "%5 prescriptions, %6 rapports d'exécution.")

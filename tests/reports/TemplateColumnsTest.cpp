@@ -107,5 +107,27 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
         }
         EXPECT_TRUE(unknown.isEmpty()) << name << ": " << unknown.join(", ");
     }
+    // Templates that windows print over their own work table: the field-visit forms and letters
+    // (with the lot photo) over paf_visi, the tax report and its letter over rap_taxe.
+    const QSet<QString> visits = columns(sqlite.db(), {"paf_visi"}) + QSet<QString>{"VUE_PRESC"};
+    const QSet<QString> taxes = columns(sqlite.db(), {"rap_taxe"});
+    const std::pair<const char*, const QSet<QString>*> own[] = {
+        {"visit_1.rtm", &visits}, {"visit_2.rtm", &visits}, {"visit_3.rtm", &visits}, {"L_visit1.rtm", &visits},
+        {"L_visit2.rtm", &visits}, {"L_visit3.rtm", &visits}, {"rap_tax1.rtm", &taxes}, {"rap_tax2.rtm", &taxes},
+        {"Lettre_t.rtm", &taxes}};
+    for (const auto& [name, known] : own) {
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(ReportTemplates::defaultTemplate(name))) << name;
+        checked.insert(name);
+        QStringList unknown;
+        for (const QString tag : {"report:field", "report:image", "report:text"}) {
+            const QDomNodeList items = document.elementsByTagName(tag);
+            for (int i = 0; i < items.size(); ++i) {
+                const QString source = items.at(i).toElement().attribute("report:item-data-source").toUpper();
+                if (!known->contains(source)) unknown << source;
+            }
+        }
+        EXPECT_TRUE(unknown.isEmpty()) << name << ": " << unknown.join(", ");
+    }
     EXPECT_EQ(checked.size(), ReportTemplates::names().size());
 }
