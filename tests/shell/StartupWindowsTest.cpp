@@ -41,8 +41,6 @@ protected:
         QDir().mkpath(dataRoot);
         TestSupport::writeFile(work.filePath("KaldoAppPath.ini"), "[PATH KALDO GEOMATIQUE]\n" + dataRoot.toUtf8() + "\n");
         TestSupport::writeFile(work.filePath("Kaldo_no_live_update.txt"), "");
-        // The program kept aside by the last update sits beside the program file.
-        TestSupport::writeFile(QCoreApplication::applicationFilePath() + "_old", "old program");
         TestSupport::writeFile(dataRoot + "/Config_gis.ini",
                                "[CADRE PROPRIETE]\r\n255;40;-1;16777215\r\n[POLYGONE PRESCRIT]\r\n65280;40;16777215\r\n"
                                "[POLYGONE EXECUTE]\r\n16711680;40;16777215\r\n[AFFICHE SUPERF]\r\n0;16777215\r\n"
@@ -66,6 +64,9 @@ protected:
 
 TEST_F(StartedProgram, CreatesItsWindowsFoldersAndDatabase)
 {
+    // The program kept aside by the last update sits beside the program file. Only this test
+    // writes it: the other tests of this program run at the same time and start up too.
+    TestSupport::writeFile(QCoreApplication::applicationFilePath() + "_old", "old program");
     ASSERT_TRUE(createStartupWindows({"/projets/lac"}));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | ");
     EXPECT_EQ(F_main->windowTitle(), "Kaldo Géomatique " + Startup::runningVersion());
