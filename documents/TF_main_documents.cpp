@@ -7,6 +7,7 @@
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "shell/TSelect_mult.h"
 
 namespace {
 QSqlDatabase mainDatabase() { return DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase(); }
@@ -23,6 +24,12 @@ void TF_main::Formulairedevisite1Click()
 
 void TF_main::Rapportdelingnieur1Click()
 {
+    // The owners and lots of the report are chosen first; the window reads this run's selection.
+    if (mainDatabase().isOpen()) {
+        auto* selection = new TSelect_mult(this);
+        Select_mult = selection;
+        selection->InitSel_multiple(this, QStringLiteral("R"));
+    }
     TRap_ing_f window({mainDatabase(), Global_v::Cle_session, Global_v::Path_geomatique, Global_v::Mode_administrateur},
                       this);
     Rap_ing_f = &window;
