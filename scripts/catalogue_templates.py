@@ -1,6 +1,7 @@
 """Default templates of the lists, letters, label sheets and works reports of the report catalogue.
 Imported by make_report_templates.py; each layout names only columns of its report's statement or
 work table (checked by the template columns test)."""
+import textwrap
 from xml.sax.saxutils import escape
 
 import make_report_templates as base
@@ -89,7 +90,9 @@ def letter(title, heading, key, paper, address, body, facts):
         head.field(0, y, 10.0, 0.5, source, size=10, bold=(y == 0.3))
         y += 0.55
     head.label(0, 4.0, page_w, 0.5, "Madame, Monsieur,", size=10, color="#000000")
-    head.label(0, 4.7, page_w, 2.2, body, size=10, color="#000000")
+    # Labels do not wrap: the body is cut into lines here.
+    for n, line in enumerate(textwrap.wrap(body, 95)):
+        head.label(0, 4.7 + n * 0.5, page_w, 0.5, line, size=10, color="#000000")
     detail = Section("detail", 0.6)
     x = 0.0
     for caption, source, w in facts:
@@ -172,7 +175,7 @@ def all_templates():
                                   ["NOM_PROD", "ADRESSE", "MUNICIP", "CODE_POST"])
     lot = [("No", "NO_ACT", 1.1, "left"), ("Prop.", "NO_PROP", 1.0, "left"), ("Propriétaire", "NOM_PROD", 4.4, "left"),
            ("Municipalité", "NOM_MUNIC", 3.0, "left"), ("Cadastre", "NOM_CADAS", 2.4, "left"),
-           ("Lots", "Liste_lot", 2.6, "left"), ("Sup. tot.", "Sup_t_t", 1.6, MONEY), ("Sup. prod.", "Sup_t_p", 1.6, MONEY)]
+           ("Lots", "Liste_lot", 2.6, "left"), ("Sup. T", "Sup_t_t", 1.6, MONEY), ("Sup. prod.", "Sup_t_p", 1.6, MONEY)]
     yield "rap_prop.rtm", plain_list("Liste des lots", "LISTE DES LOTS", "Legal", lot, picture="Vue_lot")
     yield "rap_conv.rtm", plain_list("Conventions des lots", "CONVENTIONS DES LOTS", "Legal",
                                      lot[:5] + [("Début", "DATE_DEB_C", 2.3, "left"), ("Fin", "DATE_FIN_C", 2.3, "left"),
@@ -254,14 +257,15 @@ def all_templates():
 
 
 def summary_by_activity():
-    """RT4 by municipality and RT8 by technician share it: the row shows whichever it has."""
+    """RT4 by municipality and RT8 by technician share it: the row shows whichever it has.
+    F invoiced, E executed, C in progress, P programmed, T total."""
     cols = [("Activité", "CODE_ACT", 1.3, "left"), ("Traitement", "TRAITEMENT", 3.4, "left"),
-            ("Sup. fact.", "SUP_FACT", 1.15, MONEY), ("Mont. fact.", "MONT_FACT", 1.4, MONEY),
-            ("Sup. exéc.", "SUP_EXEC", 1.15, MONEY), ("Mont. exéc.", "MONT_EXEC", 1.4, MONEY),
-            ("Sup. cours", "SUP_COURS", 1.15, MONEY), ("Mont. cours", "MONT_COURS", 1.4, MONEY),
-            ("Sup. prog.", "SUP_PROG", 1.15, MONEY), ("Mont. prog.", "MONT_PROG", 1.4, MONEY),
-            ("Sup. tot.", "SUP_TOTAL", 1.15, MONEY), ("Mont. tot.", "MONT_TOTAL", 1.4, MONEY),
-            ("Particip.", "MONT_PART", 1.4, MONEY), ("Budget", "Mont_budg", 1.4, MONEY)]
+            ("Sup. F", "SUP_FACT", 1.15, MONEY), ("Mont. F", "MONT_FACT", 1.4, MONEY),
+            ("Sup. E", "SUP_EXEC", 1.15, MONEY), ("Mont. E", "MONT_EXEC", 1.4, MONEY),
+            ("Sup. C", "SUP_COURS", 1.15, MONEY), ("Mont. C", "MONT_COURS", 1.4, MONEY),
+            ("Sup. P", "SUP_PROG", 1.15, MONEY), ("Mont. P", "MONT_PROG", 1.4, MONEY),
+            ("Sup. T", "SUP_TOTAL", 1.15, MONEY), ("Mont. T", "MONT_TOTAL", 1.4, MONEY),
+            ("Partic.", "MONT_PART", 1.4, MONEY), ("Budget", "Mont_budg", 1.4, MONEY)]
     detail = Section("detail", 0.95)
     detail.field(0, 0.02, 9.0, 0.45, "MUNICIPAL", size=7, bold=True)
     detail.field(0, 0.02, 9.0, 0.45, "RESP_EX", size=7, bold=True)
