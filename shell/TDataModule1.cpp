@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "billing/QuoteDatabase.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
@@ -78,6 +79,8 @@ bool TDataModule1::wwc()
     try {
         if (QFileInfo::exists(quoteDatabasePath())) {
             DbConnection::openSqlite(FDM, quoteDatabasePath(), false);
+            QString error;
+            if (!QuoteDatabase::ensure(ADOConnection_FDM(), &error)) throw DatasetError(error);
             attachFdm(ADOConnection_FDM());
         }
     } catch (const DatasetError& e) {
