@@ -1,9 +1,348 @@
 #include "billing/TDDM_DevisOperation.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "billing/QuoteDatabase.h"
+#include "billing/QuotePrinting.h"
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/FieldLink.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "reports/ReportDataSource.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+
 TDDM_DevisOperation* DDM_DevisOperation = nullptr;
+
+namespace {
+
+OperationQuotes::Clipboard clipboard; // lives as long as the program; its flag per window
+
+QString imagesRoot() { return Global_v::Path_images.isEmpty() ? Global_v::Path_geomatique : Global_v::Path_images; }
+
+} // namespace
 
 TDDM_DevisOperation::TDDM_DevisOperation(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DDM_DevisOperation"));
     setWindowTitle(QStringLiteral("Devis d'opération"));
+    setAutoFillBackground(true);
+    session_ = Global_v::Cle_session;
+    printer_ = std::make_shared<ReportEnginePrint>(this);
+}
+
+TDDM_DevisOperation::~TDDM_DevisOperation()
+{
+    if (DDM_DevisOperation == this) DDM_DevisOperation = nullptr;
+}
+
+QVector<Dataset*> TDDM_DevisOperation::lists() const
+{
+    return {DataModule1->FDM_Lookup_Proprio,   DataModule1->FDM_Lookup_Acces,     DataModule1->FDM_Lookup_Mitigation,
+            DataModule1->FDM_Lookup_Traficabilite, DataModule1->FDM_Lookup_Faconnage, DataModule1->FDM_Lookup_Debardage,
+            DataModule1->FDM_Lookup_Transport};
+}
+
+bool TDDM_DevisOperation::guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const DatasetError& e) {
+        QApplication::restoreOverrideCursor();
+        Messages::show(e.text);
+        return false;
+    }
+}
+
+void TDDM_DevisOperation::build()
+{
+    auto* layout = new QGridLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Propriétaire"), this));
+    Owner = new QComboBox(this);
+    Owner->setObjectName(QStringLiteral("Owner"));
+    Owner->setMinimumWidth(300);
+    top->addWidget(Owner);
+    top->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("X"), this);
+    cancel->setToolTip(QStringLiteral("Fermer"));
+    cancel->setFixedWidth(32);
+    top->addWidget(cancel);
+    layout->addLayout(top, 0, 0, 1, 2);
+
+    Grid = new QTableView(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Grid->verticalHeader()->hide();
+    Grid->verticalHeader()->setDefaultSectionSize(20);
+    layout->addWidget(Grid, 1, 0, 2, 1);
+
+    auto* quoteBox = new QGroupBox(QStringLiteral("Devis"), this);
+    auto* form = new QGridLayout(quoteBox);
+    const auto& categories = QuoteDatabase::categories();
+    for (int i = 0; i < categories.size(); ++i) {
+        form->addWidget(new QLabel(QString::fromUtf8(categories[i].label), quoteBox), i, 0);
+        auto* list = new QComboBox(quoteBox);
+        list->setMinimumWidth(160);
+        auto* text = new QLineEdit(quoteBox);
+        text->setObjectName(QString::fromLatin1(categories[i].column));
+        Lists << list;
+        Texts << text;
+        form->addWidget(list, i, 1);
+        form->addWidget(text, i, 2);
+        // A choice of the user (never the window's own refilling of the list).
+        connect(list, QOverload<int>::of(&QComboBox::activated), this, [this, i](int item) { categoryChosen(i, item); });
+        connect(text, &QLineEdit::editingFinished, this, [this, i] { categoryLeft(i); });
+    }
+    form->addWidget(new QLabel(QStringLiteral("Remarques"), quoteBox), categories.size(), 0);
+    Remarques = new QPlainTextEdit(quoteBox);
+    Remarques->setObjectName(QStringLiteral("D_Remarques"));
+    form->addWidget(Remarques, categories.size(), 1, 1, 2);
+    form->setColumnStretch(2, 1);
+    layout->addWidget(quoteBox, 1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    Enregistrer = new QPushButton(QStringLiteral("Enregistrer"), this);
+    Copier = new QPushButton(QStringLiteral("Copier"), this);
+    Coller = new QPushButton(QStringLiteral("Coller"), this);
+    auto* normes = new QPushButton(QStringLiteral("Normes de façonnage"), this);
+    auto* impression = new QPushButton(QStringLiteral("Impression"), this);
+    Recreer = new QCheckBox(QStringLiteral("Recréer les images"), this);
+    for (QWidget* w : {static_cast<QWidget*>(Enregistrer), static_cast<QWidget*>(Copier), static_cast<QWidget*>(Coller),
+                       static_cast<QWidget*>(normes), static_cast<QWidget*>(impression), static_cast<QWidget*>(Recreer)})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    layout->addLayout(buttons, 2, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+
+    connect(Owner, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ownerChosen(Owner->currentText()); });
+    connect(Grid, &QTableView::clicked, this, &TDDM_DevisOperation::linesSelected);
+    connect(Enregistrer, &QPushButton::clicked, this, &TDDM_DevisOperation::EnregistrerClick);
+    connect(Copier, &QPushButton::clicked, this, &TDDM_DevisOperation::CopierClick);
+    connect(Coller, &QPushButton::clicked, this, &TDDM_DevisOperation::CollerClick);
+    connect(normes, &QPushButton::clicked, this, &TDDM_DevisOperation::NormesClick);
+    connect(impression, &QPushButton::clicked, this, &TDDM_DevisOperation::ImpressionClick);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+bool TDDM_DevisOperation::Init()
+{
+    if (!DataModule1 || !DataModule1->ADOConnection_FDM().isOpen()) {
+        const QString error = DataModule1 ? DataModule1->lastError() : QString();
+        Messages::show(QStringLiteral("La base de données des devis %1 n'est pas ouverte : le devis d'opération ne "
+                                      "peut pas être préparé.%2")
+                           .arg(Paths::native(TDataModule1::quoteDatabasePath()),
+                                error.isEmpty() ? QString() : QStringLiteral("\n") + error));
+        return false;
+    }
+    if (!Grid) build();
+    quotes_ = std::make_unique<OperationQuotes>(DataModule1->ADOConnection_kaldo(), DataModule1->ADOConnection_FDM());
+    lines_ = DataModule1->FDM_Inf_Pres;
+    quote_ = DataModule1->FDM_DevisOperation;
+    const bool ok = guarded([&] {
+        Dataset* owners = DataModule1->FDM_listePrescription;
+        owners->close();
+        owners->open();
+        QStringList names;
+        for (owners->first(); !owners->eof(); owners->next()) names << owners->field(QStringLiteral("Nom")).asString();
+        names.sort(Qt::CaseInsensitive);
+        Owner->clear();
+        Owner->addItems(names);
+        Owner->setCurrentIndex(-1);
+        const auto& categories = QuoteDatabase::categories();
+        const QVector<Dataset*> all = lists();
+        for (int i = 0; i < all.size(); ++i) {
+            Dataset* list = all[i];
+            list->close();
+            list->open();
+            Lists[i]->clear();
+            const QString suffix = QString::fromLatin1(categories[i].suffix);
+            for (list->first(); !list->eof(); list->next())
+                Lists[i]->addItem(list->field("Type_" + suffix).asString(), list->field("Description_" + suffix).asString());
+            Lists[i]->setCurrentIndex(-1);
+        }
+        DataModule1->FDM_Lookup_Taux->close();
+        DataModule1->FDM_Lookup_Taux->open();
+        auto* model = new DatasetModel(lines_, this);
+        model->setColumns({"NO_PRESC", "CODE_INT", "CODE_TRAV", "TRAITEMENT", "SUPERF_P", "ETAT", "ENV_BUDGET"});
+        for (const auto& [f, c] : {std::pair{"NO_PRESC", "No.presc"}, {"CODE_INT", "Code interne"}, {"CODE_TRAV", "Code"},
+                                   {"TRAITEMENT", "Traitement"}, {"SUPERF_P", "Superficie"}, {"ETAT", "Etat"},
+                                   {"ENV_BUDGET", "Env.budget"}})
+            model->setHeaderCaption(f, c);
+        model->setReadOnly(true);
+        model->attachView(Grid);
+        for (int i = 0; i < categories.size(); ++i) FieldLink::bind(Texts[i], quote_, QString::fromLatin1(categories[i].column));
+        FieldLink::bind(Remarques, quote_, QStringLiteral("D_Remarques"));
+    });
+    if (!ok) return false;
+    clipboard.copied = false;
+    lines_->close();
+    quote_->close();
+    SetDevisEditingEnabled(false);
+    show();
+    return true;
+}
+
+void TDDM_DevisOperation::OpenDevisPresc(qlonglong id)
+{
+    guarded([&] { OperationQuotes::openQuote(*quote_, id); });
+}
+
+void TDDM_DevisOperation::SetDevisEditingEnabled(bool on)
+{
+    for (QWidget* w : {static_cast<QWidget*>(Enregistrer), static_cast<QWidget*>(Copier), static_cast<QWidget*>(Coller),
+                       static_cast<QWidget*>(Remarques)})
+        w->setEnabled(on);
+    for (QComboBox* list : Lists) list->setEnabled(on);
+    for (QLineEdit* text : Texts) text->setEnabled(on);
+}
+
+void TDDM_DevisOperation::ownerChosen(const QString& owner)
+{
+    SetDevisEditingEnabled(false);
+    guarded([&] {
+        if (quote_->isEditing()) quote_->post();
+        quotes_->openWorksLines(*lines_, owner, QDate::currentDate());
+        quote_->close();
+        Grid->resizeColumnsToContents();
+    });
+}
+
+QVector<OperationQuotes::Chosen> TDDM_DevisOperation::chosenLines() const
+{
+    QVector<OperationQuotes::Chosen> chosen;
+    if (!lines_ || !lines_->active() || !Grid->selectionModel()) return chosen;
+    const int id = lines_->fieldIndex(QStringLiteral("bt_ID"));
+    const int presc = lines_->fieldIndex(QStringLiteral("NO_PRESC"));
+    // In the order the user chose them.
+    for (const QModelIndex& row : Grid->selectionModel()->selectedRows())
+        chosen << OperationQuotes::Chosen{lines_->valueAt(row.row(), id).toLongLong(),
+                                          lines_->valueAt(row.row(), presc).toString()};
+    return chosen;
+}
+
+void TDDM_DevisOperation::linesSelected()
+{
+    const auto chosen = chosenLines();
+    if (chosen.size() != 1) {
+        SetDevisEditingEnabled(false);
+        return;
+    }
+    guarded([&] {
+        currentLine_ = chosen[0].btId;
+        quotes_->selectLine(*quote_, chosen[0].btId, chosen[0].noPresc, QDate::currentDate());
+        SetDevisEditingEnabled(true);
+    });
+}
+
+void TDDM_DevisOperation::categoryChosen(int category, int item)
+{
+    if (item < 0) return;
+    guarded([&] {
+        OperationQuotes::appendCategory(*quote_, QString::fromLatin1(QuoteDatabase::categories()[category].column),
+                                        Lists[category]->itemData(item).toString());
+    });
+}
+
+void TDDM_DevisOperation::categoryLeft(int category)
+{
+    guarded([&] { OperationQuotes::leaveCategory(*quote_, QString::fromLatin1(QuoteDatabase::categories()[category].column)); });
+}
+
+void TDDM_DevisOperation::EnregistrerClick()
+{
+    guarded([&] { OperationQuotes::save(*quote_, currentLine_, QDate::currentDate()); });
+}
+
+void TDDM_DevisOperation::CopierClick()
+{
+    clipboard.texts.clear();
+    for (QLineEdit* text : Texts) clipboard.texts << text->text();
+    clipboard.copied = true;
+}
+
+void TDDM_DevisOperation::CollerClick()
+{
+    guarded([&] { OperationQuotes::paste(*quote_, clipboard); });
+}
+
+void TDDM_DevisOperation::NormesClick()
+{
+    TemplatePrint::Request request;
+    request.templatePath = QuotePrinting::standardsPath(Global_v::Path_geomatique);
+    request.output = Global_v::Mode_administrateur ? TemplatePrint::Output::Designer : TemplatePrint::Output::Preview;
+    request.rows = std::make_shared<ReportTable>(QStringList{"ligne"}, QVector<QVector<QVariant>>{{QVariant()}});
+    printer_->print(request);
+}
+
+void TDDM_DevisOperation::ImpressionClick()
+{
+    const auto chosen = chosenLines();
+    if (chosen.isEmpty()) {
+        Messages::show(QStringLiteral("Veuillez sélectionner un élément dans la liste"));
+        return;
+    }
+    guarded([&] {
+        if (quote_->isEditing()) quote_->post();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The site map of the property of the line chosen last.
+        const QString idProp = queryValue(DataModule1->ADOConnection_kaldo(),
+                                          QStringLiteral("SELECT ID_PROP FROM Inf_pres WHERE NO_PRESC = :p"),
+                                          {{"p", chosen.last().noPresc}})
+                                   .toString();
+        const QString noAct = queryValue(DataModule1->ADOConnection_kaldo(),
+                                         QStringLiteral("SELECT NO_ACT FROM Inf_prop WHERE ID_PROP = :i"), {{"i", idProp}})
+                                  .toString();
+        const QString folder = Paths::join({imagesRoot(), QStringLiteral("JPG_PRES")});
+        QDir().mkpath(Paths::native(folder));
+        const QString siteMap = Paths::join({folder, QStringLiteral("p_%1.jpg").arg(noAct)});
+        if (siteMap_ && (Recreer->isChecked() || !QFileInfo::exists(Paths::resolve(siteMap))))
+            siteMap_->make(siteMap, idProp, OperationQuotes::mapPrescriptions(chosen));
+        TemplatePrint::Request request;
+        request.templatePath = QuotePrinting::quoteLayoutPath(Global_v::Path_geomatique);
+        request.builtIn = QuotePrinting::QuoteLayoutResource;
+        request.rows = quotes_->documentRows(session_, chosen, imagesRoot());
+        request.output = Global_v::Mode_administrateur ? TemplatePrint::Output::Designer : TemplatePrint::Output::Preview;
+        QApplication::restoreOverrideCursor();
+        printer_->print(request);
+        quotes_->removeSelection(session_);
+    });
+}
+
+void TDDM_DevisOperation::closeEvent(QCloseEvent* event)
+{
+    if (DataModule1 && quote_) {
+        try {
+            if (quote_->isEditing()) quote_->post();
+        } catch (const DatasetError& e) {
+            Messages::show(e.text);
+            event->ignore(); // the typed quote is not lost
+            return;
+        }
+        for (Dataset* ds : lists()) ds->close();
+        DataModule1->FDM_Lookup_Taux->close();
+        DataModule1->FDM_listePrescription->close();
+        lines_->close();
+        quote_->close();
+    }
+    if (DDM_DevisOperation == this) DDM_DevisOperation = nullptr;
+    event->accept();
+    deleteLater();
 }

@@ -1,8 +1,9 @@
-// The invoicing commands of the main window: the invoicing window docked over the map, the year
-// closing.
+// The invoicing commands of the main window: the invoicing and quote windows docked over the map,
+// the year closing.
 #include <QAction>
 #include <QEvent>
 
+#include "billing/TDDM_DevisOperation.h"
 #include "billing/TF_facturation.h"
 #include "billing/TFiche_ferm.h"
 #include "shell/TF_main.h"
@@ -61,4 +62,24 @@ void TF_main::Fermeturedelanne1Click()
     Fiche_ferm->exec();
     delete Fiche_ferm;
     Fiche_ferm = nullptr;
+}
+
+void TF_main::Devisdopration2Click()
+{
+    // Both windows would drive the same quote datasets: the former one goes first.
+    if (DDM_DevisOperation) {
+        TDDM_DevisOperation* former = DDM_DevisOperation;
+        if (former->isVisible() && !former->close()) return; // its typed quote could not be kept
+        DDM_DevisOperation = nullptr;
+        delete former;
+    }
+    auto* window = new TDDM_DevisOperation(this);
+    window->hide();
+    if (!window->Init()) {
+        delete window;
+        return;
+    }
+    DDM_DevisOperation = window;
+    dockOverMap(window);
+    window->show();
 }

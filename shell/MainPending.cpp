@@ -74,7 +74,6 @@ void TF_main::Agencegaspesie1Click() { notYetAvailable(); }
 void TF_main::Agencegaspesiepaf1Click() { notYetAvailable(); }
 void TF_main::Viderlestablestemporairespourimpressions1Click() { notYetAvailable(); }
 void TF_main::Button2Click() { notYetAvailable(); }
-void TF_main::Devisdopration2Click() { notYetAvailable(); }
 void TF_main::B_splitClick() { notYetAvailable(); }
 void TF_main::B_edit_nodeClick() { notYetAvailable(); }
 void TF_main::B_add_roadClick() { notYetAvailable(); }

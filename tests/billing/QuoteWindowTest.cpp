@@ -1,0 +1,194 @@
+// The operation-quote window over a data module with a quote database, and the quote document
+// written to PDF and read back by an outside reader.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "BillingWorld.h"
+#include "TestSupport.h"
+#include "billing/QuoteDatabase.h"
+#include "billing/QuotePrinting.h"
+#include "billing/TDDM_DevisOperation.h"
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "reports/ReportDataSource.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+// Keeps what the window asked to print instead of showing it.
+class RecordingPrint : public TemplatePrint {
+public:
+    bool print(const Request& request) override
+    {
+        requests.push_back(request);
+        return true;
+    }
+    QVector<Request> requests;
+};
+
+class QuoteWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global_v::reset();
+        Global_v::Path_geomatique = dir.path();
+        Global_v::Cle_session = "session-a";
+        QDir().mkpath(dir.filePath("MDB"));
+        DataModule1 = new TDataModule1;
+        const QSqlDatabase db = DbConnection::openSqlite(TDataModule1::Kaldo, dir.filePath("MDB/DataKaldo.mdb"), true);
+        world = std::make_unique<BillingWorld>(db);
+        DataModule1->createCatalogue(DataModule1, db);
+        world->prescription("0101230000001", "01 Vallée-Verte", "2A1", "L'Heureux, Anne");
+        world->prescription("0101230000002", "01 Vallée-Verte", "2A1", "L'Heureux, Anne");
+        execSql(db, "UPDATE Inf_prop SET NO_ACT = '0001', LOT = CASE WHEN ID_PROP = 'P0001' THEN '12' ELSE '13' END");
+        execSql(db, "UPDATE Inf_pres SET DATE_PRESC = :d", {{"d", QDate::currentDate()}});
+        line1 = world->prescribed("0101230000001", "101", 2.0, 1.0, 1.0);
+        line2 = world->prescribed("0101230000002", "102", 3.0, 1.0, 1.0);
+        execSql(db, "INSERT INTO Presc_inv (NO_PRESC, ESSENCE, VOL_HA, POURC_ENL) VALUES ('0101230000001', 'SAB', 80, 50)");
+    }
+    void openQuoteDatabase()
+    {
+        const QSqlDatabase fdm = DbConnection::openSqlite(TDataModule1::FDM, dir.filePath("MDB/Bd1_be.mdb"), true);
+        ASSERT_TRUE(QuoteDatabase::ensure(fdm));
+        execSql(fdm, "INSERT INTO devis_acces (Type_Acces, Description_Acces) VALUES ('Nord', 'Chemin au nord')");
+        DataModule1->attachFdm(fdm);
+    }
+    void TearDown() override
+    {
+        delete F_main;
+        F_main = nullptr;
+        DDM_DevisOperation = nullptr;
+        world.reset();
+        delete DataModule1;
+        DataModule1 = nullptr;
+    }
+    TDDM_DevisOperation* openWindow()
+    {
+        if (!F_main) {
+            F_main = new TF_main;
+            F_main->resize(1280, 800);
+            F_main->show();
+        }
+        F_main->Devisdopration2Click();
+        return DDM_DevisOperation;
+    }
+    void choose(TDDM_DevisOperation* w, std::initializer_list<int> rows)
+    {
+        w->Grid->clearSelection();
+        for (int row : rows)
+            w->Grid->selectionModel()->select(w->Grid->model()->index(row, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w->linesSelected();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<BillingWorld> world;
+    qlonglong line1 = 0, line2 = 0;
+};
+
+} // namespace
+
+TEST_F(QuoteWindow, WithoutTheQuoteDatabaseNoWindowOpens)
+{
+    Messages::Recorder said;
+    EXPECT_EQ(openWindow(), nullptr);
+    ASSERT_EQ(said.shown.size(), 1);
+    EXPECT_TRUE(said.shown[0].contains("Bd1_be.mdb")) << said.shown[0];
+}
+
+TEST_F(QuoteWindow, QuoteFollowsTheChosenLineAndPrintsThisSessionsRows)
+{
+    openQuoteDatabase();
+    Messages::Recorder said;
+    TDDM_DevisOperation* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->parentWidget(), F_main->Panel1->parentWidget());
+    EXPECT_FALSE(w->Enregistrer->isEnabled());
+    w->ownerChosen("L'Heureux, Anne");
+    ASSERT_EQ(w->lines()->recordCount(), 2);
+    auto printer = std::make_shared<RecordingPrint>();
+    w->setPrinter(printer);
+
+    w->Grid->clearSelection();
+    w->ImpressionClick();
+    EXPECT_EQ(said.shown, QStringList{"Veuillez sélectionner un élément dans la liste"});
+    EXPECT_TRUE(printer->requests.isEmpty());
+
+    choose(w, {0});
+    EXPECT_TRUE(w->Enregistrer->isEnabled());
+    w->categoryChosen(1, 0);
+    EXPECT_EQ(w->Texts[1]->text(), "Chemin au nord; ");
+    // A remark typed, then the other line chosen: nothing typed is lost.
+    w->Remarques->setPlainText("Attention au ruisseau");
+    const qlonglong first = w->quote()->field("No_Ref_Presc").asInteger();
+    choose(w, {1});
+    choose(w, {0});
+    EXPECT_EQ(w->quote()->field("No_Ref_Presc").asInteger(), first);
+    EXPECT_EQ(w->Remarques->toPlainText(), "Attention au ruisseau");
+    choose(w, {0, 1});
+    EXPECT_FALSE(w->Enregistrer->isEnabled());
+
+    const QSqlDatabase fdm = DataModule1->ADOConnection_FDM();
+    execSql(fdm, "INSERT INTO tmp_sel (CLE_SESSION, idpresc) VALUES ('session-b', 42)");
+    w->ImpressionClick();
+    ASSERT_EQ(printer->requests.size(), 1);
+    const auto rows = printer->requests[0].rows;
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->value(0, "D_Acces").toString(), "Chemin au nord; ");
+    EXPECT_DOUBLE_EQ(rows->value(0, "SE1").toDouble(), 40.0);
+    EXPECT_EQ(printer->requests[0].builtIn, QuotePrinting::QuoteLayoutResource);
+    EXPECT_EQ(queryValue(fdm, "SELECT COUNT(*) FROM tmp_sel").toInt(), 1); // only the other session's row stays
+    EXPECT_TRUE(QDir(dir.filePath("JPG_PRES")).exists());
+
+    // A second command replaces the first window.
+    TDDM_DevisOperation* second = openWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(F_main->findChildren<TDDM_DevisOperation*>().size(), 1);
+}
+
+TEST_F(QuoteWindow, QuoteDocumentAndStandardsToPdf)
+{
+    openQuoteDatabase();
+    TDDM_DevisOperation* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->ownerChosen("L'Heureux, Anne");
+    choose(w, {0});
+    w->categoryChosen(1, 0);
+    w->EnregistrerClick();
+    choose(w, {0, 1});
+    auto printer = std::make_shared<RecordingPrint>();
+    w->setPrinter(printer);
+    w->ImpressionClick();
+    ASSERT_EQ(printer->requests.size(), 1);
+
+    TemplatePrint::Request request = printer->requests[0];
+    request.output = TemplatePrint::Output::Pdf;
+    request.pdfFile = dir.filePath("devis.pdf");
+    Messages::Recorder said;
+    ASSERT_TRUE(ReportEnginePrint().print(request)) << said.shown.join("|").toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", request.pdfFile, "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"Devis d'opérations forestières", "L'Heureux, Anne", "Directives à suivre par catégorie:",
+                                 "Chemin au nord", "0101230000001", "0101230000002"})
+        EXPECT_TRUE(content.contains(QString::fromUtf8(expected))) << expected << "\n" << content.toStdString();
+
+    // The standards: "Formulaire … inexistant" until the template is there.
+    TemplatePrint::Request standards;
+    standards.templatePath = QuotePrinting::standardsPath(dir.path());
+    standards.output = TemplatePrint::Output::Pdf;
+    standards.pdfFile = dir.filePath("normes.pdf");
+    EXPECT_FALSE(ReportEnginePrint().print(standards));
+    EXPECT_TRUE(said.shown.last().startsWith("Formulaire ")) << said.shown.last();
+    EXPECT_TRUE(said.shown.last().endsWith(" inexistant"));
+}
