@@ -2,7 +2,9 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -24,6 +26,22 @@ QString quoteLayoutPath(const QString& dataRoot)
 QString standardsPath(const QString& dataRoot)
 {
     return Paths::resolve(Paths::join({dataRoot, QStringLiteral("RTM"), QStringLiteral("normes_faconnage.rtm")}));
+}
+
+bool installStandards(const QString& dataRoot, QString* error)
+{
+    initBillingResources();
+    const QString path = standardsPath(dataRoot);
+    if (QFileInfo::exists(path)) return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile shipped(QStringLiteral(":/billing/normes_faconnage.rtm"));
+    QSaveFile file(path);
+    if (!shipped.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly) || file.write(shipped.readAll()) < 0 ||
+        !file.commit()) {
+        if (error) *error = QStringLiteral("Le formulaire %1 ne peut pas être écrit.").arg(Paths::native(path));
+        return false;
+    }
+    return true;
 }
 
 } // namespace QuotePrinting

@@ -37,4 +37,7 @@ namespace QuotePrinting {
 inline const QString QuoteLayoutResource = QStringLiteral(":/billing/devis_operation.rtm");
 QString quoteLayoutPath(const QString& dataRoot);
 QString standardsPath(const QString& dataRoot); // RTM/normes_faconnage.rtm
+// Writes the shipped wood-processing standards template when the data root lacks it (an edited
+// one is never replaced); false with a French message.
+bool installStandards(const QString& dataRoot, QString* error = nullptr);
 } // namespace QuotePrinting

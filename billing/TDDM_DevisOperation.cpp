@@ -192,6 +192,9 @@ bool TDDM_DevisOperation::Init()
         FieldLink::bind(Remarques, quote_, QStringLiteral("D_Remarques"));
     });
     if (!ok) return false;
+    QString error;
+    if (!Global_v::Path_geomatique.isEmpty() && !QuotePrinting::installStandards(Global_v::Path_geomatique, &error))
+        Messages::show(error);
     clipboard.copied = false;
     lines_->close();
     quote_->close();

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QTextStream>
 
+#include "billing/QuoteDemo.h"
 #include "map/DemoMap.h"
 #include "map/GisApplication.h"
 #include "reports/ReportTemplates.h"
@@ -32,6 +33,21 @@ bool createMap(const QString& dataRoot, QString* error)
             ok = DemoMap::create(dataRoot, db, error);
         else if (error)
             *error = db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+// The quote database with its category items and a few quotes of prescribed lines.
+bool createQuotes(const QString& dataRoot, QString* error)
+{
+    const QString connection = QStringLiteral("demo_main_for_quotes");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
+        ok = db.open() && QuoteDemo::create(dataRoot, db, error);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -74,6 +90,7 @@ int main(int argc, char** argv)
     if (!DemoData::createDataRoot(options, &error, &counts)) return failure(error);
     if (!DemoProvincial::create(options.dataRoot, &error)) return failure(error);
     if (!createMap(options.dataRoot, &error)) return failure(error);
+    if (!createQuotes(options.dataRoot, &error)) return failure(error);
     if (ReportTemplates::installDefaults(options.dataRoot, &error) < 0) return failure(error);
     if (!DemoPictures::writeLotPhotos(options.dataRoot, 12, &error)) return failure(error);
 

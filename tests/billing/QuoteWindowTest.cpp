@@ -183,11 +183,17 @@ TEST_F(QuoteWindow, QuoteDocumentAndStandardsToPdf)
                                  "Chemin au nord", "0101230000001", "0101230000002"})
         EXPECT_TRUE(content.contains(QString::fromUtf8(expected))) << expected << "\n" << content.toStdString();
 
-    // The standards: "Formulaire … inexistant" until the template is there.
+    // The standards: installed when the window opened; "Formulaire … inexistant" without it.
     TemplatePrint::Request standards;
     standards.templatePath = QuotePrinting::standardsPath(dir.path());
+    standards.rows = std::make_shared<ReportTable>(QStringList{"ligne"}, QVector<QVector<QVariant>>{{QVariant()}});
     standards.output = TemplatePrint::Output::Pdf;
     standards.pdfFile = dir.filePath("normes.pdf");
+    ASSERT_TRUE(ReportEnginePrint().print(standards));
+    text.start("pdftotext", {standards.pdfFile, "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Normes de façonnage"));
+    QFile::remove(standards.templatePath);
     EXPECT_FALSE(ReportEnginePrint().print(standards));
     EXPECT_TRUE(said.shown.last().startsWith("Formulaire ")) << said.shown.last();
     EXPECT_TRUE(said.shown.last().endsWith(" inexistant"));
