@@ -11,6 +11,14 @@
 #include <qgsfeaturerequest.h>
 #include <qgsfillsymbol.h>
 #include <qgsfillsymbollayer.h>
+#include <qgslayertree.h>
+#include <qgslayertreemodel.h>
+#include <qgslayoutitemlegend.h>
+#include <qgslegendrenderer.h>
+#include <qgslegendsettings.h>
+#include <qgsproject.h>
+#include <QPainter>
+#include <QtMath>
 #include <qgsmaprendererparalleljob.h>
 #include <qgsmapsettings.h>
 #include <qgspallabeling.h>
@@ -151,6 +159,25 @@ bool saveJpeg(const QImage& image, const QString& file, QString* error)
         return false;
     }
     return true;
+}
+
+QImage legendImage(MapWorkspace& workspace)
+{
+    QgsLegendModel model(workspace.project()->layerTreeRoot());
+    QgsLegendSettings settings;
+    QgsLegendRenderer renderer(&model, settings);
+    const double dotsPerMm = 96 / 25.4;
+    const QSizeF size = renderer.minimumSize(); // millimetres
+    QImage image(qMax(1, qCeil(size.width() * dotsPerMm)), qMax(1, qCeil(size.height() * dotsPerMm)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QgsRenderContext context = QgsRenderContext::fromQPainter(&painter);
+    context.setScaleFactor(dotsPerMm);
+    context.setFlag(Qgis::RenderContextFlag::Antialiasing, true);
+    renderer.drawLegend(context);
+    painter.end();
+    return image;
 }
 
 int scaleOfLot(const QString& echelle)

@@ -42,6 +42,9 @@ QImage render(const QgsMapSettings& view, const QgsPointXY& centre, double scale
 // French message in error (the old file stays).
 bool saveJpeg(const QImage& image, const QString& file, QString* error = nullptr);
 
+// The legend of the map's layers as a picture (96 dots per inch).
+QImage legendImage(MapWorkspace& workspace);
+
 // Scale of a lot's ECHELLE text: the first of 10000, 15000, 20000, 7500 and 5000 found after the
 // first character; 15000 when none.
 int scaleOfLot(const QString& echelle);

@@ -1,6 +1,9 @@
 // Map images for printed documents: the print layout and scale with the polygons to show, the
 // view written as a JPEG, the window put back, and the management-plan images.
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -18,9 +21,11 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "reports/TRprint_rap.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
 
 void TF_main::SetMapScale(int Echelle, const QString& Mcle, const QString& Pos_layer, const QStringList& les_lots,
                           bool New_lyr)
@@ -114,4 +119,45 @@ void TF_main::Image11Click() { ImpressionPaf(15000, 1); }
 void TF_main::Image21Click() { ImpressionPaf(15000, 2); }
 void TF_main::Image31Click() { ImpressionPaf(15000, 3); }
 void TF_main::Image41Click() { ImpressionPaf(15000, 4); }
-void TF_main::Jpeg1Click() { notYetAvailable(); }
+void TF_main::Jpeg1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    CloseWindows();
+    if (F_recherche) F_recherche->hide();
+    if (legendArea()->isHidden()) B_show_panel_lClick();
+    const QString scaleText = statusPanel(9)->text();
+    bool ok = false;
+    const int scale = scaleText.mid(2, 10).toInt(&ok);
+    if (!ok || scale <= 0) {
+        Messages::show(QStringLiteral("« %1 » n'est pas une échelle : la vue n'est pas imprimée.").arg(scaleText));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetMapScale(scale, QString(), QString(), QStringList{QString(), QString(), QString(), QString(), QString()}, true);
+    const QString folder = Paths::join(Global_v::Path_images, QStringLiteral("Paf_temp"));
+    const QString view = Paths::join(folder, QStringLiteral("temp_image.jpg"));
+    const bool written = ExportViewToBmp(view);
+    QApplication::restoreOverrideCursor();
+    const QString expected = Paths::join({Global_v::Path_geomatique, QStringLiteral("RTM"), QStringLiteral("Imp_vue.rtm")});
+    if (!written || Paths::findExisting(expected).isEmpty()) {
+        // Not left in the print layout without a word.
+        if (written) Messages::show(ReportRun::missingTemplateMessage(expected));
+        AfterPrint(false);
+        return;
+    }
+    const QImage legend = MapPrint::legendImage(tools->workspace);
+    legend.save(Paths::join(folder, QStringLiteral("temp_legende.bmp")), "BMP");
+    QFile image(view);
+    image.open(QIODevice::ReadOnly);
+    QByteArray legendBytes;
+    QBuffer buffer(&legendBytes);
+    buffer.open(QIODevice::WriteOnly);
+    legend.save(&buffer, "PNG");
+    ReportRun::TemplateRows row;
+    row.sql = QStringLiteral("SELECT :ppImage1 AS ppImage1, :Legende AS Legende, :ppLabel1 AS ppLabel1");
+    row.values = {{"ppImage1", image.readAll()}, {"Legende", legendBytes}, {"ppLabel1", scaleText}};
+    TRprint_rap report(this);
+    report.InitRprint_modele(this, QString(), QStringLiteral("Imp_vue.rtm"), row, false, QString());
+    AfterPrint(false);
+}

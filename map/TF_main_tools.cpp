@@ -199,6 +199,7 @@ MapTools* TF_main::mapTools()
     connect(canvas, &QgsMapCanvas::scaleChanged, this,
             [this](double scale) { setPanel(this, 9, QStringLiteral("1:") + QString::number(qRound(scale))); });
     connect(canvas, &QgsMapCanvas::extentsChanged, this, [canvas, &state] { state.zoomChanged(canvas->extent()); });
+    setPanel(this, 9, QStringLiteral("1:") + QString::number(qRound(canvas->scale())));
     state.startHistory(canvas->extent());
 
     // The map's popup menu.

@@ -203,3 +203,19 @@ TEST(MapPrint, WorldFilesAndThePhotoCoveringAPoint)
     EXPECT_EQ(QFileInfo(missing).fileName(), "absent1.TIF");
     EXPECT_FALSE(QFile::exists(dir.filePath("absent2.tfw")));
 }
+
+TEST(MapPrint, TheViewPrintWithoutItsTemplateSaysSoAndRestoresTheWindow)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    Global_v::Path_images = map.dir.path();
+    Global_v::Path_geomatique = map.dir.path();
+    map.window->mapWorkspace()->canvas()->zoomScale(15000);
+    map.window->Jpeg1Click();
+    EXPECT_TRUE(QFile::exists(map.dir.filePath("Paf_temp/temp_image.jpg")));
+    ASSERT_EQ(map.messages.shown.size(), 1);
+    EXPECT_TRUE(map.messages.shown.first().startsWith("Formulaire "));
+    EXPECT_TRUE(map.messages.shown.first().endsWith("Imp_vue.rtm inexistant"));
+    EXPECT_TRUE(visible(map, LinkedMap::Lots)); // out of the print layout
+    EXPECT_FALSE(MapPrint::legendImage(map.tools->workspace).isNull());
+}

@@ -24,7 +24,7 @@ using namespace ReportFixture;
 TEST(ReportTemplates, EveryShippedTemplateLaysOutAPage)
 {
     const QStringList names = ReportTemplates::names();
-    ASSERT_EQ(names.size(), 112);
+    ASSERT_EQ(names.size(), 113);
     for (const char* name : {"Pres_1a.rtm", "Exec_1c.rtm", "paf_1.rtm", "paf_11f.rtm", "paf_t_f.rtm", "enr_prop.rtm"})
         EXPECT_TRUE(names.contains(name)) << name;
     const auto oneRow = std::make_shared<ReportTable>(QStringList{"NOM"}, QVector<QVector<QVariant>>{{"x"}});
@@ -47,14 +47,14 @@ TEST(ReportTemplates, InstallingNeverReplacesAnExistingTemplate)
     TestSupport::writeFile(root.filePath("RTM/PRES_1A.RTM"), "modifié par l'administrateur");
     TestSupport::writeFile(root.filePath("RTM/paf_3.rtm"), "modifié aussi");
     QString error;
-    EXPECT_EQ(ReportTemplates::installDefaults(root.path(), &error), 110) << error;
+    EXPECT_EQ(ReportTemplates::installDefaults(root.path(), &error), 111) << error;
     EXPECT_FALSE(QFileInfo::exists(root.filePath("RTM/Pres_1a.rtm")));
     QFile edited(root.filePath("RTM/PRES_1A.RTM"));
     ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(edited.readAll()), "modifié par l'administrateur");
     EXPECT_EQ(ReportTemplates::installDefaults(root.path(), &error), 0);
     // The field-visit letters sit in the data root itself, the others under RTM.
-    EXPECT_EQ(QDir(root.filePath("RTM")).entryList(QDir::Files).size(), 109);
+    EXPECT_EQ(QDir(root.filePath("RTM")).entryList(QDir::Files).size(), 110);
     EXPECT_EQ(QDir(root.path()).entryList({"L_visit*.rtm"}, QDir::Files).size(), 3);
 
     TestSupport::writeFile(root.filePath("fichier"), "x");
@@ -241,12 +241,12 @@ TEST(ReportTemplates, NewDataRootReceivesThemAtStartUp)
     QTemporaryDir fresh;
     Global_v::Path_geomatique = fresh.path();
     Startup::createWorkingFolders();
-    EXPECT_EQ(QDir(fresh.filePath("RTM")).entryList(QDir::Files).size(), 109);
+    EXPECT_EQ(QDir(fresh.filePath("RTM")).entryList(QDir::Files).size(), 110);
     QTemporaryDir emptyFolder; // as the data root tool lays it out
     QDir(emptyFolder.path()).mkdir("RTM");
     Global_v::Path_geomatique = emptyFolder.path();
     Startup::createWorkingFolders();
-    EXPECT_EQ(QDir(emptyFolder.filePath("RTM")).entryList(QDir::Files).size(), 109);
+    EXPECT_EQ(QDir(emptyFolder.filePath("RTM")).entryList(QDir::Files).size(), 110);
 
     // A data root that has its templates keeps exactly those.
     QTemporaryDir used;

@@ -111,10 +111,12 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
     // (with the lot photo) over paf_visi, the tax report and its letter over rap_taxe.
     const QSet<QString> visits = columns(sqlite.db(), {"paf_visi"}) + QSet<QString>{"VUE_PRESC"};
     const QSet<QString> taxes = columns(sqlite.db(), {"rap_taxe"});
+    // The view print: the one row the main window makes (the view, its legend and scale).
+    const QSet<QString> view{"PPIMAGE1", "LEGENDE", "PPLABEL1"};
     const std::pair<const char*, const QSet<QString>*> own[] = {
         {"visit_1.rtm", &visits}, {"visit_2.rtm", &visits}, {"visit_3.rtm", &visits}, {"L_visit1.rtm", &visits},
         {"L_visit2.rtm", &visits}, {"L_visit3.rtm", &visits}, {"rap_tax1.rtm", &taxes}, {"rap_tax2.rtm", &taxes},
-        {"Lettre_t.rtm", &taxes}};
+        {"Lettre_t.rtm", &taxes}, {"Imp_vue.rtm", &view}};
     for (const auto& [name, known] : own) {
         QDomDocument document;
         ASSERT_TRUE(document.setContent(ReportTemplates::defaultTemplate(name))) << name;
