@@ -1,10 +1,16 @@
 // A main database carried from its SQLite file onto a PostgreSQL server database.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMap>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "shell/DemoData.h"
 #include "shell/MainSchema.h"
 #include "shell/SchemaDefinition.h"
 #include "shell/ServerCarryOver.h"
@@ -156,6 +162,65 @@ TEST_F(ServerCarryOverTest, AFailureLeavesTheServerAsItWas)
         EXPECT_TRUE(result.error.contains(c.inMessage)) << result.error.toStdString();
         EXPECT_EQ(MainSchema::tableNames(empty.db()), QStringList());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The command killed at different moments of its work leaves the server database as it was.
+TEST(ServerCarryOverKilled, LeavesTheServerDatabaseEmpty)
+{
+    PostgresDb admin;
+    if (!admin.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("MDB/DataKaldo.mdb");
+    {
+        QSqlDatabase db = DbConnection::openSqlite("killed_source", file, true);
+        DemoData::Options options;
+        options.owners = 300;
+        QString error;
+        ASSERT_TRUE(DemoData::fill(db, options, &error)) << error.toStdString();
+    }
+    DbConnection::closeConnection("killed_source");
+    const QString database = "kaldo_tue_" + QString::number(QCoreApplication::applicationPid());
+    execSql(admin.db(), "DROP DATABASE IF EXISTS " + database);
+    execSql(admin.db(), "CREATE DATABASE " + database);
+    const QString settings = TestSupport::writeFile(
+        dir.filePath("kaldo.conf"),
+        QStringLiteral("[BaseDeDonnees]\nPilote=QPSQL\nHote=%1\nPort=%2\nBase=%3\nUtilisateur=%4\nMotDePasse=%5\n")
+            .arg(qEnvironmentVariable("KALDO_TEST_PG_HOST"), qEnvironmentVariable("KALDO_TEST_PG_PORT"), database,
+                 qEnvironmentVariable("KALDO_TEST_PG_USER"), qEnvironmentVariable("KALDO_TEST_PG_PASSWORD"))
+            .toUtf8());
+    QSqlDatabase server = QSqlDatabase::cloneDatabase(admin.db(), "killed_server");
+    server.setDatabaseName(database);
+    ASSERT_TRUE(server.open());
+    for (int afterTables : {1, 8, 25, 40}) {
+        SCOPED_TRACE(afterTables);
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KALDO_SETTINGS", settings);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(KALDO_TOOLS_DIR "/kaldo_serveur"), {"--fichier", file});
+        ASSERT_TRUE(tool.waitForStarted(10000));
+        // Killed once that many tables are reported copied (the rest still to come).
+        int seen = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (seen < afterTables && tool.state() == QProcess::Running && clock.elapsed() < 60000) {
+            tool.waitForReadyRead(100);
+            while (tool.canReadLine()) seen += tool.readLine().startsWith("  ") ? 1 : 0;
+        }
+        ASSERT_EQ(tool.state(), QProcess::Running) << "the command ended before it was killed";
+        tool.kill(); // SIGKILL
+        tool.waitForFinished(10000);
+        EXPECT_EQ(MainSchema::tableNames(server), QStringList());
+    }
+    server.close();
+    server = QSqlDatabase();
+    QSqlDatabase::removeDatabase("killed_server");
+    QSqlQuery(admin.db()).exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database + "'");
+    execSql(admin.db(), "DROP DATABASE IF EXISTS " + database);
 }
 
 } // namespace
