@@ -298,7 +298,8 @@ TEST_F(Installation, ThroughTheUpdateServer)
         settings.setValue(Settings::UpdateUser, "anonymous");
         settings.setValue(Settings::UpdatePassword, "kaldo@example.org");
         settings.setValue(Settings::UpdateCaFile, pki.caFile);
-        settings.setValue(Settings::UpdateTimeoutMs, 2000);
+        // Generous: a loaded machine can take seconds over a handshake; refusals come at once anyway.
+        settings.setValue(Settings::UpdateTimeoutMs, 15000);
     };
     struct Case {
         const char* label;

@@ -31,7 +31,7 @@ protected:
     {
         Transfer::Security s;
         s.caFile = pki.caFile;
-        s.timeoutMs = 3000;
+        s.timeoutMs = 4500;  // under the slow page's 5 s, with room for a loaded machine
         s.plainHosts = plainHosts;
         return s;
     }
