@@ -1,9 +1,75 @@
 #include "exchange/TMAJListesKizeo.h"
 
+#include <QApplication>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "platform/HttpsClient.h"
+#include "platform/Messages.h"
+#include "platform/Settings.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+
 TMAJListesKizeo* MAJListesKizeo = nullptr;
 
-TMAJListesKizeo::TMAJListesKizeo(QWidget* parent) : QWidget(parent)
+TMAJListesKizeo::TMAJListesKizeo(QWidget* parent, Job job) : QDialog(parent), job_(std::move(job))
 {
     setObjectName(QStringLiteral("MAJListesKizeo"));
-    setWindowTitle(QStringLiteral("Listes de choix Kizeo"));
+    setWindowTitle(QStringLiteral("Mise à jour des listes Kizeo"));
+    resize(560, 420);
+    auto* layout = new QVBoxLayout(this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(Memo1);
+    SpeedButton1 = new QPushButton(QStringLiteral("Fermer"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    layout->addWidget(SpeedButton1, 0, Qt::AlignHCenter);
+    connect(SpeedButton1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TMAJListesKizeo::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (job_ && !ran_) {
+        ran_ = true; // later activations do nothing
+        QTimer::singleShot(0, this, &TMAJListesKizeo::FormActivate);
+    }
+}
+
+void TMAJListesKizeo::FormActivate()
+{
+    SpeedButton1->setEnabled(false);
+    const ListSync::Result result = job_([this](const QString& line) {
+        Memo1->appendPlainText(line);
+        Memo1->repaint();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    SpeedButton1->setEnabled(true);
+    if (!result.ok) Messages::show(result.message);
+}
+
+TMAJListesKizeo::Job TMAJListesKizeo::defaultJob()
+{
+    return [](const std::function<void(const QString&)>& progress) {
+        ListSync::Options options;
+        options.address = ListSync::addressSetting();
+        options.token = ListSync::tokenSetting();
+        options.group = Global_v::Code_groupement;
+        options.session = Global_v::Cle_session.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                          : Global_v::Cle_session;
+        options.today = QDate::currentDate();
+        options.quoteAvailable = QFileInfo::exists(TDataModule1::quoteDatabasePath());
+        Transfer::Security security = Transfer::fromSettings();
+        const QString ca = Settings::value(QStringLiteral("FormulairesTerrain/Certificats")).toString();
+        if (!ca.isEmpty()) security.caFile = ca;
+        HttpsClient client(security);
+        return ListSync::run({DataModule1->ADOConnection_kaldo(), DataModule1->ADOConnection_FDM()}, client, options,
+                             progress);
+    };
 }

@@ -45,6 +45,11 @@ HttpsClient::Reply HttpsClient::post(const QString& url, const QByteArray& body,
     return request(url, &body, contentType, nullptr);
 }
 
+HttpsClient::Reply HttpsClient::put(const QString& url, const QByteArray& body, const QByteArray& contentType)
+{
+    return request(url, &body, contentType, nullptr, "PUT");
+}
+
 bool HttpsClient::download(const QString& url, const QString& localFile, Transfer::Failure* failure)
 {
     QSaveFile out(localFile);
@@ -72,7 +77,7 @@ bool HttpsClient::download(const QString& url, const QString& localFile, Transfe
 }
 
 HttpsClient::Reply HttpsClient::request(const QString& url, const QByteArray* postBody, const QByteArray& contentType,
-                                        QIODevice* sink)
+                                        QIODevice* sink, const char* method)
 {
     Reply reply;
     bool plain = false;
@@ -96,6 +101,7 @@ HttpsClient::Reply HttpsClient::request(const QString& url, const QByteArray* po
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, postBody->constData());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody->size()));
+        if (method) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method);
         if (!contentType.isEmpty()) {
             typeHeader = "Content-Type: " + contentType;
             list = curl_slist_append(list, typeHeader.constData());

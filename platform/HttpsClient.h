@@ -30,6 +30,7 @@ public:
     };
     Reply get(const QString& url);
     Reply post(const QString& url, const QByteArray& body, const QByteArray& contentType);
+    Reply put(const QString& url, const QByteArray& body, const QByteArray& contentType);
     // GET into localFile through a temporary name, renamed once complete: an existing file is
     // never truncated by a failed download.
     bool download(const QString& url, const QString& localFile, Transfer::Failure* failure);
@@ -40,7 +41,8 @@ public:
                                 bool* plain = nullptr);
 
 private:
-    Reply request(const QString& url, const QByteArray* postBody, const QByteArray& contentType, QIODevice* sink);
+    Reply request(const QString& url, const QByteArray* postBody, const QByteArray& contentType, QIODevice* sink,
+                  const char* method = nullptr);
     Transfer::Security security_;
     std::unique_ptr<CurlEasy> curl_;
     QList<QByteArray> headers_;

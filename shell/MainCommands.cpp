@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "exchange/TMAJListesKizeo.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "sheets/TInfo_exec.h"
@@ -87,7 +88,9 @@ void TF_main::MettrejourleslistesdechoixKizeo1Click()
         Messages::show(QStringLiteral("Vous n'avez pas accès à cette fonction."));
         return;
     }
-    notYetAvailable();
+    auto* window = new TMAJListesKizeo(this, TMAJListesKizeo::defaultJob());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->exec();
 }
 
 // Hidden items of work that never went beyond a sketch.
