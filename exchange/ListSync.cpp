@@ -98,7 +98,7 @@ QVector<ListDef> makeLists()
                 "CODE_TRAV",
                 "{G}:{G}\\{CODE_TRAV}:{CODE_TRAV}|{TRAITEMENT}:{TRAITEMENT}|{CODE_ACT}:{CODE_ACT}|"
                 "{CODE_INT}:{CODE_INT}|1:1",
-                {true});
+                {1}); // the schema stores true as 1
     all << rows(QStringLiteral("mémos rapports exécutions"), QStringLiteral("mémos rapports exécutions"),
                 Source::Main, "SELECT * FROM Choix_m_r ORDER BY MOT_CLE", "MOT_CLE",
                 "{G}:{G}\\{MOT_CLE}:{MOT_CLE}|{DESCRIP}:{DESCRIP}");

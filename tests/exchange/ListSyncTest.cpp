@@ -20,6 +20,10 @@ namespace {
 void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
 {
     QSqlQuery q(db);
+    if (binds.isEmpty()) { // PostgreSQL does not prepare DDL
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text() << sql;
+        return;
+    }
     ASSERT_TRUE(q.prepare(sql)) << q.lastError().text() << sql;
     for (const QVariant& v : binds) q.addBindValue(v);
     ASSERT_TRUE(q.exec()) << q.lastError().text() << sql;
@@ -53,19 +57,19 @@ void fillMain(const QSqlDatabase& db)
          {"0008-01", "0008", "01", "3"});
     for (const char* word : {"Sol: humide", "", "Haut \"fût\""})
         exec(db, "INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION, ACTIF) VALUES (?, ?, ?)",
-             {"CHOIX_H", word, true});
+             {"CHOIX_H", word, 1});
     exec(db, "INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION, ACTIF) VALUES (?, ?, ?)",
-         {"CHOIX_D", "Dense", true});
+         {"CHOIX_D", "Dense", 1});
     for (const char* table : {"Choix_m_p", "Choix_m_r"}) {
         exec(db, QStringLiteral("INSERT INTO %1 (MOT_CLE, DESCRIP) VALUES (?, ?)").arg(table), {"SOL", "Sol: humide"});
         exec(db, QStringLiteral("INSERT INTO %1 (MOT_CLE, DESCRIP) VALUES (?, ?)").arg(table), {"", "sans clé"});
     }
     exec(db, "INSERT INTO TRAVAUX (CODE_INT, CODE_ACT, CODE_TRAV, TRAITEMENT, ACTIF) VALUES (?, ?, ?, ?, ?)",
-         {"001", "A1", "EC", "Éclaircie", true});
+         {"001", "A1", "EC", "Éclaircie", 1});
     exec(db, "INSERT INTO TRAVAUX (CODE_INT, CODE_ACT, CODE_TRAV, TRAITEMENT, ACTIF) VALUES (?, ?, ?, ?, ?)",
-         {"002", "A2", "PL", "Plantation", true});
+         {"002", "A2", "PL", "Plantation", 1});
     exec(db, "INSERT INTO TRAVAUX (CODE_INT, CODE_ACT, CODE_TRAV, TRAITEMENT, ACTIF) VALUES (?, ?, ?, ?, ?)",
-         {"003", "A3", "XX", "Retiré", false});
+         {"003", "A3", "XX", "Retiré", 0});
     // Numbers of 13 characters, the year in characters 8 and 9.
     const QString recent = "0007-01180001", old = "0007-01170001";
     for (const QString& n : {recent, old})
