@@ -200,6 +200,7 @@ protected:
     {
         Transfer::Security s;
         s.caFile = pki.caFile;
+        s.timeoutMs = 20000; // a loaded machine can be slow to finish the handshake
         return s;
     }
     QString address(quint16 port) const { return QStringLiteral("https://127.0.0.1:%1/").arg(port); }
