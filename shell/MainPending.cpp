@@ -49,14 +49,12 @@ void TF_main::Sommaireparnodeproducteur1Click() { notYetAvailable(); }
 void TF_main::Sommairepartechnicien2Click() { notYetAvailable(); }
 void TF_main::Compterenduparactivit2Click() { notYetAvailable(); }
 void TF_main::Dtailparfacture2Click() { notYetAvailable(); }
-void TF_main::Historiquedeparcelle2Click() { notYetAvailable(); }
 void TF_main::Prvusauplandamnagement2Click() { notYetAvailable(); }
 void TF_main::Encours2Click() { notYetAvailable(); }
 void TF_main::Travauxfacturs2Click() { notYetAvailable(); }
 void TF_main::Partypedeplant1Click() { notYetAvailable(); }
 void TF_main::Factursparcodedestock1Click() { notYetAvailable(); }
 void TF_main::PrescriptionsRapportsdexcution1Click() { notYetAvailable(); }
-void TF_main::Formulairedenregistrement1Click() { notYetAvailable(); }
 void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }
 void TF_main::Importationetprojection1Click() { notYetAvailable(); }
 void TF_main::Programmationdestravaux1Click() { notYetAvailable(); }
@@ -72,7 +70,6 @@ void TF_main::Crationdelacoucheannuelledestravauxpourlagence1Click() { notYetAva
 void TF_main::Crationdelacouchedespafpourlagence1Click() { notYetAvailable(); }
 void TF_main::Agencegaspesie1Click() { notYetAvailable(); }
 void TF_main::Agencegaspesiepaf1Click() { notYetAvailable(); }
-void TF_main::Viderlestablestemporairespourimpressions1Click() { notYetAvailable(); }
 void TF_main::Button2Click() { notYetAvailable(); }
 void TF_main::B_splitClick() { notYetAvailable(); }
 void TF_main::B_edit_nodeClick() { notYetAvailable(); }
