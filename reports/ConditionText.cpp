@@ -29,15 +29,29 @@ Bound operator+(Bound left, const Bound& right)
 
 QStringList quotedItems(const QString& list)
 {
+    // A doubled quote inside an item stands for one (the dialogs double a quote of a description).
     QStringList items;
     int i = 0;
     while (true) {
         const int open = list.indexOf('"', i);
         if (open < 0) break;
-        const int close = list.indexOf('"', open + 1);
-        if (close < 0) break;
-        items << list.mid(open + 1, close - open - 1);
-        i = close + 1;
+        QString item;
+        int j = open + 1;
+        bool closed = false;
+        for (; j < list.size(); ++j) {
+            if (list[j] != '"') {
+                item += list[j];
+            } else if (j + 1 < list.size() && list[j + 1] == '"') {
+                item += '"';
+                ++j;
+            } else {
+                closed = true;
+                break;
+            }
+        }
+        if (!closed) break;
+        items << item;
+        i = j + 1;
     }
     return items;
 }

@@ -1,16 +1,24 @@
 #include "reports/TRapports.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/DatasetSql.h"
 #include "platform/Messages.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "reports/TemplateDesigner.h"
+#include "reports/WorksProgramming.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 
@@ -82,10 +90,67 @@ void TRapports::programming(const ConditionText::Bound& statement)
     QDialog window(parentWidget());
     window.setWindowTitle(windowTitle());
     auto* layout = new QVBoxLayout(&window);
+    auto* panel = new QHBoxLayout;
+    auto* programme = new QComboBox(&window);
+    programme->setObjectName(QStringLiteral("Edit_prog"));
+    auto* envelope = new QComboBox(&window);
+    envelope->setObjectName(QStringLiteral("Env_budg"));
+    envelope->setEditable(true);
+    auto* units = new QLineEdit(QStringLiteral("0"), &window);
+    units->setObjectName(QStringLiteral("Edit_sup"));
+    auto* apply = new QPushButton(QStringLiteral("Programmer"), &window);
+    apply->setObjectName(QStringLiteral("SpeedButton1"));
+    for (auto [box, dictionary] : {std::pair{programme, "PROGRAM"}, std::pair{envelope, "ENV_BUDG"}}) {
+        QSqlQuery q(prog->database());
+        try {
+            DatasetSql::runPositional(q, QStringLiteral("SELECT Description FROM Liste_choix_dict WHERE Dictionnaire = ? "
+                                                        "ORDER BY Description"),
+                                      {QString::fromLatin1(dictionary)});
+            while (q.next()) box->addItem(q.value(0).toString());
+        } catch (const DatasetError& e) {
+            Messages::show(e.text);
+        }
+    }
+    envelope->setCurrentText(QString());
+    panel->addWidget(new QLabel(QStringLiteral("Programmation :"), &window));
+    panel->addWidget(programme, 1);
+    panel->addWidget(new QLabel(QStringLiteral("Enveloppe budgétaire:"), &window));
+    panel->addWidget(envelope, 1);
+    panel->addWidget(new QLabel(QStringLiteral("Unités programmées"), &window));
+    panel->addWidget(units);
+    panel->addWidget(apply);
+    layout->addLayout(panel);
     grid_ = new QTableView(&window);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::MultiSelection);
     grid_->setModel(new DatasetModel(prog, grid_));
     grid_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grid_);
+    QObject::connect(apply, &QPushButton::clicked, &window, [=] {
+        const bool prescribed = prog->fieldIndex(QStringLiteral("No_presc")) >= 0;
+        QList<WorksProgramming::Line> lines;
+        for (const QModelIndex& index : grid_->selectionModel()->selectedRows()) {
+            prog->setRecNo(index.row());
+            lines.append({prescribed ? prog->field(QStringLiteral("No_presc")).asString() : QString(),
+                          prog->fieldIndex(QStringLiteral("Id_prop")) >= 0 ? prog->field(QStringLiteral("Id_prop")).asString()
+                                                                         : QString(),
+                          prog->field(QStringLiteral("Code_int")).asString(), prog->field(QStringLiteral("Superf_p")).value()});
+        }
+        QString error;
+        try {
+            if (!WorksProgramming::apply(prog->database(), lines,
+                                         {programme->currentText(), envelope->currentText(), units->text()}, &error)) {
+                Messages::show(error);
+                return;
+            }
+        } catch (const DatasetError& e) {
+            Messages::show(QStringLiteral("La programmation n'a pas été enregistrée : ") + e.text);
+            return;
+        }
+        grid_->clearSelection();
+        prog->close();
+        prog->open();
+    });
     window.resize(1000, 600);
     window.exec();
     grid_ = nullptr;

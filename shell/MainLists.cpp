@@ -1,13 +1,13 @@
 // The main window's commands of the lists menu and of the maintenance items that serve the
-// printed lists: the lot-list rebuild, the parcel history, the registration form and the emptying
+// printed lists: the works report dialog, the parcel history, the registration form and the emptying
 // of the print work tables.
 #include <QApplication>
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
-#include "reports/LotLists.h"
 #include "reports/PrintWorkTables.h"
 #include "reports/TRap_enregist_p.h"
+#include "reports/TF_rap_trav.h"
 #include "reports/TRapports.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -46,14 +46,28 @@ bool busy(Work work)
     return true;
 }
 
-} // namespace
-
-// "Mise a jour de la table Liste_lot"
-void TF_main::Mise1Click()
+// The works report dialog on a report kind; returns when the dialog is closed.
+void worksReport(QWidget* owner, int kind)
 {
     if (!databaseOpen()) return;
-    busy([] { LotLists::rebuild(DataModule1->ADOConnection_kaldo()); });
+    auto* dialog = new TF_rap_trav(owner);
+    F_rap_trav = dialog;
+    dialog->InitRap_trav(owner, kind);
 }
+
+} // namespace
+
+void TF_main::Suividestravaux1Click() { worksReport(this, 1); }
+void TF_main::Suivicomparatif2Click() { worksReport(this, 12); }
+void TF_main::Sommaireparnodeproducteur1Click() { worksReport(this, 2); }
+void TF_main::Sommairepartechnicien2Click() { worksReport(this, 11); }
+void TF_main::Compterenduparactivit2Click() { worksReport(this, 4); }
+void TF_main::Dtailparfacture2Click() { worksReport(this, 5); }
+void TF_main::Prvusauplandamnagement2Click() { worksReport(this, 9); }
+void TF_main::Encours2Click() { worksReport(this, 6); }
+void TF_main::Partypedeplant1Click() { worksReport(this, 7); }
+void TF_main::Factursparcodedestock1Click() { worksReport(this, 8); }
+void TF_main::Programmationdestravaux1Click() { worksReport(this, 0); }
 
 // "Historique de parcelle": the history of the lots the user picks (none picked: no detail rows).
 void TF_main::Historiquedeparcelle2Click()

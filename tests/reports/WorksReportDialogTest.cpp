@@ -1,0 +1,93 @@
+// The works report dialog hands the catalogue the request of what is on the screen: works in the
+// order they were picked, the executant list for the follow-up kinds, another template.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+
+#include "CatalogueFixture.h"
+#include "platform/Messages.h"
+#include "reports/TF_rap_trav.h"
+#include "shell/Global_v.h"
+
+using namespace CatalogueFixture;
+
+namespace {
+
+class WorksReportDialogTest : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        if (IsSkipped()) return;
+        QSqlQuery q(db);
+        DatasetSql::runPositional(q, "UPDATE TRAVAUX SET ACTIF = ?", {true});
+        for (const char* e : {"Coop du Sud", "Entreprise Roy"})
+            insert(db, "Liste_choix_dict", {{"DICTIONNAIRE", "EXECUTANT"}, {"DESCRIPTION", e}});
+        Global_v::Path_geomatique = roots.dataRoot();
+    }
+    Messages::Recorder messages;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, WorksReportDialogTest, ::testing::Values(Engine::Sqlite, Engine::Postgres));
+
+void pick(QTableView* grid, int row)
+{
+    grid->selectionModel()->select(grid->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+TEST_P(WorksReportDialogTest, StartSendsTheWorksInPickOrderWithTheChosenStatesAndTemplate)
+{
+    TF_rap_trav dialog(nullptr, db);
+    QList<CatalogueRequest> started;
+    dialog.start = [&](const CatalogueRequest& r) { started << r; };
+    dialog.prepare(1);
+    ASSERT_EQ(dialog.worksGrid()->model()->rowCount(), 2);
+    pick(dialog.worksGrid(), 1);
+    pick(dialog.worksGrid(), 0);
+
+    QListWidget* executants = dialog.list("ListBox6");
+    EXPECT_TRUE(executants->isHidden());
+    dialog.list("ListBox4")->item(1)->setSelected(true);  // PE
+    EXPECT_FALSE(executants->isHidden()) << "shown for the follow-up once states are chosen";
+    EXPECT_EQ(executants->count(), 2);
+    executants->item(1)->setSelected(true);
+    QListWidget* templates = dialog.list("FileListBox_rtm");
+    ASSERT_GT(templates->count(), 0);
+    templates->item(0)->setSelected(true);
+
+    dialog.SpeedButton1Click();
+    ASSERT_EQ(started.size(), 1);
+    const CatalogueRequest& r = started[0];
+    EXPECT_EQ(r.Choix_rap, "RT1");
+    EXPECT_EQ(r.Mtravaux, "\"PL1\",\"EC1\",");
+    EXPECT_EQ(r.Mtitre, "\"PL01PLANT \",\"EC01ECL-CO\",");
+    EXPECT_EQ(r.Mrequete, " T.Code_int in (\"PL1\",\"EC1\",\"\")  AND Etat in (\"PE\",\"\")  AND R.Executant in "
+                          "(\"Entreprise Roy\",\"\") ");
+    EXPECT_TRUE(r.Autre_rtm.endsWith("/RTM/" + templates->item(0)->text())) << r.Autre_rtm.toStdString();
+
+    // The dialog stays open: a second start with the group's works only.
+    dialog.groupEdit()->setText("EC");
+    dialog.Edit1Exit();
+    templates->clearSelection();
+    dialog.SpeedButton1Click();
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[1].Mtravaux, "\"EC1\",");
+    EXPECT_TRUE(started[1].Autre_rtm.isEmpty());
+
+    if (qEnvironmentVariableIsSet("KALDO_SHOTS")) {
+        dialog.show();
+        dialog.grab().save(qEnvironmentVariable("KALDO_SHOTS") + "/works_dialog.png");
+    }
+}
+
+TEST_P(WorksReportDialogTest, ActivityReportHidesTheProgrammes)
+{
+    TF_rap_trav dialog(nullptr, db);
+    dialog.prepare(4);
+    EXPECT_TRUE(dialog.list("ListBox5")->isHidden());
+    dialog.list("ListBox4")->item(0)->setSelected(true);  // PS
+    EXPECT_TRUE(dialog.list("ListBox6")->isHidden());
+}
+
+} // namespace
