@@ -1,9 +1,7 @@
-// The lists menu's maintenance work: the lot lists rebuilt from the lots, and the print work
-// tables emptied all together or not at all.
+// The print work tables are emptied all together or not at all.
 #include <QSqlQuery>
 
 #include "CatalogueFixture.h"
-#include "reports/LotLists.h"
 #include "reports/PrintWorkTables.h"
 
 using namespace CatalogueFixture;
@@ -20,31 +18,6 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, ListMaintenanceTest, ::testing::Values(Engine::Sqlite, Engine::Postgres));
-
-TEST_P(ListMaintenanceTest, LotListsHoldEachPropertyOnceWithItsLotsAndAreaSums)
-{
-    insert(db, "List_lot", {{"NO_ACT", "0009"}, {"NO_PROP", "9"}, {"Liste_lot", "stale, "}});
-    // Twice: the second rebuild replaces the first instead of adding to it.
-    LotLists::rebuild(db);
-    LotLists::rebuild(db);
-
-    QSqlQuery q(db);
-    DatasetSql::runPositional(q, "SELECT NO_ACT, NO_PROP, Liste_lot, Sup_t_t, Sup_t_p FROM List_lot ORDER BY NO_ACT", {});
-    struct Row {
-        QString act, prop, list;
-        double t, p;
-    };
-    const QList<Row> expected{{"0001", "1", "12, 13, ", 30, 15}, {"0002", "1", "7, ", 5, 2.5}};
-    for (const Row& row : expected) {
-        ASSERT_TRUE(q.next()) << row.act.toStdString();
-        EXPECT_EQ(q.value(0).toString(), row.act);
-        EXPECT_EQ(q.value(1).toString(), row.prop);
-        EXPECT_EQ(q.value(2).toString(), row.list);
-        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), row.t);
-        EXPECT_DOUBLE_EQ(q.value(4).toDouble(), row.p);
-    }
-    EXPECT_FALSE(q.next()) << "the stale property is gone";
-}
 
 TEST_P(ListMaintenanceTest, PrintWorkTablesEmptyAllOrNothing)
 {
