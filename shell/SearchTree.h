@@ -1,0 +1,140 @@
+#pragma once
+// The owner search tree without its window: the nodes (kind, key, caption, image), the searches
+// that rebuild it, the lazy filling of a node on its first click, the program-wide keys a click
+// sets, the map positioning of a lot (Affiche_prod) and the stands' area adjustment. It reads the
+// main database with bound parameters and reaches the map, the sheets and the user through the
+// hooks only, so that it runs without a screen; TF_recherche shows it.
+//
+//   SearchTree tree(db, DataModule1);
+//   tree.hooks.findTheFeature = [](auto layer, auto key, auto field, bool unique) { ... };
+//   tree.search("lév", "", "");            // owners whose name holds "lév", any case or accent
+//   tree.click(tree.roots()[0]->child(0), true);   // fills and positions the owner
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DatasetCatalogue;
+
+class TreeNode {
+public:
+    QString kind;      // "P", "-", "L", "A", "M", "C", "R", "PS", "MU", "UC", "RG", "LOT"; "" for a root
+    QString key;       // the record's key, or a folder's label
+    QString caption;
+    int image = -1;
+    bool filled = false;
+    bool expanded = false;
+    TreeNode* parent = nullptr;
+    std::vector<std::unique_ptr<TreeNode>> children;
+
+    TreeNode* add(const QString& kind, const QString& key, const QString& caption, int image = -1,
+                  bool asFirst = false);
+    TreeNode* child(int i) const { return i >= 0 && i < int(children.size()) ? children[i].get() : nullptr; }
+    int count() const { return int(children.size()); }
+    bool isRoot() const { return parent == nullptr; }
+    bool isFolder() const { return kind == QLatin1String("-"); }
+    // Reference lots are drawn in red.
+    bool red() const { return caption.startsWith(QLatin1Char('[')); }
+    // The first node below this one (depth first) whose key equals key, or nullptr.
+    TreeNode* findKey(const QString& key);
+    // The ancestor levels up (1: parent), or nullptr.
+    TreeNode* up(int levels);
+};
+
+class SearchTree {
+public:
+    struct Hooks {
+        std::function<void(const QString& text)> message;
+        // Clear the layer's selection, then select and centre on the polygons whose field equals key.
+        std::function<void(const QString& layer, const QString& key, const QString& field, bool unique)>
+            findTheFeature;
+        std::function<void(const QString& idProp, const QString& option)> showPropriete;
+        std::function<void(const QString& layer)> selectLayer;
+        std::function<void(const QString& sheet)> showSheet;  // "Info_prod", "Info_peup", "Info_pres", "Info_exec"
+        std::function<void(const QString& sheet)> hideSheet;
+        std::function<bool(const QString& sheet)> sheetVisible;
+        std::function<void(const QString& path)> openDocument;
+        // Asks a number (area adjustment); false when cancelled.
+        std::function<bool(const QString& caption, const QString& prompt, double* answer)> askNumber;
+        // Called after the tree's shape changed (the view redraws).
+        std::function<void()> changed;
+    };
+
+    explicit SearchTree(const QSqlDatabase& db, DatasetCatalogue* data = nullptr);
+    ~SearchTree();
+
+    Hooks hooks;
+
+    const std::vector<std::unique_ptr<TreeNode>>& roots() const { return roots_; }
+    TreeNode* selected() const { return selected_; }
+    void select(TreeNode* node) { selected_ = node; }
+    void clear();
+
+    enum class Outcome { Nothing, Owners, Prescription, NoPrescription };
+    // The search button: "000" lists the numbered companies, a name piece the owners holding it
+    // (case and accents ignored), an owner number that owner, a prescription number positions the
+    // tree on its lot and prescription. Earlier edits win; with all empty nothing happens.
+    Outcome search(const QString& name, const QString& ownerNumber, const QString& prescription);
+    // The municipality list.
+    void municipalities();
+
+    // A click on a node: sets the program-wide keys, positions the datasets, docks the sheet and
+    // asks the map, then fills the node the first time. userClick false: a positioning by the map.
+    void click(TreeNode* node, bool userClick = true);
+    // A double-click (or "Ajouter une première fiche"): a new stand, prescription or report.
+    void doubleClick(TreeNode* node);
+    // Fills a node's children by its kind (once).
+    void fill(TreeNode* node);
+
+    // Rebuilds the tree around the lot cle and reaches the stand (10 characters), prescription
+    // (13) or report (longer) of autreCle.
+    void Affiche_prod(const QString& typeAff, const QString& cle, const QString& autreCle);
+    // Adds a new prescription or report node under active (or its parent unless active is a
+    // "Prescriptions" or "Rapports" folder), first among its brothers.
+    TreeNode* Ajouter_un_noeud(TreeNode* active, const QString& label, const QString& type, const QString& name);
+    // Adds an archived-document node under the selected node.
+    TreeNode* Ajout_noeud(const QString& cle);
+
+    // "Ajouter une note au dossier": the empty note "<NO_ACT>- Note <date>.txt" of the listed
+    // owner in Documents (created when missing), recorded in Archive, its node added under the
+    // selected node. The note's path, or "" after a message.
+    QString addNote();
+
+    // The stands' area adjustment on the selected "Peuplements" folder: asks the area on the tax
+    // account and scales every stand to it in one transaction. False when nothing changed.
+    bool adjustAreas();
+    // The areas scaled to answer, rounded to tenths (halves to even), the first corrected so that
+    // they add up to answer. The total counts the first area as stored, the others to hundredths.
+    static std::vector<double> scaledAreas(const std::vector<double>& areas, double answer);
+
+    // The reference mark of the current lot: "O" becomes "N", anything else "O".
+    static QString toggledReference(const QString& reference);
+    // The two characters after "<" in a lot caption (its agency), "" without "<".
+    static QString agencyOfCaption(const QString& caption);
+
+    // Captions of the node kinds.
+    static QString lotCaption(const QString& noProp, const QString& uniteC, const QString& rang, const QString& lot,
+                              const QString& nomMunic, const QString& agence, bool reference);
+    static QString prescriptionCaption(const QString& noPresc, const QStringList& worksCodes, const QString& pnoParc);
+    static QString municipalityKey(const QStringList& cadastralUnits);  // the eight U_CADASTn
+
+private:
+    TreeNode* newRoot(const QString& caption);
+    void listOwners(const QString& where, const QVariantMap& params, const QString& order);
+    void fillOwner(TreeNode* node);
+    void addLots(TreeNode* under, const QString& noAct);
+    void fillLot(TreeNode* node, const QString& idProp);
+    void fillPrescription(TreeNode* node);
+    void locateOwner(const QString& noAct);
+    void locateLot(const QString& idProp);
+    QString lotAgency(TreeNode* lotNode) const;
+    void findFeature(const QString& layer, const QString& key, const QString& field, bool unique);
+    void notify();
+
+    QSqlDatabase db_;
+    DatasetCatalogue* data_;
+    std::vector<std::unique_ptr<TreeNode>> roots_;
+    TreeNode* selected_ = nullptr;
+};
