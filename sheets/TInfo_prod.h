@@ -1,11 +1,44 @@
 #pragma once
+// The owner and lot sheet: the owner part above seven pages (lots, lot editing, certificates,
+// remarks, photo, calls, visits), built from its table of controls so that the layout tools can
+// move, hide and re-caption them. Its commands and reloads are OwnerLots'. Created hidden at
+// start-up; it builds its controls and opens its datasets when first shown.
 #include <QWidget>
+#include <memory>
 
-// Created hidden at start-up; does no work when created.
+#include "sheets/SheetBuilder.h"
+
+class OwnerLots;
+
 class TInfo_prod : public QWidget {
     Q_OBJECT
 public:
     explicit TInfo_prod(QWidget* parent = nullptr);
+    ~TInfo_prod() override;
+
+    // Builds the controls and opens the datasets (once); the first showing calls it.
+    void build();
+    QWidget* control(const QString& name) const { return built_.widget(name); }
+    OwnerLots* lots() const { return lots_.get(); }
+
+    void DataSource1DataChange();
+    void TabbedNotebook1Change(int page);
+    void TransfertClick();
+    void DuplicataClick();
+    void RenumeroterClick();
+    void ReorganisationClick();
+    void AjouterMotCleClick();
+    void MemoRadioClick(int which);
+    void Mno_parcExit();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    SheetBuilder::Built built_;
+    std::unique_ptr<OwnerLots> lots_;
+    bool built__ = false;
+    int memoKind_ = 0;
 };
 
 extern TInfo_prod* Info_prod;

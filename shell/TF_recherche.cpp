@@ -138,9 +138,12 @@ TF_recherche::~TF_recherche() = default;
 
 SearchTree& TF_recherche::tree()
 {
-    if (tree_) return *tree_;
-    tree_ = std::make_unique<SearchTree>(DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase(),
-                                         DataModule1);
+    // The connection the data module's datasets use; made again when the data module changes.
+    if (tree_ && treeData_ == DataModule1) return *tree_;
+    treeData_ = DataModule1;
+    QSqlDatabase db;
+    if (DataModule1 && DataModule1->wwInf_prod) db = DataModule1->wwInf_prod->database();
+    tree_ = std::make_unique<SearchTree>(db, DataModule1);
     SearchTree::Hooks& h = tree_->hooks;
     h.message = [](const QString& text) { Messages::show(text); };
     h.showSheet = [](const QString& name) {
@@ -278,6 +281,7 @@ void TF_recherche::TreeView1DblClick(QTreeWidgetItem* item)
 
 void TF_recherche::Affiche_prod(const QString& Type_aff, const QString& Cle, const QString& Autre_cle)
 {
+    if (!DataModule1) return;
     try {
         tree().Affiche_prod(Type_aff, Cle, Autre_cle);
     } catch (const std::exception& e) {

@@ -57,6 +57,7 @@ private:
     QTreeWidget* TreeView1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     std::unique_ptr<SearchTree> tree_;
+    const void* treeData_ = nullptr;
     bool redrawing_ = false;
 };
 

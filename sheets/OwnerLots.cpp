@@ -1,0 +1,195 @@
+#include "sheets/OwnerLots.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/Global_v.h"
+
+namespace {
+
+const QString kLots = QStringLiteral(
+    "SELECT Inf_prop.*, Municipa.Nom_munic, U_cadast.Nom_cadas FROM Inf_prop "
+    "LEFT JOIN Municipa ON Municipa.Code_munic = Inf_prop.Municip "
+    "LEFT JOIN U_cadast ON U_cadast.Code_cadas = Inf_prop.Unite_c "
+    "WHERE Inf_prop.NO_ACT = :Pno_act ORDER BY Inf_prop.NO_PROP, Inf_prop.LOT");
+
+void reopen(Dataset* ds, const QString& sql, const QVariantMap& params)
+{
+    if (!ds) return;
+    ds->close();
+    ds->setSql(sql);
+    ds->clearParams();
+    for (auto it = params.begin(); it != params.end(); ++it) ds->setParam(it.key(), it.value());
+    ds->open();
+}
+
+QString currentText(Dataset* ds, const char* field)
+{
+    return ds && ds->active() && !ds->isEmpty() ? ds->value(QString::fromLatin1(field)).toString() : QString();
+}
+
+} // namespace
+
+OwnerLots::OwnerLots(const QSqlDatabase& db, DatasetCatalogue& data) : db_(db), data_(data) {}
+
+bool OwnerLots::settle(Dataset* ds)
+{
+    if (!ds || !ds->isEditing()) return true;
+    try {
+        return ds->post();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+}
+
+bool OwnerLots::ownerChanged()
+{
+    const QString owner = currentText(data_.wwInf_prod, "NO_ACT");
+    if (loaded_ && owner == owner_) return true;  // a field of the same owner changed: nothing to reload
+    for (Dataset* ds : {data_.wwInf_prop, data_.wwAction_p, data_.wwinf_appel, data_.mem_prop, data_.wwSuivie_p})
+        if (!settle(ds)) return false;
+    const QVariantMap p{{QStringLiteral("Pno_act"), owner}};
+    reopen(data_.wwInf_prop, kLots, p);
+    reopen(data_.wwAction_p, QStringLiteral("SELECT * FROM Action WHERE NO_ACT = :Pno_act ORDER BY NO_ACT"), p);
+    reopen(data_.wwinf_appel,
+           QStringLiteral("SELECT * FROM Inf_appel WHERE NO_ACT = :Pno_act ORDER BY DATE_APPEL DESC"), p);
+    reopen(data_.mem_prop,
+           QStringLiteral("SELECT ID, NO_ACT, NO_PROP, MEMO_GEN, MEMO_OBJ, MEMO_TRAV FROM Mem_prop WHERE NO_ACT = :Pno_act"), p);
+    owner_ = owner;
+    loaded_ = true;
+    return lotChanged();
+}
+
+bool OwnerLots::lotChanged(const QString& parcel)
+{
+    Dataset* visits = data_.wwSuivie_p;
+    if (!visits || !settle(visits)) return false;
+    QVariantMap p{{QStringLiteral("Pid"), currentText(data_.wwInf_prop, "ID_PROP")}};
+    QString sql = QStringLiteral("SELECT * FROM Suivie_p WHERE ID_PROP = :Pid");
+    if (!parcel.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND NO_PARC = :Pparc");
+        p.insert(QStringLiteral("Pparc"), parcel.trimmed());
+    }
+    reopen(visits, sql + QStringLiteral(" ORDER BY DATE_V DESC"), p);
+    return true;
+}
+
+void OwnerLots::transfer(const QString& idProp, const QString& oldPhotoKey, const QString& target,
+                         const QString& pictureRoot)
+{
+    if (target.isEmpty() || idProp.isEmpty()) return;
+    if (!settle(data_.wwInf_prop)) return;
+    execSql(db_, QStringLiteral("UPDATE Inf_prop SET NO_ACT = :Pno_act, NO_PROP = '99' WHERE ID_PROP = :Pid"),
+            {{QStringLiteral("Pno_act"), target}, {QStringLiteral("Pid"), idProp}});
+    const QString folder = Paths::findExisting(Paths::join(pictureRoot, QStringLiteral("JPG_PAF")));
+    if (!folder.isEmpty()) {
+        const QString from = Paths::findExisting(QDir(folder).filePath(Paths::safeFileName(oldPhotoKey + QStringLiteral(".jpg"))));
+        const QString to = QDir(folder).filePath(Paths::safeFileName(target + QStringLiteral("99.jpg")));
+        // A photo already under the new name stays; this one keeps its old name.
+        if (!from.isEmpty() && !QFile::exists(to)) QFile::rename(from, to);
+    }
+    loaded_ = false;
+    ownerChanged();
+}
+
+OwnerLots::Renumbered OwnerLots::renumber(const QString& oldNo, const QString& newNo)
+{
+    static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
+    if (!fourDigits.match(newNo).hasMatch()) return Renumbered::Invalid;
+    Dataset* owners = data_.wwInf_prod;
+    if (!settle(owners)) return Renumbered::Invalid;
+    bool taken = false;
+    inTransaction(db_, [&] {
+        taken = queryValue(db_, QStringLiteral("SELECT COUNT(*) FROM Inf_prod WHERE NO_ACT = :Pnew"),
+                           {{QStringLiteral("Pnew"), newNo}})
+                    .toInt() > 0;
+        if (taken) return;
+        // The calls and remarks follow their owner; photos and documents keep their names.
+        for (const char* table : {"Inf_prod", "Inf_prop", "Action", "Inf_appel", "Mem_prop"})
+            execSql(db_, QStringLiteral("UPDATE %1 SET NO_ACT = :Pnew WHERE NO_ACT = :Pold").arg(QLatin1String(table)),
+                    {{QStringLiteral("Pnew"), newNo}, {QStringLiteral("Pold"), oldNo}});
+    });
+    if (taken) return Renumbered::Taken;
+    if (owners && owners->active()) {
+        owners->refresh();
+        owners->locate(QStringLiteral("NO_ACT"), newNo);
+    }
+    loaded_ = false;
+    ownerChanged();
+    return Renumbered::Done;
+}
+
+bool OwnerLots::reorganise(const QString& noAct)
+{
+    if (!Global_v::Mode_administrateur) {
+        Messages::show(QStringLiteral("Vous ne pouvez pas effectuer cette opération"));
+        return false;
+    }
+    if (!settle(data_.wwInf_prop)) return false;
+    inTransaction(db_, [&] {
+        Dataset lots(db_);
+        lots.setSql(QStringLiteral("SELECT ID_PROP, NO_PROP FROM Inf_prop WHERE NO_ACT = :Pno_act ORDER BY NO_PROP, LOT"));
+        lots.setParam(QStringLiteral("Pno_act"), noAct);
+        lots.open();
+        QString property, reference;
+        bool first = true;
+        for (lots.first(); !lots.eof(); lots.next()) {
+            const QString id = lots.field(QStringLiteral("ID_PROP")).asString();
+            const QString prop = lots.field(QStringLiteral("NO_PROP")).asString();
+            if (first || prop != property) {
+                first = false;
+                property = prop;
+                reference = id;
+                execSql(db_, QStringLiteral("UPDATE Inf_prop SET REFERENCE = 'O' WHERE ID_PROP = :Pid"),
+                        {{QStringLiteral("Pid"), id}});
+                continue;
+            }
+            if (id.trimmed().isEmpty()) continue;
+            for (const char* table : {"Inf_peup", "Inf_pres", "Banque_r", "Banque_t"})
+                execSql(db_, QStringLiteral("UPDATE %1 SET ID_PROP = :Pref WHERE ID_PROP = :Pid").arg(QLatin1String(table)),
+                        {{QStringLiteral("Pref"), reference}, {QStringLiteral("Pid"), id}});
+            execSql(db_, QStringLiteral("UPDATE Inf_prop SET REFERENCE = 'N' WHERE ID_PROP = :Pid"),
+                    {{QStringLiteral("Pid"), id}});
+        }
+    });
+    loaded_ = false;
+    ownerChanged();
+    Messages::show(QStringLiteral("Mise à jour terminée !!!"));
+    return true;
+}
+
+QVariantMap OwnerLots::duplicateValues(Dataset& lot)
+{
+    QVariantMap values;
+    for (const char* f : {"NO_PROP", "UNITE_C", "RANG", "MUNICIP", "U_EVAL", "DATE_SIGN", "DATE_ECHE", "TENURE",
+                          "NO_PLAN_G", "DATE_PSG", "ZONE", "REG_ECOL", "ECHELLE", "FEUILLET", "NO_PHOTO1", "NO_PHOTO2"}) {
+        const QVariant v = lot.value(QString::fromLatin1(f));
+        values.insert(QString::fromLatin1(f), v.type() == QVariant::Date || v.isNull() ? v : QVariant(v.toString()));
+    }
+    values.insert(QStringLiteral("ALTITUDE"), lot.value(QStringLiteral("ALTITUDE")).isNull()
+                                                  ? QVariant()
+                                                  : QVariant(lot.value(QStringLiteral("ALTITUDE")).toInt()));
+    return values;
+}
+
+bool OwnerLots::duplicate()
+{
+    Dataset* lots = data_.wwInf_prop;
+    if (!lots || !lots->active() || lots->isEmpty() || !settle(lots)) return false;
+    const QVariantMap values = duplicateValues(*lots);
+    if (!lots->append()) return false;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (!it.value().isNull()) lots->field(it.key()).setValue(it.value());
+    return true;
+}
+
+QString OwnerLots::keywordText(const QString& profil, const QString& french, const QString& english)
+{
+    return profil.trimmed().toUpper() == QLatin1String("ANGLOPHONE") ? english : french;
+}

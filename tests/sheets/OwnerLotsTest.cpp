@@ -1,0 +1,189 @@
+// The owner and lot sheet's commands on both engines: transfer with its photo, renumbering,
+// reorganisation, the reloads that follow the owner and the lot, keyword texts.
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include "../shell/EngineFixture.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "sheets/OwnerLots.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/Global_v.h"
+#include "shell/MainSchema.h"
+
+namespace {
+
+class OwnerLotsTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        QString error;
+        ASSERT_TRUE(MainSchema::ensure(db(), &error)) << error.toStdString();
+        for (const char* sql : {
+                 "INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES ('0001', 'D''Anjou, Jean')",
+                 "INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES ('0002', 'Lévesque, Denis')",
+                 "INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, LOT) VALUES ('0001010001', '0001', '01', 'A')",
+                 "INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, LOT) VALUES ('0001010002', '0001', '01', 'B')",
+                 "INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, LOT) VALUES ('0001020003', '0001', '02', 'C')",
+                 "INSERT INTO Inf_peup (ID_PEUP, ID_PROP, NO_PEUP) VALUES ('P000000001', '0001010002', '1')",
+                 "INSERT INTO Inf_pres (NO_PRESC, ID_PROP) VALUES ('0001010002-01', '0001010002')",
+                 "INSERT INTO Banque_t (NO_PRESC, NO_LIGNE, ID_PROP) VALUES ('0001010002-01', '1', '0001010002')",
+                 "INSERT INTO Banque_r (ID_PROP, CODE_INT) VALUES ('0001010002', '001')",
+                 "INSERT INTO Inf_appel (NO_ACT, RESP) VALUES ('0001', 'JD')",
+                 "INSERT INTO Mem_prop (NO_ACT, NO_PROP, MEMO_GEN) VALUES ('0001', '01', 'note')",
+                 "INSERT INTO Suivie_p (ID_PROP, NO_PARC) VALUES ('0001010001', '1')",
+                 "INSERT INTO Suivie_p (ID_PROP, NO_PARC) VALUES ('0001020003', '7')",
+             })
+            execSql(db(), QString::fromUtf8(sql));
+        catalogue_.createCatalogue(&owner_, db());
+        catalogue_.wwInf_prod->open();
+        catalogue_.wwInf_prod->locate(QStringLiteral("NO_ACT"), QStringLiteral("0001"));
+        lots_ = std::make_unique<OwnerLots>(db(), catalogue_);
+        previous_ = Messages::install({[this](const QString& m) { messages_ << m; }, {}});
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) Messages::install(previous_);
+        lots_.reset();
+        catalogue_.destroyCatalogue();
+        EngineTest::TearDown();
+    }
+    QString value(const QString& sql, const QVariantMap& v = {}) { return queryValue(db(), sql, v).toString(); }
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        Dataset ds(db());
+        ds.setSql(sql);
+        ds.open();
+        for (ds.first(); !ds.eof(); ds.next()) out << ds.field(0).asString();
+        return out;
+    }
+
+    QObject owner_;
+    DatasetCatalogue catalogue_;
+    std::unique_ptr<OwnerLots> lots_;
+    QStringList messages_;
+    Messages::Sink previous_;
+};
+
+TEST_P(OwnerLotsTest, TransferMovesTheLotAndItsPhotoWithoutOverwriting)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("JPG_PAF"));
+    for (const char* name : {"000101.jpg", "000102.jpg"}) {
+        QFile f(root.filePath(QStringLiteral("JPG_PAF/") + QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    ASSERT_TRUE(lots_->ownerChanged());
+    EXPECT_EQ(catalogue_.wwInf_prop->recordCount(), 3);
+    lots_->transfer(QStringLiteral("0001010001"), QStringLiteral("000101"), QStringLiteral("0002"), root.path());
+    lots_->transfer(QStringLiteral("0001020003"), QStringLiteral("000102"), QStringLiteral("0002"), root.path());
+    EXPECT_EQ(column("SELECT NO_ACT || NO_PROP FROM Inf_prop ORDER BY ID_PROP"),
+              (QStringList{"000299", "000101", "000299"}));
+    EXPECT_TRUE(QFile::exists(root.filePath("JPG_PAF/000299.jpg")));
+    EXPECT_FALSE(QFile::exists(root.filePath("JPG_PAF/000101.jpg")));
+    EXPECT_TRUE(QFile::exists(root.filePath("JPG_PAF/000102.jpg"))) << "the second photo keeps its name";
+    EXPECT_EQ(catalogue_.wwInf_prop->recordCount(), 1) << "the lot list refreshes at once";
+    EXPECT_EQ(value("SELECT NO_ACT FROM Mem_prop"), QStringLiteral("0001")) << "remarks stay";
+}
+
+TEST_P(OwnerLotsTest, RenumberingMovesCallsAndRemarksOrChangesNothing)
+{
+    struct Case {
+        QString number;
+        OwnerLots::Renumbered result;
+        QString ownerAfter;
+    };
+    using R = OwnerLots::Renumbered;
+    const QVector<Case> cases = {
+        {"0002", R::Taken, "0001"},
+        {"12", R::Invalid, "0001"},
+        {"12a4", R::Invalid, "0001"},
+        {"", R::Invalid, "0001"},
+        {"0007", R::Done, "0007"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lots_->renumber(QStringLiteral("0001"), c.number), c.result) << c.number;
+        for (const char* table : {"Inf_appel", "Mem_prop"})
+            EXPECT_EQ(value(QStringLiteral("SELECT NO_ACT FROM %1").arg(QLatin1String(table))), c.ownerAfter)
+                << c.number << table;
+        EXPECT_EQ(column("SELECT DISTINCT NO_ACT FROM Inf_prop"), QStringList{c.ownerAfter}) << c.number;
+    }
+    EXPECT_EQ(catalogue_.wwInf_prod->value("NO_ACT").toString(), QStringLiteral("0007"));
+    EXPECT_EQ(column("SELECT NO_ACT FROM Inf_prod ORDER BY NO_ACT"), (QStringList{"0002", "0007"}));
+}
+
+TEST_P(OwnerLotsTest, ReorganisationMergesEachPropertyIntoItsFirstLot)
+{
+    Global_v::Mode_administrateur = false;
+    EXPECT_FALSE(lots_->reorganise(QStringLiteral("0001")));
+    EXPECT_EQ(messages_, QStringList{"Vous ne pouvez pas effectuer cette opération"});
+    EXPECT_EQ(value("SELECT ID_PROP FROM Inf_peup"), QStringLiteral("0001010002"));
+
+    Global_v::Mode_administrateur = true;
+    EXPECT_TRUE(lots_->reorganise(QStringLiteral("0001")));
+    Global_v::Mode_administrateur = false;
+    EXPECT_EQ(column("SELECT REFERENCE FROM Inf_prop ORDER BY ID_PROP"), (QStringList{"O", "N", "O"}));
+    for (const char* table : {"Inf_peup", "Inf_pres", "Banque_t", "Banque_r"})
+        EXPECT_EQ(value(QStringLiteral("SELECT ID_PROP FROM %1").arg(QLatin1String(table))), QStringLiteral("0001010001"))
+            << table;
+    EXPECT_EQ(messages_.last(), QStringLiteral("Mise à jour terminée !!!"));
+}
+
+TEST_P(OwnerLotsTest, VisitsFollowTheLotAndPendingEditsSurviveAnOwnerChange)
+{
+    ASSERT_TRUE(lots_->ownerChanged());
+    Dataset* lots = catalogue_.wwInf_prop;
+    Dataset* visits = catalogue_.wwSuivie_p;
+    EXPECT_EQ(visits->recordCount(), 1);
+    EXPECT_EQ(visits->value("NO_PARC").toString(), QStringLiteral("1"));
+    ASSERT_TRUE(lots->locate(QStringLiteral("ID_PROP"), QStringLiteral("0001020003")));
+    ASSERT_TRUE(lots_->lotChanged());
+    EXPECT_EQ(visits->value("NO_PARC").toString(), QStringLiteral("7"));
+    ASSERT_TRUE(lots_->lotChanged(QStringLiteral("8")));
+    EXPECT_EQ(visits->recordCount(), 0);
+
+    // A field change of the same owner reloads nothing; a pending lot edit is posted on an owner change.
+    ASSERT_TRUE(lots->edit());
+    lots->field(QStringLiteral("LOT")).setValue(QStringLiteral("C-bis"));
+    ASSERT_TRUE(lots_->ownerChanged());
+    EXPECT_TRUE(lots->isEditing());
+    catalogue_.wwInf_prod->locate(QStringLiteral("NO_ACT"), QStringLiteral("0002"));
+    ASSERT_TRUE(lots_->ownerChanged());
+    EXPECT_EQ(value("SELECT LOT FROM Inf_prop WHERE ID_PROP = '0001020003'"), QStringLiteral("C-bis"));
+    EXPECT_EQ(lots->recordCount(), 0);
+}
+
+TEST_P(OwnerLotsTest, DuplicateCopiesTheLotIntoANewRow)
+{
+    execSql(db(), "UPDATE Inf_prop SET ALTITUDE = 310, ZONE = 'Z1', UNITE_C = '1234' WHERE ID_PROP = '0001010001'");
+    ASSERT_TRUE(lots_->ownerChanged());
+    const QVariantMap values = OwnerLots::duplicateValues(*catalogue_.wwInf_prop);
+    EXPECT_EQ(values.value("ALTITUDE"), QVariant(310));
+    EXPECT_EQ(values.value("ZONE"), QVariant(QStringLiteral("Z1")));
+    EXPECT_FALSE(values.contains("LOT"));
+    ASSERT_TRUE(lots_->duplicate());
+    EXPECT_EQ(catalogue_.wwInf_prop->state(), Dataset::State::Insert);
+    EXPECT_EQ(catalogue_.wwInf_prop->value("UNITE_C").toString(), QStringLiteral("1234"));
+    catalogue_.wwInf_prop->cancel();
+}
+
+TEST(OwnerLotsKeywords, EnglishTextForAnglophoneOwnersInAnyCase)
+{
+    const struct {
+        const char* profil;
+        const char* expected;
+    } cases[] = {{"anglophone", "en"}, {"AngloPhone ", "en"}, {"ANGLOPHONE", "en"}, {"francophone", "fr"}, {"", "fr"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OwnerLots::keywordText(QString::fromUtf8(c.profil), "fr", "en"), QString::fromUtf8(c.expected))
+            << c.profil;
+}
+
+ON_BOTH_ENGINES(OwnerLotsTest);
+
+} // namespace
