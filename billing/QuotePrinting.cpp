@@ -1,18 +1,14 @@
 #include "billing/QuotePrinting.h"
 
-#include <QDomDocument>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "documents/OwnTemplatePrint.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "reports/ReportDataSource.h"
-#include "reports/ReportPreview.h"
-#include "reports/ReportRenderer.h"
-#include "reports/ReportRun.h"
-#include "reports/TemplateDesigner.h"
 
 static void initBillingResources() { Q_INIT_RESOURCE(billing); }
 
@@ -49,53 +45,11 @@ bool installStandards(const QString& dataRoot, QString* error)
 bool ReportEnginePrint::print(const Request& request)
 {
     initBillingResources();
-    const bool ownFile = QFileInfo::exists(request.templatePath);
-    if (!ownFile && request.builtIn.isEmpty()) {
-        Messages::show(ReportRun::missingTemplateMessage(request.templatePath));
-        return false;
-    }
-    QDomDocument document;
-    QString error;
-    if (!ReportRenderer::loadTemplate(ownFile ? request.templatePath : request.builtIn, &document, &error)) {
-        Messages::show(error);
-        return false;
-    }
-    const QString title = ReportRenderer::title(document, request.templatePath);
-    const auto rows = request.rows ? request.rows : std::make_shared<ReportTable>();
-    if (request.output == Output::Designer) {
-        // Saved under the data root's name, so the shipped layout is never overwritten.
-        TemplateDesigner designer(request.templatePath, document, new ReportDataSource(rows), parent_);
-        designer.exec();
-        return true;
-    }
-    auto render = [&](QString* problem) {
-        return ReportRenderer::render(ReportRenderer::content(document), new ReportDataSource(rows), title, problem);
-    };
-    std::unique_ptr<RenderedReport> pages = render(&error);
-    if (!pages) {
-        Messages::show(error);
-        return false;
-    }
-    if (request.output == Output::Pdf) {
-        ReportOutput output(Paths::native(request.pdfFile), title);
-        if (!output.add(*pages) || !output.finish()) {
-            Messages::show(output.error());
-            return false;
-        }
-        return true;
-    }
-    ReportPreview preview(title, std::move(pages),
-                          [render](QPrinter& printer) {
-                              QString problem;
-                              std::unique_ptr<RenderedReport> fresh = render(&problem);
-                              if (!fresh) {
-                                  Messages::show(problem);
-                                  return false;
-                              }
-                              ReportOutput output(printer, fresh->title());
-                              return output.add(*fresh) && output.finish();
-                          },
-                          parent_);
-    preview.exec();
+    OwnTemplatePrint print(request.templatePath, request.templatePath,
+                           request.rows ? request.rows : std::make_shared<ReportTable>(), {}, request.builtIn);
+    if (!print.load()) return false;
+    if (request.output == Output::Pdf) return print.toPdf(request.pdfFile);
+    // The designer saves under the data root's name, so the shipped layout is never overwritten.
+    print.show(request.output == Output::Designer, parent_);
     return true;
 }

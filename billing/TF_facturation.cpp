@@ -20,6 +20,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
 
 TF_facturation* F_facturation = nullptr;
@@ -257,12 +258,7 @@ void TF_facturation::FormCreate()
         wwDBGrid2->resizeColumnsToContents();
         for (const auto& [list, dictionary] : {std::pair{ListBox1, "ENV_BUDG"}, {ListBox2, "TENURE"}}) {
             list->clear();
-            Dataset items(db);
-            items.setSql(QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = :d "
-                                        "ORDER BY DESCRIPTION"));
-            items.setParam(QStringLiteral("d"), QString::fromLatin1(dictionary));
-            items.open();
-            for (items.first(); !items.eof(); items.next()) list->addItem(items.field(QStringLiteral("DESCRIPTION")).asString());
+            list->addItems(PickLists::descriptions(db, QString::fromLatin1(dictionary)));
         }
     });
     listModel_ = captioned(SQL_fact, this,

@@ -10,8 +10,8 @@
 #include "reports/ReportRun.h"
 
 OwnTemplatePrint::OwnTemplatePrint(const QString& path, const QString& name, std::shared_ptr<const ReportTable> rows,
-                                   std::shared_ptr<const ReportExtraValues> extra)
-    : path_(path), name_(name), rows_(std::move(rows)), extra_(std::move(extra))
+                                   std::shared_ptr<const ReportExtraValues> extra, const QString& builtIn)
+    : path_(path), name_(name), builtIn_(builtIn), rows_(std::move(rows)), extra_(std::move(extra))
 {
 }
 
@@ -20,13 +20,14 @@ OwnTemplatePrint::~OwnTemplatePrint() = default;
 bool OwnTemplatePrint::load()
 {
     const QString found = Paths::findExisting(path_);
-    if (found.isEmpty() || !QFileInfo(found).isFile()) {
+    const bool ownFile = !found.isEmpty() && QFileInfo(found).isFile();
+    if (!ownFile && builtIn_.isEmpty()) {
         Messages::show(ReportRun::missingTemplateMessage(name_));
         return false;
     }
-    path_ = found;
+    if (ownFile) path_ = found;
     QString error;
-    if (!ReportRenderer::loadTemplate(path_, &template_, &error)) {
+    if (!ReportRenderer::loadTemplate(ownFile ? path_ : builtIn_, &template_, &error)) {
         Messages::show(error);
         return false;
     }

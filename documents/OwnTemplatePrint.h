@@ -15,9 +15,11 @@ class ReportTable;
 
 class OwnTemplatePrint {
 public:
-    // The template at path, shown to the user as name in "Formulaire <name> inexistant".
+    // The template at path, shown to the user as name in "Formulaire <name> inexistant". A
+    // layout shipped in the program (builtIn, a resource path) stands in while path does not
+    // exist; the designer then saves it under path.
     OwnTemplatePrint(const QString& path, const QString& name, std::shared_ptr<const ReportTable> rows,
-                     std::shared_ptr<const ReportExtraValues> extra = {});
+                     std::shared_ptr<const ReportExtraValues> extra = {}, const QString& builtIn = QString());
     ~OwnTemplatePrint();
 
     // Reads the template; false after telling the user (missing or unreadable file).
@@ -35,6 +37,7 @@ public:
 private:
     QString path_;
     QString name_;
+    QString builtIn_;
     QString title_;
     QDomDocument template_;
     std::shared_ptr<const ReportTable> rows_;
