@@ -4,7 +4,6 @@
 #include "documents/FieldVisitForms.h"
 #include "platform/Dataset.h"
 #include "platform/RowInserter.h"
-#include "shell/MainSchema.h"
 
 namespace {
 
@@ -21,14 +20,12 @@ TEST(FieldVisitChoices, CodesOfTickedItems)
 
 // Owner 0001, lot 01 with parcel 3: a report whose 12 archived lines closed in 2022, 3 plant
 // requests and 7 visits; a second owner whose works closed in 2021.
-class FieldVisitRun : public EngineTest {
+class FieldVisitRun : public SchemaEngineTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        SchemaEngineTest::SetUp();
         if (IsSkipped()) return;
-        QString error;
-        ASSERT_TRUE(MainSchema::ensure(db(), &error)) << error;
         add("Travaux", {"CODE_INT", "GROUPE"}, {{"101", "PL"}, {"102", "CC"}});
         add("Municipa", {"CODE_MUNIC", "NOM_MUNIC"}, {{"01010", "Saint-Louis"}});
         add("U_cadast", {"CODE_CADAS", "NOM_CADAS"}, {{"C1", "Canton Nord"}});

@@ -6,7 +6,6 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/RowInserter.h"
-#include "shell/MainSchema.h"
 
 namespace {
 
@@ -149,14 +148,12 @@ TEST(TaxRefundPeriod, RulesTemplatesAndPreset)
 }
 
 // A small agency: two owners, their lots, one report each in 2022 with current and archived lines.
-class TaxRefundRun : public EngineTest {
+class TaxRefundRun : public SchemaEngineTest {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
+        SchemaEngineTest::SetUp();
         if (IsSkipped()) return;
-        QString error;
-        ASSERT_TRUE(MainSchema::ensure(db(), &error)) << error;
         add("Travaux", {"CODE_INT", "CONTRAT", "DESC_FACT", "DESC_ANG", "TAUX", "TAUX_INTRA", "UNITE_TR"},
             {{"101", "", "Éclaircie", "Thinning", 212.5, 20.15, "Ha"}, {"008", "PAFBSL", "Plan", "Plan", 300, 0, "Ha"}});
         add("Taux", {"CODE_INT", "ENV_BUDGET", "TAUX_TECH_", "TAUX_EXEC_"},

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "shell/MainSchema.h"
 
 enum class Engine { Sqlite, Postgres };
 
@@ -40,6 +41,18 @@ private:
     std::unique_ptr<TestSupport::SqliteDb> sqlite_;
     std::unique_ptr<TestSupport::PostgresDb> pg_;
     QSqlDatabase db_;
+};
+
+// An EngineTest whose database has the main database's structure.
+class SchemaEngineTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        QString error;
+        ASSERT_TRUE(MainSchema::ensure(db(), &error)) << error;
+    }
 };
 
 #define ON_BOTH_ENGINES(Suite) \

@@ -13,15 +13,8 @@ namespace RM = ReferenceMaintenance;
 
 namespace {
 
-class Maintenance : public EngineTest {
+class Maintenance : public SchemaEngineTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped()) return;
-        QString error;
-        ASSERT_TRUE(MainSchema::ensure(db(), &error)) << error;
-    }
     void exec(const QString& sql, const QVariantMap& values = {}) { execSql(db(), sql, values); }
     QString text(const QString& sql, const QVariantMap& values = {}) { return queryValue(db(), sql, values).toString(); }
     qlonglong count(const QString& sql, const QVariantMap& values = {})
