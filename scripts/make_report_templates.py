@@ -82,19 +82,21 @@ class Section:
         self.label(x, y, label_w, 0.5, caption)
         self.field(x + label_w, y, value_w, 0.5, source, bold=bold)
 
-    def table(self, y, columns, rows, prefix="", row_h=0.5):
-        """columns: (title, source pattern with {i}, width, align); rows: range of i."""
-        x = 0.0
+    def table(self, y, columns, rows, prefix="", row_h=0.5, size=8, head_h=0.5, x0=0.0):
+        """columns: (title, source pattern with {i}, width, align); rows: range of i. Answers the y
+        below the table."""
+        x = x0
         for title, _, w, align in columns:
-            self.label(x, y, w, 0.5, title, size=8, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+            self.label(x, y, w, head_h, title, size=size, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                        align=align, framed=True)
             x += w
         for r, i in enumerate(rows):
-            x = 0.0
+            x = x0
             for _, pattern, w, align in columns:
-                self.field(x, y + 0.5 + r * row_h, w, row_h, prefix + pattern.format(i=i), size=8, align=align,
-                           framed=True)
+                self.field(x, y + head_h + r * row_h, w, row_h, prefix + pattern.format(i=i), size=size,
+                           align=align, framed=True)
                 x += w
+        return y + head_h + len(rows) * row_h
 
     def xml(self):
         body = "\n    ".join(self.items)
@@ -511,7 +513,8 @@ def main():
         names.append(name)
     with open(QRC, "w", encoding="utf-8") as f:
         f.write('<!DOCTYPE RCC>\n<RCC version="1.0">\n <qresource prefix="/">\n')
-        for name in sorted(names):
+        # Every template of the folder, also those written by hand (the view print's Imp_vue.rtm).
+        for name in sorted(set(names) | {f for f in os.listdir(OUT) if f.endswith(".rtm")}):
             f.write('  <file>templates/%s</file>\n' % name)
         f.write(' </qresource>\n</RCC>\n')
     print("%d templates written" % len(names))

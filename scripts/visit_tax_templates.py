@@ -11,20 +11,9 @@ def letter_paper(text):
     return text.replace('report:page-size="Legal"', 'report:page-size="Letter"')
 
 
-def table(d, y, columns, rows, prefix=""):
-    """A small table with rows of TABLE_ROW; columns: (title, source with {i}, width, align)."""
-    x0 = 0.0
-    for title, _, w, align in columns:
-        d.label(x0, y, w, 0.45, title, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100, align=align,
-                framed=True)
-        x0 += w
-    for r, i in enumerate(rows):
-        x = 0.0
-        for _, pattern, w, align in columns:
-            d.field(x, y + 0.45 + r * TABLE_ROW, w, TABLE_ROW, prefix + pattern.format(i=i), size=7, align=align,
-                    framed=True)
-            x += w
-    return y + 0.45 + len(rows) * TABLE_ROW
+def table(d, y, columns, rows, x0=0.0):
+    """A small table: rows of TABLE_ROW, 7-point text."""
+    return d.table(y, columns, rows, row_h=TABLE_ROW, size=7, head_h=0.45, x0=x0)
 
 
 def visit_form():
@@ -48,17 +37,7 @@ def visit_form():
     table(d, y + 0.6, works, range(1, 11))
     plants = [("Essence", "ESS{i}", 2.4, "left"), ("Nombre", "NB_PLANT{i}", 2.0, "right"),
               ("Type", "TYPE{i}", 2.0, "left"), ("Densité", "DENSITE{i}", 2.3, "right")]
-    x_shift = 11.6
-    px = x_shift
-    for title, _, w, align in plants:
-        d.label(px, y + 0.6, w, 0.45, title, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
-                align=align, framed=True)
-        px += w
-    for r, i in enumerate(range(1, 11)):
-        px = x_shift
-        for _, pattern, w, align in plants:
-            d.field(px, y + 1.05 + r * TABLE_ROW, w, TABLE_ROW, pattern.format(i=i), size=7, align=align, framed=True)
-            px += w
+    table(d, y + 0.6, plants, range(1, 11), x0=11.6)
     y += 0.6 + 0.45 + 10 * TABLE_ROW + 0.3
     d.band(y, "VISITES PRÉCÉDENTES")
     visits = [("Date", "DATE_VIS{i}", 3.0, "left"), ("Survie (%)", "POUR_SV{i}", 3.0, "right"),
