@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "billing/TDDM_DevisOperation.h"
+#include "map/QuoteSiteMap.h"
 #include "billing/TF_facturation.h"
 #include "billing/TFiche_ferm.h"
 #include "shell/TF_main.h"
@@ -79,6 +80,7 @@ void TF_main::Devisdopration2Click()
         delete window;
         return;
     }
+    window->setSiteMapMaker(std::make_shared<QuoteSiteMap>(this));
     DDM_DevisOperation = window;
     dockOverMap(window);
     window->show();
