@@ -132,6 +132,11 @@ void reportBeforeDelete(Dataset& ds, const Rules&)
                        "(ETAT IS NULL OR ETAT <> :pe OR TRIM(COALESCE(NO_FACT, '')) <> '')"),
         {{"p", text(ds, "NO_PRESC")}, {"r", text(ds, "NO_RAP")}, {"pe", QStringLiteral("PE")}});
     if (invoiced.toLongLong() > 0) throw SilentAbort{};
+    // Lines archived at a year closing are invoiced lines of another table: they block it too.
+    const QVariant archived =
+        queryValue(ds.database(), QStringLiteral("SELECT COUNT(*) FROM Banque_h WHERE NO_PRESC = :p AND NO_RAP = :r"),
+                   {{"p", text(ds, "NO_PRESC")}, {"r", text(ds, "NO_RAP")}});
+    if (archived.toLongLong() > 0) throw SilentAbort{};
 }
 
 void worksBeforeDelete(Dataset& ds, const Rules&)

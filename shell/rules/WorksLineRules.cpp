@@ -1,6 +1,7 @@
 #include "shell/rules/WorksLineRules.h"
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "shell/Global_v.h"
 #include "shell/rules/RuleSupport.h"
 
@@ -124,6 +125,10 @@ void plannedBeforePost(Dataset& ds, const Rules& rules)
 void executedNewRecord(Dataset& ds, const Rules& rules)
 {
     if (!rules.rapportEnEdition()) throw SilentAbort{};
+    // A report shown with its archived lines: a line added there would never be invoiced.
+    if (DatasetSql::firstFromTable(ds.sql()).compare(QLatin1String("Banque_h"), Qt::CaseInsensitive) == 0)
+        refuse(QStringLiteral("Les lignes de ce rapport ont été archivées à la fermeture de l'année : "
+                              "aucune ligne ne peut y être ajoutée."));
     ds.field(QStringLiteral("NO_PRESC")).setValue(rules.current(QStringLiteral("Inf_rap"), QStringLiteral("NO_PRESC")));
     ds.field(QStringLiteral("NO_RAP")).setValue(rules.current(QStringLiteral("Inf_rap"), QStringLiteral("NO_RAP")));
     ds.field(QStringLiteral("ETAT")).setValue(QStringLiteral("PE"));
