@@ -1,5 +1,7 @@
 #include "map/MapToolState.h"
 
+#include <qgsvectorlayer.h>
+
 void MapToolState::plainPick(const Shape& shape)
 {
     Activeshp = shape;
@@ -34,6 +36,19 @@ void MapToolState::resetSelection()
 {
     emptySlots();
     Tab_uid_selection.count = 0;
+}
+
+void MapToolState::forgetLayer(const QString& layerName)
+{
+    const bool current = Activeshp && Activeshp->layer.compare(layerName, Qt::CaseInsensitive) == 0;
+    const bool picked = Select_lyr && Select_lyr->name().compare(layerName, Qt::CaseInsensitive) == 0;
+    if (current) Activeshp.reset();
+    if (current || picked) {
+        ActiveMergeshp = QgsGeometry();
+        Uid1.reset();
+        Uid2.reset();
+        resetSelection();
+    }
 }
 
 QVector<qint64> MapToolState::selectedIds() const

@@ -48,6 +48,9 @@ public:
     void emptySlots();
     // The selection tool's reset: ids emptied and count 0.
     void resetSelection();
+    // A layer was written again and its shapes renumbered: every id held for it is forgotten
+    // (the current shape, the picks and their union), so that no later step reaches another shape.
+    void forgetLayer(const QString& layerName);
     // The identifiers of the filled ids, in slot order.
     QVector<qint64> selectedIds() const;
 

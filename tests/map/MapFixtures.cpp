@@ -30,6 +30,27 @@ QString shapefile(const QString& folder, const QString& name, const QStringList&
     return path;
 }
 
+QString shapefileOf(const QString& folder, const QString& name, const QStringList& fields, const QList<Shape>& shapes)
+{
+    QString uri = QStringLiteral("MultiPolygon?crs=EPSG:32188");
+    for (const QString& field : fields) uri += QStringLiteral("&field=%1:string(20)").arg(field);
+    QgsVectorLayer memory(uri, QStringLiteral("fixture"), QStringLiteral("memory"));
+    QgsFeatureList features;
+    for (const Shape& shape : shapes) {
+        QgsFeature feature(memory.fields());
+        feature.setGeometry(QgsGeometry::fromWkt(shape.wkt));
+        for (int i = 0; i < shape.values.size() && i < fields.size(); ++i) feature.setAttribute(i, shape.values.at(i));
+        features << feature;
+    }
+    memory.dataProvider()->addFeatures(features);
+    const QString path = QDir(folder).filePath(name);
+    QgsVectorFileWriter::SaveVectorOptions options;
+    options.driverName = QStringLiteral("ESRI Shapefile");
+    QString error;
+    QgsVectorFileWriter::writeAsVectorFormatV3(&memory, path, memory.transformContext(), options, &error);
+    return path;
+}
+
 QString geotiff(const QString& folder, const QString& name, const QRectF& area)
 {
     const QString path = QDir(folder).filePath(name);

@@ -1,0 +1,238 @@
+#include "map/LayerReplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <qgsfeatureiterator.h>
+#include <qgsfeaturerequest.h>
+#include <qgsvectordataprovider.h>
+#include <qgsvectorfilewriter.h>
+#include <qgsvectorlayer.h>
+#include <qgsvectorlayereditbuffer.h>
+
+namespace LayerReplace {
+
+std::function<bool(const QString&)> beforeMove;
+
+namespace {
+
+QString sourceFile(const QgsVectorLayer* layer)
+{
+    return layer->dataProvider()->dataSourceUri().section(QLatin1Char('|'), 0, 0);
+}
+
+// The layer's own pending edits, under those of the operation.
+LayerEdit withPending(QgsVectorLayer* layer, const LayerEdit& edit)
+{
+    LayerEdit all;
+    if (QgsVectorLayerEditBuffer* buffer = layer->isEditable() ? layer->editBuffer() : nullptr) {
+        for (QgsFeatureId id : buffer->deletedFeatureIds()) all.deleted.insert(id);
+        for (const QgsFeature& added : buffer->addedFeatures()) all.added << added;
+        const QgsGeometryMap geometries = buffer->changedGeometries();
+        for (auto it = geometries.cbegin(); it != geometries.cend(); ++it)
+            if (it.key() >= 0) all.geometries.insert(it.key(), it.value());
+        const QgsChangedAttributesMap values = buffer->changedAttributeValues();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (it.key() >= 0) all.values.insert(it.key(), it.value());
+    }
+    all.deleted.unite(edit.deleted);
+    all.added << edit.added;
+    for (auto it = edit.geometries.cbegin(); it != edit.geometries.cend(); ++it) all.geometries.insert(it.key(), it.value());
+    for (auto it = edit.values.cbegin(); it != edit.values.cend(); ++it) {
+        QgsAttributeMap& values = all.values[it.key()];
+        for (auto v = it.value().cbegin(); v != it.value().cend(); ++v) values.insert(v.key(), v.value());
+    }
+    return all;
+}
+
+QgsFeature sized(QgsFeature feature, int count)
+{
+    QgsAttributes values = feature.attributes();
+    values.resize(count);
+    feature.setAttributes(values);
+    return feature;
+}
+
+bool applyInPlace(QgsVectorLayer* layer, const LayerEdit& edit, QString* error)
+{
+    if (layer->isEditable() && !layer->commitChanges()) {
+        if (error) *error = QStringLiteral("Les modifications du thème %1 n'ont pas pu être appliquées.").arg(layer->name());
+        return false;
+    }
+    QgsVectorDataProvider* provider = layer->dataProvider();
+    QgsGeometryMap geometries;
+    for (auto it = edit.geometries.cbegin(); it != edit.geometries.cend(); ++it)
+        if (!edit.deleted.contains(it.key())) geometries.insert(it.key(), it.value());
+    QgsChangedAttributesMap values;
+    for (auto it = edit.values.cbegin(); it != edit.values.cend(); ++it)
+        if (!edit.deleted.contains(it.key())) values.insert(it.key(), it.value());
+    QgsFeatureList added;
+    for (const QgsFeature& feature : edit.added) added << sized(feature, layer->fields().count());
+    QgsFeatureIds deleted(edit.deleted.cbegin(), edit.deleted.cend());
+    const bool done = (geometries.isEmpty() || provider->changeGeometryValues(geometries))
+                      && (values.isEmpty() || provider->changeAttributeValues(values))
+                      && (deleted.isEmpty() || provider->deleteFeatures(deleted))
+                      && (added.isEmpty() || provider->addFeatures(added));
+    layer->updateExtents();
+    layer->triggerRepaint();
+    if (!done && error) *error = QStringLiteral("Le thème %1 n'a pas pu être modifié.").arg(layer->name());
+    return done;
+}
+
+} // namespace
+
+bool isFileLayer(const QgsVectorLayer* layer)
+{
+    return layer && layer->providerType() == QLatin1String("ogr")
+           && sourceFile(layer).endsWith(QLatin1String(".shp"), Qt::CaseInsensitive);
+}
+
+QStringList shapefileParts(const QString& shp)
+{
+    const QFileInfo info(shp);
+    QStringList parts;
+    for (const char* ext : {"shp", "shx", "dbf", "prj", "cpg", "qpj", "sbn", "sbx"})
+        parts << info.dir().filePath(info.completeBaseName() + '.' + QLatin1String(ext));
+    return parts;
+}
+
+bool swapFiles(const QStringList& sources, const QStringList& targets, QString* error)
+{
+    if (targets.isEmpty()) return true;
+    QTemporaryDir aside(QFileInfo(targets.first()).dir().filePath(QStringLiteral(".kaldo-old-XXXXXX")));
+    if (!aside.isValid()) {
+        if (error) *error = QStringLiteral("Impossible d'écrire dans le répertoire %1").arg(QFileInfo(targets.first()).absolutePath());
+        return false;
+    }
+    QVector<QString> keptAside(targets.size());
+    QStringList placed;
+    auto undo = [&] {
+        for (const QString& target : placed) QFile::remove(target);
+        for (int i = 0; i < targets.size(); ++i)
+            if (!keptAside.at(i).isEmpty()) QFile::rename(keptAside.at(i), targets.at(i));
+    };
+    for (int i = 0; i < targets.size(); ++i) {
+        if (!QFile::exists(targets.at(i))) continue;
+        const QString old = aside.filePath(QString::number(i));
+        if (!QFile::rename(targets.at(i), old)) {
+            undo();
+            if (error) *error = QStringLiteral("Impossible de remplacer le fichier %1.").arg(targets.at(i));
+            return false;
+        }
+        keptAside[i] = old;
+    }
+    for (int i = 0; i < targets.size(); ++i) {
+        if (!QFile::exists(sources.at(i))) continue;
+        if ((beforeMove && !beforeMove(targets.at(i))) || !QFile::rename(sources.at(i), targets.at(i))) {
+            undo();
+            if (error) *error = QStringLiteral("Impossible de remplacer le fichier %1 ; les fichiers n'ont pas été modifiés.")
+                                    .arg(targets.at(i));
+            return false;
+        }
+        placed << targets.at(i);
+    }
+    return true;
+}
+
+namespace {
+
+std::unique_ptr<QgsVectorFileWriter> stagedWriter(const QString& staged, const QgsFields& fields, QgsWkbTypes::Type type,
+                                                  const QgsCoordinateReferenceSystem& crs,
+                                                  const QgsCoordinateTransformContext& context)
+{
+    QgsVectorFileWriter::SaveVectorOptions options;
+    options.driverName = QStringLiteral("ESRI Shapefile");
+    options.fileEncoding = QStringLiteral("UTF-8");
+    options.layerName = QFileInfo(staged).completeBaseName();
+    return std::unique_ptr<QgsVectorFileWriter>(
+        QgsVectorFileWriter::create(staged, fields, QgsWkbTypes::multiType(type), crs, context, options));
+}
+
+QString cannotWrite(const QString& folder)
+{
+    return QStringLiteral("Impossible d'écrire dans le répertoire %1").arg(folder);
+}
+
+} // namespace
+
+bool create(const QString& shp, const QgsFields& fields, QgsWkbTypes::Type type, const QgsCoordinateReferenceSystem& crs,
+            QString* error)
+{
+    const QFileInfo info(shp);
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (error) *error = cannotWrite(info.absolutePath());
+        return false;
+    }
+    QTemporaryDir staging(info.dir().filePath(QStringLiteral(".kaldo-XXXXXX")));
+    if (!staging.isValid()) {
+        if (error) *error = cannotWrite(info.absolutePath());
+        return false;
+    }
+    const QString staged = staging.filePath(info.completeBaseName() + QStringLiteral(".shp"));
+    {
+        auto writer = stagedWriter(staged, fields, type, crs, QgsCoordinateTransformContext());
+        if (!writer || writer->hasError() != QgsVectorFileWriter::NoError) {
+            if (error)
+                *error = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(shp, writer ? writer->errorMessage() : QString());
+            return false;
+        }
+    }
+    return swapFiles(shapefileParts(staged), shapefileParts(info.absoluteFilePath()), error);
+}
+
+bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
+{
+    if (!layer || !layer->isValid()) {
+        if (error) *error = QStringLiteral("Le thème à modifier est introuvable.");
+        return false;
+    }
+    const LayerEdit edit = withPending(layer, operation);
+    if (!isFileLayer(layer)) return applyInPlace(layer, edit, error);
+
+    const QString target = QFileInfo(sourceFile(layer)).absoluteFilePath();
+    const QFileInfo info(target);
+    QTemporaryDir staging(info.dir().filePath(QStringLiteral(".kaldo-XXXXXX")));
+    if (!staging.isValid()) {
+        if (error) *error = cannotWrite(info.absolutePath());
+        return false;
+    }
+    const QString staged = staging.filePath(info.completeBaseName() + QStringLiteral(".shp"));
+    const QgsFields fields = layer->fields();
+    {
+        auto writer = stagedWriter(staged, fields, layer->wkbType(), layer->crs(), layer->transformContext());
+        bool written = writer && writer->hasError() == QgsVectorFileWriter::NoError;
+        QgsFeatureIterator it = layer->dataProvider()->getFeatures(QgsFeatureRequest());
+        QgsFeature feature;
+        while (written && it.nextFeature(feature)) {
+            if (edit.deleted.contains(feature.id())) continue;
+            const auto geometry = edit.geometries.constFind(feature.id());
+            if (geometry != edit.geometries.cend()) feature.setGeometry(*geometry);
+            const auto values = edit.values.constFind(feature.id());
+            if (values != edit.values.cend())
+                for (auto v = values->cbegin(); v != values->cend(); ++v) feature.setAttribute(v.key(), v.value());
+            written = writer->addFeature(feature);
+        }
+        for (const QgsFeature& added : edit.added) {
+            if (!written) break;
+            QgsFeature copy = sized(added, fields.count());
+            written = writer->addFeature(copy);
+        }
+        if (!written) {
+            if (error)
+                *error = QStringLiteral("Le thème %1 n'a pas pu être écrit : %2")
+                             .arg(layer->name(), writer ? writer->errorMessage() : QString());
+            return false;
+        }
+    }
+    if (!swapFiles(shapefileParts(staged), shapefileParts(target), error)) return false;
+    if (layer->isEditable()) layer->rollBack();
+    layer->dataProvider()->reloadData();
+    layer->updateExtents(true);
+    layer->triggerRepaint();
+    return true;
+}
+
+} // namespace LayerReplace

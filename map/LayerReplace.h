@@ -1,0 +1,55 @@
+#pragma once
+// The one way a map operation changes a layer. A file layer is written whole into a staging copy
+// beside its files, swapped in only once complete, and reloaded: a failure at any point leaves
+// the files as they were. An in-memory working layer is changed in place.
+//
+// Shapefile feature ids are row numbers: after a replace that deletes shapes they shift, so the
+// callers forget every id of the layer they held (see MapToolState::forgetLayer).
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+#include <qgsfeature.h>
+
+class QgsCoordinateReferenceSystem;
+class QgsVectorLayer;
+
+struct LayerEdit {
+    QSet<qint64> deleted;
+    QgsFeatureList added; // attributes in the layer's field order
+    QHash<qint64, QgsGeometry> geometries;
+    QHash<qint64, QgsAttributeMap> values;
+
+    bool isEmpty() const { return deleted.isEmpty() && added.isEmpty() && geometries.isEmpty() && values.isEmpty(); }
+};
+
+namespace LayerReplace {
+
+// Applies the edit together with the layer's own pending edits (which it settles). False with a
+// French message when nothing was changed.
+bool apply(QgsVectorLayer* layer, const LayerEdit& edit, QString* error = nullptr);
+
+// Writes the layer again as it stands (settling its pending edits).
+inline bool save(QgsVectorLayer* layer, QString* error = nullptr) { return apply(layer, LayerEdit(), error); }
+
+// Writes an empty shapefile in place of any at that path, through the same staging and swap.
+bool create(const QString& shp, const QgsFields& fields, QgsWkbTypes::Type type, const QgsCoordinateReferenceSystem& crs,
+            QString* error = nullptr);
+
+// Whether the layer is read from a shapefile (else it is changed in place).
+bool isFileLayer(const QgsVectorLayer* layer);
+
+// The files of a shapefile: .shp, .shx, .dbf, .prj, .cpg, .qpj, .sbn, .sbx beside it.
+QStringList shapefileParts(const QString& shp);
+
+// Swaps the staged files in place of the targets' (the same list order; missing sources remove
+// their target). Old files are kept aside until every new one is in place, and put back when a
+// step fails.
+bool swapFiles(const QStringList& sources, const QStringList& targets, QString* error);
+
+// For tests: called before each file is moved into place; answering false makes that move fail.
+extern std::function<bool(const QString& target)> beforeMove;
+
+} // namespace LayerReplace

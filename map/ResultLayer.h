@@ -1,0 +1,43 @@
+#pragma once
+// The result layer of the report catalogue: Resultat_carto.shp in the map-project folder, one
+// polygon per shape of each reported record, keyed Id_result. Keys are found through a key index
+// of the searched layer, read once per run; the shapes added are written in one go at the save.
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "map/KeyIndex.h"
+#include "reports/MapResult.h"
+
+class MapWorkspace;
+struct LayerEdit;
+
+class ResultLayer : public MapResultLayer {
+public:
+    static inline const QString LayerName = QStringLiteral("Resultat_carto.shp");
+
+    // projectFolder answers the map-project folder at each run (it may change between runs).
+    ResultLayer(MapWorkspace& workspace, std::function<QString()> projectFolder);
+    ~ResultLayer() override;
+
+    void CreateNewResultat(const QString& Le_champ_to_add) override;
+    void AddPolyToResultat(const QString& Le_champ_to_search, const QString& Le_id,
+                           const QString& Le_shp_to_search) override;
+    void SaveResultat() override;
+
+    // Called when the layer is made anew: the tools forget their current shape and merged picks.
+    std::function<void()> forgetShapes;
+    // Where a failure is told (a message box in the program).
+    std::function<void(const QString&)> report;
+
+    QString path() const;
+
+private:
+    void fail(const QString& message);
+
+    MapWorkspace& workspace_;
+    std::function<QString()> projectFolder_;
+    QHash<QString, KeyIndex> indexes_; // per layer and field, for one run
+    std::unique_ptr<LayerEdit> pending_;
+};
