@@ -60,7 +60,7 @@ QWidget* create(const Control& c, QWidget* parent, const Sources& sources)
         return edit;
     }
     case Kind::ComboBox: {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new DbPickList(parent);
         if (!c.text.isEmpty()) FieldLink::bind(combo, sourceOf(c, sources), c.text);
         return combo;
     }

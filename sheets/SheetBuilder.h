@@ -44,7 +44,7 @@ enum class Kind {
     Tabs,         // QTabWidget
     Page,         // a page of the parent Tabs; text: the tab's caption
     Edit,         // QLineEdit; text: field
-    ComboBox,     // QComboBox (pick list, items added by the sheet); text: field
+    ComboBox,     // DbPickList (pick list, items added by the sheet); text: field
     LookupCombo,  // DbLookupCombo (the sheet calls setLookup); text: field
     DateEdit,     // QDateEdit, empty allowed; text: field
     CheckBox,     // QCheckBox; text: caption, field: field

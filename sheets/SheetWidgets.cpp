@@ -82,9 +82,36 @@ void DbRadioGroup::setValue(const QVariant& value)
     buttons_->setExclusive(true);
 }
 
+// ---- DbPickList ----
+
+void DbPickList::showPopup()
+{
+    emit droppedDown();
+    QComboBox::showPopup();
+}
+
+void DbPickList::hidePopup()
+{
+    QComboBox::hidePopup();
+    emit closedUp();
+}
+
 // ---- DbLookupCombo ----
 
-DbLookupCombo::DbLookupCombo(QWidget* parent) : QComboBox(parent) {}
+DbLookupCombo::DbLookupCombo(QWidget* parent) : DbPickList(parent) {}
+
+void DbLookupCombo::setFilterWhileOpen(bool on)
+{
+    disconnect(this, &DbPickList::droppedDown, this, nullptr);
+    disconnect(this, &DbPickList::closedUp, this, nullptr);
+    if (!on) return;
+    connect(this, &DbPickList::droppedDown, this, [this] {
+        if (lookup_) lookup_->setFiltered(true);
+    });
+    connect(this, &DbPickList::closedUp, this, [this] {
+        if (lookup_) lookup_->setFiltered(false);
+    });
+}
 
 void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QVector<Column>& columns)
 {
@@ -137,6 +164,34 @@ QVariant DbLookupCombo::currentValue(const QString& field) const
     if (!model_ || !lookup_ || currentIndex() < 0) return {};
     const int index = lookup_->fieldIndex(field);
     return index < 0 ? QVariant() : lookup_->valueAt(currentIndex(), index);
+}
+
+// ---- DbLookupDelegate ----
+
+DbLookupDelegate::DbLookupDelegate(Dataset* lookup, const QString& keyField,
+                                   const QVector<DbLookupCombo::Column>& columns, QObject* parent)
+    : QStyledItemDelegate(parent), lookup_(lookup), keyField_(keyField), columns_(columns)
+{
+}
+
+QWidget* DbLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* combo = new DbLookupCombo(parent);
+    if (lookup_) combo->setLookup(lookup_, keyField_, columns_);
+    combo->setFilterWhileOpen(true);
+    return combo;
+}
+
+void DbLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* combo = static_cast<DbLookupCombo*>(editor);
+    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+}
+
+void DbLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* combo = static_cast<DbLookupCombo*>(editor);
+    if (combo->currentIndex() >= 0) model->setData(index, combo->currentKey());
 }
 
 // ---- DbNavigator ----

@@ -6,10 +6,15 @@
 //   DbLookupCombo  a combo box whose choices are the rows of a lookup dataset, shown in several
 //                  columns; its text is the key field, so FieldLink binds it to the field holding
 //                  the key, and it can be used unbound (currentKey).
+//   DbPickList     a pick list (QComboBox) that tells when its list opens and closes, so that a
+//                  sheet fills it or narrows its lookup only while it is open.
+//   DbLookupDelegate  a grid column edited with a DbLookupCombo: shows the lookup's rows, stores
+//                  the key field.
 //   DbNavigator    first, prior, next, last, insert, delete, edit, post, cancel and refresh of one
 //                  dataset, each button enabled as the dataset's state allows.
 #include <QComboBox>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -59,7 +64,20 @@ private:
     QVariantList values_;
 };
 
-class DbLookupCombo : public QComboBox {
+class DbPickList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DbPickList(QWidget* parent = nullptr) : QComboBox(parent) {}
+    void showPopup() override;
+    void hidePopup() override;
+
+signals:
+    // Before the list opens (items added now are shown) and after it closed.
+    void droppedDown();
+    void closedUp();
+};
+
+class DbLookupCombo : public DbPickList {
     Q_OBJECT
 public:
     struct Column {
@@ -78,6 +96,9 @@ public:
     QString currentKey() const;
     // A value of the chosen lookup row (empty when none).
     QVariant currentValue(const QString& field) const;
+    // The lookup dataset's own filter (retired entries left out) applies only while the list is
+    // open, so that a stored retired value still shows.
+    void setFilterWhileOpen(bool on);
 
 private:
     void lookupChanged();
@@ -85,6 +106,21 @@ private:
     QPointer<Dataset> lookup_;
     DatasetModel* model_ = nullptr;
     QString keyField_;
+};
+
+class DbLookupDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DbLookupDelegate(Dataset* lookup, const QString& keyField, const QVector<DbLookupCombo::Column>& columns,
+                     QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    QPointer<Dataset> lookup_;
+    QString keyField_;
+    QVector<DbLookupCombo::Column> columns_;
 };
 
 class DbNavigator : public QWidget {

@@ -1,5 +1,7 @@
 #include "shell/SearchTree.h"
 
+#include "sheets/StandRecords.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 #include "shell/NameFilter.h"
+#include "sheets/StandRecords.h"
 
 namespace {
 
@@ -471,8 +474,9 @@ void SearchTree::click(TreeNode* node, bool userClick)
         hide("Info_pres");
         hide("Info_exec");
         if (!visible("Info_peup")) show("Info_peup");
-        if (data_ && data_->Inf_peup && data_->Inf_peup->active() && settle(data_->Inf_peup, hooks.message))
-            data_->Inf_peup->locate(QStringLiteral("ID_PEUP"), node->key, true);
+        // The stand sheet shows the stands of the stand's lot.
+        if (data_ && data_->Inf_peup && settle(data_->Inf_peup, hooks.message))
+            StandRecords::showStand(*data_, node->key);
         activate(Layer_peuplement);
         Champ_cle_courant = QStringLiteral("ID_PEUP");
         findFeature(Layer_peuplement, node->key, QStringLiteral("ID_PEUP"), true);

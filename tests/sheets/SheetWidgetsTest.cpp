@@ -74,6 +74,22 @@ TEST_F(SheetWidgetsTest, LookupComboShowsTheKeyOnceItsRowsOpen)
     EXPECT_EQ(queryValue(db, "SELECT CODE_ACT FROM Inf_prod WHERE NO_ACT = '0003'"), QVariant("EP"));
 }
 
+TEST_F(SheetWidgetsTest, LookupFilterAppliesOnlyWhileTheListIsOpen)
+{
+    works->setFilter("CODE_ACT <> 'PL'");  // PL retired
+    lookup->setFilterWhileOpen(true);
+    owners->open();
+    works->open();
+    owners->last();
+    EXPECT_EQ(lookup->currentKey(), "PL") << "a stored retired value still shows";
+    lookup->showPopup();
+    EXPECT_EQ(works->recordCount(), 1) << "retired entries are not offered";
+    lookup->hidePopup();
+    EXPECT_EQ(works->recordCount(), 2);
+    EXPECT_EQ(lookup->currentKey(), "PL");
+    EXPECT_FALSE(owners->isEditing()) << "opening the list writes nothing";
+}
+
 TEST_F(SheetWidgetsTest, NavigatorFollowsTheDatasetState)
 {
     auto* nav = built.get<DbNavigator>("Nav");

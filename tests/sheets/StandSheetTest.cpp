@@ -1,0 +1,158 @@
+// The stand sheet over the data module's datasets with the record rules: species boxes filled
+// from ESS_P and written back by the rule, the prism editor converting only a count typed since
+// entering it, "K" and the generated inventory rows.
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "sheets/StandInventory.h"
+#include "sheets/StandRecords.h"
+#include "sheets/StandSheetLayout.h"
+#include "sheets/TInfo_peup.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/Global_v.h"
+#include "shell/MainSchema.h"
+#include "shell/rules/RecordRules.h"
+
+namespace {
+
+class StandSheetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global_v::reset();
+        QString error;
+        ASSERT_TRUE(MainSchema::ensure(db(), &error)) << error.toStdString();
+        for (const char* sql : {
+                 "INSERT INTO Essence (CODE_ESS, NOM_ESS, Coef_def, Solide_app, ARCHIVE) VALUES ('SAB', 'Sapin', 0.45, 0.9, 0)",
+                 "INSERT INTO Essence (CODE_ESS, NOM_ESS, Coef_def, Solide_app, ARCHIVE) VALUES ('EPN', 'Épinette noire', 0.45, 0.9, 0)",
+                 "INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, LOT) VALUES ('LOT0000001', '0001', '01', 'A')",
+                 "INSERT INTO Inf_peup (ID_PEUP, ID_PROP, NO_PEUP, ESS_P) VALUES ('P000000001', 'LOT0000001', '1', 'SAB/EPN')",
+                 "INSERT INTO Inf_inv (ID_PEUP, NB_PE, HAUT_SAB) VALUES ('P000000001', 5, 12)",
+             })
+            execSql(db(), QString::fromUtf8(sql));
+        catalogue_.createCatalogue(&owner_, db());
+        RecordRules::attach(catalogue_, RecordRules::programContext());
+        messages_ = std::make_unique<Messages::Recorder>();
+        sheet_ = std::make_unique<TInfo_peup>(nullptr, &catalogue_);
+        sheet_->build();
+        ASSERT_TRUE(StandRecords::showStand(catalogue_, "P000000001"));
+    }
+    void TearDown() override
+    {
+        sheet_.reset();
+        messages_.reset();
+        catalogue_.destroyCatalogue();
+        Global_v::reset();
+    }
+    QSqlDatabase db() const { return sqlite_.db(); }
+    template <class T>
+    T* get(const QString& name) const
+    {
+        return qobject_cast<T*>(sheet_->control(name));
+    }
+    // A count typed in a species' prism editor, then the editor left.
+    void typePrism(const QString& code, const QString& text, bool typed = true)
+    {
+        auto* prism = get<QLineEdit>(StandSheetLayout::inventoryEditor(code, 0));
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(prism, &in);
+        if (typed) {
+            prism->setText(text);
+            emit prism->textEdited(text);
+        }
+        emit prism->editingFinished();
+    }
+    double st(const char* code) const { return catalogue_.wwInf_inv->value(QStringLiteral("ST_") + code).toDouble(); }
+
+    TestSupport::SqliteDb sqlite_;
+    QObject owner_;
+    DatasetCatalogue catalogue_;
+    std::unique_ptr<Messages::Recorder> messages_;
+    std::unique_ptr<TInfo_peup> sheet_;
+};
+
+TEST_F(StandSheetTest, SpeciesBoxesFollowEssPAndArePostedBackPadded)
+{
+    QStringList shown;
+    for (const QString& name : StandSheetLayout::mainSpeciesEditors()) shown << get<QComboBox>(name)->currentText();
+    EXPECT_EQ(shown, (QStringList{"SAB", "EPN", "", "", "", ""}));
+    EXPECT_EQ(sheet_->lowerSpecies(), (QStringList{"", "", "", "", "", ""}));
+    Dataset& stand = *catalogue_.Inf_peup;
+    ASSERT_TRUE(stand.edit());
+    get<QComboBox>("E_9")->setEditText("BOP");
+    ASSERT_TRUE(stand.post()) << messages_->shown.join('\n').toStdString();
+    EXPECT_EQ(queryValue(db(), "SELECT ESS_P FROM Inf_peup").toString(), "SAB/EPN/   /   /   /   ");
+    EXPECT_EQ(queryValue(db(), "SELECT ESS_P_SI FROM Inf_peup").toString(), "BOP/   /   /   /   /   ");
+    // The navigator's insert empties the boxes.
+    sheet_->NavigatorClick(4);
+    EXPECT_EQ(sheet_->mainSpecies(), (QStringList{"", "", "", "", "", ""}));
+    EXPECT_EQ(Global_v::Champ_cle_courant, "ID_PEUP");
+}
+
+TEST_F(StandSheetTest, PrismEditorConvertsOnlyATypedCount)
+{
+    struct Case {
+        const char* nbPe;
+        const char* count;
+        double first, second;  // after typing, after entering and leaving again untouched
+        int messages;
+    };
+    const Case cases[] = {
+        {"5", "7", 2.8, 2.8, 0}, {"1", "7", 14, 14, 0}, {"", "7", 14, 14, 1}, {"0", "9", 14, 14, 1}, {"x", "9", 14, 14, 1},
+    };
+    auto* nbPe = get<QLineEdit>("E_14");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Nb. PE ") + c.nbPe);
+        messages_->shown.clear();
+        nbPe->setText(c.nbPe);
+        emit nbPe->textEdited(c.nbPe);
+        typePrism("SAB", c.count);
+        EXPECT_DOUBLE_EQ(st("SAB"), c.first);
+        typePrism("SAB", QString(), false);
+        EXPECT_DOUBLE_EQ(st("SAB"), c.second);
+        EXPECT_EQ(messages_->shown.size(), c.messages);
+    }
+    // The volume followed the last converted count (14 × 12 × 0.45 × 0.9).
+    EXPECT_DOUBLE_EQ(catalogue_.wwInf_inv->value("VOL_H_SAB").toDouble(), 68.04);
+    EXPECT_FALSE(get<QLineEdit>("E_SABb")->isEnabled()) << "the volume is not typed";
+}
+
+TEST_F(StandSheetTest, ImportButtonNeedsEditingThenSaysItIsMissing)
+{
+    sheet_->KClick();
+    ASSERT_TRUE(catalogue_.Inf_peup->edit());
+    sheet_->KClick();
+    EXPECT_EQ(messages_->shown,
+              (QStringList{"Vous devez être en édition/insertion.", "Cette fonction n'est pas encore disponible."}));
+    int imports = 0;
+    TInfo_peup::importStands = [&](TInfo_peup&) { ++imports; };
+    sheet_->KClick();
+    TInfo_peup::importStands = nullptr;
+    EXPECT_EQ(imports, 1);
+}
+
+TEST_F(StandSheetTest, InventoryRowsAreGeneratedPerSpecies)
+{
+    const QStringList codes = StandInventory::firstPageSpecies() + StandInventory::nextPageSpecies();
+    EXPECT_EQ(codes.size(), 26);
+    for (const QString& code : codes) {
+        ASSERT_TRUE(get<QLabel>("L_" + code)) << code.toStdString();
+        for (int i = 0; i < 8; ++i) {
+            auto* editor = get<QLineEdit>(StandSheetLayout::inventoryEditor(code, i));
+            ASSERT_TRUE(editor) << code.toStdString() << i;
+        }
+    }
+    EXPECT_EQ(get<QLabel>("L_S5")->text(), "% Prés.: ");
+    EXPECT_EQ(get<QLabel>("L_I5")->text(), "% Présence: ");
+    EXPECT_EQ(get<QLineEdit>("E_BOPa")->text(), "");
+    EXPECT_EQ(get<QLineEdit>("E_SABa")->text(), "12");
+}
+
+} // namespace
