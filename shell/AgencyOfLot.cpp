@@ -24,7 +24,7 @@ Agency find(const QSqlDatabase& main, const QString& tenure, const QString& muni
     Agency agency;
     QSqlQuery q(main);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT CODE, PROGRAMME, CHEMIN_MRN, NO_AGENCE, REGION_ADM, CONS_FOR FROM Agence "
+    q.prepare(QStringLiteral("SELECT CODE, PROGRAMME, CHEMIN_MRN, NO_AGENCE, REGION_ADM, CONS_FOR, NOM_AGENCE FROM Agence "
                              "WHERE CODE = :code AND PROGRAMME = :programme ORDER BY CODE"));
     q.bindValue(QStringLiteral(":code"), municipalityAgence.left(2));
     q.bindValue(QStringLiteral(":programme"), programmeCode(tenure));
@@ -37,6 +37,7 @@ Agency find(const QSqlDatabase& main, const QString& tenure, const QString& muni
     agency.noAgence = q.value(3).toString();
     agency.regionAdm = q.value(4).toString();
     agency.consFor = q.value(5).toString();
+    agency.name = q.value(6).toString();
     return agency;
 }
 

@@ -16,6 +16,7 @@ struct Agency {
     QString noAgence;   // official agency number
     QString regionAdm;
     QString consFor;    // adviser number
+    QString name;       // NOM_AGENCE, printed on the technical documents
 };
 
 // "AI" when the tenure begins with "4", otherwise "AR" (an empty tenure included).
