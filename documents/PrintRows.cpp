@@ -85,9 +85,21 @@ QString newKey(const QString& previous)
     return key;
 }
 
+namespace {
+
+// The columns of a table; PostgreSQL keeps unquoted names in lower case.
+QSqlRecord tableRecord(const QSqlDatabase& db, const QString& table)
+{
+    QSqlRecord record = db.record(table);
+    if (record.isEmpty()) record = db.record(table.toLower());
+    return record;
+}
+
+} // namespace
+
 bool hasColumn(const QSqlDatabase& db, const QString& table, const QString& column)
 {
-    const QSqlRecord record = db.record(table);
+    const QSqlRecord record = tableRecord(db, table);
     for (int i = 0; i < record.count(); ++i)
         if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0) return true;
     return false;
@@ -125,7 +137,7 @@ QVariant toColumn(const QString& table, const QSqlField& field, const QVariant& 
 
 void insert(const QSqlDatabase& db, const QString& table, const WorkRow& row)
 {
-    const QSqlRecord record = db.record(table);
+    const QSqlRecord record = tableRecord(db, table);
     QStringList columns;
     QVariantList values;
     for (const QString& column : row.columns()) {
