@@ -237,6 +237,10 @@ void DbNavigator::setVisibleButtons(const QVector<Button>& buttons)
 void DbNavigator::click(Button which)
 {
     if (!dataset_ || !dataset_->active()) return;
+    if (beforeAction && !beforeAction(which)) {
+        updateButtons();
+        return;
+    }
     try {
         switch (which) {
         case First: dataset_->first(); break;

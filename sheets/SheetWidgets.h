@@ -19,6 +19,7 @@
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 
 #include "platform/Dataset.h"
 
@@ -136,6 +137,9 @@ public:
     QToolButton* button(Button which) const { return buttons_[which]; }
     // Runs a button's action as a click does (delete asks first).
     void click(Button which);
+    // Asked before each button's action; false cancels the action (the hook has said why) and
+    // clicked is not emitted. Unset: every action runs.
+    std::function<bool(Button which)> beforeAction;
 
 signals:
     // After a button's action (the sheets follow inserts and posts).

@@ -6,6 +6,9 @@
 #include "platform/TextTests.h"
 #include "sheets/ExecutionReportValidation.h"
 #include "sheets/PrescriptionValidation.h"
+#include "sheets/RequiredFields.h"
+#include "shell/FieldSearch.h"
+#include "platform/Messages.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 
@@ -61,3 +64,29 @@ bool TValid_fonct::Valid_rap_exec_sigga(Dataset& La_table_rap, Dataset& La_table
 }
 
 bool TValid_fonct::Is_numeric_text(const QString& text) { return TextTests::isNumericText(text); }
+
+static bool markRequired(RequiredFields::Variant variant, const QStringList& works, QWidget* form)
+{
+    FieldSearch::resetEditors(form);
+    RequiredFields::Lot lot;
+    if (DataModule1 && DataModule1->wwInf_prop && DataModule1->wwInf_prop->active()) {
+        lot.tenure = DataModule1->wwInf_prop->value(QStringLiteral("TENURE")).toString();
+        lot.codeMunic = DataModule1->wwInf_prop->value(QStringLiteral("MUNICIP")).toString();
+    }
+    try {
+        FieldSearch::paintFields(form, RequiredFields::find(TValid_fonct::dataModuleContext(), variant, works, lot));
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
+    return false;
+}
+
+bool TValid_fonct::Aff_pres_type(const QStringList& Les_travaux, QWidget* Active_form)
+{
+    return markRequired(RequiredFields::Variant::Prescription, Les_travaux, Active_form);
+}
+
+bool TValid_fonct::Aff_rap_type(const QStringList& Les_travaux, QWidget* Active_form)
+{
+    return markRequired(RequiredFields::Variant::Report, Les_travaux, Active_form);
+}

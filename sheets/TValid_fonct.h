@@ -4,6 +4,7 @@
 // ExecutionReportValidation; this window hands them the data module's databases and writes
 // their findings into Msg_erreur_sigga and Msg_avert_sigga.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "sheets/ProvincialValidationContext.h"
@@ -26,6 +27,11 @@ public:
     bool Valid_rap_exec_sigga(Dataset& La_table_rap, Dataset& La_table_lot, Dataset& La_table_prod,
                               Dataset& La_table_demande, Dataset& La_table_banque_t, Dataset& La_table_Memo,
                               const QString& Mode);
+    // Paints yellow the editors of Active_form bound to the fields the province requires for the
+    // works (the activity codes of the works lines, in order), the lot being the data module's
+    // current one; every editor painted before gets its normal colour back first. Always false.
+    bool Aff_pres_type(const QStringList& Les_travaux, QWidget* Active_form);
+    bool Aff_rap_type(const QStringList& Les_travaux, QWidget* Active_form);
     // Digits 0-9 and periods only; the empty text is numeric.
     static bool Is_numeric_text(const QString& text);
     // Answers true for every lot.

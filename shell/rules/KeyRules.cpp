@@ -69,7 +69,7 @@ static QString padded(qlonglong n, int width)
 }
 
 // A counter as the serial writes it: zero-padded to 6 digits up to 900000, as stored above.
-static QString counterText(qlonglong n)
+QString counterText(qlonglong n)
 {
     return n <= 900000 ? padded(n, 6) : QString::number(n);
 }
@@ -113,8 +113,8 @@ static std::optional<AgencyRow> findAgency(const QSqlDatabase& db, const QString
 
 // Moves a counter by one and answers its value before the move. Writing first locks the row, so
 // that no other workstation reads the same value before this transaction ends.
-static qlonglong takeCounter(const QSqlDatabase& db, const QString& table, const QString& column, const QVariant& id,
-                             const QString& what)
+qlonglong takeCounter(const QSqlDatabase& db, const QString& table, const QString& column, const QVariant& id,
+                      const QString& what)
 {
     const QVariantMap key{{"id", id}};
     execSql(db, QStringLiteral("UPDATE %1 SET %2 = %2 + 1 WHERE ID = :id").arg(table, column), key);

@@ -39,6 +39,13 @@ struct PrescriptionSource {
 // (no agency, no sector, a component of the wrong width, a counter that is not a number); no
 // counter moves then.
 QString newPrescriptionNumber(const QSqlDatabase& db, const PrescriptionSource& source);
+// The serial of a prescription number: the counter zero-padded to 6 digits up to 900000.
+QString counterText(qlonglong n);
+// Moves the counter column of the table's row ID = id by one, inside the caller's transaction,
+// and answers its value before the move; refuses (SilentAbort after a message naming what) when
+// the stored value is not a number.
+qlonglong takeCounter(const QSqlDatabase& db, const QString& table, const QString& column, const QVariant& id,
+                      const QString& what);
 
 // Dataset events.
 void ownerBeforeInsert(Dataset& ds, const Rules& rules);

@@ -1,5 +1,6 @@
 // The sheets' own data-aware widgets bound to a dataset: the radio group through its value, the
-// lookup combo showing the key of its lookup rows, the navigator's buttons following the state.
+// lookup combo showing the key of its lookup rows, the navigator's buttons following the state
+// and its before-action hook.
 #include <QRadioButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -109,6 +110,24 @@ TEST_F(SheetWidgetsTest, NavigatorFollowsTheDatasetState)
     nav->click(DbNavigator::Delete);
     EXPECT_EQ(messages.asked, QStringList{"Supprimer l'enregistrement ?"});
     EXPECT_EQ(owners->recordCount(), 3);
+}
+
+TEST_F(SheetWidgetsTest, NavigatorHookRefusesAnActionBeforeItRuns)
+{
+    auto* nav = built.get<DbNavigator>("Nav");
+    owners->open();
+    QList<DbNavigator::Button> asked, done;
+    nav->beforeAction = [&](DbNavigator::Button b) {
+        asked << b;
+        return b != DbNavigator::Edit;
+    };
+    QObject::connect(nav, &DbNavigator::clicked, [&](DbNavigator::Button b) { done << b; });
+    nav->click(DbNavigator::Edit);
+    EXPECT_EQ(owners->state(), Dataset::State::Browse);
+    nav->click(DbNavigator::Next);
+    EXPECT_EQ(owners->recNo(), 1);
+    EXPECT_EQ(asked, (QList<DbNavigator::Button>{DbNavigator::Edit, DbNavigator::Next}));
+    EXPECT_EQ(done, QList<DbNavigator::Button>{DbNavigator::Next});
 }
 
 } // namespace
