@@ -70,10 +70,10 @@ std::optional<double> removedShare(const Totals& totals)
     return Rounding::halfEven((s - totals.residualSum()) / s * 100 * 100, 0) / 100;
 }
 
-Outcome compute(Dataset& species, const QString& plots, const QVector<Slot>& slots)
+Outcome compute(Dataset& species, const QString& plots, const QVector<Slot>& entries)
 {
     bool anyFilled = false;
-    for (const Slot& s : slots) anyFilled = anyFilled || filled(s);
+    for (const Slot& s : entries) anyFilled = anyFilled || filled(s);
     const std::optional<int> n = wholeNumber(plots);
     if (!n || (*n <= 0 && anyFilled)) {
         Messages::show(QStringLiteral("Le nombre de parcelles (« %1 ») doit être un nombre entier plus grand que 0.")
@@ -86,8 +86,8 @@ Outcome compute(Dataset& species, const QString& plots, const QVector<Slot>& slo
     QVector<Reading> readings;
     QStringList beyond;
     const int rows = species.active() ? species.recordCount() : 0;
-    for (int i = 0; i < slots.size(); ++i) {
-        const Slot& s = slots[i];
+    for (int i = 0; i < entries.size(); ++i) {
+        const Slot& s = entries[i];
         if (!filled(s)) continue;
         const QString slotName = QString::number(i + 1);
         if (i >= rows) {

@@ -40,10 +40,10 @@ enum class Outcome {
     Refused,   // a message was shown, nothing changed: the calculator stays open
 };
 
-// Computes the filled slots into the species rows of the dataset (in its order, one slot per row,
+// Computes the filled entries into the species rows of the dataset (in its order, one slot per row,
 // slot i on row i), posting each row through the dataset's rules, all in one transaction. Every
 // slot is checked before any row changes; a refusal names the slot. A species without a row in
-// Essence gets no volume; filled slots beyond the rows are ignored; both are said after the work.
-Outcome compute(Dataset& species, const QString& plots, const QVector<Slot>& slots);
+// Essence gets no volume; filled entries beyond the rows are ignored; both are said after the work.
+Outcome compute(Dataset& species, const QString& plots, const QVector<Slot>& entries);
 
 } // namespace PrismCalculator

@@ -4,6 +4,7 @@
 // lot, stand, prescription, report or works entry receives at its creation.
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 

@@ -1,0 +1,307 @@
+#include "sheets/PrescriptionEditing.h"
+
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "sheets/OwnerLots.h"
+#include "sheets/PrescriptionCommands.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/Global_v.h"
+#include "shell/rules/RuleSupport.h"
+
+namespace {
+
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+QString current(Dataset* ds, const QString& field)
+{
+    if (!ds || !ds->active() || ds->isEmpty() || !ds->hasField(field)) return {};
+    return text(ds->value(field));
+}
+
+bool settle(Dataset* ds)
+{
+    if (!ds || !ds->isEditing()) return true;
+    try {
+        return ds->post();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+}
+
+void reopen(Dataset* ds, const QString& sql, const QString& number)
+{
+    ds->close();
+    ds->setSql(sql);
+    ds->setParam(QStringLiteral("Pno_presc"), number);
+    ds->open();
+}
+
+struct Limit {
+    Dataset* DatasetCatalogue::*dataset;
+    int largest;
+    const char* message;
+};
+
+const Limit kLimits[] = {
+    {&DatasetCatalogue::Banque_t, 4, "Le nombre de travaux sylvicoles doit être plus petit ou égal à 4"},
+    {&DatasetCatalogue::Demande, 5, "Le nombre de plants doit être plus petit ou égal à 5"},
+    {&DatasetCatalogue::wwPresc_inv, 8, "Le nombre d'essence dans Volume/essence doit être plus petit ou égal à 8"},
+};
+
+} // namespace
+
+PrescriptionEditing::PrescriptionEditing(DatasetCatalogue& data, PrescriptionContext& context,
+                                         PrescriptionCommands* commands)
+    : data_(data), context_(context), commands_(commands)
+{
+}
+
+bool PrescriptionEditing::editing() const
+{
+    return (data_.Inf_pres && data_.Inf_pres->isEditing()) || (data_.Demande && data_.Demande->isEditing());
+}
+
+bool PrescriptionEditing::beforeAction(Button button, Dataset* navigated)
+{
+    if (context_.resetColours) context_.resetColours();
+    cancelledNew_.clear();
+    const bool admin = context_.administrateur ? context_.administrateur() : Global_v::Mode_administrateur;
+    Dataset* presc = data_.Inf_pres;
+    if (button == Button::Insert || button == Button::Edit) {
+        if (button == Button::Edit && !admin && presc && presc->active()) {
+            const int col = presc->fieldIndex(QStringLiteral("NO_ENVOI"));
+            for (int row = 0; col >= 0 && row < presc->recordCount(); ++row) {
+                if (!text(presc->valueAt(row, col)).trimmed().isEmpty()) {
+                    Messages::show(QStringLiteral("Enregistrement vérouillé !!!"));
+                    return false;
+                }
+            }
+        }
+        const QString property = (context_.clePropriete ? context_.clePropriete() : Global_v::Cle_propriete).right(2);
+        lots_.clear();
+        Dataset* lots = data_.wwInf_prop;
+        if (lots && lots->active()) {
+            const int noProp = lots->fieldIndex(QStringLiteral("NO_PROP"));
+            const int lot = lots->fieldIndex(QStringLiteral("LOT"));
+            for (int row = 0; noProp >= 0 && lot >= 0 && row < lots->recordCount(); ++row)
+                if (text(lots->valueAt(row, noProp)) == property) lots_ << text(lots->valueAt(row, lot));
+        }
+        Global_v::Champ_cle_courant = QStringLiteral("ID_PRESC");
+        Global_v::Theme_actif = Global_v::Layer_prescription;
+        return true;
+    }
+    if (button == Button::Post || button == Button::Cancel) {
+        for (const Limit& limit : kLimits) {
+            Dataset* ds = data_.*(limit.dataset);
+            if (ds && ds->active() && ds->recordCount() > limit.largest) {
+                Messages::show(QString::fromUtf8(limit.message));
+                return false;
+            }
+        }
+        if (button == Button::Cancel && navigated == presc && presc && presc->state() == Dataset::State::Insert)
+            cancelledNew_ = current(presc, QStringLiteral("NO_PRESC"));
+    }
+    return true;
+}
+
+void PrescriptionEditing::afterAction()
+{
+    if (!cancelledNew_.isEmpty() && data_.Inf_pres && data_.Inf_pres->state() != Dataset::State::Insert) {
+        if (commands_) commands_->giveBack(cancelledNew_);
+        loaded_ = false;
+        prescriptionChanged();
+    }
+    cancelledNew_.clear();
+    if (context_.editMode) context_.editMode(editing());
+}
+
+QStringList PrescriptionEditing::layoutKeys(const QString& agency, const QString& envelope)
+{
+    const auto key = [](const QString& k) { return k.trimmed().isEmpty() ? QStringLiteral("01") : k.trimmed(); };
+    return {key(agency), key(envelope)};
+}
+
+bool PrescriptionEditing::Touche_numerique(const QString& key)
+{
+    if (key.size() != 1) return false;
+    const QChar c = key.at(0);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(' ') ||
+           c == QChar(8);
+}
+
+// ---- Refresh ----
+
+bool PrescriptionEditing::prescriptionChanged()
+{
+    Dataset* presc = data_.Inf_pres;
+    const QString number = presc && presc->active() && !presc->isEmpty() ? current(presc, QStringLiteral("NO_PRESC")) : QString();
+    if (loaded_ && number == loadedNumber_) return false;
+    // The text row a new prescription starts with gets its defaults before it is saved.
+    Dataset* memo = data_.Pres_memo;
+    if (memo && memo->state() == Dataset::State::Insert)
+        for (const char* f : {"DEROG_REG", "AJUST_PPMV"})
+            if (text(memo->value(QLatin1String(f))).isEmpty()) memo->field(QLatin1String(f)).setValue(QStringLiteral("N"));
+    // Rows typed for the prescription left are saved before another one's rows are shown.
+    for (Dataset* ds : {data_.Banque_t, data_.Demande, data_.wwPresc_inv, data_.Pres_memo})
+        if (!settle(ds)) return false;
+    loaded_ = true;
+    loadedNumber_ = number;
+    lastParcel_.clear();
+    try {
+        reopen(data_.Banque_t,
+               QStringLiteral("SELECT * FROM Banque_t WHERE NO_PRESC = :Pno_presc "
+                              "ORDER BY CASE WHEN NO_LIGNE IS NULL THEN 1 ELSE 0 END, NO_LIGNE, ID"),
+               number);
+        reopen(data_.Demande,
+               QStringLiteral("SELECT * FROM Demande WHERE NO_PRESC = :Pno_presc AND NO_RAP IS NULL ORDER BY ID"), number);
+        reopen(data_.wwPresc_inv, QStringLiteral("SELECT * FROM Presc_inv WHERE NO_PRESC = :Pno_presc ORDER BY ID"), number);
+        reopen(memo, QStringLiteral("SELECT * FROM Pres_mem WHERE NO_PRESC = :Pno_presc ORDER BY ID"), number);
+        if (memo->isEmpty() && !number.isEmpty() && memo->append()) {
+            memo->field(QStringLiteral("NO_PRESC")).setValue(number);
+            memo->field(QStringLiteral("DEROG_REG")).setValue(QStringLiteral("N"));
+            memo->field(QStringLiteral("AJUST_PPMV")).setValue(QStringLiteral("N"));
+            memo->post();
+        }
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
+    return true;
+}
+
+// ---- Works lines ----
+
+bool PrescriptionEditing::setEnvelopeForAll(const QString& envelope)
+{
+    Dataset* lines = data_.Banque_t;
+    if (!lines || !lines->active() || lines->isEmpty() || !settle(lines)) return false;
+    const int position = lines->recNo();
+    try {
+        RuleSupport::DeferredMessages deferred;
+        inTransaction(lines->database(), [&] {
+            for (lines->first(); !lines->eof(); lines->next()) {
+                if (!lines->edit()) throw SilentAbort{};
+                lines->field(QStringLiteral("ENV_BUDGET")).setValue(envelope);
+                if (!lines->post()) throw SilentAbort{};
+            }
+        });
+    } catch (const SilentAbort&) {
+        if (lines->isEditing()) lines->cancel();
+        lines->refresh();
+        return false;
+    } catch (const DatasetError& e) {
+        if (lines->isEditing()) lines->cancel();
+        lines->refresh();
+        Messages::show(e.text);
+        return false;
+    }
+    if (position >= 0) lines->setRecNo(position);
+    return true;
+}
+
+void PrescriptionEditing::programChanged()
+{
+    Dataset* lines = data_.Banque_t;
+    if (!lines || !lines->isEditing()) return;
+    lines->field(QStringLiteral("S_PROGRAM")).setValue(lines->value(QStringLiteral("SUPERF_P")));
+    settle(lines);
+}
+
+bool PrescriptionEditing::postLine() { return settle(data_.Banque_t); }
+
+// ---- Copies ----
+
+void PrescriptionEditing::openParcelChoices(const QString& idProp)
+{
+    Dataset* ds = data_.wwChoix_parc;
+    ds->close();
+    ds->setSql(QStringLiteral("SELECT * FROM Inf_pres WHERE ID_PROP = :Pid ORDER BY PNO_PARC, NO_PRESC"));
+    ds->setParam(QStringLiteral("Pid"), idProp);
+    ds->open();
+}
+
+void PrescriptionEditing::openStandChoices(const QString& idProp)
+{
+    Dataset* ds = data_.wwChoix_peup;
+    ds->close();
+    ds->setSql(QStringLiteral("SELECT * FROM Inf_peup WHERE ID_PROP = :Pid ORDER BY NO_PEUP, ID_PEUP"));
+    ds->setParam(QStringLiteral("Pid"), idProp);
+    ds->open();
+}
+
+QStringList PrescriptionEditing::parcelFields()
+{
+    return {"PNO_PARC",   "PUNITE",    "PLOT1",      "PLOT2",      "PLOT3",      "PLOT4",      "PLOT5",      "RELIEF",
+            "PROFOND",    "DRAIN",     "DENS_T",     "TEXTURE",    "PIERRER",    "ARB_R",      "CLASSE_S",   "PPEUP",
+            "NOM_P",      "DENSITE",   "HAUT",       "AGE",        "COMPH",      "COMPL",      "REG_R_F",    "REG_F_R",
+            "REG_RES",    "REG_FEU",   "COUV",       "MORT",       "ORIG_INV",   "ORIG_PEUP",  "TIGE_OPP",   "POTENT_ENT",
+            "TYPE_COEFD", "REC_LAT1",  "REC_LAT2",   "ARB_FR_QTE", "ARB_FR_ESS", "ARB_VET_QT", "CHICOT_QT",  "AUTRE_FAUN",
+            "PENTE_C",    "DEPOT_C",   "DRAIN_C",    "TYPE_ECOL",  "TYPE_BAND1", "TYPE_BAND2", "ZONES_AFF"};
+}
+
+bool PrescriptionEditing::copyParcel(const QString& chosenNoPresc)
+{
+    Dataset* presc = data_.Inf_pres;
+    Dataset* choices = data_.wwChoix_parc;
+    if (!presc || !presc->isEditing() || chosenNoPresc.isEmpty() || chosenNoPresc == lastParcel_) return false;
+    if (!choices || !choices->active() || !choices->locate(QStringLiteral("NO_PRESC"), chosenNoPresc)) return false;
+    lastParcel_ = chosenNoPresc;
+    presc->disableControls();
+    for (const QString& f : parcelFields()) {
+        if (!presc->hasField(f) || !choices->hasField(f)) continue;
+        const QVariant v = choices->value(f);
+        presc->field(f).setValue(v.isNull() ? QVariant() : QVariant(v.toString()));
+    }
+    presc->enableControls();
+    return true;
+}
+
+bool PrescriptionEditing::copyStand(const QString& chosenIdPeup)
+{
+    Dataset* presc = data_.Inf_pres;
+    Dataset* stand = data_.wwChoix_peup;
+    if (!presc || !presc->isEditing() || !stand || !stand->active() ||
+        !stand->locate(QStringLiteral("ID_PEUP"), chosenIdPeup))
+        return false;
+    const auto set = [&](const QString& to, const QVariant& v) {
+        if (presc->hasField(to)) presc->field(to).setValue(v.isNull() ? QVariant() : QVariant(v.toString()));
+    };
+    const auto from = [&](const QString& f) { return stand->hasField(f) ? stand->value(f) : QVariant(); };
+    presc->disableControls();
+    set(QStringLiteral("PPEUP"), from(QStringLiteral("NO_PEUP")));
+    // Site fields only where the prescription has none yet.
+    const QStringList site = {"RELIEF", "PROFOND", "DRAIN", "DENS_T", "TEXTURE", "ARB_R", "CLASSE_S"};
+    for (const QString& f : site)
+        if (text(presc->value(f)).trimmed().isEmpty()) set(f, from(f));
+    if (text(presc->value(QStringLiteral("PIERRER"))).trimmed().isEmpty())
+        set(QStringLiteral("PIERRER"), from(QStringLiteral("PIERRE")));
+    for (const char* f : {"NOM_P", "DENSITE", "HAUT", "AGE", "COMPH", "COMPL", "REG_R_F", "REG_F_R", "REG_RES",
+                          "REG_FEU", "COUV", "MORT", "ESS_P", "ORIG_PEUP", "ORIG_INV"})
+        set(QLatin1String(f), from(QLatin1String(f)));
+    set(QStringLiteral("TYPE_ECOL"), from(QStringLiteral("TYPE_ECO")));
+    set(QStringLiteral("PENTE_C"), text(from(QStringLiteral("PENTE"))).left(1));
+    presc->enableControls();
+    return true;
+}
+
+// ---- Texts ----
+
+bool PrescriptionEditing::appendKeyword(const QString& memoField, const QString& french, const QString& english,
+                                        const QString& langue, bool keepEditing)
+{
+    Dataset* memo = data_.Pres_memo;
+    if (!memo || !memo->active()) return false;
+    try {
+        if (!memo->isEditing() && !memo->edit()) return false;
+        const QString added = OwnerLots::keywordText(langue, french, english);
+        memo->field(memoField).setValue(text(memo->value(memoField)) + added);
+        if (!memo->post()) return false;
+        if (keepEditing) memo->edit();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+    return true;
+}
+
+bool PrescriptionEditing::saveTexts() { return settle(data_.Pres_memo); }
