@@ -1,5 +1,6 @@
 // The main window's commands of the technical documents that print from windows of their own.
 #include "documents/FieldVisitForms.h"
+#include "documents/TPrint_rap_tech.h"
 #include "documents/TPrint_vis.h"
 #include "documents/TRap_ing_f.h"
 #include "platform/Dataset.h"
@@ -35,6 +36,21 @@ void TF_main::Rapportdelingnieur1Click()
     Rap_ing_f = &window;
     window.exec();
     Rap_ing_f = nullptr;
+}
+
+void TF_main::Plandegestion1Click()
+{
+    // The owners and properties of the plan are chosen first; the window opens whatever the user
+    // did there and prints this run's selection.
+    if (mainDatabase().isOpen()) {
+        auto* selection = new TSelect_mult(this);
+        Select_mult = selection;
+        selection->InitSel_multiple(this, QStringLiteral("P"));
+    }
+    TPrint_rap_tech window({mainDatabase(), Global_v::Cle_session, Global_v::Path_geomatique}, this);
+    Print_rap_tech = &window;
+    window.exec();
+    Print_rap_tech = nullptr;
 }
 
 void TF_main::DeleteSessionWorkRows()

@@ -129,6 +129,22 @@ Decimal Decimal::roundedHalfEven(int decimals) const
     return Decimal(negative ? -kept : kept, decimals);
 }
 
+std::optional<Decimal> Decimal::dividedHalfEven(const Decimal& divisor, int decimals) const
+{
+    if (divisor.units_ == 0) return std::nullopt;
+    // a / b with both on one scale, times 10^decimals, the remainder deciding the last digit.
+    const int s = std::max(scale_, divisor.scale_);
+    __int128 a = withScale(s).units_ * pow10(decimals);
+    __int128 b = divisor.withScale(s).units_;
+    const bool negative = (a < 0) != (b < 0);
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    __int128 kept = a / b;
+    const __int128 rest = a % b;
+    if (rest * 2 > b || (rest * 2 == b && kept % 2 == 1)) ++kept;
+    return Decimal(negative ? -kept : kept, decimals);
+}
+
 QString Decimal::toString(int decimals) const
 {
     const Decimal r = roundedHalfEven(decimals).withScale(decimals);

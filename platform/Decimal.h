@@ -28,6 +28,9 @@ public:
 
     // To the given number of decimals, an exact half going to the even neighbour.
     Decimal roundedHalfEven(int decimals) const;
+    // This divided by divisor, to the given number of decimals (an exact half to the even
+    // neighbour); nothing for a zero divisor.
+    std::optional<Decimal> dividedHalfEven(const Decimal& divisor, int decimals) const;
     // Fixed text with "." and exactly `decimals` digits (rounded half to even).
     QString toString(int decimals) const;
     // Shortest exact text ("0.455", "12", "-3.1").

@@ -17,7 +17,6 @@ void TF_main::Rcuprerunplanmisdect1Click() { notYetAvailable(); }
 void TF_main::Plandegestion2Click() { notYetAvailable(); }
 void TF_main::Convertirlanumrotationautomatiqueenannotation1Click() { notYetAvailable(); }
 void TF_main::CrationduclipsurlePPMV1Click() { notYetAvailable(); }
-void TF_main::Plandegestion1Click() { notYetAvailable(); }
 void TF_main::SauvegardedelalgendeduPPMV1Click() { notYetAvailable(); }
 void TF_main::ChargerlalgendeduPPMV1Click() { notYetAvailable(); }
 void TF_main::ChargerlesWMSduMFFP1Click() { notYetAvailable(); }

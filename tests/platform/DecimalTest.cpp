@@ -43,3 +43,19 @@ TEST(Decimal, ProductsAndSumsRoundHalfToEvenOnTheExactValue)
     EXPECT_EQ(Decimal().toString(2), "0.00");
     EXPECT_DOUBLE_EQ(sum.toDouble(), 0.3);
 }
+
+TEST(Decimal, QuotientsRoundHalfToEvenOnTheRemainder)
+{
+    struct Case {
+        const char *a, *b;
+        int decimals;
+        const char* expected; // "" for a zero divisor
+    } cases[] = {
+        {"6000", "100", 0, "60"}, {"1", "8", 2, "0.12"},  {"3", "8", 2, "0.38"},   {"250", "1000", 0, "0"},
+        {"2", "3", 0, "1"},       {"-5", "2", 0, "-2"},   {"7.5", "0.25", 0, "30"}, {"1", "0", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto q = Decimal::parse(c.a)->dividedHalfEven(*Decimal::parse(c.b), c.decimals);
+        EXPECT_EQ(q ? q->toString(c.decimals) : QString(), c.expected) << c.a << " / " << c.b;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// What the management-plan row builder shares between its owner/property part and its
+// stand/works/annex part. Internal to PlanRows*.cpp.
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+#include "documents/PlanRows.h"
+
+namespace PlanRowsImpl {
+
+// A record read for the rows, or none when the lookup found nothing: then every column read
+// from it is left unset instead of taking another record's values.
+struct Rec {
+    QSqlRecord record;
+    bool found = false;
+
+    // The column as text in the program's formats; "" when not found. A column the table lacks
+    // is a structure fault and throws DatasetError.
+    QString text(const char* column) const;
+    QVariant value(const char* column) const;
+    std::optional<Decimal> number(const char* column) const;  // nothing for empty or not numeric
+    Decimal numberOrZero(const char* column) const { return number(column).value_or(Decimal()); }
+    bool hasColumn(const char* column) const { return record.indexOf(QLatin1String(column)) >= 0; }
+};
+
+// All records of a statement with bound values.
+QVector<Rec> select(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+Rec first(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+
+// Copies a source column as text; empties the column when the source was not found (a row kept
+// across lot records must not keep the previous record's value).
+void copy(PlanRow& row, const QString& column, const Rec& source, const char* sourceColumn, bool optional = false);
+// Optional on both sides: written only when the source table has the column too.
+void copyBoth(PlanRow& row, const QString& column, const Rec& source, const char* sourceColumn);
+// Characters [from, from + count) of a text, 1-based like the row formats count them.
+QString chars(const QString& text, int from, int count);
+
+struct Context {
+    QString jobKey;
+    Rec owner;
+    bool english = false;
+    Rec lot, municipality, cadastre, agency, constants, lotList, propertyTexts;
+    QString planNumber, reportDate;
+    std::optional<QString> technician; // Resp_ex of the plan's execution report
+};
+
+struct Stand {
+    Rec stand, type, texts, inventory;
+    QString speciesText; // S2
+};
+
+class Lookups {
+public:
+    explicit Lookups(const QSqlDatabase& db) : db_(db) {}
+    // The first record of table whose keyColumn equals key without regard to case, in the order
+    // given; memoised for the run. An empty key finds nothing.
+    const Rec& find(const char* table, const char* keyColumn, const char* order, const QString& key);
+    // The agency of a lot: the first agence row (in ID order) whose code is the municipality's
+    // AGENCE first two characters and whose programme is the lot's ("AI" for tenures "4…").
+    Rec agency(const Rec& municipality, const Rec& lot);
+
+private:
+    QSqlDatabase db_;
+    QHash<QString, Rec> memo_;
+    std::optional<QVector<Rec>> agencies_;
+};
+
+// Stand, works and annex rows of one stand (PlanStandRows.cpp).
+void addStandRows(const QSqlDatabase& db, Lookups& lookups, const Context& context, const Rec& standRecord,
+                  PlanRowSet& rows);
+
+} // namespace PlanRowsImpl
