@@ -104,7 +104,8 @@ class Section:
                 '    %s\n   </report:section>' % (self.kind, self.height, body))
 
 
-def document(title, heading, subtitle, detail, header_extra=None):
+def document(title, heading, subtitle, detail, header_extra=None, groups=()):
+    """groups: (column, header Section) pairs; the header prints once per value of the column."""
     header = Section("header-page-any", 2.0)
     header.label(0, 0.1, 14.0, 0.9, heading, size=15, bold=True, color="#1f3d1a")
     header.label(0, 1.0, 14.0, 0.5, subtitle, size=8, italic=True)
@@ -114,6 +115,9 @@ def document(title, heading, subtitle, detail, header_extra=None):
     footer = Section("footer-page-any", 0.7)
     footer.line(0, 0.1, WIDTH, 0.1)
     footer.label(0, 0.15, 14.0, 0.45, title, size=7, italic=True)
+    group_xml = "".join('<report:group report:group-column="%s" report:group-page-break="none" '
+                        'report:group-sort="ascending">%s</report:group>' % (column, head.xml())
+                        for column, head in groups)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<kexireport>\n'
             ' <report:content xmlns:report="http://kexi-project.org/report/2.0" '
             'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
@@ -122,9 +126,9 @@ def document(title, heading, subtitle, detail, header_extra=None):
             '  <report:page-style report:page-size="Legal" report:print-orientation="portrait" '
             'fo:margin-top="0.635cm" fo:margin-bottom="0.635cm" fo:margin-left="0.635cm" '
             'fo:margin-right="0.635cm">predefined</report:page-style>\n'
-            '  <report:body>\n   %s\n   %s\n   <report:detail>\n   %s\n   </report:detail>\n  </report:body>\n'
+            '  <report:body>\n   %s\n   %s\n   <report:detail>\n   %s%s\n   </report:detail>\n  </report:body>\n'
             ' </report:content>\n</kexireport>\n'
-            % (escape(title), header.xml(), footer.xml(), detail.xml()))
+            % (escape(title), header.xml(), footer.xml(), group_xml, detail.xml()))
 
 
 SUBTITLE = "Programme d'aide à la mise en valeur des forêts privées"
@@ -348,10 +352,11 @@ def plan_texts(title):
 
 def plan_stands(title):
     d = Section("detail", 0.55)
-    columns = [("No", "NO_PEUP", 1.3, "left"), ("Type", "CODE_PEUP", 2.2, "left"), ("Peuplement", "NOM_PEUP", 5.0, "left"),
-               ("Essences", "Ess_franc", 4.6, "left"), ("Sup. (ha)", "Superficie", 1.8, "right"),
-               ("Âge", "Age1", 1.3, "right"), ("Haut.", "Hauteur1", 1.3, "right"), ("Dens.", "Densite1", 1.3, "right"),
-               ("Stock", "Stock", 1.5, "right")]
+    columns = [("No", "NO_PEUP", 1.0, "left"), ("Type", "CODE_PEUP", 1.8, "left"), ("Peuplement", "NOM_PEUP", 4.2, "left"),
+               ("Essences", "Ess_franc", 4.4, "left"), ("Sup. (ha)", "Superficie", 1.5, "right"),
+               ("Âge", "Age1", 1.0, "right"), ("Haut.", "Hauteur1", 1.0, "right"), ("Dens.", "Densite1", 1.0, "right"),
+               ("Stock", "Stock", 1.2, "right"), ("Vol. m³/ha", "Vol_ha_tot", 1.6, "right"),
+               ("Vol. (m³)", "Vol_tot", 1.6, "right")]
     x = 0.0
     for _, source, w, align in columns:
         d.field(x, 0, w, 0.55, source, size=8, align=align, framed=True)
@@ -370,26 +375,38 @@ def plan_stands(title):
 
 
 def plan_works(title):
-    d = Section("detail", 6.6)
-    d.band(0.1, "PEUPLEMENT")
-    d.field(3.0, 0.1, 2.0, 0.55, "NO_PEUP", size=9, bold=True)
-    d.image(0, 0.8, 5.5, 4.0, "Vue_presc")
-    d.image(5.7, 0.8, 5.5, 4.0, "Vue_peup2")
+    # KReport has no sub-reports: the stand prints once as the header of its group, its works below.
+    stand = Section("group-header", 5.6)
+    stand.band(0.1, "PEUPLEMENT")
+    stand.field(3.0, 0.1, 2.0, 0.55, "NO_PEUP", size=9, bold=True)
+    stand.image(0, 0.8, 5.5, 4.0, "Vue_presc")
+    stand.image(5.7, 0.8, 5.5, 4.0, "Vue_peup2")
     y = 0.8
     for caption, source in [("Type", "CODE_PEUP"), ("Peuplement", "NOM_PEUP"), ("Essences", "Ess_franc"),
                             ("Superficie", "Superficie"), ("Âge", "Age1"), ("Hauteur", "Hauteur1"),
                             ("Densité", "Densite1")]:
-        d.pair(11.5, y, caption, source, label_w=2.4, value_w=6.4)
+        stand.pair(11.5, y, caption, source, label_w=2.4, value_w=6.4)
         y += 0.55
-    d.label(0, 5.0, 3.0, 0.5, "Travaux prévus", bold=True, color="#000000")
-    d.field(3.0, 5.0, 17.3, 0.5, "Traitement", bold=True)
-    d.line(0, 6.4, WIDTH, 6.4)
+    works = [("Travaux prévus", "Traitement", 9.3, "left"), ("Sup. (ha)", "Superf_tr", 2.5, "right"),
+             ("Priorité", "Priorite", 2.5, "left"), ("Programme", "Programme", 3.0, "left"),
+             ("Vol. (m³)", "Vol_tot_t", 3.0, "right")]
+    x = 0.0
+    for caption, _, w, align in works:
+        stand.label(x, 5.0, w, 0.5, caption, size=8, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+                    align=align, framed=True)
+        x += w
+    d = Section("detail", 1.6)
+    x = 0.0
+    for _, source, w, align in works:
+        d.field(x, 0, w, 0.5, source, size=8, align=align, framed=True)
+        x += w
+    d.text(0.3, 0.55, WIDTH - 0.3, 1.0, "Memo_trait", size=8)
 
     def heading(h):
         h.height = 2.6
         h.field(0, 1.8, 10.0, 0.5, "NOM", size=9, bold=True)
         h.field(10.0, 1.8, 10.3, 0.5, "NO_PROP", size=9, align="right")
-    return document(title, PLAN, "Travaux forestiers", d, heading)
+    return document(title, PLAN, "Travaux forestiers", d, heading, groups=[("NO_PEUP", stand)])
 
 
 def plan_signatures(title):
@@ -441,17 +458,35 @@ def plan_owner_information(title):
     return document(title, PLAN, "Document d'information au propriétaire", d)
 
 
+ANNEX_COLUMNS = {
+    2: ("Inventaire par essence (surface terrière m²/ha / hauteur m)",
+        [("No", "NO_PEUP", 1.2, "left"), ("Type", "CODE_PEUP", 1.8, "left"), ("Peuplement", "NOM_PEUP", 4.3, "left"),
+         ("Inventaire", "Ess_franc", 7.6, "left"), ("S.T. tot.", "TOT_ST", 1.6, "right"),
+         ("Sup. (ha)", "Superficie", 1.6, "right"), ("Stock", "Stock_tot", 2.2, "right")]),
+    3: ("Tiges et régénération (tiges/ha)",
+        [("No", "NO_PEUP", 1.2, "left"), ("Type", "CODE_PEUP", 1.8, "left"), ("Peuplement", "NOM_PEUP", 5.3, "left"),
+         ("Rés.", "Tige_r_ha", 2.0, "right"), ("Feuil.", "Tige_f_ha", 2.0, "right"), ("Total", "Tige_t_ha", 2.0, "right"),
+         ("Rég. rés.", "T_reg_res", 2.0, "right"), ("Rég. feuil.", "T_reg_feu", 2.0, "right"),
+         ("Rég. tot.", "T_reg_tot", 2.0, "right")]),
+    4: ("Volumes (m³/ha et m³ du peuplement)",
+        [("No", "NO_PEUP", 1.2, "left"), ("Type", "CODE_PEUP", 1.8, "left"), ("Sup. (ha)", "Superficie", 1.7, "right"),
+         ("SE /ha", "Vol_ha_se", 1.6, "right"), ("AR /ha", "Vol_ha_ar", 1.6, "right"),
+         ("TP /ha", "Vol_ha_tp", 1.6, "right"), ("AF /ha", "Vol_ha_af", 1.6, "right"),
+         ("Tot. /ha", "Vol_ha_tot", 1.6, "right"), ("SE", "Vol_se", 1.4, "right"), ("AR", "Vol_ar", 1.4, "right"),
+         ("TP", "Vol_tp", 1.4, "right"), ("AF", "Vol_af", 1.4, "right"), ("Total", "Vol_tot", 2.0, "right")]),
+}
+
+
 def plan_annex(number):
-    def build(title):
-        d = Section("detail", 0.55)
-        columns = [("No", "NO_PEUP", 1.3, "left"), ("Type", "CODE_PEUP", 2.2, "left"),
-                   ("Peuplement", "NOM_PEUP", 5.5, "left"), ("Essences", "Ess_franc", 5.5, "left"),
-                   ("Sup. (ha)", "Superficie", 1.9, "right"), ("Origine", "ORIG_PEUP", 1.9, "left"),
-                   ("Inventaire", "ORIG_INV", 2.0, "left")]
+    def stand_list(title):
+        # The annex has a row per work of a stand: the stand prints once, as its group's header.
+        subtitle, columns = ANNEX_COLUMNS[number]
+        stand = Section("group-header", 0.55)
         x = 0.0
         for _, source, w, align in columns:
-            d.field(x, 0, w, 0.55, source, size=8, align=align, framed=True)
+            stand.field(x, 0, w, 0.55, source, size=8, align=align, framed=True)
             x += w
+        d = Section("detail", 0.0)
 
         def heading(h):
             h.height = 3.0
@@ -462,8 +497,36 @@ def plan_annex(number):
                 h.label(cx, 2.4, w, 0.55, caption, size=8, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                         align=align, framed=True)
                 cx += w
-        return document(title, PLAN, "Annexe %d" % number, d, heading)
-    return build
+        return document(title, PLAN, "Annexe %d — %s" % (number, subtitle), d, heading, groups=[("NO_PEUP", stand)])
+
+    def works(title):
+        stand = Section("group-header", 1.2)
+        stand.band(0.1, "")
+        stand.field(0.2, 0.1, 1.5, 0.55, "NO_PEUP", size=9, bold=True)
+        stand.field(1.8, 0.1, 2.2, 0.55, "CODE_PEUP", size=9, bold=True)
+        stand.field(4.1, 0.1, 8.0, 0.55, "NOM_PEUP", size=9)
+        stand.pair(12.3, 0.1, "Sup. (ha)", "Superficie", label_w=2.0, value_w=2.0)
+        columns = [("Activité", "Code_act", 2.0, "left"), ("Travaux", "Traitement", 9.8, "left"),
+                   ("Sup. (ha)", "Superf_tr", 2.5, "right"), ("Priorité", "Priorite", 2.5, "left"),
+                   ("Programme", "Programme", 3.5, "left")]
+        x = 0.0
+        for caption, _, w, align in columns:
+            stand.label(x, 0.7, w, 0.5, caption, size=8, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+                        align=align, framed=True)
+            x += w
+        d = Section("detail", 0.5)
+        x = 0.0
+        for _, source, w, align in columns:
+            d.field(x, 0, w, 0.5, source, size=8, align=align, framed=True)
+            x += w
+
+        def heading(h):
+            h.height = 2.4
+            h.field(0, 1.8, 10.0, 0.5, "NOM", size=9, bold=True)
+            h.field(10.0, 1.8, 10.3, 0.5, "LOT", size=9, align="right")
+        return document(title, PLAN, "Annexe 5 — Travaux prévus par peuplement", d, heading,
+                        groups=[("NO_PEUP", stand)])
+    return works if number == 5 else stand_list
 
 
 def registration():
