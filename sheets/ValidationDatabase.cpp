@@ -1,6 +1,7 @@
 #include "sheets/ValidationDatabase.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 const std::vector<std::pair<const char*, const char*>> tables = {
     {"Prod", "Statut" T ", Date_expir DATE"},
     {"lot", "No_cadas_n" T ", Canton" T ", Rang" T ", Lot" T ", Partlot" T ", Statut" T ", Ville" T
-            ", debut_enr DATE, Fin_enr DATE, Date_exp DATE, Matricule" T},
+            ", debut_enr DATE, Fin_enr DATE, Date_exp DATE, Matricule" T ", Unite" T ", Plan_s" T ", Membre_ogc" T},
     {"Region", "Code" T},
     {"Uniam", "uniam" T},
     {"Conseil", "NO" T},
@@ -72,9 +73,17 @@ bool createTables(const QSqlDatabase& db, QString* error)
 {
     try {
         inTransaction(db, [&] {
-            for (const auto& t : tables)
-                execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
-                                .arg(QString::fromLatin1(t.first), QString::fromLatin1(t.second)));
+            for (const auto& t : tables) {
+                const QString table = QString::fromLatin1(t.first);
+                execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(table, QString::fromLatin1(t.second)));
+                // A database made by an older version gains the columns added since.
+                const QSqlRecord present = db.record(table);
+                for (const QString& column : QString::fromLatin1(t.second).split(QLatin1Char(','))) {
+                    const QString name = column.trimmed().section(QLatin1Char(' '), 0, 0);
+                    if (present.indexOf(name) < 0)
+                        execSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, column.trimmed()));
+                }
+            }
             for (const char* sql : indexes) execSql(db, QString::fromLatin1(sql));
         });
     } catch (const DatasetError& e) {

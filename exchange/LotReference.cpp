@@ -1,0 +1,251 @@
+#include "exchange/LotReference.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlQuery>
+#include <QVector>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+#include "platform/Paths.h"
+#include "sheets/ValidationDatabase.h"
+
+namespace LotReference {
+
+namespace {
+
+QString text(const QSqlRecord& record, const char* name) { return record.value(QLatin1String(name)).toString(); }
+
+// The validation database keeps dates as ISO text; the dBASE refresh may leave a time behind.
+QDate date(const QSqlRecord& record, const char* name)
+{
+    const QVariant value = record.value(QLatin1String(name));
+    if (value.type() == QVariant::Date || value.type() == QVariant::DateTime) return value.toDate();
+    return QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
+QVariant orNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+QString key(const QString& canton, const QString& rang) { return canton.toUpper() + QLatin1Char('\x1f') + rang.toUpper(); }
+
+bool sameText(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct Lot {
+    QString idProp, uniteC, rang, lot, noProd;
+};
+
+QVector<Lot> agencyLots(const QSqlDatabase& main, const QString& agencyCode)
+{
+    QSqlQuery query(main);
+    query.setForwardOnly(true);
+    DatasetSql::run(query,
+                    QStringLiteral("SELECT L.ID_PROP, L.UNITE_C, L.RANG, L.LOT, P.NO_PROD FROM Inf_prop L "
+                                   "INNER JOIN Municipa M ON M.CODE_MUNIC = L.MUNICIP "
+                                   "INNER JOIN Inf_prod P ON P.NO_ACT = L.NO_ACT "
+                                   "WHERE M.AGENCE = :agence AND COALESCE(L.SIGGA, '') <> :jamais "
+                                   "ORDER BY L.UNITE_C, L.RANG, L.LOT"),
+                    {{QStringLiteral("agence"), agencyCode}, {QStringLiteral("jamais"), NeverPresent}});
+    QVector<Lot> lots;
+    while (query.next())
+        lots.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                        query.value(3).toString(), query.value(4).toString()});
+    return lots;
+}
+
+// The provincial lots by cadastre and rang, in the table's order.
+QHash<QString, QVector<ProvincialLot>> provincialLots(const QSqlDatabase& validation)
+{
+    QSqlQuery query(validation);
+    query.setForwardOnly(true);
+    DatasetSql::run(query,
+                    QStringLiteral("SELECT Canton, Rang, Lot, Partlot, No_cadas_n, Matricule, Ville, Date_exp, "
+                                   "Debut_enr, Fin_enr, Statut FROM lot"),
+                    {});
+    QHash<QString, QVector<ProvincialLot>> byPlace;
+    while (query.next()) {
+        const ProvincialLot lot = ProvincialLot::fromRecord(query.record());
+        byPlace[key(lot.canton, lot.rang)].push_back(lot);
+    }
+    return byPlace;
+}
+
+// Expiry date of each producer (upper-cased number); the last row of a number wins.
+QHash<QString, QDate> producerExpiries(const QSqlDatabase& validation)
+{
+    QSqlQuery query(validation);
+    query.setForwardOnly(true);
+    DatasetSql::run(query, QStringLiteral("SELECT Statut, Date_expir FROM Prod"), {});
+    QHash<QString, QDate> expiries;
+    while (query.next()) expiries.insert(query.value(0).toString().toUpper(), date(query.record(), "Date_expir"));
+    return expiries;
+}
+
+void writeMatch(const QSqlDatabase& main, const QString& idProp, const ProvincialLot& p)
+{
+    execSql(main,
+            QStringLiteral("UPDATE Inf_prop SET SIGGA = :flag, U_EVAL = :matricule, MUNICIP = :ville, "
+                           "DATE_PSG = :exp, DATE_DEB_S = :deb, DATE_FIN_S = :fin WHERE ID_PROP = :id"),
+            {{QStringLiteral("flag"), Matched},
+             {QStringLiteral("matricule"), p.matricule},
+             {QStringLiteral("ville"), p.ville},
+             {QStringLiteral("exp"), orNull(p.dateExp)},
+             {QStringLiteral("deb"), orNull(p.debutEnr)},
+             {QStringLiteral("fin"), orNull(p.finEnr)},
+             {QStringLiteral("id"), idProp}});
+}
+
+void writeOwnerExpiry(const QSqlDatabase& main, const QString& noProd, const QDate& expiry)
+{
+    execSql(main, QStringLiteral("UPDATE Inf_prod SET DATE_STAT = :d WHERE NO_PROD = :p"),
+            {{QStringLiteral("d"), expiry}, {QStringLiteral("p"), noProd}});
+}
+
+} // namespace
+
+ProvincialLot ProvincialLot::fromRecord(const QSqlRecord& r)
+{
+    ProvincialLot lot;
+    lot.canton = text(r, "Canton");
+    lot.rang = text(r, "Rang");
+    lot.lot = text(r, "Lot");
+    lot.partLot = text(r, "Partlot");
+    lot.noCadasN = text(r, "No_cadas_n");
+    lot.matricule = text(r, "Matricule");
+    lot.ville = text(r, "Ville");
+    lot.statut = text(r, "Statut");
+    lot.dateExp = date(r, "Date_exp");
+    lot.debutEnr = date(r, "Debut_enr");
+    lot.finEnr = date(r, "Fin_enr");
+    return lot;
+}
+
+bool matches(const ProvincialLot& p, const QString& uniteC, const QString& rang, const QString& lot)
+{
+    if (p.canton.compare(uniteC, Qt::CaseInsensitive) != 0 || p.rang.compare(rang.left(2), Qt::CaseInsensitive) != 0)
+        return false;
+    return sameText(p.lot.trimmed(), lot.left(10).trimmed()) || sameText(p.noCadasN.trimmed(), lot.trimmed());
+}
+
+Preparation prepare(const QSqlDatabase& main, const QSqlDatabase& validation, const QString& agencyCode)
+{
+    const QVector<Lot> lots = agencyLots(main, agencyCode);
+    const auto provincial = provincialLots(validation);
+    const auto expiries = producerExpiries(validation);
+    Preparation outcome;
+    inTransaction(main, [&] {
+        for (const Lot& lot : lots) {
+            bool found = false;
+            for (const ProvincialLot& p : provincial.value(key(lot.uniteC, lot.rang.left(2))))
+                if (matches(p, lot.uniteC, lot.rang, lot.lot)) {
+                    found = true;
+                    writeMatch(main, lot.idProp, p);
+                    // The owner's producer record dates the owner, written under the provincial
+                    // lot's producer number.
+                    const QDate expiry = expiries.value(lot.noProd.toUpper());
+                    if (expiry.isValid()) writeOwnerExpiry(main, p.statut, expiry);
+                }
+            if (found) {
+                ++outcome.matched;
+            } else {
+                ++outcome.unmatched;
+                mark(main, lot.idProp, Unmatched);
+            }
+        }
+    });
+    return outcome;
+}
+
+QString unmatchedLotsStatement()
+{
+    return QStringLiteral("SELECT * FROM Inf_prop WHERE SIGGA = 'N' ORDER BY UNITE_C, RANG, LOT");
+}
+
+QString ownerLotsStatement()
+{
+    return QStringLiteral("SELECT * FROM lot WHERE STATUT = :statut ORDER BY Canton, Rang, Lot, Partlot");
+}
+
+QString associatedRang(const QString& provincialRang, const QString& formerRang)
+{
+    return provincialRang + formerRang.mid(2, 20);
+}
+
+QString associatedLot(const ProvincialLot& p)
+{
+    const QString cadastral = p.noCadasN.trimmed();
+    return cadastral.isEmpty() ? p.lot.trimmed() + p.partLot : cadastral;
+}
+
+void associate(const QSqlDatabase& main, const QSqlDatabase& validation, const QString& idProp,
+               const ProvincialLot& p)
+{
+    const QString formerRang = queryValue(main, QStringLiteral("SELECT RANG FROM Inf_prop WHERE ID_PROP = :id"),
+                                          {{QStringLiteral("id"), idProp}})
+                                   .toString();
+    const QString noAct = queryValue(main, QStringLiteral("SELECT NO_ACT FROM Inf_prop WHERE ID_PROP = :id"),
+                                     {{QStringLiteral("id"), idProp}})
+                              .toString();
+    const QString noProd = queryValue(main, QStringLiteral("SELECT NO_PROD FROM Inf_prod WHERE NO_ACT = :a"),
+                                      {{QStringLiteral("a"), noAct}})
+                               .toString();
+    QSqlQuery prod(validation);
+    prod.setForwardOnly(true);
+    DatasetSql::run(prod, QStringLiteral("SELECT Date_expir FROM Prod WHERE Statut = :p"), {{QStringLiteral("p"), noProd}});
+    const bool producerKnown = prod.next();
+    const QDate expiry = producerKnown ? date(prod.record(), "Date_expir") : QDate();
+    inTransaction(main, [&] {
+        execSql(main, QStringLiteral("UPDATE Inf_prop SET UNITE_C = :c, RANG = :r, LOT = :l WHERE ID_PROP = :id"),
+                {{QStringLiteral("c"), p.canton},
+                 {QStringLiteral("r"), associatedRang(p.rang, formerRang)},
+                 {QStringLiteral("l"), associatedLot(p)},
+                 {QStringLiteral("id"), idProp}});
+        writeMatch(main, idProp, p);
+        if (producerKnown)
+            execSql(main, QStringLiteral("UPDATE Inf_prod SET DATE_STAT = :d WHERE NO_ACT = :a"),
+                    {{QStringLiteral("d"), orNull(expiry)}, {QStringLiteral("a"), noAct}});
+    });
+}
+
+void mark(const QSqlDatabase& main, const QString& idProp, const QString& flag)
+{
+    execSql(main, QStringLiteral("UPDATE Inf_prop SET SIGGA = :flag WHERE ID_PROP = :id"),
+            {{QStringLiteral("flag"), flag}, {QStringLiteral("id"), idProp}});
+}
+
+Refresh refreshAll(const QSqlDatabase& main, const Opener& open, const std::function<void(const QString&)>& notice,
+                   const std::function<void(const QString&)>& progress)
+{
+    QSqlQuery query(main);
+    query.setForwardOnly(!DatasetSql::isPostgres(main));
+    DatasetSql::run(query, QStringLiteral("SELECT CODE, CHEMIN_MRN FROM Agence ORDER BY CODE, PROGRAMME"), {});
+    QStringList folders;
+    while (query.next()) folders << query.value(1).toString();
+    Refresh outcome;
+    QStringList done;
+    for (const QString& folder : folders) {
+        const QString valid = Paths::findExisting(Paths::join(folder, QStringLiteral("valid")));
+        if (valid.isEmpty() || !QFileInfo(valid).isDir()) {
+            outcome.missing << folder;
+            if (notice) notice(QStringLiteral("Chemin Sigga introuvable"));
+            continue;
+        }
+        const QString canonical = QFileInfo(valid).canonicalFilePath();
+        if (done.contains(canonical)) continue;
+        done << canonical;
+        if (progress) progress(folder);
+        const QSqlDatabase db = open(folder);
+        QString error;
+        if (!ValidationDatabase::createTables(db, &error)) throw DatasetError(error);
+        const int tables = ValidationDatabase::refreshFromDbf(db, Paths::join(valid, QStringLiteral("dbf")), &error);
+        if (tables < 0) throw DatasetError(error);
+        ++outcome.agencies;
+        outcome.tables += tables;
+    }
+    return outcome;
+}
+
+} // namespace LotReference
