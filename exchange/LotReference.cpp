@@ -8,6 +8,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Formats.h"
 #include "platform/Paths.h"
 #include "sheets/ValidationDatabase.h"
 
@@ -15,12 +16,9 @@ namespace LotReference {
 
 namespace {
 
-QString text(const QSqlRecord& record, const char* name) { return record.value(QLatin1String(name)).toString(); }
-
 // The validation database keeps dates as ISO text; the dBASE refresh may leave a time behind.
-QDate date(const QSqlRecord& record, const char* name)
+QDate date(const QVariant& value)
 {
-    const QVariant value = record.value(QLatin1String(name));
     if (value.type() == QVariant::Date || value.type() == QVariant::DateTime) return value.toDate();
     return QDate::fromString(value.toString().left(10), Qt::ISODate);
 }
@@ -80,7 +78,7 @@ QHash<QString, QDate> producerExpiries(const QSqlDatabase& validation)
     query.setForwardOnly(true);
     DatasetSql::run(query, QStringLiteral("SELECT Statut, Date_expir FROM Prod"), {});
     QHash<QString, QDate> expiries;
-    while (query.next()) expiries.insert(query.value(0).toString().toUpper(), date(query.record(), "Date_expir"));
+    while (query.next()) expiries.insert(query.value(0).toString().toUpper(), date(query.value(1)));
     return expiries;
 }
 
@@ -106,20 +104,26 @@ void writeOwnerExpiry(const QSqlDatabase& main, const QString& noProd, const QDa
 
 } // namespace
 
-ProvincialLot ProvincialLot::fromRecord(const QSqlRecord& r)
+ProvincialLot ProvincialLot::fromRecord(const QSqlRecord& record)
 {
+    return from([&](const QString& name) { return record.value(name); });
+}
+
+ProvincialLot ProvincialLot::from(const std::function<QVariant(const QString&)>& value)
+{
+    const auto text = [&](const char* name) { return value(QLatin1String(name)).toString(); };
     ProvincialLot lot;
-    lot.canton = text(r, "Canton");
-    lot.rang = text(r, "Rang");
-    lot.lot = text(r, "Lot");
-    lot.partLot = text(r, "Partlot");
-    lot.noCadasN = text(r, "No_cadas_n");
-    lot.matricule = text(r, "Matricule");
-    lot.ville = text(r, "Ville");
-    lot.statut = text(r, "Statut");
-    lot.dateExp = date(r, "Date_exp");
-    lot.debutEnr = date(r, "Debut_enr");
-    lot.finEnr = date(r, "Fin_enr");
+    lot.canton = text("Canton");
+    lot.rang = text("Rang");
+    lot.lot = text("Lot");
+    lot.partLot = text("Partlot");
+    lot.noCadasN = text("No_cadas_n");
+    lot.matricule = text("Matricule");
+    lot.ville = text("Ville");
+    lot.statut = text("Statut");
+    lot.dateExp = date(value(QStringLiteral("Date_exp")));
+    lot.debutEnr = date(value(QStringLiteral("Debut_enr")));
+    lot.finEnr = date(value(QStringLiteral("Fin_enr")));
     return lot;
 }
 
@@ -196,7 +200,7 @@ void associate(const QSqlDatabase& main, const QSqlDatabase& validation, const Q
     prod.setForwardOnly(true);
     DatasetSql::run(prod, QStringLiteral("SELECT Date_expir FROM Prod WHERE Statut = :p"), {{QStringLiteral("p"), noProd}});
     const bool producerKnown = prod.next();
-    const QDate expiry = producerKnown ? date(prod.record(), "Date_expir") : QDate();
+    const QDate expiry = producerKnown ? date(prod.value(0)) : QDate();
     inTransaction(main, [&] {
         execSql(main, QStringLiteral("UPDATE Inf_prop SET UNITE_C = :c, RANG = :r, LOT = :l WHERE ID_PROP = :id"),
                 {{QStringLiteral("c"), p.canton},
@@ -208,6 +212,34 @@ void associate(const QSqlDatabase& main, const QSqlDatabase& validation, const Q
             execSql(main, QStringLiteral("UPDATE Inf_prod SET DATE_STAT = :d WHERE NO_ACT = :a"),
                     {{QStringLiteral("d"), orNull(expiry)}, {QStringLiteral("a"), noAct}});
     });
+}
+
+QStringList unmatchedReportColumns()
+{
+    return {QStringLiteral("NO_ACT"),    QStringLiteral("NO_PROP"),   QStringLiteral("NOM_PROD"),
+            QStringLiteral("UNITE_C"),   QStringLiteral("RANG"),      QStringLiteral("MUNICIP"),
+            QStringLiteral("LOT"),       QStringLiteral("NO_PLAN_G"), QStringLiteral("DATE_PSG"),
+            QStringLiteral("DATE_DEB_S"), QStringLiteral("DATE_FIN_S")};
+}
+
+QVector<QVector<QVariant>> unmatchedReportRows(const QSqlDatabase& main)
+{
+    QSqlQuery query(main);
+    query.setForwardOnly(!DatasetSql::isPostgres(main));
+    DatasetSql::run(query,
+                    QStringLiteral("SELECT L.NO_ACT, L.NO_PROP, P.NOM_PROD, L.UNITE_C, L.RANG, L.MUNICIP, L.LOT, "
+                                   "L.NO_PLAN_G, L.DATE_PSG, L.DATE_DEB_S, L.DATE_FIN_S FROM Inf_prop L "
+                                   "LEFT JOIN Inf_prod P ON P.NO_ACT = L.NO_ACT WHERE L.SIGGA = :flag "
+                                   "ORDER BY L.UNITE_C, L.RANG, L.LOT"),
+                    {{QStringLiteral("flag"), Unmatched}});
+    QVector<QVector<QVariant>> rows;
+    while (query.next()) {
+        QVector<QVariant> row;
+        for (int c = 0; c < 8; ++c) row << query.value(c).toString();
+        for (int c = 8; c < 11; ++c) row << Formats::date(date(query.value(c)));
+        rows << row;
+    }
+    return rows;
 }
 
 void mark(const QSqlDatabase& main, const QString& idProp, const QString& flag)

@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 #include <functional>
 
 namespace LotReference {
@@ -24,6 +26,8 @@ struct ProvincialLot {
     QString canton, rang, lot, partLot, noCadasN, matricule, ville, statut;
     QDate dateExp, debutEnr, finEnr;
     static ProvincialLot fromRecord(const QSqlRecord& record);
+    // From any row: value answers a column by its name.
+    static ProvincialLot from(const std::function<QVariant(const QString&)>& value);
 };
 
 // True when the provincial lot is the lot (cadastre, rang, lot number): the same cadastre, the
@@ -54,6 +58,12 @@ void associate(const QSqlDatabase& main, const QSqlDatabase& validation, const Q
 // The lot's rang and number after an association.
 QString associatedRang(const QString& provincialRang, const QString& formerRang);
 QString associatedLot(const ProvincialLot& provincial);
+
+// The report "Liste des lots non associés aux SIGGA": the unmatched lots with their owner's name,
+// dates as the program writes them.
+inline const QString UnmatchedReportLayout = QStringLiteral(":/reference/unmatched_lots.kreport");
+QStringList unmatchedReportColumns();
+QVector<QVector<QVariant>> unmatchedReportRows(const QSqlDatabase& main);
 
 // Sets the lot's flag ("A" or "X").
 void mark(const QSqlDatabase& main, const QString& idProp, const QString& flag);

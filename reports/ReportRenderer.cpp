@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <cstdio>
@@ -35,6 +39,49 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
     if (uselessEngineWarning(type, context, message)) return;
     if (previousHandler) previousHandler(type, context, message);
     else fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// A length of the layout ("0.635cm", "10mm", "1in", "12pt") in centimetres; -1 when unreadable.
+double centimetres(const QString& length)
+{
+    static const QList<QPair<QString, double>> units = {
+        {QStringLiteral("cm"), 1.0}, {QStringLiteral("mm"), 0.1}, {QStringLiteral("in"), 2.54}, {QStringLiteral("pt"), 2.54 / 72}};
+    const QString text = length.trimmed();
+    for (const auto& unit : units)
+        if (text.endsWith(unit.first)) {
+            bool ok = false;
+            const double value = text.chopped(unit.first.size()).trimmed().toDouble(&ok);
+            return ok ? value * unit.second : -1;
+        }
+    return -1;
+}
+
+// The engine breaks the pages of a landscape layout at the portrait height of its paper, so
+// rows past the landscape height were drawn off the page. Its page break is the paper height in
+// screen pixels less the bottom margin, which it takes in points: a bottom margin grown by the
+// difference of the two heights (pixels counted as points) puts the break and the page footer
+// where the landscape page ends. The output prints full page, unaffected by the margin.
+QDomElement withLandscapeBreaks(const QDomElement& content)
+{
+    QDomElement style = content.firstChildElement(QStringLiteral("report:page-style"));
+    if (style.isNull() || style.attribute(QStringLiteral("report:print-orientation")) != QLatin1String("landscape")
+        || style.text().trimmed() != QLatin1String("predefined"))
+        return content;
+    static const QHash<QString, QPageSize::PageSizeId> papers = {
+        {QStringLiteral("Letter"), QPageSize::Letter}, {QStringLiteral("Legal"), QPageSize::Legal},
+        {QStringLiteral("A4"), QPageSize::A4},         {QStringLiteral("A3"), QPageSize::A3},
+        {QStringLiteral("A5"), QPageSize::A5},         {QStringLiteral("Tabloid"), QPageSize::Tabloid}};
+    const auto paper = papers.constFind(style.attribute(QStringLiteral("report:page-size")));
+    const double bottom = centimetres(style.attribute(QStringLiteral("fo:margin-bottom"), QStringLiteral("0cm")));
+    if (paper == papers.constEnd() || bottom < 0) return content;
+    const QSizeF size = QPageSize(*paper).size(QPageSize::Millimeter);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    const double lost = (size.height() - size.width()) / 25.4 * dpi / 72.0 * 2.54;
+    QDomElement copy = content.cloneNode(true).toElement();
+    copy.firstChildElement(QStringLiteral("report:page-style"))
+        .setAttribute(QStringLiteral("fo:margin-bottom"), QStringLiteral("%1cm").arg(bottom + lost, 0, 'f', 3));
+    return copy;
 }
 
 } // namespace
@@ -94,7 +141,7 @@ std::unique_ptr<RenderedReport> ReportRenderer::render(const QDomElement& conten
     QuietReportEngine quiet;
     std::unique_ptr<RenderedReport> report(new RenderedReport);
     report->title_ = title;
-    report->preRenderer_ = std::make_unique<KReportPreRenderer>(content);
+    report->preRenderer_ = std::make_unique<KReportPreRenderer>(withLandscapeBreaks(content));
     report->preRenderer_->setDataSource(source);
     if (!report->preRenderer_->isValid() || !report->preRenderer_->generateDocument()
         || report->pageCount() == 0) {

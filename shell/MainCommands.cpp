@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "exchange/TMAJListesKizeo.h"
+#include "exchange/TMaj_Sigga.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "sheets/TInfo_exec.h"
@@ -91,6 +92,13 @@ void TF_main::MettrejourleslistesdechoixKizeo1Click()
     auto* window = new TMAJListesKizeo(this, TMAJListesKizeo::defaultJob());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->exec();
+}
+
+void TF_main::MaintenanceSIGGA1Click()
+{
+    Maj_Sigga = new TMaj_Sigga(this);
+    Maj_Sigga->exec();
+    delete Maj_Sigga;
 }
 
 // Hidden items of work that never went beyond a sketch.

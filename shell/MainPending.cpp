@@ -46,7 +46,6 @@ void TF_main::Travauxfacturs2Click() { notYetAvailable(); }
 void TF_main::PrescriptionsRapportsdexcution1Click() { notYetAvailable(); }
 void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }
 void TF_main::Importationetprojection1Click() { notYetAvailable(); }
-void TF_main::MaintenanceSIGGA1Click() { notYetAvailable(); }
 void TF_main::AssociationdespolygonesdetravauxHistorique1Click() { notYetAvailable(); }
 void TF_main::AjouterunfichierSHPunecoucherseauxexistante1Click() { notYetAvailable(); }
 void TF_main::FichierBMPJPEG1Click() { notYetAvailable(); }

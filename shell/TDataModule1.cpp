@@ -179,6 +179,12 @@ bool TDataModule1::UpdateStructure()
     return true;
 }
 
+void TDataModule1::closeSigga()
+{
+    attachSigga(QSqlDatabase());
+    if (QSqlDatabase::contains(Sigga)) QSqlDatabase::database(Sigga, false).close();
+}
+
 bool TDataModule1::openSigga(const QString& provincialFolder)
 {
     const QString path = Paths::resolve(Paths::join({provincialFolder, "valid", "Sigga_valid.mdb"}));

@@ -41,6 +41,7 @@ public:
     bool UpdateStructure();
     // Opens <folder>/valid/Sigga_valid.mdb as ADOConnection_SIGGA; false with lastError.
     bool openSigga(const QString& provincialFolder);
+    void closeSigga();
 
     static QString mainDatabasePath();   // <data root>/MDB/DataKaldo.mdb
     static QString quoteDatabasePath();  // <data root>/MDB/Bd1_be.mdb

@@ -3,6 +3,7 @@
 #include <KReportRenderObjects>
 #include <KReportView>
 #include <QDate>
+#include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +27,8 @@ namespace {
 
 const QString kPage = QStringLiteral("#PAGE#");
 const QString kPages = QStringLiteral("#PAGES#");
+// Labels of a page footer (which the engine lays out past the last row) carry these markers.
+const QString kPrinted = QStringLiteral("#PRINTED#");
 
 // The page heading's values, the same on every row: the engine lays page headers out from the
 // current row.
@@ -59,11 +62,18 @@ std::unique_ptr<RenderedReport> render(const QString& resource, std::shared_ptr<
     if (!report) return nullptr;
     ORODocument* pages = report->document();
     const QString total = QString::number(pages->pageCount());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString printed = QStringLiteral("Imprimé le %1 à %2")
+                                .arg(Formats::date(now.date()), now.time().toString(QStringLiteral("HH:mm")));
     for (int p = 0; p < pages->pageCount(); ++p) {
         OROPage* page = pages->page(p);
         for (int i = 0; i < page->primitiveCount(); ++i)
-            if (auto* box = dynamic_cast<OROTextBox*>(page->primitive(i)); box && box->text().contains(kPage))
-                box->setText(QString(box->text()).replace(kPages, total).replace(kPage, QString::number(p + 1)));
+            if (auto* box = dynamic_cast<OROTextBox*>(page->primitive(i));
+                box && (box->text().contains(kPage) || box->text().contains(kPrinted)))
+                box->setText(QString(box->text())
+                                 .replace(kPages, total)
+                                 .replace(kPage, QString::number(p + 1))
+                                 .replace(kPrinted, printed));
     }
     return report;
 }
@@ -91,6 +101,12 @@ QStringList wrapped(const QString& text, int width)
 constexpr int kTextColumnWidth = 42; // characters of the keyword list's two text columns
 
 } // namespace
+
+std::unique_ptr<RenderedReport> renderList(const QString& resource, const QStringList& names,
+                                           const QVector<QVector<QVariant>>& rows, QString* error)
+{
+    return render(resource, std::make_shared<ReportTable>(names, rows), error);
+}
 
 std::shared_ptr<ReportTable> keywordRows(Dataset& list)
 {

@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -23,6 +26,12 @@ std::shared_ptr<ReportTable> keywordRows(Dataset& list);
 // The second and third rates are the agency execution and technical rates.
 QString worksListStatement();
 std::shared_ptr<ReportTable> worksRows(const QSqlDatabase& db);
+
+// Any list laid out by a layout shipped in the program (a resource path), over the rows as given.
+// In its texts "#PAGE#" and "#PAGES#" become the page number and count, "#PRINTED#" the printing
+// date and time.
+std::unique_ptr<RenderedReport> renderList(const QString& resource, const QStringList& names,
+                                           const QVector<QVector<QVariant>>& rows, QString* error);
 
 // Laid-out pages; nullptr with a French message in error.
 std::unique_ptr<RenderedReport> keywordList(Dataset& list, QString* error);
