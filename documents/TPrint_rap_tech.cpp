@@ -32,6 +32,10 @@ TPrint_rap_tech::TPrint_rap_tech(const Settings& settings, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Impression de plan de gestion"));
     setFixedSize(679, 249);
+    // The controls keep their places; a small font lets the captions fit them.
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    setFont(small);
 
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setText(QStringLiteral("Imprimer"));
@@ -46,7 +50,7 @@ TPrint_rap_tech::TPrint_rap_tech(const Settings& settings, QWidget* parent)
     CheckBox1->setGeometry(14, 39, 293, 17);
     Label1 = new QLabel(QStringLiteral("Choix de page à imprimer"), this);
     QFont font = Label1->font();
-    font.setPixelSize(16);
+    font.setPixelSize(13); // the title's height, in a face wide enough to fill the list's width
     Label1->setFont(font);
     Label1->move(493, 40);
     Label1->adjustSize();

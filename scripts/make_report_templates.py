@@ -374,6 +374,12 @@ def plan_stands(title):
     return document(title, PLAN, "Données forestières", d, heading)
 
 
+def stand_groups(stand):
+    """Rows come in NO_PEUP order and two lot records may both have a stand 1: the stand's header
+    prints once per lot within its number."""
+    return [("NO_PEUP", Section("group-header", 0.0)), ("LOT", stand)]
+
+
 def plan_works(title):
     # KReport has no sub-reports: the stand prints once as the header of its group, its works below.
     stand = Section("group-header", 5.6)
@@ -406,7 +412,7 @@ def plan_works(title):
         h.height = 2.6
         h.field(0, 1.8, 10.0, 0.5, "NOM", size=9, bold=True)
         h.field(10.0, 1.8, 10.3, 0.5, "NO_PROP", size=9, align="right")
-    return document(title, PLAN, "Travaux forestiers", d, heading, groups=[("NO_PEUP", stand)])
+    return document(title, PLAN, "Travaux forestiers", d, heading, groups=stand_groups(stand))
 
 
 def plan_signatures(title):
@@ -497,7 +503,7 @@ def plan_annex(number):
                 h.label(cx, 2.4, w, 0.55, caption, size=8, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                         align=align, framed=True)
                 cx += w
-        return document(title, PLAN, "Annexe %d — %s" % (number, subtitle), d, heading, groups=[("NO_PEUP", stand)])
+        return document(title, PLAN, "Annexe %d — %s" % (number, subtitle), d, heading, groups=stand_groups(stand))
 
     def works(title):
         stand = Section("group-header", 1.2)
@@ -525,7 +531,7 @@ def plan_annex(number):
             h.field(0, 1.8, 10.0, 0.5, "NOM", size=9, bold=True)
             h.field(10.0, 1.8, 10.3, 0.5, "LOT", size=9, align="right")
         return document(title, PLAN, "Annexe 5 — Travaux prévus par peuplement", d, heading,
-                        groups=[("NO_PEUP", stand)])
+                        groups=stand_groups(stand))
     return works if number == 5 else stand_list
 
 
