@@ -45,6 +45,9 @@ bool join(const QStringList& parts, const QString& target, QString* error)
         }
         current.clear();
         QPDFWriter writer(output, QFile::encodeName(joined.fileName()).constData());
+        // The parts' streams are copied as they are: decoding and compressing them again
+        // would cost most of the join.
+        writer.setStreamDataMode(qpdf_s_preserve);
         writer.write();
     } catch (const std::exception& e) {
         const QString reason = QString::fromUtf8(e.what());
