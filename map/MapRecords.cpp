@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include "platform/Dataset.h"
+#include "sheets/StandRecords.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 
@@ -77,6 +78,8 @@ RecordHandOver MapRecords::stand(const QString& idPeup)
     Global_v::Champ_cle_courant = QStringLiteral("ID_PEUP");
     answer.idProp = text(row, 0);
     answer.otherKey = idPeup;
+    // The stand sheet shows the stands of that lot, on this one, whatever the tree can unfold.
+    StandRecords::showStand(data_, idPeup);
     if (reopenLots(answer.idProp, false))
         answer.showTree = locateOwner(data_.wwInf_prop->field(QStringLiteral("NO_ACT")).asString());
     return answer;

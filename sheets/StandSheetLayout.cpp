@@ -46,9 +46,9 @@ QVector<Control> build()
         {"E_2", Kind::LookupCombo, "GroupBox1", {124, 18, 150, 20}, "NOM_P", 1},
         {"L_3", Kind::Label, "GroupBox1", {284, 20, 60, 16}, "Superficie:"},
         {"E_3", Kind::Edit, "GroupBox1", {346, 18, 60, 20}, "SUPERF", 2},
-        {"L_12", Kind::Label, "GroupBox1", {420, 20, 66, 16}, "Couverture:"},
-        {"E_12", Kind::Edit, "GroupBox1", {488, 18, 40, 20}, "COUV", 3},
-        {"L_12a", Kind::Label, "GroupBox1", {530, 20, 14, 16}, "%"},
+        {"L_12", Kind::Label, "GroupBox1", {460, 120, 66, 16}, "Couverture:"},
+        {"E_12", Kind::Edit, "GroupBox1", {528, 118, 40, 20}, "COUV", 3},
+        {"L_12a", Kind::Label, "GroupBox1", {570, 120, 14, 16}, "%"},
         {"L_4", Kind::Label, "GroupBox1", {8, 44, 52, 16}, "Densité:"},
         {"E_4", Kind::ComboBox, "GroupBox1", {60, 42, 80, 20}, "DENSITE", 4},
         {"L_5", Kind::Label, "GroupBox1", {146, 44, 52, 16}, "Hauteur:"},
@@ -57,29 +57,29 @@ QVector<Control> build()
         {"E_6", Kind::ComboBox, "GroupBox1", {316, 42, 58, 20}, "AGE", 6},
         {"L_7", Kind::Label, "GroupBox1", {380, 44, 62, 16}, "Orig/pert.:"},
         {"E_7", Kind::ComboBox, "GroupBox1", {444, 42, 84, 20}, "ORIG_PEUP", 7},
-        {"L_13", Kind::Label, "GroupBox1", {420, 68, 66, 16}, "Mortalité:"},
-        {"E_13", Kind::Edit, "GroupBox1", {488, 66, 40, 20}, "MORT", 20},
-        {"L_13a", Kind::Label, "GroupBox1", {530, 68, 14, 16}, "%"},
+        {"L_13", Kind::Label, "GroupBox1", {460, 144, 66, 16}, "Mortalité:"},
+        {"E_13", Kind::Edit, "GroupBox1", {528, 142, 40, 20}, "MORT", 20},
+        {"L_13a", Kind::Label, "GroupBox1", {570, 144, 14, 16}, "%"},
         {"L_8", Kind::Label, "GroupBox1", {8, 68, 120, 16}, "Essences principales"},
         {"L_9", Kind::Label, "GroupBox1", {8, 92, 120, 16}, "Strate inf/rieure"},
     };
     int tab = 8;
     for (int i = 0; i < 6; ++i) {
-        rows.append({mainSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {130 + i * 47, 66, 45, 20}, "", tab + i});
-        rows.append({lowerSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {130 + i * 47, 90, 45, 20}, "", tab + 6 + i});
+        rows.append({mainSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {130 + i * 58, 66, 56, 20}, "", tab + i});
+        rows.append({lowerSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {130 + i * 58, 90, 56, 20}, "", tab + 6 + i});
     }
     rows += QVector<Control>{
-        {"GroupBox2", Kind::GroupBox, "GroupBox1", {8, 114, 420, 52}, "Coefficient de distribution"},
-        {"L_10", Kind::Label, "GroupBox2", {8, 22, 62, 16}, "Résineuse :"},
-        {"E_10", Kind::Edit, "GroupBox2", {70, 20, 36, 20}, "REG_RES", 21},
+        {"GroupBox2", Kind::GroupBox, "GroupBox1", {8, 114, 446, 52}, "Coefficient de distribution"},
+        {"L_10", Kind::Label, "GroupBox2", {6, 22, 66, 16}, "Résineuse :"},
+        {"E_10", Kind::Edit, "GroupBox2", {72, 20, 34, 20}, "REG_RES", 21},
         {"L_10a", Kind::Label, "GroupBox2", {108, 22, 14, 16}, "%"},
         {"E_10a", Kind::Edit, "GroupBox2", {122, 20, 44, 20}, "REG_R_F", 22},
-        {"L_10b", Kind::Label, "GroupBox2", {168, 22, 44, 16}, "Tiges/ha"},
-        {"L_11", Kind::Label, "GroupBox2", {216, 22, 56, 16}, "Feuillue :"},
-        {"E_11", Kind::Edit, "GroupBox2", {272, 20, 36, 20}, "REG_FEU", 23},
-        {"L_11a", Kind::Label, "GroupBox2", {310, 22, 14, 16}, "%"},
-        {"E_11a", Kind::Edit, "GroupBox2", {324, 20, 44, 20}, "REG_F_R", 24},
-        {"L_11b", Kind::Label, "GroupBox2", {370, 22, 44, 16}, "Tiges/ha"},
+        {"L_10b", Kind::Label, "GroupBox2", {168, 22, 50, 16}, "Tiges/ha"},
+        {"L_11", Kind::Label, "GroupBox2", {224, 22, 56, 16}, "Feuillue :"},
+        {"E_11", Kind::Edit, "GroupBox2", {282, 20, 34, 20}, "REG_FEU", 23},
+        {"L_11a", Kind::Label, "GroupBox2", {318, 22, 14, 16}, "%"},
+        {"E_11a", Kind::Edit, "GroupBox2", {332, 20, 44, 20}, "REG_F_R", 24},
+        {"L_11b", Kind::Label, "GroupBox2", {380, 22, 56, 16}, "Tiges/ha"},
 
         {"DBNavigator1", Kind::Navigator, "", {0, 176, 240, 22}, ""},
         {"Button_transfert", Kind::Button, "", {246, 176, 60, 22}, "Transfert"},

@@ -106,6 +106,11 @@ void TInfo_peup::build()
         kinds->setValue(captions.first());
         connect(kinds, &DbRadioGroup::valueChanged, this, [this, kinds] { TexteRadioClick(kinds->currentIndex()); });
     }
+    // Column captions wrap on two lines over their narrow editors.
+    for (QLabel* caption : findChildren<QLabel*>())
+        if (caption->objectName().startsWith(QLatin1String("L_I")) || caption->objectName().startsWith(QLatin1String("L_S")) ||
+            caption->objectName().startsWith(QLatin1String("L_V")))
+            caption->setWordWrap(true);
     auto* keywords = new QListWidget(control("Page3"));
     keywords->setObjectName(QStringLiteral("ListBox_mots"));
     keywords->setGeometry(440, 0, 170, 244);
@@ -164,6 +169,11 @@ void TInfo_peup::build()
     connect(stand, &Dataset::dataChanged, this, [this] { DataSource4DataChange(); });
     connect(stand, &Dataset::stateChanged, this, [this] { DataSource4DataChange(); });
     Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::ownerOrStand());
+    // Built while being shown: Qt shows the children of a widget when it is shown, not those
+    // added afterwards, so they are shown here (the box kept hidden stays so).
+    if (isVisible())
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
     DataSource4DataChange();
 }
 
