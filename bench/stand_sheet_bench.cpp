@@ -137,8 +137,9 @@ void BM_BareQueries(benchmark::State& state)
     const QSqlDatabase db = agency().db();
     int values = 0;
     const auto readAll = [&values](QSqlQuery& q) {
+        const int columns = q.record().count();
         while (q.next())
-            for (int c = 0; c < q.record().count(); ++c)
+            for (int c = 0; c < columns; ++c)
                 if (!q.value(c).isNull()) ++values;
     };
     for (auto _ : state) {
