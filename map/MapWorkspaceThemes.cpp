@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <qgscoordinatereferencesystem.h>
 #include <qgsfeature.h>
@@ -19,6 +18,7 @@
 
 #include "map/LayerFiles.h"
 #include "map/MapStyles.h"
+#include "map/StagedShapefile.h"
 #include "shell/Global_v.h"
 
 namespace {
@@ -29,53 +29,18 @@ const QStringList RoleKeyFields{"ID_PROP", "ID_PEUP", "ID_PRESC", "ID_TRAVAUX", 
 const QList<QPair<QString, QString>> KeptKeys{
     {"ID_PROP", "EX_PROP"}, {"ID_PEUP", "EX_PEUP"}, {"ID_PRESC", "EX_PRESC"}, {"ID_TRAVAUX", "EX_TRAVAUX"}};
 
-QStringList shapefileParts(const QString& shp)
-{
-    const QFileInfo info(shp);
-    QStringList parts;
-    for (const char* ext : {"shp", "shx", "dbf", "prj", "cpg", "qpj", "sbn", "sbx"})
-        parts << info.dir().filePath(info.completeBaseName() + '.' + QLatin1String(ext));
-    return parts;
-}
-
 // Writes a shapefile beside the target first, then puts its files in place of the old ones, so
 // that a failed write leaves the old shapefile whole.
 bool writeShapefile(QgsVectorLayer* layer, const QString& target, QgsVectorFileWriter::SaveVectorOptions options,
                     QString* error)
 {
-    const QFileInfo info(target);
-    QTemporaryDir staging(info.dir().filePath(QStringLiteral(".kaldo-XXXXXX")));
-    if (!staging.isValid()) {
-        if (error) *error = QStringLiteral("Impossible d'écrire dans le répertoire %1").arg(info.absolutePath());
-        return false;
-    }
-    const QString staged = staging.filePath(info.completeBaseName() + QStringLiteral(".shp"));
     options.driverName = QStringLiteral("ESRI Shapefile");
     options.fileEncoding = QStringLiteral("UTF-8");
-    options.layerName = info.completeBaseName();
-    QString message;
-    const auto result = QgsVectorFileWriter::writeAsVectorFormatV3(layer, staged, layer->transformContext(),
-                                                                   options, &message);
-    if (result != QgsVectorFileWriter::NoError) {
-        if (error) *error = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(target, message);
-        return false;
-    }
-    const QStringList targets = shapefileParts(info.absoluteFilePath());
-    const QStringList sources = shapefileParts(staged);
-    for (int i = 0; i < targets.size(); ++i) {
-        if (!QFile::exists(sources.at(i))) {
-            QFile::remove(targets.at(i));
-            continue;
-        }
-        QFile::remove(targets.at(i));
-        if (!QFile::rename(sources.at(i), targets.at(i))) {
-            staging.setAutoRemove(false); // the new files stay where they were written
-            if (error) *error = QStringLiteral("Impossible de remplacer le fichier %1 ; la nouvelle couche est dans %2")
-                                    .arg(targets.at(i), staging.path());
-            return false;
-        }
-    }
-    return true;
+    options.layerName = QFileInfo(target).completeBaseName();
+    return StagedShapefile::write(target, [&](const QString& staged, QString* why) {
+        return QgsVectorFileWriter::writeAsVectorFormatV3(layer, staged, layer->transformContext(), options, why)
+               == QgsVectorFileWriter::NoError;
+    }, error);
 }
 
 } // namespace

@@ -74,6 +74,17 @@ QString safeFileName(const QString& name)
     return n;
 }
 
+bool safeFileName(const QString& name, const QString& what, QString* safe, QString* error)
+{
+    const QString result = safeFileName(name).trimmed();
+    if (result.isEmpty()) {
+        if (error) *error = QStringLiteral("Le nom de fichier ne peut pas être formé : %1 est vide.").arg(what);
+        return false;
+    }
+    if (safe) *safe = result;
+    return true;
+}
+
 QString userFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

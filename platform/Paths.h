@@ -19,6 +19,9 @@ QString resolve(const QString& path);
 bool exists(const QString& path);
 // A file name built from record values, kept inside its folder: separators and ".." removed.
 QString safeFileName(const QString& name);
+// safeFileName for a name that must not come out empty (a record value or number that names a
+// file): false, with a French message naming what, when nothing is left of it.
+bool safeFileName(const QString& name, const QString& what, QString* safe, QString* error);
 // Writable per-user folder for files that used to sit beside the program file.
 QString userFolder();
 // The folder of the running program file, with a trailing separator.

@@ -1,0 +1,24 @@
+#pragma once
+// Shapefiles written beside their target first and then put in place of the old files, so that a
+// failed or interrupted write leaves the old shapefile whole. Free of the map library: the writer
+// is the caller's.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace StagedShapefile {
+
+// The files of a shapefile (.shp, .shx, .dbf and the sidecars a writer may add).
+QStringList parts(const QString& shp);
+
+// Calls write with a path in a staging folder beside target (same base name), then moves every
+// part written over the target's, removing the target's parts the writer did not make. False with
+// a French reason when the folder is not writable, the writer fails (its reason) or a part cannot
+// be moved (the new files are then kept in the staging folder, named in the reason).
+bool write(const QString& target, const std::function<bool(const QString& staged, QString* error)>& writer,
+           QString* error);
+
+// Removes every part of the shapefile; false when one of them stays.
+bool remove(const QString& shp);
+
+} // namespace StagedShapefile

@@ -1,0 +1,106 @@
+#include "ExportReadBack.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+namespace ExportReadBack {
+
+Table ogr(const QString& shp)
+{
+    Table table;
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx(shp.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (!ds) {
+        table.error = QStringLiteral("OGR cannot open ") + shp;
+        return table;
+    }
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+    for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i) {
+        OGRFieldDefnH f = OGR_FD_GetFieldDefn(defn, i);
+        table.fields << QStringLiteral("%1 %2(%3.%4)")
+                            .arg(QString::fromUtf8(OGR_Fld_GetNameRef(f)),
+                                 QString::fromUtf8(OGR_GetFieldTypeName(OGR_Fld_GetType(f))))
+                            .arg(OGR_Fld_GetWidth(f))
+                            .arg(OGR_Fld_GetPrecision(f));
+    }
+    if (OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(layer)) {
+        OSRAutoIdentifyEPSG(srs);
+        if (const char* code = OSRGetAuthorityCode(srs, nullptr)) table.srs = QString::fromUtf8(code);
+    }
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        QVariantMap row;
+        for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i) {
+            const QString name = QString::fromUtf8(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i)));
+            if (!OGR_F_IsFieldSetAndNotNull(feature, i)) {
+                row.insert(name, QVariant());
+                continue;
+            }
+            switch (OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, i))) {
+            case OFTReal: row.insert(name, OGR_F_GetFieldAsDouble(feature, i)); break;
+            case OFTInteger:
+            case OFTInteger64: row.insert(name, OGR_F_GetFieldAsInteger64(feature, i)); break;
+            default: row.insert(name, QString::fromUtf8(OGR_F_GetFieldAsString(feature, i)));
+            }
+        }
+        table.rows << row;
+        char* wkt = nullptr;
+        if (OGRGeometryH g = OGR_F_GetGeometryRef(feature)) OGR_G_ExportToWkt(g, &wkt);
+        table.geometries << QString::fromUtf8(wkt ? wkt : "");
+        CPLFree(wkt);
+        OGR_F_Destroy(feature);
+    }
+    GDALClose(ds);
+    return table;
+}
+
+QList<QVariantMap> dbfread(const QString& dbf, QString* error)
+{
+    const char* script = R"(
+import json, sys, datetime
+from dbfread import DBF
+rows = []
+for record in DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict'):
+    rows.append({k: (v.isoformat() if isinstance(v, datetime.date) else v) for k, v in record.items()})
+print(json.dumps(rows))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dbf});
+    python.waitForFinished(60000);
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        if (error) *error = QString::fromLocal8Bit(python.readAllStandardError());
+        return {};
+    }
+    QList<QVariantMap> rows;
+    for (const QJsonValue& v : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        rows << v.toObject().toVariantMap();
+    return rows;
+}
+
+QStringList dbfFields(const QString& dbf, QString* error)
+{
+    const char* script = R"(
+import sys
+from dbfread import DBF
+for f in DBF(sys.argv[1], encoding='cp1252', load=False).fields:
+    print('%s %s(%d.%d)' % (f.name, f.type, f.length, f.decimal_count))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dbf});
+    python.waitForFinished(60000);
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        if (error) *error = QString::fromLocal8Bit(python.readAllStandardError());
+        return {};
+    }
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace ExportReadBack

@@ -1,0 +1,27 @@
+#pragma once
+// Export files read back by outside readers: GDAL/OGR for the shapefile, python3-dbfread for its
+// dBASE table, as the recipients' tools would read them.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace ExportReadBack {
+
+struct Table {
+    QStringList fields;          // "NAME Type(width.decimals)" in file order
+    QList<QVariantMap> rows;     // values by field name
+    QStringList geometries;      // WKT, one per row
+    QString srs;                 // the .prj's authority code, e.g. "32188" (empty when unknown)
+    QString error;
+};
+
+// The shapefile through the OGR API.
+Table ogr(const QString& shp);
+// The .dbf through python3-dbfread in the Windows code page; values as dbfread gives them
+// (numbers as numbers, dates as "yyyy-mm-dd"). error set when the reader fails.
+QList<QVariantMap> dbfread(const QString& dbf, QString* error);
+// The .dbf's field descriptors as python3-dbfread reads them: "NAME T(width.decimals)".
+QStringList dbfFields(const QString& dbf, QString* error);
+
+} // namespace ExportReadBack
