@@ -48,14 +48,14 @@ LinkChecks::~LinkChecks() = default;
 QVector<qint64> LinkChecks::works(const QString& id)
 {
     if (!works_ || id.trimmed().isEmpty()) return {};
-    if (!worksIndex_) worksIndex_ = std::make_unique<KeyIndex>(works_, QStringLiteral("ID_TRAVAUX"));
+    if (!worksIndex_) worksIndex_ = std::make_unique<KeyIndex>(KeyIndex::build(works_, QStringLiteral("ID_TRAVAUX")));
     return worksIndex_->ids(id);
 }
 
 QVector<qint64> LinkChecks::stands(const QString& id)
 {
     if (!stands_ || id.trimmed().isEmpty()) return {};
-    if (!standsIndex_) standsIndex_ = std::make_unique<KeyIndex>(stands_, QStringLiteral("ID_PEUP"));
+    if (!standsIndex_) standsIndex_ = std::make_unique<KeyIndex>(KeyIndex::build(stands_, QStringLiteral("ID_PEUP")));
     return standsIndex_->ids(id);
 }
 

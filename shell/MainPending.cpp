@@ -2,7 +2,6 @@
 // this file into its own work when that work lands.
 #include "shell/TF_main.h"
 
-void TF_main::ExtractSHP_MRN(const QString&) { notYetAvailable(); }
 void TF_main::Dlimiterleslimites1Click() { notYetAvailable(); }
 void TF_main::Crerlaproprit1Click() { notYetAvailable(); }
 void TF_main::Sauvegarderlaproprit1Click() { notYetAvailable(); }
@@ -53,10 +52,6 @@ void TF_main::Fichierdeligneenpolygoneprescrits1Click() { notYetAvailable(); }
 void TF_main::Fichierdeligneenpolygoneexcuts1Click() { notYetAvailable(); }
 void TF_main::Ficherdepointsenpolygonesprescrits1Click() { notYetAvailable(); }
 void TF_main::Fichierdepointsenpolygonesexcuts1Click() { notYetAvailable(); }
-void TF_main::Crationdelacoucheannuelledestravauxpourlagence1Click() { notYetAvailable(); }
-void TF_main::Crationdelacouchedespafpourlagence1Click() { notYetAvailable(); }
-void TF_main::Agencegaspesie1Click() { notYetAvailable(); }
-void TF_main::Agencegaspesiepaf1Click() { notYetAvailable(); }
 void TF_main::Button2Click() { notYetAvailable(); }
 void TF_main::B_splitClick() { notYetAvailable(); }
 void TF_main::B_edit_nodeClick() { notYetAvailable(); }
