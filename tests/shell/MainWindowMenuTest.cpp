@@ -254,7 +254,8 @@ TEST_F(MainWindow, AgencyItemsAreReplacedNotDoubled)
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[1]->text(), "02_05_B_L'Estrie");
     items[1]->trigger();
-    EXPECT_EQ(messages.shown.size(), 1); // the export itself is not built yet, and says so
+    // The item reaches the ministry export, which needs the map: without the map library it does nothing.
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('|').toStdString();
 }
 
 TEST_F(MainWindow, KizeoListsNeedTheAccountKey)

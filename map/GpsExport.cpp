@@ -1,0 +1,28 @@
+#include "map/GpsExport.h"
+
+#include <QDir>
+
+#include "map/GpsFiles.h"
+#include "map/GpsReceiver.h"
+
+namespace GpsExport {
+
+Outcome send(const QString& folder, int epsg, const QVector<QVector<QPointF>>& shapes, const QString& prefix,
+             const QStringList& mounts)
+{
+    Outcome o;
+    o.path = QDir(folder).filePath(FileName);
+    if (!GpsFiles::writeGpxTrack(o.path, epsg, shapes, prefix + QStringLiteral("1"), &o.message)) return o;
+    o.written = true;
+    const auto receiver = GpsReceiver::find(mounts);
+    if (!receiver) {
+        o.message = NoReceiver;
+        return o;
+    }
+    if (!GpsFiles::copyInto(o.path, QDir(receiver->gpxFolder).filePath(FileName), &o.message)) return o;
+    o.sent = true;
+    o.message = Sent;
+    return o;
+}
+
+} // namespace GpsExport

@@ -1,0 +1,290 @@
+#include "map/GpsFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <memory>
+
+#include <cpl_conv.h>
+#include <cpl_string.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include "map/GpsArchive.h"
+#include "map/StagedShapefile.h"
+
+namespace GpsFiles {
+
+bool DateFilter::passes(const QString& time) const
+{
+    if (all) return true;
+    const QString day = time.left(10);
+    return !(day < from.toString(QStringLiteral("yyyy-MM-dd"))) && !(day > to.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+namespace {
+
+struct Srs {
+    OGRSpatialReferenceH h;
+    explicit Srs(int epsg) : h(OSRNewSpatialReference(nullptr))
+    {
+        OSRImportFromEPSG(h, epsg);
+        OSRSetAxisMappingStrategy(h, OAMS_TRADITIONAL_GIS_ORDER);
+    }
+    ~Srs() { OSRRelease(h); }
+};
+
+struct Transform {
+    OGRCoordinateTransformationH h;
+    Transform(const Srs& from, const Srs& to) : h(OCTNewCoordinateTransformation(from.h, to.h)) {}
+    ~Transform() { if (h) OCTDestroyCoordinateTransformation(h); }
+    bool apply(QPointF* p) const
+    {
+        double x = p->x(), y = p->y();
+        if (!h || !OCTTransform(h, 1, &x, &y, nullptr)) return false;
+        *p = QPointF(x, y);
+        return true;
+    }
+};
+
+QString timeText(OGRFeatureH feature, int field)
+{
+    if (field < 0 || !OGR_F_IsFieldSetAndNotNull(feature, field)) return {};
+    int y, m, d, hh, mm, tz;
+    float ss;
+    if (!OGR_F_GetFieldAsDateTimeEx(feature, field, &y, &m, &d, &hh, &mm, &ss, &tz)) return {};
+    return QDateTime(QDate(y, m, d), QTime(hh, mm, int(ss))).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString textOf(OGRFeatureH feature, int field)
+{
+    return field < 0 ? QString() : QString::fromUtf8(OGR_F_GetFieldAsString(feature, field)).trimmed();
+}
+
+QString ogrError() { return QString::fromUtf8(CPLGetLastErrorMsg()); }
+
+// Puts the complete file in place of the old one in one step: the old one stays until then.
+bool replaceWith(const QString& staged, const QString& target)
+{
+    return std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+OGRGeometryH lineOf(const QVector<QPointF>& points, const Transform* transform, bool* ok)
+{
+    OGRGeometryH line = OGR_G_CreateGeometry(wkbLineString);
+    for (QPointF p : points) {
+        if (transform && !transform->apply(&p)) *ok = false;
+        OGR_G_AddPoint_2D(line, p.x(), p.y());
+    }
+    return line;
+}
+
+} // namespace
+
+bool readGpx(const QString& path, const DateFilter& filter, Data* data, QString* error)
+{
+    GDALAllRegister();
+    const char* drivers[] = {"GPX", nullptr};
+    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    if (!ds) {
+        if (error) *error = QStringLiteral("Le fichier GPX %1 ne peut pas être lu : %2").arg(path, ogrError());
+        return false;
+    }
+    if (OGRLayerH waypoints = GDALDatasetGetLayerByName(ds, "waypoints")) {
+        OGRFeatureDefnH defn = OGR_L_GetLayerDefn(waypoints);
+        const int name = OGR_FD_GetFieldIndex(defn, "name"), time = OGR_FD_GetFieldIndex(defn, "time"),
+                  sym = OGR_FD_GetFieldIndex(defn, "sym");
+        OGR_L_ResetReading(waypoints);
+        while (OGRFeatureH f = OGR_L_GetNextFeature(waypoints)) {
+            OGRGeometryH g = OGR_F_GetGeometryRef(f);
+            const QString wptName = textOf(f, name), wptTime = timeText(f, time);
+            if (g && !wptName.isEmpty() && filter.passes(wptTime))
+                data->waypoints.append({QPointF(OGR_G_GetX(g, 0), OGR_G_GetY(g, 0)), wptName, wptTime, textOf(f, sym)});
+            OGR_F_Destroy(f);
+        }
+    }
+    // The tracks layer has no time: a track is dated by its first point.
+    QHash<qint64, QString> firstTimes;
+    if (OGRLayerH points = GDALDatasetGetLayerByName(ds, "track_points")) {
+        OGRFeatureDefnH defn = OGR_L_GetLayerDefn(points);
+        const int track = OGR_FD_GetFieldIndex(defn, "track_fid"), time = OGR_FD_GetFieldIndex(defn, "time");
+        OGR_L_ResetReading(points);
+        while (OGRFeatureH f = OGR_L_GetNextFeature(points)) {
+            const qint64 fid = OGR_F_GetFieldAsInteger64(f, track);
+            if (!firstTimes.contains(fid)) firstTimes.insert(fid, timeText(f, time));
+            OGR_F_Destroy(f);
+        }
+    }
+    if (OGRLayerH tracks = GDALDatasetGetLayerByName(ds, "tracks")) {
+        OGR_L_ResetReading(tracks);
+        while (OGRFeatureH f = OGR_L_GetNextFeature(tracks)) {
+            Track t;
+            t.date = firstTimes.value(OGR_F_GetFID(f));
+            OGRGeometryH g = OGR_F_GetGeometryRef(f);
+            if (g && filter.passes(t.date)) {
+                for (int i = 0; i < OGR_G_GetGeometryCount(g); ++i) {
+                    OGRGeometryH segment = OGR_G_GetGeometryRef(g, i);
+                    QVector<QPointF> part;
+                    for (int k = 0; k < OGR_G_GetPointCount(segment); ++k)
+                        part.append(QPointF(OGR_G_GetX(segment, k), OGR_G_GetY(segment, k)));
+                    if (!part.isEmpty()) t.parts.append(part);
+                }
+                if (!t.parts.isEmpty()) data->tracks.append(t);
+            }
+            OGR_F_Destroy(f);
+        }
+    }
+    GDALClose(ds);
+    return true;
+}
+
+namespace {
+
+bool addField(OGRLayerH layer, const char* name, OGRFieldType type, int width, int decimals)
+{
+    OGRFieldDefnH field = OGR_Fld_Create(name, type);
+    OGR_Fld_SetWidth(field, width);
+    OGR_Fld_SetPrecision(field, decimals);
+    const bool ok = OGR_L_CreateField(layer, field, TRUE) == OGRERR_NONE;
+    OGR_Fld_Destroy(field);
+    return ok;
+}
+
+// Creates a shapefile of one layer at staged; null with the reason when it cannot.
+GDALDatasetH createShapefile(const QString& staged, const Srs& srs, OGRwkbGeometryType type, OGRLayerH* layer, QString* why)
+{
+    GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
+    GDALDatasetH ds = GDALCreate(driver, staged.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (!ds) {
+        *why = ogrError();
+        return nullptr;
+    }
+    char** options = CSLSetNameValue(nullptr, "ENCODING", "CP1252");
+    *layer = GDALDatasetCreateLayer(ds, QFileInfo(staged).completeBaseName().toUtf8().constData(), srs.h, type, options);
+    CSLDestroy(options);
+    if (!*layer) {
+        *why = ogrError();
+        GDALClose(ds);
+        return nullptr;
+    }
+    return ds;
+}
+
+} // namespace
+
+bool writeImportLayers(const QString& folder, int epsg, const Data& data, QString* error)
+{
+    GDALAllRegister();
+    const Srs wgs84(4326), mtm(epsg);
+    const Transform toMap(wgs84, mtm);
+    const QString tracks = QDir(folder).filePath(GpsArchive::Tracks + QStringLiteral(".shp"));
+    const QString points = QDir(folder).filePath(GpsArchive::Points + QStringLiteral(".shp"));
+
+    const bool tracksWritten = StagedShapefile::write(tracks, [&](const QString& staged, QString* why) {
+        OGRLayerH layer = nullptr;
+        GDALDatasetH ds = createShapefile(staged, mtm, wkbLineString, &layer, why);
+        if (!ds) return false;
+        bool ok = addField(layer, "Area", OFTReal, 16, 8) && addField(layer, "Perimeter", OFTReal, 16, 8)
+                  && addField(layer, "Date_r", OFTDate, 8, 0);
+        for (const Track& t : data.tracks) {
+            if (!ok) break;
+            OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGRGeometryH lines = OGR_G_CreateGeometry(wkbMultiLineString);
+            for (const QVector<QPointF>& part : t.parts) OGR_G_AddGeometryDirectly(lines, lineOf(part, &toMap, &ok));
+            OGR_F_SetGeometryDirectly(f, lines);
+            const QDate date = QDate::fromString(t.date.left(10), QStringLiteral("yyyy-MM-dd"));
+            if (date.isValid()) OGR_F_SetFieldDateTime(f, 2, date.year(), date.month(), date.day(), 0, 0, 0, 0);
+            ok = ok && OGR_L_CreateFeature(layer, f) == OGRERR_NONE;
+            OGR_F_Destroy(f);
+        }
+        if (!ok) *why = ogrError().isEmpty() ? QStringLiteral("conversion de coordonnées impossible") : ogrError();
+        GDALClose(ds);
+        return ok;
+    }, error);
+    if (!tracksWritten) return false;
+
+    return StagedShapefile::write(points, [&](const QString& staged, QString* why) {
+        OGRLayerH layer = nullptr;
+        GDALDatasetH ds = createShapefile(staged, mtm, wkbPoint, &layer, why);
+        if (!ds) return false;
+        bool ok = addField(layer, "ID", OFTReal, 4, 0) && addField(layer, "WPT_NO", OFTString, 20, 0)
+                  && addField(layer, "CODE_W", OFTString, 25, 0) && addField(layer, "DATE_W", OFTString, 25, 0);
+        for (const GpsTextFile::Waypoint& w : data.waypoints) {
+            if (!ok) break;
+            QPointF p = w.position;
+            ok = toMap.apply(&p);
+            OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPoint_2D(point, 0, p.x(), p.y());
+            OGR_F_SetGeometryDirectly(f, point);
+            OGR_F_SetFieldString(f, 1, w.number.toUtf8().constData());
+            OGR_F_SetFieldString(f, 2, w.code.toUtf8().constData());
+            OGR_F_SetFieldString(f, 3, w.date.toUtf8().constData());
+            ok = ok && OGR_L_CreateFeature(layer, f) == OGRERR_NONE;
+            OGR_F_Destroy(f);
+        }
+        if (!ok) *why = ogrError().isEmpty() ? QStringLiteral("conversion de coordonnées impossible") : ogrError();
+        GDALClose(ds);
+        return ok;
+    }, error);
+}
+
+bool writeGpxTrack(const QString& path, int epsg, const QVector<QVector<QPointF>>& parts, const QString& name, QString* error)
+{
+    GDALAllRegister();
+    const QFileInfo target(path);
+    const QString staged = target.dir().filePath(QStringLiteral(".") + target.completeBaseName() + QStringLiteral("-envoi.gpx"));
+    QFile::remove(staged);
+    const Srs wgs84(4326), mtm(epsg);
+    const Transform toDegrees(mtm, wgs84);
+    bool ok = false;
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GPX"), staged.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (ds) {
+        OGRLayerH layer = GDALDatasetCreateLayer(ds, "tracks", wgs84.h, wkbMultiLineString, nullptr);
+        if (layer) {
+            ok = true;
+            OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+            OGRGeometryH lines = OGR_G_CreateGeometry(wkbMultiLineString);
+            for (const QVector<QPointF>& part : parts) OGR_G_AddGeometryDirectly(lines, lineOf(part, &toDegrees, &ok));
+            OGR_F_SetGeometryDirectly(f, lines);
+            OGR_F_SetFieldString(f, OGR_F_GetFieldIndex(f, "name"), name.toUtf8().constData());
+            ok = ok && OGR_L_CreateFeature(layer, f) == OGRERR_NONE;
+            OGR_F_Destroy(f);
+        }
+        GDALClose(ds);
+    }
+    if (!ok) {
+        if (error) *error = QStringLiteral("Le fichier %1 n'a pas pu être écrit : %2").arg(path, ogrError());
+        QFile::remove(staged);
+        return false;
+    }
+    if (!replaceWith(staged, path)) {
+        if (error) *error = QStringLiteral("Le fichier %1 n'a pas pu être remplacé.").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool copyInto(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo info(target);
+    const QString staged = info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".part"));
+    QFile::remove(staged);
+    if (!QFile::copy(source, staged)) {
+        if (error) *error = QStringLiteral("Le fichier %1 n'a pas pu être copié dans %2.").arg(source, info.absolutePath());
+        return false;
+    }
+    if (!replaceWith(staged, target)) {
+        QFile::remove(staged);
+        if (error) *error = QStringLiteral("Le fichier %1 n'a pas pu être remplacé.").arg(target);
+        return false;
+    }
+    return true;
+}
+
+} // namespace GpsFiles

@@ -1,0 +1,48 @@
+#pragma once
+// GPS files through GDAL/OGR: GPX tracks and waypoints read in degrees, the two import layers
+// written in NAD83 / MTM, and the track sent back to a receiver written as GPX. WGS 84 is taken
+// in longitude, latitude order on both sides of every conversion.
+#include <QDate>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+#include "map/GpsTextFile.h"
+
+namespace GpsFiles {
+
+struct Track {
+    QString date;                    // "yyyy-mm-dd hh:mm:ss" of its first point, empty without time
+    QVector<QVector<QPointF>> parts; // longitude, latitude
+};
+
+struct Data {
+    QVector<Track> tracks;
+    QVector<GpsTextFile::Waypoint> waypoints;
+    int skipped = 0; // text records whose coordinates could not be read
+};
+
+// "Récupérer tout", or the "Du" and "Au" dates compared with the first ten characters of a time.
+struct DateFilter {
+    bool all = true;
+    QDate from, to;
+    bool passes(const QString& time) const;
+};
+
+// Adds the named waypoints and the tracks of a GPX file that pass the filter (a track's date is
+// its first point's time). False with a French reason when the file cannot be read.
+bool readGpx(const QString& path, const DateFilter& filter, Data* data, QString* error);
+
+// Writes <folder>/Recup_garmin.shp (track lines) and Recup_garmin_p.shp (waypoints) in the
+// given EPSG, each through a staging name.
+bool writeImportLayers(const QString& folder, int epsg, const Data& data, QString* error);
+
+// Writes one GPX track named name, one segment per part (parts in the map's EPSG), through a
+// temporary name beside path.
+bool writeGpxTrack(const QString& path, int epsg, const QVector<QVector<QPointF>>& parts, const QString& name,
+                   QString* error);
+
+// Copies a file over target through a temporary name in the target's folder.
+bool copyInto(const QString& source, const QString& target, QString* error);
+
+} // namespace GpsFiles

@@ -1,0 +1,150 @@
+#include "map/SurveyTransfer.h"
+
+#include <QDir>
+#include <memory>
+
+#include <qgsfeature.h>
+#include <qgsfeatureiterator.h>
+#include <qgsfeaturerequest.h>
+#include <qgsgeometry.h>
+#include <qgsvectorfilewriter.h>
+#include <qgsvectorlayer.h>
+#include <qgsvectorlayerutils.h>
+
+#include "map/StagedShapefile.h"
+
+namespace SurveyTransfer {
+
+namespace {
+
+// Fields that give a layer a role: a temporary copy plays none.
+const QStringList RecordKeys{"ID_PROP", "ID_PEUP", "ID_PRESC", "ID_TRAVAUX", "ID_PAF"};
+
+bool addAndSave(QgsVectorLayer* target, QgsFeatureList features, Result* r)
+{
+    for (QgsFeature& f : features) f = QgsVectorLayerUtils::makeFeatureCompatible(f, target).value(0, f);
+    const bool wasEditing = target->isEditable();
+    if (!wasEditing && !target->startEditing()) {
+        r->message = QStringLiteral("Le thème %1 ne peut pas être modifié.").arg(target->name());
+        return false;
+    }
+    if (!target->addFeatures(features) || (!wasEditing && !target->commitChanges())) {
+        const QString why = target->commitErrors().join(QStringLiteral("; "));
+        if (!wasEditing) target->rollBack();
+        r->message = QStringLiteral("Les polygones n'ont pas pu être enregistrés dans %1 : %2").arg(target->name(), why);
+        return false;
+    }
+    target->triggerRepaint();
+    r->ok = true;
+    r->added = features.size();
+    return true;
+}
+
+} // namespace
+
+Result toWorks(QgsVectorLayer* source, qint64 fid, const QgsGeometry& drawn, QgsVectorLayer* target, const QString& keyField)
+{
+    Result r;
+    QgsFeature from;
+    if (fid >= 0 && source) source->getFeatures(QgsFeatureRequest(fid)).nextFeature(from);
+    const QgsGeometry shape = fid >= 0 ? from.geometry() : drawn;
+    QgsGeometry polygon;
+    if (shape.type() == QgsWkbTypes::PolygonGeometry) polygon = shape;
+    else if (shape.type() == QgsWkbTypes::LineGeometry && shape.length() > 0) polygon = shape.buffer(2, 8);
+    if (polygon.isNull() || polygon.isEmpty()) {
+        r.ok = true;
+        r.message = QStringLiteral("Le relevé n'est ni un polygone ni une ligne : aucun polygone n'a été créé.");
+        return r;
+    }
+    const QgsFields targetFields = target->fields();
+    QgsFeature feature(targetFields);
+    feature.setGeometry(polygon);
+    if (from.isValid()) {
+        const QgsFields sourceFields = source->fields();
+        for (int i = 1; i < sourceFields.count(); ++i) {
+            const QString name = sourceFields.at(i).name().toUpper();
+            if (name == keyField.toUpper()) continue;
+            for (int j = 0; j < targetFields.count(); ++j)
+                if (targetFields.at(j).name().toUpper() == name) feature.setAttribute(j, from.attribute(i));
+        }
+    }
+    addAndSave(target, {feature}, &r);
+    return r;
+}
+
+Result toTemporaryFile(const QString& folder, QgsVectorLayer* source, const QgsGeometry& drawn, const QList<qint64>& ids)
+{
+    Result r;
+    QgsFields fields;
+    QList<int> kept;
+    for (int i = 0; i < source->fields().count(); ++i) {
+        if (RecordKeys.contains(source->fields().at(i).name().toUpper())) continue;
+        fields.append(source->fields().at(i));
+        kept << i;
+    }
+    QgsFeatureList features;
+    if (!drawn.isNull()) {
+        QgsFeature f(fields);
+        f.setGeometry(drawn);
+        features << f;
+    } else {
+        // In the order of the selection list (at most 101 shapes).
+        for (qint64 id : ids) {
+            QgsFeature from;
+            if (!source->getFeatures(QgsFeatureRequest(id)).nextFeature(from)) continue;
+            QgsFeature f(fields);
+            f.setGeometry(from.geometry());
+            for (int k = 0; k < kept.size(); ++k) f.setAttribute(k, from.attribute(kept.at(k)));
+            features << f;
+        }
+    }
+    const QString path = QDir(folder).filePath(TemporaryFileName);
+    QgsVectorFileWriter::SaveVectorOptions options;
+    options.driverName = QStringLiteral("ESRI Shapefile");
+    options.fileEncoding = QStringLiteral("UTF-8");
+    options.layerName = QStringLiteral("Temp_poly_s");
+    r.ok = StagedShapefile::write(path, [&](const QString& staged, QString* why) {
+        QString newFile, newLayer;
+        std::unique_ptr<QgsVectorFileWriter> writer(QgsVectorFileWriter::create(
+            staged, fields, QgsWkbTypes::MultiPolygon, source->crs(), source->transformContext(), options,
+            QgsFeatureSink::SinkFlags(), &newFile, &newLayer));
+        if (writer->hasError() != QgsVectorFileWriter::NoError || !writer->addFeatures(features)) {
+            *why = writer->errorMessage();
+            return false;
+        }
+        return true;
+    }, &r.message);
+    if (r.ok) {
+        r.added = features.size();
+        r.message = QStringLiteral("Fichier ") + QDir::toNativeSeparators(QDir(folder).absolutePath() + '/')
+                    + TemporaryFileName + QStringLiteral(" créé");
+    }
+    return r;
+}
+
+Result buffers(QgsVectorLayer* source, const QString& sourceKey, double distance, QgsVectorLayer* target,
+               const QString& targetKey)
+{
+    Result r;
+    const int from = source->fields().lookupField(sourceKey);
+    const int to = target->fields().lookupField(targetKey);
+    QgsFeatureList made;
+    QgsFeatureIterator it = source->getFeatures();
+    QgsFeature feature;
+    while (it.nextFeature(feature)) {
+        const QgsGeometry buffer = feature.geometry().buffer(distance, 8);
+        if (buffer.isNull() || buffer.isEmpty()) continue;
+        QgsFeature polygon(target->fields());
+        polygon.setGeometry(buffer);
+        if (from >= 0 && to >= 0) polygon.setAttribute(to, feature.attribute(from).toString());
+        made << polygon;
+    }
+    if (made.isEmpty()) {
+        r.ok = true;
+        return r;
+    }
+    addAndSave(target, made, &r);
+    return r;
+}
+
+} // namespace SurveyTransfer

@@ -1,0 +1,244 @@
+// GPS import and export: archives that never overwrite one another, the text export read by
+// character positions, GPX dates filtered, receivers recognised by their folder and identity, and
+// a track sent as GPX coming back to the same MTM coordinates.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ExportReadBack.h"
+#include "TestSupport.h"
+#include "map/GpsArchive.h"
+#include "map/GpsExport.h"
+#include "map/GpsImport.h"
+#include "map/GpsReceiver.h"
+#include "map/GpsTextFile.h"
+
+namespace {
+
+void touch(const QString& path) { TestSupport::writeFile(path, "x"); }
+
+// A line of the text export with fields at 1-based positions.
+QString record(const QList<QPair<int, QString>>& fields)
+{
+    QString line(100, ' ');
+    for (const auto& f : fields) line.replace(f.first - 1, f.second.size(), f.second);
+    return line.trimmed();
+}
+
+QString gpx(const QString& pointTime, const QString& trackTime)
+{
+    return QStringLiteral(R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="46.8" lon="-71.2"><time>%1</time><name>WP1</name><sym>Flag</sym></wpt>
+<wpt lat="46.9" lon="-71.3"><time>%1</time></wpt>
+<trk><name>T</name><trkseg><trkpt lat="46.80" lon="-71.20"><time>%2</time></trkpt><trkpt lat="46.81" lon="-71.21"><time>%2</time></trkpt></trkseg>
+<trkseg><trkpt lat="46.82" lon="-71.22"></trkpt><trkpt lat="46.83" lon="-71.23"></trkpt></trkseg></trk>
+</gpx>
+)").arg(pointTime, trackTime);
+}
+
+// A receiver folder: <root>/GARMIN/gpx and its device file.
+QString receiver(const QString& root, const QString& id)
+{
+    QDir().mkpath(QDir(root).filePath("GARMIN/gpx"));
+    if (!id.isEmpty())
+        TestSupport::writeFile(QDir(root).filePath("GARMIN/GarminDevice.xml"),
+                               QStringLiteral("<?xml version=\"1.0\"?>\n<Device>\n  <Model><Id>%1</Id></Model>\n</Device>\n").arg(id).toUtf8());
+    return root;
+}
+
+} // namespace
+
+TEST(GpsArchive, NumberFreeForEveryArchivedNameAndNothingLost)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    for (const char* f : {"Recup_garmin_p1.shp", "Recup_garmin_p1.dbf", "Recup_garmin2.shp", "Recup_garmin2.dbf",
+                          "Recup_garmin_p.shp", "Recup_garmin_p.shx", "Recup_garmin_p.dbf", "Recup_garmin.shp",
+                          "Recup_garmin.shx", "Recup_garmin.dbf", "Recup_garmin.prj"})
+        touch(d.filePath(f));
+    EXPECT_EQ(GpsArchive::freeNumber(dir.path()), 3);
+    QString error;
+    EXPECT_EQ(GpsArchive::archive(dir.path(), &error), 3) << error;
+    QStringList left = d.entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(left, (QStringList{"Recup_garmin2.dbf", "Recup_garmin2.shp", "Recup_garmin3.dbf", "Recup_garmin3.prj",
+                                 "Recup_garmin3.shp", "Recup_garmin3.shx", "Recup_garmin_p1.dbf", "Recup_garmin_p1.shp",
+                                 "Recup_garmin_p3.dbf", "Recup_garmin_p3.shp", "Recup_garmin_p3.shx"}));
+    // Nothing to archive: no number taken.
+    EXPECT_EQ(GpsArchive::archive(dir.path(), &error), 0);
+}
+
+TEST(GpsTextFile, RecordsByCharacterPosition)
+{
+    const QStringList lines{
+        "H  SOME HEADER",
+        "N  New Track Log Start",
+        record({{1, "T"}, {5, "46.8000000"}, {17, "71.2000000"}}),
+        record({{1, "T"}, {5, "46.8100000"}, {17, "71.21A"}}), // unreadable: skipped
+        record({{1, "T"}, {5, "46.8200000"}, {17, "71.2200000"}}),
+        "N  New Track Segment Start",
+        record({{1, "T"}, {5, "46.8300000"}, {17, "71.2300000"}}),
+        record({{1, "W"}, {4, "017"}, {21, "46.9000000"}, {33, "71.3000000"}, {70, "15-MAI-09"}, {80, "10:22:3"}, {87, "CAMP"}}),
+        record({{1, "W"}, {4, "018"}, {21, "       "}, {33, "71.3000000"}}), // no latitude: skipped
+    };
+    const GpsTextFile::Content c = GpsTextFile::parse(lines);
+    ASSERT_EQ(c.parts.size(), 2);
+    EXPECT_EQ(c.parts.at(0), (QVector<QPointF>{{-71.2, 46.8}, {-71.22, 46.82}}));
+    EXPECT_EQ(c.parts.at(1), (QVector<QPointF>{{-71.23, 46.83}}));
+    ASSERT_EQ(c.waypoints.size(), 1);
+    EXPECT_EQ(c.waypoints.at(0).number, "017");
+    EXPECT_EQ(c.waypoints.at(0).date, "2009-05-15 10:22:3");
+    EXPECT_EQ(c.waypoints.at(0).code, "CAMP");
+    EXPECT_EQ(c.waypoints.at(0).position, QPointF(-71.3, 46.9));
+    EXPECT_EQ(c.skipped, 2);
+    EXPECT_EQ(GpsTextFile::monthNumber("DEC"), "12");
+    EXPECT_EQ(GpsTextFile::monthNumber("XYZ"), "XYZ");
+}
+
+TEST(GpsFiles, DuAuFilterOnGpxDates)
+{
+    QTemporaryDir dir;
+    const QString file = TestSupport::writeFile(QDir(dir.path()).filePath("a.gpx"),
+                                                gpx("2023-05-14T10:00:00Z", "2023-05-14T11:00:00Z").toUtf8());
+    const struct {
+        bool all;
+        QDate from, to;
+        int waypoints, tracks;
+    } cases[] = {
+        {true, {}, {}, 1, 1}, // the point without a name is never taken
+        {false, QDate(2023, 5, 14), QDate(2023, 5, 14), 1, 1},
+        {false, QDate(2023, 5, 15), QDate(2023, 5, 20), 0, 0},
+        {false, QDate(2023, 5, 1), QDate(2023, 5, 13), 0, 0},
+    };
+    for (const auto& c : cases) {
+        GpsFiles::Data data;
+        QString error;
+        ASSERT_TRUE(GpsFiles::readGpx(file, {c.all, c.from, c.to}, &data, &error)) << error;
+        EXPECT_EQ(data.waypoints.size(), c.waypoints) << c.from.toString().toStdString();
+        ASSERT_EQ(data.tracks.size(), c.tracks);
+        if (c.tracks) {
+            EXPECT_EQ(data.tracks.at(0).date, "2023-05-14 11:00:00");
+            EXPECT_EQ(data.tracks.at(0).parts.size(), 2);
+            EXPECT_EQ(data.waypoints.at(0).code, "Flag");
+        }
+    }
+}
+
+TEST(GpsReceiver, FolderAndIdentityDecide)
+{
+    QTemporaryDir dir;
+    const QString plain = QDir(dir.path()).filePath("usb1");
+    QDir().mkpath(plain);
+    const QString noId = receiver(QDir(dir.path()).filePath("usb2"), "");
+    const QString garmin = receiver(QDir(dir.path()).filePath("usb3"), "3849531234");
+    EXPECT_FALSE(GpsReceiver::find({plain, noId}));
+    const auto found = GpsReceiver::find({plain, garmin, noId});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, "3849531234");
+    EXPECT_EQ(found->gpxFolder, QDir(garmin).filePath("GARMIN/gpx"));
+}
+
+TEST(GpsImport, SourcesInOrderAndLayersSaved)
+{
+    QTemporaryDir dir;
+    const QString project = QDir(dir.path()).filePath("projet");
+    QDir().mkpath(project);
+    const QString usb = receiver(QDir(dir.path()).filePath("usb"), "42");
+    TestSupport::writeFile(QDir(usb).filePath("GARMIN/gpx/Track.GPX"), gpx("2023-05-14T10:00:00Z", "2023-05-14T11:00:00Z").toUtf8());
+    TestSupport::writeFile(QDir(project).filePath("FileOut.txt"),
+                           (record({{1, "T"}, {5, "46.8"}, {17, "71.2"}}) + "\r\n" + record({{1, "T"}, {5, "46.9"}, {17, "71.3"}})
+                            + "\r\n" + record({{1, "T"}, {5, "4x"}, {17, "71.3"}}) + "\r\n")
+                               .toUtf8());
+    GpsImport::Request request;
+    request.projectFolder = project;
+    request.epsg = 32188;
+    int asked = 0;
+    request.chooseGpxFolder = [&asked] { ++asked; return QString(); };
+
+    // A receiver comes first.
+    request.mounts = QStringList{usb};
+    GpsImport::Outcome o = GpsImport::run(request);
+    ASSERT_TRUE(o.saved) << o.message;
+    EXPECT_EQ(o.source, "42");
+    EXPECT_EQ(o.archivedAs, 0);
+    auto points = ExportReadBack::ogr(QDir(project).filePath("Recup_garmin_p.shp"));
+    ASSERT_EQ(points.rows.size(), 1);
+    EXPECT_EQ(points.rows.at(0).value("WPT_NO"), "WP1");
+    EXPECT_EQ(points.rows.at(0).value("DATE_W"), "2023-05-14 10:00:00");
+    EXPECT_EQ(points.srs, "32188");
+    auto tracks = ExportReadBack::ogr(QDir(project).filePath("Recup_garmin.shp"));
+    ASSERT_EQ(tracks.rows.size(), 1);
+    EXPECT_EQ(tracks.rows.at(0).value("Date_r"), "2023/05/14");
+
+    // Then the text file, saved like the GPX sources; the earlier import is archived as 1.
+    request.mounts = QStringList();
+    o = GpsImport::run(request);
+    ASSERT_TRUE(o.saved) << o.message;
+    EXPECT_EQ(o.archivedAs, 1);
+    EXPECT_EQ(o.skipped, 1);
+    EXPECT_TRUE(o.message.contains("1 enregistrement")) << o.message;
+    tracks = ExportReadBack::ogr(QDir(project).filePath("Recup_garmin.shp"));
+    ASSERT_EQ(tracks.rows.size(), 1);
+    EXPECT_TRUE(tracks.geometries.at(0).startsWith("LINESTRING")) << tracks.geometries.at(0);
+    EXPECT_EQ(ExportReadBack::ogr(QDir(project).filePath("Recup_garmin1.shp")).rows.size(), 1);
+
+    // Then the folder question; cancelling it writes nothing.
+    QFile::remove(QDir(project).filePath("FileOut.txt"));
+    o = GpsImport::run(request);
+    EXPECT_FALSE(o.saved);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(o.message.isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(project).filePath("Recup_garmin.shp")));
+    EXPECT_TRUE(QFile::exists(QDir(project).filePath("Recup_garmin2.shp")));
+}
+
+TEST(GpsExport, TrackSentAndReadBackWithinACentimetre)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("user");
+    QDir().mkpath(folder);
+    const QVector<QVector<QPointF>> shapes{{{300000.0, 5000000.0}, {300100.0, 5000000.0}, {300100.0, 5000100.0}},
+                                           {{301000.0, 5001000.0}, {301050.25, 5001075.5}}};
+    GpsExport::Outcome o = GpsExport::send(folder, 32188, shapes, "Lot", {});
+    ASSERT_TRUE(o.written) << o.message;
+    EXPECT_EQ(o.message, GpsExport::NoReceiver);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("QZgarmin.gpx")));
+
+    const QString usb = receiver(QDir(dir.path()).filePath("usb"), "77");
+    o = GpsExport::send(folder, 32188, shapes, "Lot", {usb});
+    EXPECT_TRUE(o.sent);
+    EXPECT_EQ(o.message, GpsExport::Sent);
+    const QString onReceiver = QDir(usb).filePath("GARMIN/gpx/QZgarmin.gpx");
+    ASSERT_TRUE(QFile::exists(onReceiver));
+
+    GpsFiles::Data data;
+    QString error;
+    ASSERT_TRUE(GpsFiles::readGpx(onReceiver, {}, &data, &error)) << error;
+    ASSERT_EQ(data.tracks.size(), 1);
+    ASSERT_EQ(data.tracks.at(0).parts.size(), 2);
+    const QString back = QDir(dir.path()).filePath("back");
+    QDir().mkpath(back);
+    ASSERT_TRUE(GpsFiles::writeImportLayers(back, 32188, data, &error)) << error;
+    const auto table = ExportReadBack::ogr(QDir(back).filePath("Recup_garmin.shp"));
+    ASSERT_EQ(table.geometries.size(), 1);
+    // "MULTILINESTRING ((x y,x y,...),(...))"
+    QString wkt = table.geometries.at(0);
+    wkt.remove(QRegExp("[A-Z()]"));
+    const QStringList parts = wkt.split(',');
+    QVector<QPointF> read;
+    for (const QString& p : parts) {
+        const QStringList xy = p.trimmed().split(' ');
+        read.append(QPointF(xy.at(0).toDouble(), xy.at(1).toDouble()));
+    }
+    const QVector<QPointF> expected = shapes.at(0) + shapes.at(1);
+    ASSERT_EQ(read.size(), expected.size());
+    for (int i = 0; i < read.size(); ++i) {
+        EXPECT_NEAR(read.at(i).x(), expected.at(i).x(), 0.01);
+        EXPECT_NEAR(read.at(i).y(), expected.at(i).y(), 0.01);
+    }
+    // The receiver's copy is named after the prefix.
+    QFile f(onReceiver);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<name>Lot1</name>"));
+}
