@@ -12,7 +12,9 @@ Outcome send(const QString& folder, int epsg, const QVector<QVector<QPointF>>& s
 {
     Outcome o;
     o.path = QDir(folder).filePath(FileName);
-    if (!GpsFiles::writeGpxTrack(o.path, epsg, shapes, prefix + QStringLiteral("1"), &o.message)) return o;
+    // A cancelled prefix question leaves the track unnamed.
+    const QString name = prefix.isNull() ? QString() : prefix + QStringLiteral("1");
+    if (!GpsFiles::writeGpxTrack(o.path, epsg, shapes, name, &o.message)) return o;
     o.written = true;
     const auto receiver = GpsReceiver::find(mounts);
     if (!receiver) {

@@ -20,7 +20,7 @@ struct Outcome {
 };
 
 // shapes: each shape's vertices (all its parts, in order) in the map's EPSG. The track is named
-// prefix + "1".
+// prefix + "1" (unnamed when prefix is null).
 Outcome send(const QString& folder, int epsg, const QVector<QVector<QPointF>>& shapes, const QString& prefix,
              const QStringList& mounts);
 

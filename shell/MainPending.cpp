@@ -19,12 +19,6 @@ void TF_main::CrationduclipsurlePPMV1Click() { notYetAvailable(); }
 void TF_main::SauvegardedelalgendeduPPMV1Click() { notYetAvailable(); }
 void TF_main::ChargerlalgendeduPPMV1Click() { notYetAvailable(); }
 void TF_main::ChargerlesWMSduMFFP1Click() { notYetAvailable(); }
-void TF_main::ExportationdesitemsslectionnsversleGARMIN1Click() { notYetAvailable(); }
-void TF_main::Rcuprationdesdonnes1Click() { notYetAvailable(); }
-void TF_main::ConversiondesdonnesenfichierSHPMTM831Click() { notYetAvailable(); }
-void TF_main::Transfert1Click() { notYetAvailable(); }
-void TF_main::Transfertdurelevverslestravauxraliss1Click() { notYetAvailable(); }
-void TF_main::Transfertdurelevversunfichiertemporaire1Click() { notYetAvailable(); }
 void TF_main::Transfertdefacture1Click() { notYetAvailable(); }
 void TF_main::Gnrale4Click() { notYetAvailable(); }
 void TF_main::Actions2Click() { notYetAvailable(); }
@@ -46,12 +40,6 @@ void TF_main::PrescriptionsRapportsdexcution1Click() { notYetAvailable(); }
 void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }
 void TF_main::Importationetprojection1Click() { notYetAvailable(); }
 void TF_main::AssociationdespolygonesdetravauxHistorique1Click() { notYetAvailable(); }
-void TF_main::AjouterunfichierSHPunecoucherseauxexistante1Click() { notYetAvailable(); }
-void TF_main::FichierBMPJPEG1Click() { notYetAvailable(); }
-void TF_main::Fichierdeligneenpolygoneprescrits1Click() { notYetAvailable(); }
-void TF_main::Fichierdeligneenpolygoneexcuts1Click() { notYetAvailable(); }
-void TF_main::Ficherdepointsenpolygonesprescrits1Click() { notYetAvailable(); }
-void TF_main::Fichierdepointsenpolygonesexcuts1Click() { notYetAvailable(); }
 void TF_main::Button2Click() { notYetAvailable(); }
 void TF_main::B_splitClick() { notYetAvailable(); }
 void TF_main::B_edit_nodeClick() { notYetAvailable(); }

@@ -1,0 +1,145 @@
+// The GPS panel and the survey and conversion commands of the main window over a small linked
+// map: the panel's ticks, an import from FileOut.txt put on the map, the messages of missing
+// layers and of the edit mode, and a survey transferred to the prescribed parcels.
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <qgsmapcanvas.h>
+#include <qgsvectorlayer.h>
+
+#include "LinkedMap.h"
+#include "TestSupport.h"
+#include "map/GpsPanel.h"
+#include "map/MapToolDispatcher.h"
+#include "map/MapTools.h"
+#include "map/MapWorkspace.h"
+#include "shell/Global_v.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+QString trackLine(const char* lat, const char* lon)
+{
+    QString line(30, ' ');
+    line[0] = 'T';
+    line.replace(4, qstrlen(lat), QLatin1String(lat));
+    line.replace(16, qstrlen(lon), QLatin1String(lon));
+    return line;
+}
+
+} // namespace
+
+TEST(GpsWindow, PanelTicksAndImportPutOnTheMap)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    Global_v::Path_projet = map.dir.path() + '/';
+    // Tracks near the fixture's squares, in degrees (MTM zone 8 around x 300 000).
+    TestSupport::writeFile(map.dir.filePath("FileOut.txt"),
+                           ("N  New Track Log Start\r\n" + trackLine("45.1300", "73.4900") + "\r\n"
+                            + trackLine("45.1320", "73.4880") + "\r\n" + trackLine("45.1350", "73.4850") + "\r\n")
+                               .toLatin1());
+    map.window->ConversiondesdonnesenfichierSHPMTM831Click();
+    QWidget* panel4 = map.window->gpsPanel();
+    EXPECT_FALSE(panel4->isHidden());
+    auto* panel = panel4->findChild<GpsPanel*>();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->CheckBox1->isChecked());
+
+    auto* item = new QListWidgetItem("Track 1", panel->Liste_track);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+    EXPECT_FALSE(panel->CheckBox1->isChecked()) << "ticking a track unticks Récupérer tout";
+    panel->CheckBox1->setChecked(true);
+    EXPECT_EQ(panel->Liste_track->count(), 0) << "Récupérer tout empties the list";
+    panel->wwDBDateTimePicker1->calendarWidget()->window()->show(); // its drop-down
+    panel->wwDBDateTimePicker1->calendarWidget()->window()->hide();
+    EXPECT_FALSE(panel->CheckBox1->isChecked()) << "opening Du unticks Récupérer tout";
+    panel->CheckBox1->setChecked(true);
+
+    panel->B_save_attribut->click();
+    ASSERT_TRUE(map.window->mapWorkspace()->vectorLayer("Recup_garmin.shp")) << map.messages.shown.join('|').toStdString();
+    EXPECT_TRUE(map.window->mapWorkspace()->vectorLayer("Recup_garmin_p.shp"));
+    EXPECT_EQ(map.window->mapWorkspace()->vectorLayer("Recup_garmin.shp")->featureCount(), 1);
+    ASSERT_FALSE(map.messages.shown.isEmpty());
+    EXPECT_TRUE(map.messages.shown.last().startsWith("Importation terminée")) << map.messages.shown.last().toStdString();
+
+    // Looked at under Xvfb when asked for.
+    if (!qEnvironmentVariableIsEmpty("KALDO_SCREENSHOT_DIR")) {
+        map.window->resize(1280, 800);
+        map.window->show();
+        map.window->mapWorkspace()->canvas()->setExtent(map.window->mapWorkspace()->vectorLayer("Recup_garmin.shp")->extent().buffered(300));
+        map.window->mapWorkspace()->canvas()->refresh();
+        map.window->mapWorkspace()->canvas()->waitWhileRendering();
+        QApplication::processEvents();
+        map.window->grab().save(QDir(qEnvironmentVariable("KALDO_SCREENSHOT_DIR")).filePath("gps-panel.png"));
+    }
+
+    panel->Button10->click();
+    EXPECT_TRUE(panel4->isHidden());
+}
+
+TEST(GpsWindow, MissingLayersAndEditModeAreTold)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    const QString prescribed = "Vous devez charger une couche de parcelles prescrites";
+    const QString works = "Vous devez charger une couche de travaux réalisés";
+    const struct {
+        const char* name;
+        void (TF_main::*command)();
+        QString* role;
+        QString message;
+    } cases[] = {
+        {"survey to prescribed", &TF_main::Transfert1Click, &Global_v::Layer_prescription, prescribed},
+        {"survey to executed", &TF_main::Transfertdurelevverslestravauxraliss1Click, &Global_v::Layer_travaux, works},
+        {"points to prescribed", &TF_main::Ficherdepointsenpolygonesprescrits1Click, &Global_v::Layer_prescription, prescribed},
+        {"lines to prescribed", &TF_main::Fichierdeligneenpolygoneprescrits1Click, &Global_v::Layer_prescription, prescribed},
+        {"points to executed", &TF_main::Fichierdepointsenpolygonesexcuts1Click, &Global_v::Layer_travaux, works},
+        {"lines to executed", &TF_main::Fichierdeligneenpolygoneexcuts1Click, &Global_v::Layer_travaux, works},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString kept = *c.role;
+        *c.role = QString();
+        map.messages.shown.clear();
+        (map.window.get()->*c.command)();
+        EXPECT_EQ(map.messages.shown, QStringList{c.message});
+        *c.role = kept;
+    }
+    map.tools->dispatcher->setMode(MapToolDispatcher::Mode::Edit);
+    map.messages.shown.clear();
+    map.window->Transfert1Click();
+    map.window->Transfertdurelevversunfichiertemporaire1Click();
+    EXPECT_EQ(map.messages.shown, QStringList({"Vous devez terminer l'édition de votre polygone",
+                                               "Vous devez terminer l'édition de votre polygone"}));
+    map.tools->dispatcher->setMode(MapToolDispatcher::Mode::Select);
+
+    map.messages.shown.clear();
+    map.window->AjouterunfichierSHPunecoucherseauxexistante1Click();
+    ASSERT_EQ(map.messages.shown.size(), 1);
+    EXPECT_TRUE(map.messages.shown.first().contains("Access"));
+}
+
+TEST(GpsWindow, SurveyBecomesAPrescribedParcel)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    QgsVectorLayer* parcels = map.layer(LinkedMap::Parcels);
+    const long long before = parcels->featureCount();
+    map.choose(LinkedMap::Works);
+    map.click(300150, 5000050); // the works square H1
+    ASSERT_TRUE(map.tools->state.Activeshp);
+    map.window->Transfert1Click();
+    EXPECT_EQ(parcels->featureCount(), before + 1) << map.messages.shown.join('|').toStdString();
+    EXPECT_EQ(Global_v::Theme_actif, QString(LinkedMap::Parcels));
+    EXPECT_FALSE(map.tools->state.Activeshp);
+    EXPECT_EQ(map.stored(LinkedMap::Parcels, before, "ID_PRESC"), "");
+}
