@@ -11,6 +11,7 @@
 #include <qgsvectorlayer.h>
 #include <qgsvectorlayerutils.h>
 
+#include "map/CopyRule.h"
 #include "map/StagedShapefile.h"
 
 namespace SurveyTransfer {
@@ -60,13 +61,15 @@ Result toWorks(QgsVectorLayer* source, qint64 fid, const QgsGeometry& drawn, Qgs
     QgsFeature feature(targetFields);
     feature.setGeometry(polygon);
     if (from.isValid()) {
-        const QgsFields sourceFields = source->fields();
-        for (int i = 1; i < sourceFields.count(); ++i) {
-            const QString name = sourceFields.at(i).name().toUpper();
-            if (name == keyField.toUpper()) continue;
-            for (int j = 0; j < targetFields.count(); ++j)
-                if (targetFields.at(j).name().toUpper() == name) feature.setAttribute(j, from.attribute(i));
+        // The shared copy rule, less the source's first field and the target's key: the new
+        // polygon belongs to no record until it is associated.
+        QgsAttributes values = CopyRule::attributes(from, targetFields);
+        const QString sourceFirst = source->fields().count() ? source->fields().at(0).name().toUpper() : QString();
+        for (int j = 0; j < targetFields.count(); ++j) {
+            const QString name = targetFields.at(j).name().toUpper();
+            if (name == sourceFirst || name == keyField.toUpper()) values[j] = QVariant();
         }
+        feature.setAttributes(values);
     }
     addAndSave(target, {feature}, &r);
     return r;
