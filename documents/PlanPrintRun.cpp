@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include "documents/PlanRowWriter.h"
 #include "documents/PlanRows.h"
+#include "documents/PrintRows.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/PdfJoin.h"
@@ -33,13 +33,7 @@ QString PlanPrintRun::PdfPartFileName(int n, const QString& target)
     return QDir(info.path()).filePath(QStringLiteral("%1_%2.pdf").arg(info.completeBaseName()).arg(n));
 }
 
-QString PlanPrintRun::ReturnGuid()
-{
-    QString key = QUuid::createUuid().toString();
-    key.remove(QLatin1Char('{'));
-    key.remove(QLatin1Char('}'));
-    return key.toUpper();
-}
+QString PlanPrintRun::ReturnGuid() { return PrintRows::newKey(); }
 
 PlanPrintRun::PlanPrintRun(const QSqlDatabase& db, const QString& sessionKey, ReportCaller& caller, QObject* sender)
     : db_(db), session_(sessionKey), caller_(caller), sender_(sender)

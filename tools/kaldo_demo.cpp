@@ -8,6 +8,8 @@
 #include "billing/QuoteDemo.h"
 #include "map/DemoMap.h"
 #include "map/GisApplication.h"
+#include "platform/Dataset.h"
+#include "reports/LotLists.h"
 #include "reports/ReportTemplates.h"
 #include "shell/DemoData.h"
 #include "shell/DemoPictures.h"
@@ -54,6 +56,28 @@ bool createQuotes(const QString& dataRoot, QString* error)
     return ok;
 }
 
+// The lot lists that the lists and the management plans print, as the lists menu rebuilds them.
+bool createLotLists(const QString& dataRoot, QString* error)
+{
+    const QString connection = QStringLiteral("demo_main_for_lot_lists");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
+        try {
+            ok = db.open();
+            if (ok) LotLists::rebuild(db);
+            else if (error) *error = db.lastError().text();
+        } catch (const DatasetError& e) {
+            ok = false;
+            if (error) *error = e.text;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +115,7 @@ int main(int argc, char** argv)
     if (!DemoProvincial::create(options.dataRoot, &error)) return failure(error);
     if (!createMap(options.dataRoot, &error)) return failure(error);
     if (!createQuotes(options.dataRoot, &error)) return failure(error);
+    if (!createLotLists(options.dataRoot, &error)) return failure(error);
     if (ReportTemplates::installDefaults(options.dataRoot, &error) < 0) return failure(error);
     if (!DemoPictures::writeLotPhotos(options.dataRoot, 12, &error)) return failure(error);
 
