@@ -571,6 +571,8 @@ def all_templates():
     yield from catalogue_templates.all_templates()
     from visit_tax_templates import templates as visit_and_tax_templates
     yield from visit_and_tax_templates()
+    from transfer_templates import templates as transfer_templates
+    yield from transfer_templates()
 
 
 def main():

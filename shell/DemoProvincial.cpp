@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include "billing/AdministrativeTransfer.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/DbfWriter.h"
@@ -173,7 +174,9 @@ void writeAgency(const QSqlDatabase& db, const DemoReference::Agency& agency, co
         if (!DbfWriter::write(path, fields, values, &error)) throw DatasetError(error);
     };
     const QString dbf = QDir(folder).filePath(QStringLiteral("valid/dbf/"));
-    write(folder + "/Presc.dbf", {text("NO_PRESC", 13), text("NO_PROD", 12), day("DATE_PRESC")}, {});
+    // The seven administrative exchange files, empty, in the layout the transfer writes.
+    for (const QString& name : AdministrativeTransfer::fileNames())
+        write(QDir(folder).filePath(name), AdministrativeTransfer::layout(name), {});
     write(folder + "/foretpre.dbf", {text("NO_PRESC", 13), number("HAUTEUR", 4), number("AGE", 4), text("DESCRIP", 254)}, {});
     write(folder + "/volstpre.dbf", {text("NO_PRESC", 13), text("ESSENCE", 3), number("AGE", 3)}, {});
     write(folder + "/foretrap.dbf", {text("NO_PRESC", 13), text("NO_RAP", 1), text("EXECUTANT", 60)}, {});

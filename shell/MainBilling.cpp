@@ -7,6 +7,7 @@
 #include "map/QuoteSiteMap.h"
 #include "billing/TF_facturation.h"
 #include "billing/TFiche_ferm.h"
+#include "billing/TTrans_fact.h"
 #include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
 
@@ -56,6 +57,14 @@ static void openInvoicing(TF_main* main, const QString& option)
 void TF_main::Nouvellefacture1Click() { openInvoicing(this, QStringLiteral("F")); }
 
 void TF_main::Envoideprescription1Click() { openInvoicing(this, QStringLiteral("P")); }
+
+void TF_main::Transfertdefacture1Click()
+{
+    if (Trans_fact) return; // one window at a time
+    Trans_fact = new TTrans_fact(TTrans_fact::programSettings());
+    dockOverMap(Trans_fact);
+    Trans_fact->show();
+}
 
 void TF_main::Fermeturedelanne1Click()
 {

@@ -19,7 +19,6 @@ void TF_main::CrationduclipsurlePPMV1Click() { notYetAvailable(); }
 void TF_main::SauvegardedelalgendeduPPMV1Click() { notYetAvailable(); }
 void TF_main::ChargerlalgendeduPPMV1Click() { notYetAvailable(); }
 void TF_main::ChargerlesWMSduMFFP1Click() { notYetAvailable(); }
-void TF_main::Transfertdefacture1Click() { notYetAvailable(); }
 void TF_main::Gnrale4Click() { notYetAvailable(); }
 void TF_main::Actions2Click() { notYetAvailable(); }
 void TF_main::Abonnsaujournal2Click() { notYetAvailable(); }

@@ -11,7 +11,8 @@ TransferWorld::TransferWorld()
     onMain("UPDATE Inf_prod SET NOM_PROD = 'Tremblay, Jean'");
     onMain("UPDATE Inf_prop SET FEUILLET = '21E05', ECHELLE = '1:20000', NO_PROP = '01'");
     onMain("UPDATE Inf_pres SET NO_ENVOI = ?, PNO_PARC = '12', PUNITE = '2.5'", {DispatchNo});
-    onMain("UPDATE Banque_f SET ETAT = 'PF', NO_FACT = ?, CODE_INT = '101', CLASSE_T = '1', CODE_TRAV = 'PLRE'",
+    onMain("UPDATE Banque_f SET ETAT = 'PF', NO_FACT = ?, CODE_INT = '101', CLASSE_T = '1', CODE_TRAV = 'PLRE', "
+           "TEX_RED_E = 0, TEX_RED_T = 0",
            {InvoiceNo});
     onMain("UPDATE Banque_t SET SUPERF_P = 2.5");
     onMain("UPDATE TRAVAUX SET TRAITEMENT = 'Plantation', GROUPE = 'RE' WHERE CODE_INT = '101'");

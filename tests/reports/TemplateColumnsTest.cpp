@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "billing/TransferSelection.h"
 #include "reports/CatalogueCodes.h"
 #include "reports/PageCatalogue.h"
 #include "reports/ReportCatalogue.h"
@@ -113,7 +114,12 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
     const QSet<QString> taxes = columns(sqlite.db(), {"rap_taxe"});
     // The view print: the one row the main window makes (the view, its legend and scale).
     const QSet<QString> view{"PPIMAGE1", "LEGENDE", "PPLABEL1"};
+    // The transfer window's prints: the invoice lines with the invoice's values, the dispatch list's rows.
+    const QSet<QString> invoice = upper(TransferLines::query(sqlite.db(), TransferLoading::invoiceSql(false), {""}).columns) +
+                                  QSet<QString>{"NUMERO_FACTURE", "DATE_FACTURE", "SOMME_STOTAL", "SOMME_TOTAL"};
+    const QSet<QString> dispatch{"NO_PRESC", "NOM_PROD", "CODE_ACT", "TRAITEMENT", "SUPERFICIE", "TITRE"};
     const std::pair<const char*, const QSet<QString>*> own[] = {
+        {"facture.rtm", &invoice}, {"reclamat.rtm", &invoice}, {"Envoi_presc.rtm", &dispatch},
         {"visit_1.rtm", &visits}, {"visit_2.rtm", &visits}, {"visit_3.rtm", &visits}, {"L_visit1.rtm", &visits},
         {"L_visit2.rtm", &visits}, {"L_visit3.rtm", &visits}, {"rap_tax1.rtm", &taxes}, {"rap_tax2.rtm", &taxes},
         {"Lettre_t.rtm", &taxes}, {"Imp_vue.rtm", &view}};

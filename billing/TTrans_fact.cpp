@@ -1,0 +1,629 @@
+#include "billing/TTrans_fact.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "billing/AdministrativeTransfer.h"
+#include "billing/LotCorrection.h"
+#include "billing/TransferPrints.h"
+#include "documents/OwnTemplatePrint.h"
+#include "platform/Dataset.h"
+#include "platform/Formats.h"
+#include "platform/Messages.h"
+#include "reports/ReportDataSource.h"
+#include "sheets/TValid_fonct.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+
+bool Mode_envoi = false;
+TTrans_fact* Trans_fact = nullptr;
+
+namespace {
+
+// The grid's columns and their widths in characters; a column the loaded query lacks is not shown.
+const std::pair<const char*, int> GridColumns[] = {
+    {"Nom_prod", 50}, {"No_prod", 12}, {"No_prop", 2}, {"No_presc", 13}, {"No_rap", 1}, {"Code_trav", 8},
+    {"Code_act", 4}, {"Superficie", 10}, {"Taux_tech", 10}, {"Taux_exec", 10}, {"Tex_red_e", 10},
+    {"Tex_red_t", 10}, {"Tenure", 3}, {"No_fact", 10}, {"Cheque_c", 1}, {"Date_exc", 10}, {"Pno_parc", 3},
+    {"Punite", 10}, {"Stotal", 10}, {"Total", 10}, {"Traitement", 45}, {"Classe_t", 1}, {"Groupe", 2},
+    {"Objr", 20}, {"Plot1", 15}, {"Plot2", 15}, {"Plot3", 15}, {"Plot4", 15}, {"Plot5", 15}, {"Reg_ecol", 10},
+    {"No_photo1", 19}, {"No_photo2", 19}, {"Municip", 5}, {"Unite_c", 4}, {"Rang", 24}, {"Lot", 15},
+    {"qual_pl", 10}, {"Eff_trait", 3}, {"Sup_reb", 10}, {"Etat", 2}, {"No_plan_g", 17}, {"Feuillet", 19},
+    {"Echelle", 10}, {"Date_presc", 10}, {"Type_ecol", 10}, {"Env_budget", 10}, {"date_psg", 10},
+    {"Executant", 20}, {"unite_a", 3}, {"Agence", 20}};
+
+QPushButton* button(const QString& caption, const QString& hint = QString())
+{
+    auto* b = new QPushButton(caption);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+}
+
+QString display(const QVariant& v) { return ReportDataSource::display(v).toString(); }
+
+} // namespace
+
+TTrans_fact::Settings TTrans_fact::programSettings()
+{
+    Settings s;
+    if (DataModule1) s.db = DataModule1->ADOConnection_kaldo();
+    s.context = TValid_fonct::dataModuleContext();
+    s.dataRoot = Global_v::Path_geomatique;
+    s.sessionKey = Global_v::Cle_session;
+    s.administrator = Global_v::Mode_administrateur;
+    return s;
+}
+
+TTrans_fact::TTrans_fact(const Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings)
+{
+    setObjectName(QStringLiteral("Trans_fact"));
+    setWindowTitle(QStringLiteral("Transfert de facture/prescription"));
+    settings_.context.main = settings_.db;
+    showPrint = [this](const TransferPrints::Print& p, bool allowDesigner) {
+        OwnTemplatePrint print(p.templatePath, p.name, p.rows, p.extra, p.builtIn);
+        if (print.load()) print.show(allowDesigner && settings_.administrator, this);
+    };
+    build();
+    FormCreate();
+}
+
+TTrans_fact::~TTrans_fact()
+{
+    if (Trans_fact == this) Trans_fact = nullptr;
+}
+
+void TTrans_fact::build()
+{
+    auto* top = new QGridLayout;
+    top->addWidget(new QLabel(QStringLiteral("Numéro de la facture à transférer")), 0, 0);
+    wwDBLookupCombo1 = new QComboBox;
+    wwDBLookupCombo1->setMaxVisibleItems(18);
+    wwDBLookupCombo1->installEventFilter(this);
+    top->addWidget(wwDBLookupCombo1, 1, 0);
+    Label_no_fact = new QLabel(QStringLiteral("---"));
+    top->addWidget(Label_no_fact, 1, 1);
+    top->addWidget(new QLabel(QStringLiteral("Numéro d'envoi de prescription à transférer")), 2, 0);
+    wwDBLookupCombo2 = new QComboBox;
+    top->addWidget(wwDBLookupCombo2, 3, 0);
+
+    auto* destination = new QGroupBox(QStringLiteral("Destination"));
+    auto* destinationLayout = new QVBoxLayout(destination);
+    RadioGroup1 = new QButtonGroup(this);
+    const char* destinations[] = {"Sigga - Administratif", "Sigga - Forestier", "Bureau"};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(QString::fromUtf8(destinations[i]));
+        RadioGroup1->addButton(radio, i);
+        destinationLayout->addWidget(radio);
+    }
+    RadioGroup1->button(0)->setChecked(true);
+    top->addWidget(destination, 0, 2, 4, 1);
+
+    auto* yearBox = new QVBoxLayout;
+    yearBox->addWidget(new QLabel(QStringLiteral("Année du programme")));
+    L_annee = new QLineEdit(QString::number(settings_.today.year()));
+    L_annee->setMaximumWidth(70);
+    yearBox->addWidget(L_annee);
+    auto* criteriaButton = button(QStringLiteral("Critères"));
+    yearBox->addWidget(criteriaButton);
+    yearBox->addStretch();
+    top->addLayout(yearBox, 0, 3, 4, 1);
+
+    auto group = [&](const QString& title, QPushButton* a, QPushButton* b) {
+        auto* g = new QGroupBox(title);
+        auto* l = new QVBoxLayout(g);
+        l->addWidget(a);
+        l->addWidget(b);
+        return g;
+    };
+    SpeedButton4 = button(QStringLiteral("Validation "));
+    SpeedButton1 = button(QStringLiteral("Transfert"));
+    SpeedButton15 = button(QStringLiteral("Validation "));
+    SpeedButton16 = button(QStringLiteral("Transfert"));
+    SpeedButton17 = button(QStringLiteral("Validation "));
+    SpeedButton18 = button(QStringLiteral("Transfert"));
+    top->addWidget(group(QStringLiteral("Administratif"), SpeedButton4, SpeedButton1), 0, 4, 4, 1);
+    top->addWidget(group(QStringLiteral("Forestier"), SpeedButton15, SpeedButton16), 0, 5, 4, 1);
+    top->addWidget(group(QStringLiteral("Géomatique"), SpeedButton17, SpeedButton18), 0, 6, 4, 1);
+
+    auto* prints = new QVBoxLayout;
+    auto* speedButton2 = button(QStringLiteral("Transmission"));
+    auto* speedButton3 = button(QStringLiteral("Réclamation"));
+    auto* speedButton14 = button(QStringLiteral("Envoi presc."));
+    auto* button2 = button(QStringLiteral("Transfert vers banque_f"));
+    for (QPushButton* b : {speedButton2, speedButton3, speedButton14, button2}) prints->addWidget(b);
+    top->addLayout(prints, 0, 7, 4, 1);
+    FileListBox_rtm = new QListWidget;
+    FileListBox_rtm->setMaximumWidth(170);
+    top->addWidget(FileListBox_rtm, 0, 8, 4, 1);
+    auto* bitBtn2 = button(QStringLiteral("Fermer"));
+    top->addWidget(bitBtn2, 0, 9, 1, 1, Qt::AlignTop | Qt::AlignRight);
+    top->setColumnStretch(1, 1);
+
+    wwDBGrid1 = new QTableWidget;
+    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    wwDBGrid1->verticalHeader()->setDefaultSectionSize(20);
+
+    // The rejection list and its tools; the criteria box lies over the list when shown.
+    Liste_rejet = new QTableWidget(1, 4);
+    Liste_rejet->horizontalHeader()->hide();
+    Liste_rejet->verticalHeader()->hide();
+    Liste_rejet->verticalHeader()->setDefaultSectionSize(20);
+    Liste_rejet->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Liste_rejet->setSelectionMode(QAbstractItemView::SingleSelection);
+    Liste_rejet->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int widths[] = {64, 108, 336, 64};
+    for (int i = 0; i < 4; ++i) Liste_rejet->setColumnWidth(i, widths[i]);
+    Liste_rejet->horizontalHeader()->setStretchLastSection(true);
+    GroupBox_criteres = new QGroupBox(QStringLiteral("Ne pas valider et transférer"));
+    auto* criteriaLayout = new QVBoxLayout(GroupBox_criteres);
+    CheckBox_eco = new QCheckBox(QStringLiteral("Les sous-régions écologiques"));
+    CheckBox_exec = new QCheckBox(QStringLiteral("Les exécutant des travaux"));
+    CheckBox_eco->setChecked(true);
+    CheckBox_exec->setChecked(true);
+    criteriaLayout->addWidget(CheckBox_eco);
+    criteriaLayout->addWidget(CheckBox_exec);
+    criteriaLayout->addStretch();
+    GroupBox_criteres->hide();
+
+    auto* tools = new QGridLayout;
+    auto* speedButton5 = button(QStringLiteral("Retardé"), QStringLiteral("Retire le rapport de la facture"));
+    auto* speedButton9 = button(QStringLiteral("Imprimer"), QStringLiteral("Imprime la liste des erreurs"));
+    auto* speedButton12 = button(QStringLiteral("Date"), QStringLiteral("Modifie la date de la prescription en erreur"));
+    auto* speedButton13 = button(QStringLiteral("Classe"), QStringLiteral("Modifie la classe de terrain"));
+    auto* speedButton8 = button(QStringLiteral("Rafraîchir"), QStringLiteral("Rafraichi le tablea des erreurs"));
+    Edit12 = new QLineEdit;
+    Edit12->setMaximumWidth(40);
+    tools->addWidget(speedButton5, 0, 0);
+    tools->addWidget(speedButton9, 0, 1);
+    tools->addWidget(speedButton12, 0, 2);
+    tools->addWidget(speedButton13, 0, 3);
+    tools->addWidget(Edit12, 0, 4);
+    tools->addWidget(speedButton8, 0, 5);
+    tools->addWidget(new QLabel(QStringLiteral("Le lot no.")), 1, 0);
+    tools->addWidget(new QLabel(QStringLiteral("doit être changé par")), 2, 0);
+    for (int i = 0; i < 5; ++i) {
+        EditLot[i] = new QLineEdit;
+        EditLot[i]->setReadOnly(true);
+        EditNew[i] = new QLineEdit;
+        EditNew[i]->setReadOnly(true);
+        EditNew[i]->installEventFilter(this);
+        tools->addWidget(EditLot[i], 1, i + 1);
+        tools->addWidget(EditNew[i], 2, i + 1);
+    }
+    ListBox_lots = new QListWidget;
+    ListBox_lots->setMaximumHeight(90);
+    tools->addWidget(ListBox_lots, 3, 1, 1, 4);
+    auto* speedButton7 = button(QStringLiteral("Modifier"), QStringLiteral("Modifie l'entete de la prescription"));
+    tools->addWidget(speedButton7, 3, 5, Qt::AlignTop);
+    auto* envelopes = new QGroupBox(QStringLiteral("Changement d'enveloppe"));
+    auto* envelopeLayout = new QVBoxLayout(envelopes);
+    ListBox2 = new QListWidget;
+    ListBox2->setMaximumHeight(90);
+    SpeedButton19 = button(QStringLiteral("Changer ..."));
+    SpeedButton19->hide();
+    envelopeLayout->addWidget(ListBox2);
+    envelopeLayout->addWidget(SpeedButton19);
+    tools->addWidget(envelopes, 0, 6, 4, 1);
+
+    auto* bottom = new QHBoxLayout;
+    auto* listStack = new QVBoxLayout;
+    listStack->addWidget(Liste_rejet);
+    listStack->addWidget(GroupBox_criteres);
+    bottom->addLayout(listStack, 3);
+    bottom->addLayout(tools, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(wwDBGrid1, 3);
+    layout->addLayout(bottom, 2);
+
+    connect(wwDBLookupCombo1, QOverload<int>::of(&QComboBox::activated), this, [this] { ShowStuff(); });
+    connect(wwDBLookupCombo2, QOverload<int>::of(&QComboBox::activated), this, [this] { wwDBLookupCombo2CloseUp(); });
+    connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(speedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(speedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(speedButton14, &QPushButton::clicked, this, [this] { SpeedButton14Click(); });
+    connect(button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    for (QPushButton* later : {SpeedButton15, SpeedButton16, SpeedButton17, SpeedButton18})
+        connect(later, &QPushButton::clicked, this, [] { Messages::show(QStringLiteral("Cette fonction n'est pas encore disponible.")); });
+    connect(criteriaButton, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(speedButton5, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(speedButton9, &QPushButton::clicked, this, [this] { SpeedButton9Click(); });
+    connect(speedButton12, &QPushButton::clicked, this, [this] { SpeedButton12Click(); });
+    connect(speedButton13, &QPushButton::clicked, this, [this] { SpeedButton13Click(); });
+    connect(speedButton8, &QPushButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(speedButton7, &QPushButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButton19, &QPushButton::clicked, this, [this] { SpeedButton19Click(); });
+    connect(ListBox2, &QListWidget::itemClicked, this, [this] { ListBox2Click(); });
+    connect(bitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(Liste_rejet, &QTableWidget::cellClicked, this, [this](int row, int) { Liste_rejetSelectCell(row); });
+    connect(Liste_rejet, &QTableWidget::cellDoubleClicked, this, [this] { Liste_rejetDblClick(); });
+    connect(wwDBGrid1, &QTableWidget::cellClicked, this, [this](int row, int) { currentLine_ = row; });
+    // A transfer writes under the criteria and year that were validated, never others.
+    connect(CheckBox_eco, &QCheckBox::toggled, this, [this] { criteriaChanged(); });
+    connect(CheckBox_exec, &QCheckBox::toggled, this, [this] { criteriaChanged(); });
+    connect(L_annee, &QLineEdit::textChanged, this, [this] { criteriaChanged(); });
+}
+
+void TTrans_fact::FormCreate()
+{
+    for (QPushButton* b : {SpeedButton4, SpeedButton1, SpeedButton15, SpeedButton16, SpeedButton17, SpeedButton18})
+        b->setEnabled(false);
+    guarded([&] {
+        for (const QString& folder : {settings_.dataRoot, QDir(settings_.dataRoot).filePath(QStringLiteral("RTM"))})
+            for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.rtm")}, QDir::Files, QDir::Name)) {
+                auto* item = new QListWidgetItem(f.fileName(), FileListBox_rtm);
+                item->setData(Qt::UserRole, f.absoluteFilePath());
+            }
+        const TransferLines envelopes = TransferLines::query(
+            settings_.db, QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE Dictionnaire = ? ORDER BY DESCRIPTION"),
+            {QStringLiteral("ENV_BUDG")});
+        for (int i = 0; i < envelopes.size(); ++i) ListBox2->addItem(envelopes.text(i, QStringLiteral("DESCRIPTION")));
+        const TransferLines factures =
+            TransferLines::query(settings_.db, QStringLiteral("SELECT ID, NUMERO, DATE FROM Facture ORDER BY DATE DESC"), {});
+        for (int i = 0; i < factures.size(); ++i) {
+            factureIds_ << factures.value(i, QStringLiteral("ID")).toLongLong();
+            wwDBLookupCombo1->addItem(QStringLiteral("%1    %2").arg(factures.text(i, QStringLiteral("NUMERO")),
+                                                                    display(factures.value(i, QStringLiteral("DATE")))));
+        }
+        wwDBLookupCombo1->setCurrentIndex(-1);
+        const TransferLines dispatches = TransferLines::query(
+            settings_.db, QStringLiteral("SELECT DISTINCT No_envoi FROM inf_pres WHERE No_envoi IS NOT NULL ORDER BY No_envoi DESC"), {});
+        for (int i = 0; i < dispatches.size(); ++i) wwDBLookupCombo2->addItem(dispatches.text(i, QStringLiteral("No_envoi")));
+        wwDBLookupCombo2->setCurrentIndex(-1);
+    });
+}
+
+void TTrans_fact::guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const DatasetError& e) {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        Messages::show(e.text);
+    }
+}
+
+bool TTrans_fact::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == wwDBLookupCombo1) wwDBLookupCombo1Enter();
+        for (int i = 0; i < 5; ++i)
+            if (watched == EditNew[i]) EditEnter(i);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TransferCriteria TTrans_fact::criteria() const
+{
+    TransferCriteria c;
+    c.programmeYear = L_annee->text().trimmed();
+    c.skipEcoRegions = CheckBox_eco->isChecked();
+    c.skipExecutants = CheckBox_exec->isChecked();
+    return c;
+}
+
+void TTrans_fact::criteriaChanged()
+{
+    if (criteria() != validatedCriteria_) SpeedButton1->setEnabled(false);
+}
+
+void TTrans_fact::wwDBLookupCombo1Enter() { SpeedButton4->setEnabled(false); }
+
+void TTrans_fact::ShowStuff()
+{
+    const int index = wwDBLookupCombo1->currentIndex();
+    if (index < 0 || index >= factureIds_.size()) return;
+    Mode_envoi = false;
+    guarded([&] {
+        selection_ = TransferLoading::invoice(settings_.db, factureIds_[index]);
+        Label_no_fact->setText(selection_.number);
+        afterLoading();
+        if (selection_.lines.isEmpty() && TransferLoading::isEmptyInvoice(settings_.db, selection_.number)) {
+            if (Messages::ask(QStringLiteral("Facture vide, désirez-vous la détruire?")) == Messages::Answer::Yes) {
+                TransferLoading::deleteInvoice(settings_.db, selection_.factureId);
+                selection_ = TransferSelection();
+                factureIds_.remove(index);
+                wwDBLookupCombo1->removeItem(index);
+                wwDBLookupCombo1->setCurrentIndex(-1);
+                Label_no_fact->setText(QStringLiteral("---"));
+            }
+        } else if (selection_.droppedLines > 0) {
+            Messages::show(TransferLoading::droppedLinesMessage(selection_));
+        }
+    });
+}
+
+void TTrans_fact::wwDBLookupCombo2CloseUp()
+{
+    if (wwDBLookupCombo2->currentIndex() < 0) return;
+    Mode_envoi = true;
+    guarded([&] {
+        selection_ = TransferLoading::dispatch(settings_.db, wwDBLookupCombo2->currentText(),
+                                               TransferSelection::Destination(RadioGroup1->checkedId()));
+        afterLoading();
+    });
+}
+
+void TTrans_fact::afterLoading()
+{
+    currentLine_ = 0;
+    validation_ = AdministrativeValidationResult();
+    showLines();
+    SpeedButton4->setEnabled(true);
+    SpeedButton15->setEnabled(true);
+    SpeedButton17->setEnabled(true);
+    SpeedButton1->setEnabled(false);
+    SpeedButton16->setEnabled(false);
+}
+
+void TTrans_fact::showLines()
+{
+    const TransferLines& lines = selection_.shown();
+    QVector<std::pair<int, int>> shown; // grid column → query column, width
+    QStringList titles;
+    const int charWidth = wwDBGrid1->fontMetrics().averageCharWidth();
+    wwDBGrid1->clear();
+    for (const auto& [name, chars] : GridColumns) {
+        const int c = lines.column(QString::fromLatin1(name));
+        if (c < 0) continue;
+        shown.append({c, chars});
+        titles << QString::fromLatin1(name);
+    }
+    wwDBGrid1->setColumnCount(shown.size());
+    wwDBGrid1->setHorizontalHeaderLabels(titles);
+    wwDBGrid1->setRowCount(lines.size());
+    for (int col = 0; col < shown.size(); ++col) {
+        wwDBGrid1->setColumnWidth(col, qMax(4, shown[col].second + 1) * charWidth);
+        for (int row = 0; row < lines.size(); ++row)
+            wwDBGrid1->setItem(row, col, new QTableWidgetItem(display(lines.rows[row].value(shown[col].first))));
+    }
+    if (lines.size() > 0) wwDBGrid1->selectRow(0);
+}
+
+void TTrans_fact::SpeedButton4Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    AdministrativeValidation validation(settings_.context);
+    const TransferCriteria now = criteria();
+    AdministrativeValidationResult result = validation.run(selection_, now);
+    QApplication::restoreOverrideCursor();
+    if (result.stopped && result.rejections.isEmpty() && result.folder.isEmpty()) {
+        SpeedButton1->setEnabled(false); // the preparation stopped: the list stays as it was
+        return;
+    }
+    validation_ = result;
+    validatedCriteria_ = now;
+    showRejections();
+    SpeedButton1->setEnabled(validation_.transferAllowed());
+}
+
+void TTrans_fact::showRejections()
+{
+    Liste_rejet->clearContents();
+    Liste_rejet->setRowCount(validation_.rejections.size() + 1); // the last row stays empty
+    for (int row = 0; row < validation_.rejections.size(); ++row) {
+        const Rejection& r = validation_.rejections[row];
+        const QString cells[] = {QString::number(r.record), r.noPresc, r.message, r.nomProd};
+        for (int c = 0; c < 4; ++c) Liste_rejet->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+void TTrans_fact::SpeedButton8Click()
+{
+    guarded([&] {
+        if (selection_.administrative()) {
+            selection_.lines = TransferLoading::reloadLines(settings_.db, selection_);
+            showLines();
+        }
+    });
+    SpeedButton4Click();
+}
+
+void TTrans_fact::SpeedButton1Click()
+{
+    if (!validation_.transferAllowed() || criteria() != validatedCriteria_) {
+        Messages::show(QStringLiteral("Validez d'abord la facture ou l'envoi sans erreur avec ces critères."));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    AdministrativeTransfer transfer(settings_.db, QSqlDatabase::database(settings_.context.validationConnection, false),
+                                    validation_.folder);
+    QStringList renamed;
+    const bool ok = transfer.run(selection_, validatedCriteria_, &renamed);
+    QApplication::restoreOverrideCursor();
+    Messages::show(ok ? transfer.doneMessage(renamed) : transfer.error());
+}
+
+QString TTrans_fact::chosenTemplate() const
+{
+    const QListWidgetItem* item = FileListBox_rtm->currentItem();
+    return item && item->isSelected() ? item->data(Qt::UserRole).toString() : QString();
+}
+
+void TTrans_fact::SpeedButton2Click()
+{
+    guarded([&] {
+        showPrint(TransferPrints::invoice(settings_.db, selection_, TransferPrints::Document::Transmission,
+                                          settings_.dataRoot, chosenTemplate()), true);
+    });
+}
+
+void TTrans_fact::SpeedButton3Click()
+{
+    guarded([&] {
+        showPrint(TransferPrints::invoice(settings_.db, selection_, TransferPrints::Document::Reclamation,
+                                          settings_.dataRoot, chosenTemplate()), true);
+    });
+}
+
+void TTrans_fact::SpeedButton14Click()
+{
+    guarded([&] { showPrint(TransferPrints::dispatch(selection_, settings_.dataRoot, chosenTemplate()), true); });
+}
+
+void TTrans_fact::SpeedButton9Click()
+{
+    guarded([&] {
+        showPrint(TransferPrints::errors(settings_.db, settings_.sessionKey, validation_.rejections,
+                                         QDateTime::currentDateTime()), false);
+    });
+}
+
+void TTrans_fact::Liste_rejetSelectCell(int row)
+{
+    const int record = row < validation_.rejections.size() ? validation_.rejections[row].record : 1;
+    currentLine_ = qBound(0, record - 1, qMax(0, selection_.shown().size() - 1));
+    if (currentLine_ < wwDBGrid1->rowCount()) wwDBGrid1->selectRow(currentLine_);
+}
+
+InvoiceCorrections::CurrentLine TTrans_fact::line() const
+{
+    InvoiceCorrections::CurrentLine l;
+    const TransferLines& lines = selection_.shown();
+    if (currentLine_ >= lines.size()) return l;
+    auto text = [&](const char* column) {
+        return lines.has(QLatin1String(column)) ? lines.text(currentLine_, QLatin1String(column)) : QString();
+    };
+    l.id = text("Id").toLongLong();
+    l.noPresc = text("No_presc");
+    l.noRap = text("No_rap");
+    l.codeAct = text("Code_act");
+    l.codeInt = text("Code_int");
+    l.plot1 = text("Plot1");
+    l.uniteC = text("Unite_c");
+    l.rang = text("Rang");
+    return l;
+}
+
+QString TTrans_fact::selectedRejection() const
+{
+    const int row = Liste_rejet->currentRow();
+    return row >= 0 && row < validation_.rejections.size() ? validation_.rejections[row].message : QString();
+}
+
+void TTrans_fact::Liste_rejetDblClick()
+{
+    ListBox_lots->clear();
+    const TransferLines& lines = selection_.shown();
+    if (!selection_.administrative() || currentLine_ >= lines.size()) return;
+    lotPrescription_ = lines.text(currentLine_, QStringLiteral("No_presc"));
+    lotShown_.clear();
+    for (int i = 0; i < 5; ++i) {
+        lotShown_ << lines.text(currentLine_, QStringLiteral("Plot%1").arg(i + 1));
+        EditLot[i]->setText(lotShown_.last());
+    }
+    const QSqlDatabase sigga = QSqlDatabase::database(settings_.context.validationConnection, false);
+    if (!sigga.isOpen()) return;
+    guarded([&] {
+        ListBox_lots->addItems(LotCorrection::candidates(sigga, lines.text(currentLine_, QStringLiteral("No_prod")),
+                                                         lines.text(currentLine_, QStringLiteral("Unite_c")),
+                                                         lines.text(currentLine_, QStringLiteral("Rang"))));
+    });
+}
+
+void TTrans_fact::EditEnter(int box)
+{
+    if (box < 0 || box >= 5) return;
+    if (const QListWidgetItem* item = ListBox_lots->currentItem(); item && item->isSelected())
+        EditNew[box]->setText(item->text());
+}
+
+void TTrans_fact::SpeedButton7Click()
+{
+    if (lotPrescription_.isEmpty()) {
+        Messages::show(QStringLiteral("Double-cliquez d'abord sur une erreur de la liste pour voir les lots de la prescription."));
+        return;
+    }
+    QStringList boxes;
+    for (QLineEdit* e : EditNew) boxes << e->text();
+    guarded([&] {
+        if (LotCorrection::apply(settings_.db, lotPrescription_, lotShown_, boxes))
+            for (QLineEdit* e : EditNew) e->clear();
+    });
+}
+
+void TTrans_fact::Button1Click() { GroupBox_criteres->setVisible(!GroupBox_criteres->isVisible()); }
+
+void TTrans_fact::SpeedButton5Click()
+{
+    if (!selection_.administrative()) return Messages::show(QStringLiteral("Choisissez d'abord une facture ou un envoi."));
+    guarded([&] { InvoiceCorrections(settings_.db).delay(Mode_envoi, selection_.number, line()); });
+}
+
+void TTrans_fact::Button2Click()
+{
+    if (!selection_.loaded || selection_.modeEnvoi)
+        return Messages::show(QStringLiteral("Choisissez d'abord une facture."));
+    InvoiceCorrections::HistoryReturn in;
+    bool ok = false;
+    const QString code = QInputDialog::getText(this, QStringLiteral("Entrer le numéro de l'agence pour le numéro de facture"),
+                                               QStringLiteral("Entrer"), QLineEdit::Normal, QStringLiteral("01"), &ok);
+    if (ok) in.agencyCode = code;
+    in.factureId = selection_.factureId;
+    in.linesFromHistory = selection_.fromHistory;
+    for (int row = 0; row < selection_.lines.size(); ++row)
+        in.lineIds << selection_.lines.value(row, QStringLiteral("Id")).toLongLong();
+    in.today = settings_.today;
+    guarded([&] { InvoiceCorrections(settings_.db).returnFromHistory(in); });
+}
+
+void TTrans_fact::SpeedButton12Click()
+{
+    const QSqlDatabase sigga = QSqlDatabase::database(settings_.context.validationConnection, false);
+    if (!sigga.isOpen()) return Messages::show(QStringLiteral("Lancez d'abord la validation."));
+    guarded([&] { InvoiceCorrections(settings_.db).correctDate(sigga, selectedRejection(), line()); });
+}
+
+void TTrans_fact::SpeedButton13Click()
+{
+    if (!selection_.administrative()) return Messages::show(QStringLiteral("Choisissez d'abord une facture ou un envoi."));
+    guarded([&] {
+        InvoiceCorrections(settings_.db).changeLandClass(Mode_envoi, selection_.number, selectedRejection(), line(),
+                                                         Edit12->text());
+    });
+}
+
+void TTrans_fact::ListBox2Click() { SpeedButton19->setVisible(true); }
+
+void TTrans_fact::SpeedButton19Click()
+{
+    const QListWidgetItem* item = ListBox2->currentItem();
+    if (!item) return;
+    guarded([&] {
+        InvoiceCorrections(settings_.db).changeEnvelope(Label_no_fact->text(), item->text(), [this] {
+            if (selection_.loaded && !selection_.modeEnvoi) {
+                selection_ = TransferLoading::invoice(settings_.db, selection_.factureId);
+                afterLoading();
+            }
+        });
+    });
+}
+
+void TTrans_fact::BitBtn2Click() { close(); }
+
+void TTrans_fact::closeEvent(QCloseEvent* event)
+{
+    if (Trans_fact == this) Trans_fact = nullptr;
+    event->accept();
+    deleteLater();
+}

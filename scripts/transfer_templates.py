@@ -1,0 +1,75 @@
+"""Default templates of the transfer window's prints: the invoice ("facture", legal paper), the
+claim ("reclamat", A4) and the dispatch list ("Envoi_presc"), installed under RTM; and the
+window's own error list (landscape letter), shipped in the billing resources. Built with the pieces
+of make_report_templates and catalogue_templates; run this file to rewrite the error list."""
+import os
+
+from make_report_templates import Section
+from catalogue_templates import catalogue_document, column_titles, column_fields
+
+# The invoice lines' columns, and the values the window adds: the number and date of the invoice
+# and the sums of Stotal and Total.
+INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 5.2, "left"), ("Prescription", "No_presc", 2.9, "left"),
+                   ("Rap.", "No_rap", 0.8, "center"), ("Activité", "Code_act", 1.4, "left"),
+                   ("Superficie", "Superficie", 1.8, "right"), ("Taux tech.", "Taux_tech", 1.7, "right"),
+                   ("Taux exéc.", "Taux_exec", 1.7, "right"), ("Sous-total", "Stotal", 2.1, "right"),
+                   ("Total", "Total", 2.1, "right")]
+
+DISPATCH_COLUMNS = [("Prescription", "NO_PRESC", 3.2, "left"), ("Propriétaire", "NOM_PROD", 6.0, "left"),
+                    ("Activité", "CODE_ACT", 1.8, "left"), ("Traitement", "TRAITEMENT", 5.5, "left"),
+                    ("Superficie", "SUPERFICIE", 2.0, "right")]
+
+ERROR_COLUMNS = [("Prescription", "NO_PRESC", 3.4, "left"), ("Nom du propriétaire", "RESP", 7.5, "left"),
+                 ("Description de l'erreur", "NOM_PROD", 14.0, "left")]
+
+
+def listing(title, heading, paper, columns, header_extra, landscape=False):
+    detail = Section("detail", 0.5)
+    column_fields(detail, 0.02, columns)
+
+    def header(h, page_w):
+        h.height = 3.0
+        header_extra(h, page_w)
+        column_titles(h, 2.35, columns)
+    return catalogue_document(title, heading, paper, landscape, detail, header_extra=header)
+
+
+def invoice_header(h, page_w):
+    h.label(0, 1.5, 2.6, 0.5, "Facture no", size=8)
+    h.field(2.6, 1.5, 3.5, 0.5, "NUMERO_FACTURE", size=10, bold=True)
+    h.label(6.3, 1.5, 1.2, 0.5, "Date", size=8)
+    h.field(7.5, 1.5, 2.6, 0.5, "DATE_FACTURE", size=10, bold=True)
+    # The invoice's sums, the same on every page.
+    h.label(10.3, 1.5, 2.0, 0.5, "Sous-total", size=8)
+    h.field(12.3, 1.5, 2.6, 0.5, "SOMME_STOTAL", size=10, bold=True, align="right")
+    h.label(15.1, 1.5, 1.5, 0.5, "Total", size=8)
+    h.field(16.6, 1.5, 2.6, 0.5, "SOMME_TOTAL", size=10, bold=True, align="right")
+
+
+def dispatch_header(h, page_w):
+    h.label(0, 1.5, 3.2, 0.5, "Envoi no", size=8)
+    h.field(3.2, 1.5, 4.0, 0.5, "TITRE", size=10, bold=True)
+
+
+def error_header(h, page_w):
+    h.label(0, 0.1, page_w, 0.8, "Liste des erreurs", size=14, bold=True, color="#1f3d1a", align="center")
+    h.field(page_w - 6.0, 1.5, 6.0, 0.5, "DATE_HEURE", size=8, align="right")
+
+
+def templates():
+    yield "facture.rtm", listing("Transmission de facture", "TRANSMISSION DE FACTURE", "Legal", INVOICE_COLUMNS,
+                                 invoice_header)
+    yield "reclamat.rtm", listing("Réclamation", "RÉCLAMATION", "A4", INVOICE_COLUMNS, invoice_header)
+    yield "Envoi_presc.rtm", listing("Envoi de prescriptions", "ENVOI DE PRESCRIPTIONS", "Legal", DISPATCH_COLUMNS,
+                                     dispatch_header)
+
+
+def error_list():
+    return listing("Liste des erreurs", "", "Letter", ERROR_COLUMNS, error_header, landscape=True)
+
+
+if __name__ == "__main__":
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "resources", "billing", "Liste_erreurs.rtm"), "w", encoding="utf-8") as f:
+        f.write(error_list())
+    print("Liste_erreurs.rtm written")

@@ -1,0 +1,287 @@
+// The transfer window over the provincial world: loading an invoice or a dispatch, the button
+// states, the validation and transfer, the rejection list's lot correction, and the prints as PDF
+// read back with pdftotext. The loading queries also on PostgreSQL.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "BillingWorld.h"
+#include "StandInServers.h"
+#include "TestSupport.h"
+#include "TransferWorld.h"
+#include "billing/TTrans_fact.h"
+#include "billing/TransferPrints.h"
+#include "documents/OwnTemplatePrint.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "reports/ReportTemplates.h"
+#include "shell/MainSchema.h"
+
+namespace {
+
+struct Window {
+    explicit Window(TransferWorld& w)
+    {
+        TTrans_fact::Settings s;
+        s.db = w.main();
+        s.context = w.context;
+        s.dataRoot = root.path();
+        s.sessionKey = "session-1";
+        s.today = QDate(2023, 12, 1);
+        window = std::make_unique<TTrans_fact>(s);
+        window->showPrint = [this](const TransferPrints::Print&, bool designer) { prints << designer; };
+    }
+    void invoice()
+    {
+        window->wwDBLookupCombo1->setCurrentIndex(window->wwDBLookupCombo1->findText(TransferWorld::InvoiceNo, Qt::MatchStartsWith));
+        window->ShowStuff();
+    }
+    void dispatch(int destination)
+    {
+        window->RadioGroup1->button(destination)->setChecked(true);
+        window->wwDBLookupCombo2->setCurrentIndex(window->wwDBLookupCombo2->findText(TransferWorld::DispatchNo));
+        window->wwDBLookupCombo2CloseUp();
+    }
+    QTemporaryDir root;
+    std::unique_ptr<TTrans_fact> window;
+    QList<bool> prints;
+};
+
+} // namespace
+
+TEST(TransFactWindow, ButtonStatesFollowLoadingValidationAndCriteria)
+{
+    TransferWorld w;
+    Window win(w);
+    TTrans_fact& t = *win.window;
+    EXPECT_EQ(t.L_annee->text(), "2023"); // the current year
+    EXPECT_FALSE(t.SpeedButton4->isEnabled());
+    EXPECT_FALSE(t.SpeedButton1->isEnabled());
+    win.invoice();
+    EXPECT_EQ(t.Label_no_fact->text(), TransferWorld::InvoiceNo);
+    EXPECT_FALSE(Mode_envoi);
+    EXPECT_EQ(t.wwDBGrid1->rowCount(), 1);
+    EXPECT_TRUE(t.SpeedButton4->isEnabled());
+    EXPECT_TRUE(t.SpeedButton15->isEnabled());
+    EXPECT_TRUE(t.SpeedButton17->isEnabled());
+    EXPECT_FALSE(t.SpeedButton1->isEnabled());
+    t.wwDBLookupCombo1Enter();
+    EXPECT_FALSE(t.SpeedButton4->isEnabled());
+    win.invoice();
+
+    Messages::Recorder recorder;
+    t.SpeedButton4Click();
+    EXPECT_EQ(t.Liste_rejet->rowCount(), 1); // only the empty last row
+    EXPECT_TRUE(t.SpeedButton1->isEnabled());
+    t.CheckBox_eco->setChecked(false); // criteria never checked: no transfer
+    EXPECT_FALSE(t.SpeedButton1->isEnabled());
+    t.CheckBox_eco->setChecked(true);
+    t.SpeedButton4Click();
+    EXPECT_TRUE(t.SpeedButton1->isEnabled());
+    t.L_annee->setText("2024");
+    EXPECT_FALSE(t.SpeedButton1->isEnabled());
+    t.L_annee->setText("2023");
+    t.SpeedButton4Click();
+    ASSERT_TRUE(t.SpeedButton1->isEnabled());
+
+    // A refresh that finds errors takes the transfer back.
+    w.onMain("UPDATE Banque_f SET CLASSE_T = NULL");
+    t.SpeedButton8Click();
+    EXPECT_EQ(t.Liste_rejet->rowCount(), 2);
+    EXPECT_EQ(t.Liste_rejet->item(0, 0)->text(), "1");
+    EXPECT_EQ(t.Liste_rejet->item(0, 2)->text(), "Classe de terrain vide");
+    EXPECT_EQ(t.Liste_rejet->item(0, 3)->text(), "Tremblay, Jean");
+    EXPECT_FALSE(t.SpeedButton1->isEnabled());
+
+    w.onMain("UPDATE Banque_f SET CLASSE_T = '1'");
+    t.SpeedButton8Click();
+    ASSERT_TRUE(t.SpeedButton1->isEnabled());
+    t.SpeedButton1Click();
+    ASSERT_FALSE(recorder.shown.isEmpty());
+    EXPECT_EQ(recorder.shown.last(), "Transfert terminé, vos fichiers sont dans " + QDir::toNativeSeparators(w.folder()));
+}
+
+TEST(TransFactWindow, InvoicesFromBanqueFOrHistoryAndEmptyOnes)
+{
+    TransferWorld w;
+    {
+        Window win(w);
+        win.invoice();
+        EXPECT_FALSE(win.window->selection().fromHistory);
+        EXPECT_DOUBLE_EQ(win.window->selection().lines.value(0, "Stotal").toDouble(), 301.875);
+    }
+    // Archived by the year closing: read from Banque_h, any state.
+    w.onMain("INSERT INTO Banque_h SELECT * FROM Banque_f; DELETE FROM Banque_f; UPDATE Banque_h SET ETAT = 'AR'");
+    {
+        Window win(w);
+        win.invoice();
+        EXPECT_TRUE(win.window->selection().fromHistory);
+        EXPECT_EQ(win.window->wwDBGrid1->rowCount(), 1);
+    }
+    // No line anywhere: the question, No keeps the invoice, Yes deletes it.
+    w.onMain("DELETE FROM Banque_h");
+    for (const auto answer : {Messages::Answer::No, Messages::Answer::Yes}) {
+        Window win(w);
+        Messages::Recorder recorder;
+        recorder.answers = {answer};
+        win.invoice();
+        EXPECT_EQ(recorder.asked, QStringList{"Facture vide, désirez-vous la détruire?"});
+        EXPECT_EQ(queryValue(w.main(), "SELECT COUNT(*) FROM Facture").toInt(), answer == Messages::Answer::Yes ? 0 : 1);
+        EXPECT_EQ(win.window->wwDBGrid1->rowCount(), 0);
+    }
+}
+
+TEST(TransFactWindow, LinesTheJoinsDropAreToldAndNoDeletionIsOffered)
+{
+    TransferWorld w;
+    w.onMain("DELETE FROM Inf_rap");
+    Window win(w);
+    Messages::Recorder recorder;
+    win.invoice();
+    EXPECT_TRUE(recorder.asked.isEmpty());
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].startsWith("1 ligne(s) de la facture " + TransferWorld::InvoiceNo)) << recorder.shown[0];
+    EXPECT_EQ(queryValue(w.main(), "SELECT COUNT(*) FROM Facture").toInt(), 1);
+    win.window->SpeedButton4Click();
+    EXPECT_FALSE(win.window->SpeedButton1->isEnabled());
+}
+
+TEST(TransFactWindow, DispatchPerDestination)
+{
+    TransferWorld w;
+    w.onMain("INSERT INTO Banque_t (NO_PRESC, NO_LIGNE, CODE_INT, CLASSE_T, ENV_BUDGET) "
+             "SELECT NO_PRESC, '2', '103', '1', ENV_BUDGET FROM Banque_t");
+    Window win(w);
+    win.invoice();
+    const struct {
+        int destination;
+        int rows;
+        bool administrative;
+    } cases[] = {{0, 2, true}, {1, 1, false}, {2, 2, false}};
+    for (const auto& c : cases) {
+        win.dispatch(c.destination);
+        EXPECT_TRUE(Mode_envoi);
+        EXPECT_EQ(win.window->Label_no_fact->text(), TransferWorld::InvoiceNo); // the invoice label stays
+        EXPECT_EQ(win.window->wwDBGrid1->rowCount(), c.rows) << c.destination;
+        EXPECT_EQ(win.window->selection().administrative(), c.administrative);
+        Messages::Recorder recorder;
+        win.window->SpeedButton14Click(); // the dispatch list binds this dispatch's rows
+        EXPECT_TRUE(recorder.shown.isEmpty());
+        win.window->SpeedButton2Click(); // an invoice print on a dispatch: told
+        ASSERT_EQ(recorder.shown.size(), 1);
+        EXPECT_EQ(recorder.shown[0], "Choisissez d'abord une facture à imprimer.");
+    }
+    EXPECT_EQ(win.prints, QList<bool>({true, true, true}));
+    // An administrative command on a dispatch loaded for another destination.
+    Messages::Recorder recorder;
+    win.window->SpeedButton4Click();
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].contains("autre destination"));
+}
+
+TEST(TransFactWindow, LotCorrectionWritesThePrescriptionItShowed)
+{
+    TransferWorld w;
+    w.onMain("UPDATE Inf_pres SET PLOT1 = '1234567', PLOT2 = 'L''Heureux'");
+    Window win(w);
+    TTrans_fact& t = *win.window;
+    win.invoice();
+    t.SpeedButton4Click();
+    ASSERT_GE(t.Liste_rejet->rowCount(), 2);
+    EXPECT_EQ(t.Liste_rejet->item(0, 2)->text(), "Le lot L'Heureux est inexistant");
+    t.Liste_rejet->setCurrentCell(0, 0);
+    t.Liste_rejetSelectCell(0);
+    t.Liste_rejetDblClick();
+    EXPECT_EQ(t.EditLot[0]->text(), "1234567");
+    EXPECT_EQ(t.EditLot[1]->text(), "L'Heureux");
+    ASSERT_EQ(t.ListBox_lots->count(), 2);
+    EXPECT_EQ(t.ListBox_lots->item(0)->text(), "1234567");
+    EXPECT_EQ(t.ListBox_lots->item(1)->text(), "14        B");
+    t.ListBox_lots->setCurrentRow(1);
+    t.EditEnter(1);
+    EXPECT_EQ(t.EditNew[1]->text(), "14        B");
+    t.EditEnter(0);
+    t.EditNew[0]->clear(); // an empty box keeps its lot
+    t.SpeedButton7Click();
+    EXPECT_EQ(queryValue(w.main(), "SELECT PLOT1 || '|' || PLOT2 FROM Inf_pres").toString(), "1234567|14        B");
+    EXPECT_EQ(t.EditNew[1]->text(), "");
+    t.SpeedButton8Click();
+    EXPECT_EQ(t.Liste_rejet->rowCount(), 1);
+}
+
+TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
+{
+    TransferWorld w;
+    QTemporaryDir root;
+    ASSERT_GE(ReportTemplates::installDefaults(root.path()), 0);
+    const TransferSelection invoice = w.invoice();
+    const TransferSelection dispatch = w.dispatch();
+    AdministrativeValidationResult errors;
+    errors.rejections = {{1, w.noPresc(), "Classe de terrain vide", "Tremblay, Jean"}};
+    struct Case {
+        const char* what;
+        std::function<TransferPrints::Print()> print;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"facture", [&] { return TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Transmission, root.path(), {}); },
+         {"TRANSMISSION DE FACTURE", TransferWorld::InvoiceNo, "Tremblay, Jean", "301.88"}},
+        {"reclamat", [&] { return TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Reclamation, root.path(), {}); },
+         {"RÉCLAMATION", TransferWorld::InvoiceNo, "Tremblay, Jean", "301.88"}},
+        {"Envoi_presc", [&] { return TransferPrints::dispatch(dispatch, root.path(), {}); },
+         {"ENVOI DE PRESCRIPTIONS", TransferWorld::DispatchNo, "Tremblay, Jean", w.noPresc()}},
+        {"Liste des erreurs", [&] { return TransferPrints::errors(w.main(), "s1", errors.rejections, QDateTime::currentDateTime()); },
+         {"Liste des erreurs", "Classe de terrain vide", "Tremblay, Jean", "Description de l'erreur"}},
+    };
+    for (const Case& c : cases) {
+        const TransferPrints::Print p = c.print();
+        OwnTemplatePrint print(p.templatePath, p.name, p.rows, p.extra, p.builtIn);
+        ASSERT_TRUE(print.load()) << c.what;
+        const QString pdf = root.filePath(QString(c.what) + ".pdf");
+        ASSERT_TRUE(print.toPdf(pdf)) << c.what;
+        QString text;
+        ASSERT_TRUE(StandIn::run("pdftotext", {"-layout", pdf, "-"}, &text)) << text.toStdString();
+        for (const QString& word : c.words) EXPECT_TRUE(text.contains(word)) << c.what << ": " << word << "\n" << text;
+    }
+    EXPECT_EQ(queryValue(w.main(), "SELECT COUNT(*) FROM Tmp_rap2").toInt(), 0); // the session's rows went
+}
+
+TEST(TransFactWindow, LoadingQueriesOnPostgresql)
+{
+    TestSupport::PostgresDb pg;
+    if (!pg.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+    QString error;
+    ASSERT_TRUE(MainSchema::ensure(pg.db(), &error)) << error;
+    BillingWorld world(pg.db());
+    world.agency("01", "AR", "07", 1);
+    world.prescription("0104107230001");
+    BillingWorld::Line line;
+    line.noPresc = "0104107230001";
+    line.etat = "PF";
+    line.noFact = "0101070001";
+    world.executed(line);
+    execSql(pg.db(), "INSERT INTO Inf_rap (NO_PRESC, NO_RAP, EXECUTANT) VALUES ('0104107230001', '1', 'L''Heureux')");
+    execSql(pg.db(), "INSERT INTO Facture (NUMERO, DATE) VALUES ('0101070001', '2023-11-02')");
+    execSql(pg.db(), "UPDATE Inf_pres SET NO_ENVOI = '0101070002'");
+    world.prescribed("0104107230001", "101", 2.0, 10, 20);
+    const qlonglong id = queryValue(pg.db(), "SELECT ID FROM Facture").toLongLong();
+    const TransferSelection invoice = TransferLoading::invoice(pg.db(), id);
+    ASSERT_EQ(invoice.lines.size(), 1);
+    EXPECT_EQ(invoice.lines.text(0, "Nom_prod"), "Tremblay, Jean");
+    EXPECT_EQ(invoice.lines.text(0, "Executant"), "L'Heureux");
+    EXPECT_DOUBLE_EQ(invoice.lines.value(0, "Total").toDouble(), 300.0);
+    EXPECT_EQ(invoice.factureDate, QDate(2023, 11, 2));
+    for (int d = 0; d < 3; ++d) {
+        const TransferSelection s =
+            TransferLoading::dispatch(pg.db(), "0101070002", TransferSelection::Destination(d));
+        EXPECT_EQ(s.shown().size(), 1) << d;
+    }
+}
