@@ -1,0 +1,91 @@
+// The demonstration data root lets a new user transfer: its invoices and dispatches validate
+// against the agencies' validation databases (but for the mistakes made on purpose) and write the
+// seven exchange files laid in each agency folder.
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include "DbfReadBack.h"
+#include "billing/AdministrativeTransfer.h"
+#include "billing/AdministrativeValidation.h"
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "platform/Messages.h"
+#include "shell/DemoData.h"
+#include "shell/DemoProvincial.h"
+
+TEST(DemoTransfer, InvoicesAndDispatchesValidateAndTransfer)
+{
+    QTemporaryDir dir;
+    DemoData::Options options;
+    options.dataRoot = dir.filePath("Demo");
+    QString error;
+    ASSERT_TRUE(DemoData::createDataRoot(options, &error)) << error.toStdString();
+    QVector<DemoProvincial::Mistake> mistakes;
+    ASSERT_TRUE(DemoProvincial::create(options.dataRoot, &error, &mistakes)) << error.toStdString();
+    QStringList spoilt;
+    for (const auto& m : mistakes) spoilt << m.noPresc;
+
+    const QString mainName = "demo_transfer_" + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        const QSqlDatabase main = DbConnection::openSqlite(mainName, options.dataRoot + "/MDB/DataKaldo.mdb", false);
+        ProvincialValidationContext context;
+        context.main = main;
+        context.validationConnection = "demo_sigga_" + QUuid::createUuid().toString(QUuid::Id128);
+        context.columnKind = mainDatabaseColumnKind;
+        TransferCriteria criteria;
+        criteria.programmeYear = "2023";
+        Messages::Recorder recorder;
+        AdministrativeValidation validation(context);
+
+        auto clean = [&](const TransferSelection& s, QStringList* why) {
+            bool spoiltLine = false;
+            for (int row = 0; row < s.lines.size(); ++row) spoiltLine |= spoilt.contains(s.lines.text(row, "No_presc"));
+            // The rates of the demonstration are those of the year of the works.
+            if (!s.modeEnvoi && !s.lines.isEmpty())
+                criteria.programmeYear = s.lines.text(0, "Date_exc").left(4);
+            const auto result = validation.run(s, criteria);
+            for (const Rejection& r : result.rejections) *why << s.number + " " + r.noPresc + " " + r.message;
+            return !spoiltLine && !result.stopped && result.transferAllowed() ? result.folder : QString();
+        };
+
+        QStringList why;
+        int invoices = 0, dispatches = 0;
+        QString transferred;
+        for (const QVariant& id : [&] {
+                 QVariantList ids;
+                 QSqlQuery q(main);
+                 q.exec("SELECT ID FROM Facture ORDER BY ID");
+                 while (q.next()) ids << q.value(0);
+                 return ids;
+             }()) {
+            const TransferSelection s = TransferLoading::invoice(main, id.toLongLong());
+            if (s.lines.isEmpty()) continue;
+            const QString folder = clean(s, &why);
+            if (folder.isEmpty()) continue;
+            ++invoices;
+            if (transferred.isEmpty()) {
+                AdministrativeTransfer transfer(main, QSqlDatabase::database(context.validationConnection, false), folder);
+                ASSERT_TRUE(transfer.run(s, criteria)) << transfer.error().toStdString();
+                transferred = folder;
+            }
+        }
+        QSqlQuery q(main);
+        q.exec("SELECT DISTINCT NO_ENVOI FROM Inf_pres WHERE NO_ENVOI IS NOT NULL");
+        while (q.next()) {
+            const TransferSelection s =
+                TransferLoading::dispatch(main, q.value(0).toString(), TransferSelection::Destination::Administratif);
+            criteria.programmeYear = "2023";
+            dispatches += !s.lines.isEmpty() && !clean(s, &why).isEmpty();
+        }
+        EXPECT_GT(invoices, 0) << why.join("\n").toStdString();
+        EXPECT_GT(dispatches, 0) << why.join("\n").toStdString();
+        if (!transferred.isEmpty() && DbfReadBack::available()) {
+            const auto traitex = DbfReadBack::rows(transferred + "/Traitex.DBF", &error);
+            EXPECT_GT(traitex.size(), 1) << error.toStdString();
+        }
+        DbConnection::closeConnection(context.validationConnection);
+    }
+    DbConnection::closeConnection(mainName);
+}
