@@ -74,6 +74,7 @@ TTrans_fact::TTrans_fact(const Settings& settings, QWidget* parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("Trans_fact"));
     setWindowTitle(QStringLiteral("Transfert de facture/prescription"));
+    setAutoFillBackground(true); // docked over the map: the map must not show through
     settings_.context.main = settings_.db;
     showPrint = [this](const TransferPrints::Print& p, bool allowDesigner) {
         OwnTemplatePrint print(p.templatePath, p.name, p.rows, p.extra, p.builtIn);
@@ -91,16 +92,20 @@ TTrans_fact::~TTrans_fact()
 void TTrans_fact::build()
 {
     auto* top = new QGridLayout;
-    top->addWidget(new QLabel(QStringLiteral("Numéro de la facture à transférer")), 0, 0);
+    top->addWidget(new QLabel(QStringLiteral("Numéro de la facture à transférer")), 0, 0, 1, 2);
     wwDBLookupCombo1 = new QComboBox;
+    wwDBLookupCombo1->setMinimumWidth(230);
     wwDBLookupCombo1->setMaxVisibleItems(18);
     wwDBLookupCombo1->installEventFilter(this);
-    top->addWidget(wwDBLookupCombo1, 1, 0);
     Label_no_fact = new QLabel(QStringLiteral("---"));
-    top->addWidget(Label_no_fact, 1, 1);
-    top->addWidget(new QLabel(QStringLiteral("Numéro d'envoi de prescription à transférer")), 2, 0);
+    auto* invoiceRow = new QHBoxLayout;
+    invoiceRow->addWidget(wwDBLookupCombo1, 1);
+    invoiceRow->addWidget(Label_no_fact);
+    top->addLayout(invoiceRow, 1, 0, 1, 2);
+    top->addWidget(new QLabel(QStringLiteral("Numéro d'envoi de prescription à transférer")), 2, 0, 1, 2);
     wwDBLookupCombo2 = new QComboBox;
-    top->addWidget(wwDBLookupCombo2, 3, 0);
+    wwDBLookupCombo2->setMinimumWidth(230);
+    top->addWidget(wwDBLookupCombo2, 3, 0, 1, 2);
 
     auto* destination = new QGroupBox(QStringLiteral("Destination"));
     auto* destinationLayout = new QVBoxLayout(destination);
@@ -149,11 +154,12 @@ void TTrans_fact::build()
     for (QPushButton* b : {speedButton2, speedButton3, speedButton14, button2}) prints->addWidget(b);
     top->addLayout(prints, 0, 7, 4, 1);
     FileListBox_rtm = new QListWidget;
-    FileListBox_rtm->setMaximumWidth(170);
+    FileListBox_rtm->setMaximumWidth(150);
+    FileListBox_rtm->setMaximumHeight(130);
     top->addWidget(FileListBox_rtm, 0, 8, 4, 1);
     auto* bitBtn2 = button(QStringLiteral("Fermer"));
     top->addWidget(bitBtn2, 0, 9, 1, 1, Qt::AlignTop | Qt::AlignRight);
-    top->setColumnStretch(1, 1);
+    top->setColumnStretch(0, 1);
 
     wwDBGrid1 = new QTableWidget;
     wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -183,7 +189,6 @@ void TTrans_fact::build()
     criteriaLayout->addStretch();
     GroupBox_criteres->hide();
 
-    auto* tools = new QGridLayout;
     auto* speedButton5 = button(QStringLiteral("Retardé"), QStringLiteral("Retire le rapport de la facture"));
     auto* speedButton9 = button(QStringLiteral("Imprimer"), QStringLiteral("Imprime la liste des erreurs"));
     auto* speedButton12 = button(QStringLiteral("Date"), QStringLiteral("Modifie la date de la prescription en erreur"));
@@ -191,28 +196,28 @@ void TTrans_fact::build()
     auto* speedButton8 = button(QStringLiteral("Rafraîchir"), QStringLiteral("Rafraichi le tablea des erreurs"));
     Edit12 = new QLineEdit;
     Edit12->setMaximumWidth(40);
-    tools->addWidget(speedButton5, 0, 0);
-    tools->addWidget(speedButton9, 0, 1);
-    tools->addWidget(speedButton12, 0, 2);
-    tools->addWidget(speedButton13, 0, 3);
-    tools->addWidget(Edit12, 0, 4);
-    tools->addWidget(speedButton8, 0, 5);
-    tools->addWidget(new QLabel(QStringLiteral("Le lot no.")), 1, 0);
-    tools->addWidget(new QLabel(QStringLiteral("doit être changé par")), 2, 0);
+    auto* commands = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{speedButton5, speedButton9, speedButton12, speedButton13, Edit12,
+                                                      speedButton8})
+        commands->addWidget(w);
+    commands->addStretch();
+    auto* lots = new QGridLayout;
+    lots->addWidget(new QLabel(QStringLiteral("Le lot no.")), 0, 0);
+    lots->addWidget(new QLabel(QStringLiteral("doit être changé par")), 1, 0);
     for (int i = 0; i < 5; ++i) {
         EditLot[i] = new QLineEdit;
         EditLot[i]->setReadOnly(true);
         EditNew[i] = new QLineEdit;
         EditNew[i]->setReadOnly(true);
         EditNew[i]->installEventFilter(this);
-        tools->addWidget(EditLot[i], 1, i + 1);
-        tools->addWidget(EditNew[i], 2, i + 1);
+        lots->addWidget(EditLot[i], 0, i + 1);
+        lots->addWidget(EditNew[i], 1, i + 1);
     }
     ListBox_lots = new QListWidget;
     ListBox_lots->setMaximumHeight(90);
-    tools->addWidget(ListBox_lots, 3, 1, 1, 4);
+    lots->addWidget(ListBox_lots, 2, 1, 1, 4);
     auto* speedButton7 = button(QStringLiteral("Modifier"), QStringLiteral("Modifie l'entete de la prescription"));
-    tools->addWidget(speedButton7, 3, 5, Qt::AlignTop);
+    lots->addWidget(speedButton7, 2, 5, Qt::AlignTop);
     auto* envelopes = new QGroupBox(QStringLiteral("Changement d'enveloppe"));
     auto* envelopeLayout = new QVBoxLayout(envelopes);
     ListBox2 = new QListWidget;
@@ -221,7 +226,10 @@ void TTrans_fact::build()
     SpeedButton19->hide();
     envelopeLayout->addWidget(ListBox2);
     envelopeLayout->addWidget(SpeedButton19);
-    tools->addWidget(envelopes, 0, 6, 4, 1);
+    auto* tools = new QVBoxLayout;
+    tools->addLayout(commands);
+    tools->addLayout(lots);
+    tools->addWidget(envelopes);
 
     auto* bottom = new QHBoxLayout;
     auto* listStack = new QVBoxLayout;
@@ -381,7 +389,7 @@ void TTrans_fact::showLines()
     const TransferLines& lines = selection_.shown();
     QVector<std::pair<int, int>> shown; // grid column → query column, width
     QStringList titles;
-    const int charWidth = wwDBGrid1->fontMetrics().averageCharWidth();
+    const int charWidth = wwDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     wwDBGrid1->clear();
     for (const auto& [name, chars] : GridColumns) {
         const int c = lines.column(QString::fromLatin1(name));
@@ -393,7 +401,9 @@ void TTrans_fact::showLines()
     wwDBGrid1->setHorizontalHeaderLabels(titles);
     wwDBGrid1->setRowCount(lines.size());
     for (int col = 0; col < shown.size(); ++col) {
-        wwDBGrid1->setColumnWidth(col, qMax(4, shown[col].second + 1) * charWidth);
+        // Room for the title too: a one-character column still shows its name.
+        const int title = wwDBGrid1->fontMetrics().horizontalAdvance(titles[col]) + 12;
+        wwDBGrid1->setColumnWidth(col, qMax(title, (shown[col].second + 1) * charWidth));
         for (int row = 0; row < lines.size(); ++row)
             wwDBGrid1->setItem(row, col, new QTableWidgetItem(display(lines.rows[row].value(shown[col].first))));
     }

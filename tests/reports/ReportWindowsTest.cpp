@@ -24,8 +24,9 @@ using namespace ReportFixture;
 TEST(ReportTemplates, EveryShippedTemplateLaysOutAPage)
 {
     const QStringList names = ReportTemplates::names();
-    ASSERT_EQ(names.size(), 113);
-    for (const char* name : {"Pres_1a.rtm", "Exec_1c.rtm", "paf_1.rtm", "paf_11f.rtm", "paf_t_f.rtm", "enr_prop.rtm"})
+    ASSERT_EQ(names.size(), 116);
+    for (const char* name : {"Pres_1a.rtm", "Exec_1c.rtm", "paf_1.rtm", "paf_11f.rtm", "paf_t_f.rtm", "enr_prop.rtm",
+                             "facture.rtm", "reclamat.rtm", "Envoi_presc.rtm"})
         EXPECT_TRUE(names.contains(name)) << name;
     const auto oneRow = std::make_shared<ReportTable>(QStringList{"NOM"}, QVector<QVector<QVariant>>{{"x"}});
     for (const QString& name : names) {
@@ -54,7 +55,7 @@ TEST(ReportTemplates, InstallingNeverReplacesAnExistingTemplate)
     EXPECT_EQ(QString::fromUtf8(edited.readAll()), "modifié par l'administrateur");
     EXPECT_EQ(ReportTemplates::installDefaults(root.path(), &error), 0);
     // The field-visit letters sit in the data root itself, the others under RTM.
-    EXPECT_EQ(QDir(root.filePath("RTM")).entryList(QDir::Files).size(), 110);
+    EXPECT_EQ(QDir(root.filePath("RTM")).entryList(QDir::Files).size(), 113);
     EXPECT_EQ(QDir(root.path()).entryList({"L_visit*.rtm"}, QDir::Files).size(), 3);
 
     TestSupport::writeFile(root.filePath("fichier"), "x");
@@ -241,12 +242,12 @@ TEST(ReportTemplates, NewDataRootReceivesThemAtStartUp)
     QTemporaryDir fresh;
     Global_v::Path_geomatique = fresh.path();
     Startup::createWorkingFolders();
-    EXPECT_EQ(QDir(fresh.filePath("RTM")).entryList(QDir::Files).size(), 110);
+    EXPECT_EQ(QDir(fresh.filePath("RTM")).entryList(QDir::Files).size(), 113);
     QTemporaryDir emptyFolder; // as the data root tool lays it out
     QDir(emptyFolder.path()).mkdir("RTM");
     Global_v::Path_geomatique = emptyFolder.path();
     Startup::createWorkingFolders();
-    EXPECT_EQ(QDir(emptyFolder.filePath("RTM")).entryList(QDir::Files).size(), 110);
+    EXPECT_EQ(QDir(emptyFolder.filePath("RTM")).entryList(QDir::Files).size(), 113);
 
     // A data root that has its templates keeps exactly those.
     QTemporaryDir used;
