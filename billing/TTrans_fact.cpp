@@ -94,18 +94,16 @@ void TTrans_fact::build()
     auto* top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("Numéro de la facture à transférer")), 0, 0, 1, 2);
     wwDBLookupCombo1 = new QComboBox;
-    wwDBLookupCombo1->setMinimumWidth(230);
+    wwDBLookupCombo1->setMinimumWidth(200);
     wwDBLookupCombo1->setMaxVisibleItems(18);
     wwDBLookupCombo1->installEventFilter(this);
+    top->addWidget(wwDBLookupCombo1, 1, 0, 1, 2);
     Label_no_fact = new QLabel(QStringLiteral("---"));
-    auto* invoiceRow = new QHBoxLayout;
-    invoiceRow->addWidget(wwDBLookupCombo1, 1);
-    invoiceRow->addWidget(Label_no_fact);
-    top->addLayout(invoiceRow, 1, 0, 1, 2);
-    top->addWidget(new QLabel(QStringLiteral("Numéro d'envoi de prescription à transférer")), 2, 0, 1, 2);
+    top->addWidget(Label_no_fact, 2, 0, 1, 2);
+    top->addWidget(new QLabel(QStringLiteral("Numéro d'envoi de prescription à transférer")), 3, 0, 1, 2);
     wwDBLookupCombo2 = new QComboBox;
-    wwDBLookupCombo2->setMinimumWidth(230);
-    top->addWidget(wwDBLookupCombo2, 3, 0, 1, 2);
+    wwDBLookupCombo2->setMinimumWidth(200);
+    top->addWidget(wwDBLookupCombo2, 4, 0, 1, 2);
 
     auto* destination = new QGroupBox(QStringLiteral("Destination"));
     auto* destinationLayout = new QVBoxLayout(destination);
@@ -117,7 +115,7 @@ void TTrans_fact::build()
         destinationLayout->addWidget(radio);
     }
     RadioGroup1->button(0)->setChecked(true);
-    top->addWidget(destination, 0, 2, 4, 1);
+    top->addWidget(destination, 0, 2, 5, 1);
 
     auto* yearBox = new QVBoxLayout;
     yearBox->addWidget(new QLabel(QStringLiteral("Année du programme")));
@@ -127,7 +125,7 @@ void TTrans_fact::build()
     auto* criteriaButton = button(QStringLiteral("Critères"));
     yearBox->addWidget(criteriaButton);
     yearBox->addStretch();
-    top->addLayout(yearBox, 0, 3, 4, 1);
+    top->addLayout(yearBox, 0, 3, 5, 1);
 
     auto group = [&](const QString& title, QPushButton* a, QPushButton* b) {
         auto* g = new QGroupBox(title);
@@ -142,9 +140,9 @@ void TTrans_fact::build()
     SpeedButton16 = button(QStringLiteral("Transfert"));
     SpeedButton17 = button(QStringLiteral("Validation "));
     SpeedButton18 = button(QStringLiteral("Transfert"));
-    top->addWidget(group(QStringLiteral("Administratif"), SpeedButton4, SpeedButton1), 0, 4, 4, 1);
-    top->addWidget(group(QStringLiteral("Forestier"), SpeedButton15, SpeedButton16), 0, 5, 4, 1);
-    top->addWidget(group(QStringLiteral("Géomatique"), SpeedButton17, SpeedButton18), 0, 6, 4, 1);
+    top->addWidget(group(QStringLiteral("Administratif"), SpeedButton4, SpeedButton1), 0, 4, 5, 1);
+    top->addWidget(group(QStringLiteral("Forestier"), SpeedButton15, SpeedButton16), 0, 5, 5, 1);
+    top->addWidget(group(QStringLiteral("Géomatique"), SpeedButton17, SpeedButton18), 0, 6, 5, 1);
 
     auto* prints = new QVBoxLayout;
     auto* speedButton2 = button(QStringLiteral("Transmission"));
@@ -152,11 +150,11 @@ void TTrans_fact::build()
     auto* speedButton14 = button(QStringLiteral("Envoi presc."));
     auto* button2 = button(QStringLiteral("Transfert vers banque_f"));
     for (QPushButton* b : {speedButton2, speedButton3, speedButton14, button2}) prints->addWidget(b);
-    top->addLayout(prints, 0, 7, 4, 1);
+    top->addLayout(prints, 0, 7, 5, 1);
     FileListBox_rtm = new QListWidget;
     FileListBox_rtm->setMaximumWidth(150);
     FileListBox_rtm->setMaximumHeight(130);
-    top->addWidget(FileListBox_rtm, 0, 8, 4, 1);
+    top->addWidget(FileListBox_rtm, 0, 8, 5, 1);
     auto* bitBtn2 = button(QStringLiteral("Fermer"));
     top->addWidget(bitBtn2, 0, 9, 1, 1, Qt::AlignTop | Qt::AlignRight);
     top->setColumnStretch(0, 1);
@@ -403,7 +401,7 @@ void TTrans_fact::showLines()
     for (int col = 0; col < shown.size(); ++col) {
         // Room for the title too: a one-character column still shows its name.
         const int title = wwDBGrid1->fontMetrics().horizontalAdvance(titles[col]) + 12;
-        wwDBGrid1->setColumnWidth(col, qMax(title, (shown[col].second + 1) * charWidth));
+        wwDBGrid1->setColumnWidth(col, qMax(title, (shown[col].second + 2) * charWidth));
         for (int row = 0; row < lines.size(); ++row)
             wwDBGrid1->setItem(row, col, new QTableWidgetItem(display(lines.rows[row].value(shown[col].first))));
     }
