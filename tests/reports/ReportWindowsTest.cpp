@@ -48,7 +48,7 @@ TEST(ReportTemplates, InstallingNeverReplacesAnExistingTemplate)
     TestSupport::writeFile(root.filePath("RTM/PRES_1A.RTM"), "modifié par l'administrateur");
     TestSupport::writeFile(root.filePath("RTM/paf_3.rtm"), "modifié aussi");
     QString error;
-    EXPECT_EQ(ReportTemplates::installDefaults(root.path(), &error), 111) << error;
+    EXPECT_EQ(ReportTemplates::installDefaults(root.path(), &error), 114) << error;
     EXPECT_FALSE(QFileInfo::exists(root.filePath("RTM/Pres_1a.rtm")));
     QFile edited(root.filePath("RTM/PRES_1A.RTM"));
     ASSERT_TRUE(edited.open(QIODevice::ReadOnly));
