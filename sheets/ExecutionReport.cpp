@@ -221,6 +221,17 @@ void ExecutionReport::invoiceChosen(const QString& number)
     line.field(QStringLiteral("ETAT")).setValue(QStringLiteral("PF"));
 }
 
+bool ExecutionReport::copyStock(Dataset& stockRow)
+{
+    Dataset* plants = data_.Demande_exec;
+    if (!plants || !plants->active() || !stockRow.active() || stockRow.isEmpty()) return false;
+    if (!plants->isEditing() && !plants->edit()) return false;
+    static const char* const pairs[][2] = {{"ESSENCE", "ESSENCE"}, {"TYPE", "TYPE_PLANT"}, {"CC", "CC"},
+                                           {"PROV", "PROVENANCE"}, {"PEPIN", "PEPINIERE"}, {"AGE", "AGE"}};
+    for (const auto& p : pairs) plants->field(QLatin1String(p[1])).setValue(stockRow.value(QLatin1String(p[0])));
+    return true;
+}
+
 // ---- report ----
 
 qlonglong ExecutionReport::totalPlants() const

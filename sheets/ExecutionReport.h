@@ -58,6 +58,10 @@ public:
     // An invoice number was chosen for the line: it is invoiced ("PF").
     void invoiceChosen(const QString& number);
 
+    // The chosen stock row (Stock_98) gives the current plantation row its species, type, cc,
+    // origin, nursery and age. False when the row refused edit.
+    bool copyStock(Dataset& stockRow);
+
     // --- report ---
     // Sum of the plantation rows' QUANTITE_E as whole numbers.
     qlonglong totalPlants() const;

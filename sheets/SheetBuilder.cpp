@@ -69,6 +69,12 @@ QWidget* create(const Control& c, QWidget* parent, const Sources& sources)
         if (!c.text.isEmpty()) FieldLink::bind(combo, sourceOf(c, sources), c.text);
         return combo;
     }
+    case Kind::DictCombo: {
+        auto* combo = new DbDictionaryCombo(parent);
+        if (!c.text.isEmpty()) FieldLink::bind(combo, sourceOf(c, sources), c.text);
+        combo->setDictionary(sources.byName ? sources.byName(QStringLiteral("wwList_choix_dict")) : nullptr, c.text);
+        return combo;
+    }
     case Kind::DateEdit: {
         auto* date = new QDateEdit(parent);
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

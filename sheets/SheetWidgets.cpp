@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -283,4 +285,86 @@ void DbNavigator::updateButtons()
     buttons_[Post]->setEnabled(editing);
     buttons_[Cancel]->setEnabled(editing);
     buttons_[Refresh]->setEnabled(browsing);
+}
+
+// ---- DbDictionaryCombo ----
+
+DbDictionaryCombo::DbDictionaryCombo(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+void DbDictionaryCombo::setDictionary(Dataset* list, const QString& dictionary)
+{
+    list_ = list;
+    dictionary_ = dictionary;
+}
+
+void DbDictionaryCombo::loadChoices()
+{
+    if (!list_) return;
+    const QString shown = currentText();
+    try {
+        list_->close();
+        list_->setSql(QStringLiteral("SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = :Pdict ORDER BY DESCRIPTION"));
+        list_->setParam(QStringLiteral("Pdict"), dictionary_);
+        list_->open();
+        QStringList choices;
+        const int column = list_->fieldIndex(QStringLiteral("DESCRIPTION"));
+        for (int row = 0; column >= 0 && row < list_->recordCount(); ++row) choices << list_->valueAt(row, column).toString();
+        const QSignalBlocker quiet(this);
+        clear();
+        addItems(choices);
+        setCurrentIndex(findText(shown));
+        setEditText(shown);
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
+}
+
+void DbDictionaryCombo::showPopup()
+{
+    loadChoices();
+    QComboBox::showPopup();
+}
+
+void DbDictionaryCombo::hidePopup()
+{
+    QComboBox::hidePopup();
+    // The shared list is left on every dictionary again, as the other lists expect it.
+    if (list_) {
+        try {
+            list_->close();
+            list_->setSql(QStringLiteral("SELECT * FROM Liste_choix_dict ORDER BY ID"));
+            list_->open();
+        } catch (const DatasetError& e) {
+            Messages::show(e.text);
+        }
+    }
+    emit closedUp();
+}
+
+// ---- KeyFilter ----
+
+KeyFilter::KeyFilter(QObject* parent, std::function<bool(const QString&)> accept) : QObject(parent), accept_(std::move(accept)) {}
+
+KeyFilter* KeyFilter::install(QWidget* editor, std::function<bool(const QString& key)> accept)
+{
+    auto* filter = new KeyFilter(editor, std::move(accept));
+    editor->installEventFilter(filter);
+    for (QLineEdit* inner : editor->findChildren<QLineEdit*>()) inner->installEventFilter(filter);
+    return filter;
+}
+
+bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        // Navigation, deletion and shortcuts type nothing printable: they pass.
+        const bool typing = text.size() == 1 && text.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier);
+        if (typing && accept_ && !accept_(text)) return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

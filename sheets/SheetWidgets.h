@@ -151,3 +151,41 @@ private:
     QPointer<Dataset> dataset_;
     QToolButton* buttons_[ButtonCount] = {};
 };
+
+class DbDictionaryCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DbDictionaryCombo(QWidget* parent = nullptr);
+    // list: the shared dictionary dataset (Liste_choix_dict rows); dictionary: the DICTIONNAIRE
+    // whose descriptions are offered, usually the bound field's name.
+    void setDictionary(Dataset* list, const QString& dictionary);
+    QString dictionary() const { return dictionary_; }
+    // Reads the dictionary's descriptions into the list (the text shown is kept).
+    void loadChoices();
+
+signals:
+    void closedUp();
+
+protected:
+    void showPopup() override;
+    void hidePopup() override;
+
+private:
+    QPointer<Dataset> list_;
+    QString dictionary_;
+};
+
+class KeyFilter : public QObject {
+    Q_OBJECT
+public:
+    // Filters the characters typed into editor (and its inner line edit): a character for which
+    // accept is false is dropped; keys that type nothing pass.
+    static KeyFilter* install(QWidget* editor, std::function<bool(const QString& key)> accept);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KeyFilter(QObject* parent, std::function<bool(const QString&)> accept);
+    std::function<bool(const QString&)> accept_;
+};

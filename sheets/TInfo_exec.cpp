@@ -1,22 +1,554 @@
 #include "sheets/TInfo_exec.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
 #include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/FieldLink.h"
+#include "platform/Messages.h"
+#include "sheets/ExecutionReport.h"
+#include "sheets/Form_tools_g.h"
+#include "sheets/InfoExecLayout.h"
+#include "sheets/LayoutFile.h"
+#include "sheets/OwnerLots.h"
+#include "sheets/ReportGridEditors.h"
+#include "sheets/TValid_fonct.h"
+#include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
 
 TInfo_exec* Info_exec = nullptr;
 
-void TInfo_exec::InitInfo_exec(QObject*, const QString&) {}
-bool TInfo_exec::DBNavigator1Click(NavigatorButton Button)
+namespace {
+
+const QString kNotYet = QStringLiteral("Cette fonction n'est pas encore disponible.");
+
+void setGrid(QTableView* view, const QVector<std::tuple<const char*, const char*, int>>& columns)
 {
-    // Until the sheet has its navigator: what its two buttons do to the report.
-    Dataset* report = DataModule1 ? DataModule1->Inf_rap : nullptr;
-    if (!report || !report->active()) return false;
-    if (Button == NavigatorButton::Edit) return report->isEditing() || report->edit();
-    return !report->isEditing() || report->post();
+    auto* model = view ? qobject_cast<DatasetModel*>(view->model()) : nullptr;
+    if (!model) return;
+    QStringList fields;
+    for (const auto& c : columns) fields << QLatin1String(std::get<0>(c));
+    model->setColumns(fields);
+    const int charWidth = view->fontMetrics().averageCharWidth();
+    for (int i = 0; i < columns.size(); ++i) {
+        model->setHeaderCaption(fields[i], QString::fromUtf8(std::get<1>(columns[i])));
+        view->setColumnWidth(i, std::get<2>(columns[i]) * charWidth + 12);
+    }
+    view->verticalHeader()->hide();
 }
+
+// A fixed pick list as an in-cell editor.
+QWidget* pickList(QWidget* parent, const QStringList& items)
+{
+    auto* combo = new QComboBox(parent);
+    combo->addItems(items);
+    return combo;
+}
+
+// Writes a value into the current row, put into edit first as a data-aware control does.
+bool write(Dataset* ds, const char* field, const QVariant& value)
+{
+    if (!ds || !ds->active()) return false;
+    if (!ds->isEditing() && !ds->edit()) return false;
+    ds->field(QLatin1String(field)).setValue(value);
+    return true;
+}
+
+} // namespace
 
 TInfo_exec::TInfo_exec(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Info_exec"));
     setWindowTitle(QStringLiteral("Rapport d'exécution"));
+}
+
+TInfo_exec::~TInfo_exec() = default;
+
+void TInfo_exec::build()
+{
+    if (built__ || !DataModule1) return;
+    built__ = true;
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    DatasetCatalogue* dm = DataModule1;
+    built_ = SheetBuilder::build(this, InfoExecLayout::controls(),
+                                 {dm->Inf_rap, [dm](const QString& n) { return dm->dataset(n); }});
+    resize(644, 710);
+    report_ = std::make_unique<ExecutionReport>(*dm);
+
+    for (const char* name : {"DBText1", "DBText2"})
+        if (auto* key = built_.get<QLineEdit>(QLatin1String(name))) {
+            key->setReadOnly(true);
+            key->setFrame(false);
+        }
+    for (const char* name : {"GroupBox6", "wwDBComboBox_visible", "wwDBComboBox_name_c", "Button2", "Button3"})
+        control(QLatin1String(name))->hide();
+    control("CheckBox1")->setToolTip(QStringLiteral("Remplace l'image si présente"));
+    control("CheckBox2")->setToolTip(QStringLiteral("Utilise l'image de l aprescription"));
+    control("SpeedButton3")->setToolTip(QStringLiteral("Imprimer le rapport d'exécution"));
+    control("SpeedButton4")->setToolTip(QStringLiteral("Dupliquer le rapport d'exécution"));
+    control("SpeedButton1")->setToolTip(QStringLiteral("Importer un formulaire de terrain"));
+    for (const auto& list : InfoExecLayout::pickLists())
+        if (auto* combo = built_.get<QComboBox>(QLatin1String(list.editor))) {
+            combo->addItems(list.items);
+            if (FieldLink* link = FieldLink::linkOf(combo)) link->refresh();
+        }
+    for (const auto& own : InfoExecLayout::ownDictionaries())
+        if (auto* combo = built_.get<DbDictionaryCombo>(QLatin1String(own.editor)))
+            combo->setDictionary(dm->wwList_choix_dict, QLatin1String(own.dictionary));
+    for (const QString& name : InfoExecLayout::textCheckBoxes())
+        if (FieldLink* link = FieldLink::linkOf(control(name))) link->setCheckValues(QStringLiteral("O"), QStringLiteral("N"));
+    if (auto* paid = built_.get<DbRadioGroup>("E_80")) {
+        paid->setItems({QStringLiteral("Conseiller"), QStringLiteral("Producteur")});
+        if (FieldLink* link = FieldLink::linkOf(paid)) link->refresh();
+    }
+    if (auto* keywords = built_.get<DbLookupCombo>("wwDBLookupCombo3"))
+        keywords->setLookup(dm->wwChoix_memo, QStringLiteral("MOT_CLE"), {{"MOT_CLE", "Mot clé", 20}});
+    for (const QString& name : ExecutionReport::filteredEditors()) {
+        const bool noPoint = ExecutionReport::refusesPoint(name);
+        if (QWidget* editor = control(name))
+            KeyFilter::install(editor, [noPoint](const QString& key) { return Is_numeric_key(key, noPoint); });
+    }
+    if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) {
+        nav->setVisibleButtons({DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post,
+                                DbNavigator::Cancel});
+        nav->beforeAction = [this](DbNavigator::Button b) { return DBNavigator1BeforeAction(b); };
+        connect(nav, &DbNavigator::clicked, this, &TInfo_exec::DBNavigator1AfterAction);
+    }
+    setUpGrids();
+    // The seven tabs within the notebook's design width.
+    if (auto* tabs = built_.get<QTabWidget>("TabbedNotebook1"))
+        tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
+
+    auto click = [this](const char* name, void (TInfo_exec::*slot)()) {
+        if (auto* b = built_.get<QToolButton>(QLatin1String(name))) connect(b, &QToolButton::clicked, this, slot);
+    };
+    click("SpeedButton3", &TInfo_exec::SpeedButton3Click);
+    click("SpeedButton1", &TInfo_exec::SpeedButton1Click);
+    click("SpeedButton4", &TInfo_exec::SpeedButton4Click);
+    click("Button1", &TInfo_exec::Button1Click);
+    click("Button4", &TInfo_exec::Button4Click);
+    click("Button5", &TInfo_exec::Button5Click);
+    click("SpeedButton2", &TInfo_exec::SpeedButton2Click);
+    // Entering the plantation or the pages saves the pending works line and plant row; entering
+    // the total of plants adds them up; the text row is edited and saved with its memos.
+    for (const char* name : {"GroupBox2", "wwDBGrid2", "TabbedNotebook1", "E_1", "DBMemo1", "DBMemo2"})
+        if (QWidget* w = control(QLatin1String(name))) w->installEventFilter(this);
+    if (auto* grid = built_.get<QTableView>("wwDBGrid1")) grid->viewport()->installEventFilter(this);
+
+    connect(dm->Inf_rap, &Dataset::currentChanged, this, [this] { guarded([this] { report_->refreshIfReportChanged(); }); });
+    connect(dm->Inf_rap, &Dataset::rowChanged, this, [this] { guarded([this] { report_->refreshIfReportChanged(); }); });
+    connect(dm->Inf_rap, &Dataset::dataChanged, this, [this] { guarded([this] { report_->refreshIfReportChanged(); }); });
+    setUpPopup();
+    Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::report());
+    guarded([dm] {
+        for (Dataset* ds : {dm->wwList_choix_dict, dm->wwTravaux, dm->wwStock})
+            if (ds && !ds->active()) ds->open();
+    });
+    guarded([this] { report_->refreshIfReportChanged(); });
+}
+
+void TInfo_exec::setUpGrids()
+{
+    DatasetCatalogue* dm = DataModule1;
+    auto* works = built_.get<QTableView>("wwDBGrid1");
+    setGrid(works, {{"CODE_ACT", "Act.", 4}, {"ENV_BUDGET", "Env.Bud", 9}, {"CODE_TRAV", "Code Trav.", 8},
+                    {"SUPERFICIE", "Unité", 6}, {"TEX_TEG", "Teg", 4}, {"TAUX_EXEC", "Exec.", 4}, {"TAUX_TECH", "Tech.", 5},
+                    {"TEX_RED_E", "Réd. E $", 7}, {"TEX_RED_T", "Réd. T $", 7}, {"CLASSE_T", "Cl.T", 3}, {"CHEQUE_C", "Ch.", 2},
+                    {"NO_FACT", "Facture", 9}, {"TEX_BEN_E", "B(E)", 4}, {"TEX_BEN_T", "B(T)", 4}, {"ID_ARC", "Clé GIS", 15}});
+    auto* lines = new ReportGridEditors(dm->Banque_f, works);
+    lines->setRedWhenEmpty(QStringLiteral("ID_ARC"));
+    ExecutionReport* r = report_.get();
+    lines->setColumn(QStringLiteral("CODE_ACT"),
+                     {[dm](QWidget* parent) {
+                          auto* combo = new DbLookupCombo(parent);
+                          combo->setObjectName(QStringLiteral("ww_sel_trav_p"));
+                          combo->setLookup(dm->Liste_trav, QStringLiteral("Code_act"),
+                                           {{"Code_act", "Act.", 4}, {"Code_trav", "Code Trav.", 8}, {"No_ligne", "Ligne", 3},
+                                            {"Env_budget", "Env.Bud", 9}});
+                          return combo;
+                      },
+                      [dm, r](QWidget* editor) {
+                          auto* combo = static_cast<QComboBox*>(editor);
+                          if (combo->currentIndex() < 0) return;
+                          dm->Liste_trav->setRecNo(combo->currentIndex());
+                          r->takePrescribedWork(*dm->Liste_trav);
+                      }});
+    lines->setColumn(QStringLiteral("CODE_TRAV"),
+                     {[dm](QWidget* parent) {
+                          auto* combo = new DbLookupCombo(parent);
+                          combo->setObjectName(QStringLiteral("wwDBLookupCombo2"));
+                          combo->setLookup(dm->wwTravaux, QStringLiteral("CODE_TRAV"),
+                                           {{"CODE_ACT", "Code activité", 4}, {"CODE_TRAV", "Code de travail", 6},
+                                            {"TRAITEMENT", "Description", 45}});
+                          dm->wwTravaux->setFiltered(true);
+                          return combo;
+                      },
+                      [dm, r](QWidget* editor) {
+                          auto* combo = static_cast<QComboBox*>(editor);
+                          if (combo->currentIndex() >= 0) {
+                              dm->wwTravaux->setRecNo(combo->currentIndex());
+                              r->replaceWork(*dm->wwTravaux);
+                          }
+                          dm->wwTravaux->setFiltered(false);
+                      }});
+    lines->setColumn(QStringLiteral("ENV_BUDGET"),
+                     {[dm](QWidget* parent) {
+                          auto* combo = new DbDictionaryCombo(parent);
+                          combo->setObjectName(QStringLiteral("wwDBLookupCombo7"));
+                          combo->setDictionary(dm->wwList_choix_dict, QStringLiteral("ENV_BUDG"));
+                          return combo;
+                      },
+                      [dm, r](QWidget* editor) {
+                          if (!write(dm->Banque_f, "ENV_BUDGET", static_cast<QComboBox*>(editor)->currentText())) return;
+                          r->envelopeChosen(dm->Banque_f->field(QStringLiteral("TEX_TEG")).asString());
+                      }});
+    const auto rateList = [dm, r](const char* field, const char* name, const QStringList& items) {
+        return ReportGridEditors::Column{[name, items](QWidget* parent) {
+                                             QWidget* combo = pickList(parent, items);
+                                             combo->setObjectName(QLatin1String(name));
+                                             return combo;
+                                         },
+                                         [dm, r, field](QWidget* editor) {
+                                             if (!write(dm->Banque_f, field, static_cast<QComboBox*>(editor)->currentText()))
+                                                 return;
+                                             r->rateTypeChosen(dm->Banque_f->field(QStringLiteral("TEX_TEG")).asString());
+                                         }};
+    };
+    lines->setColumn(QStringLiteral("TEX_TEG"), rateList("TEX_TEG", "wwDBComboBox6", {"T", "E", "G"}));
+    lines->setColumn(QStringLiteral("CHEQUE_C"), rateList("CHEQUE_C", "wwDBComboBox7", {"A", "P", "D"}));
+    for (const auto& ben : {std::make_pair("TEX_BEN_E", "wwDBComboBox4"), std::make_pair("TEX_BEN_T", "wwDBComboBox5")}) {
+        const char* field = ben.first;
+        lines->setColumn(QLatin1String(field), {[name = ben.second](QWidget* parent) {
+                                                    QWidget* combo = pickList(parent, {"A", "P", "S"});
+                                                    combo->setObjectName(QLatin1String(name));
+                                                    return combo;
+                                                },
+                                                [dm, field](QWidget* editor) {
+                                                    write(dm->Banque_f, field, static_cast<QComboBox*>(editor)->currentText());
+                                                }});
+    }
+    lines->setColumn(QStringLiteral("NO_FACT"),
+                     {[dm, r](QWidget* parent) {
+                          auto* combo = new GuardedLookupCombo(parent);
+                          combo->setObjectName(QStringLiteral("wwDBLookupCombo4"));
+                          combo->setLookup(dm->wwFacture, QStringLiteral("NUMERO"), {{"NUMERO", "Numéro", 10}, {"DATE", "Date", 10}});
+                          combo->mayOpen = [r] { return r->invoiceListMayOpen(Global_v::Mode_administrateur); };
+                          return combo;
+                      },
+                      [r](QWidget* editor) {
+                          auto* combo = static_cast<DbLookupCombo*>(editor);
+                          if (combo->currentIndex() >= 0 && r->invoiceListMayOpen(Global_v::Mode_administrateur))
+                              r->invoiceChosen(combo->currentKey());
+                      }});
+    if (works) works->setItemDelegate(lines);
+
+    auto* plantsView = built_.get<QTableView>("wwDBGrid2");
+    setGrid(plantsView, {{"CODE_STOCK", "Stock", 4}, {"ESSENCE", "Essence", 6}, {"QUANTITE_E", "Quantité", 7},
+                         {"DENSITE", "Densité", 7}, {"ESPACEMENT", "Espacement", 10}, {"METHODE", "Méthode", 7},
+                         {"CODE_ACT", "Code act.", 7}, {"TYPE_PLANT", "Type", 4}, {"PROVENANCE", "Provenance", 10},
+                         {"PEPINIERE", "Pépinière", 12}, {"AGE", "Age", 6}, {"CC", "cc", 3}});
+    auto* plants = new ReportGridEditors(dm->Demande_exec, plantsView);
+    plants->setColumn(QStringLiteral("CODE_STOCK"),
+                      {[dm](QWidget* parent) {
+                           auto* combo = new DbLookupCombo(parent);
+                           combo->setObjectName(QStringLiteral("wwSel_stock"));
+                           combo->setLookup(dm->wwStock, QStringLiteral("NO_STOCK"),
+                                            {{"NO_STOCK", "NO_STOCK", 2}, {"ESSENCE", "ESSENCE", 5}, {"TYPE", "TYPE", 2},
+                                             {"CC", "CC", 3}, {"PROV", "PROV", 16}, {"PEPIN", "PEPIN", 2}, {"AGE", "AGE", 7},
+                                             {"HAUTEUR", "HAUTEUR", 5}, {"DIAMETRE", "DIAMETRE", 3}, {"QTE", "QTE", 10}});
+                           return combo;
+                       },
+                       [dm, r](QWidget* editor) {
+                           auto* combo = static_cast<QComboBox*>(editor);
+                           if (combo->currentIndex() < 0 || !write(dm->Demande_exec, "CODE_STOCK", combo->currentText())) return;
+                           dm->wwStock->setRecNo(combo->currentIndex());
+                           r->copyStock(*dm->wwStock);
+                       }});
+    for (const char* field : {"ESPACEMENT", "METHODE"})
+        plants->setColumn(QLatin1String(field), {[dm, field](QWidget* parent) {
+                                                     auto* combo = new DbDictionaryCombo(parent);
+                                                     combo->setDictionary(dm->wwList_choix_dict, QLatin1String(field));
+                                                     return combo;
+                                                 },
+                                                 [dm, field](QWidget* editor) {
+                                                     write(dm->Demande_exec, field, static_cast<QComboBox*>(editor)->currentText());
+                                                 }});
+    plants->setColumn(QStringLiteral("DENSITE"), {[](QWidget* parent) {
+                                                      auto* edit = new QLineEdit(parent);
+                                                      edit->setInputMask(QStringLiteral("0000"));
+                                                      return edit;
+                                                  },
+                                                  [dm](QWidget* editor) {
+                                                      const QString digits = static_cast<QLineEdit*>(editor)->text().trimmed();
+                                                      write(dm->Demande_exec, "DENSITE",
+                                                            digits.isEmpty() ? QVariant() : QVariant(digits.toInt()));
+                                                  }});
+    if (plantsView) plantsView->setItemDelegate(plants);
+}
+
+void TInfo_exec::setUpPopup()
+{
+    auto* scale = new QAction(QStringLiteral("Impression à échèlle variable"), this);
+    connect(scale, &QAction::triggered, this, &TInfo_exec::ImpressionEchelleVariableClick);
+    addAction(scale);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addAction(separator);
+}
+
+bool TInfo_exec::guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    } catch (const SilentAbort&) {
+    }
+    return false;
+}
+
+void TInfo_exec::showEvent(QShowEvent* event)
+{
+    build();
+    QWidget::showEvent(event);
+    if (QWidget* save = control("Button5")) save->setVisible(Global_v::Mode_administrateur);
+    Apply_pattern_agence(this, Global_v::No_agence_courant);
+}
+
+bool TInfo_exec::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter) {
+        const QString name = watched->objectName();
+        if (event->type() == QEvent::FocusIn && name == QLatin1String("E_1")) E_1Enter();
+        else if (event->type() == QEvent::FocusIn && (name == QLatin1String("DBMemo1") || name == QLatin1String("DBMemo2")))
+            guarded([] {
+                Dataset* memo = DataModule1->Rap_memo;
+                if (memo->active() && !memo->isEmpty() && !memo->isEditing()) memo->edit();
+            });
+        else if (event->type() == QEvent::FocusIn || name != QLatin1String("E_1"))
+            if (name == QLatin1String("GroupBox2") || name == QLatin1String("wwDBGrid2") ||
+                name == QLatin1String("TabbedNotebook1"))
+                PostDetails();
+    } else if (event->type() == QEvent::FocusOut) {
+        const QString name = watched->objectName();
+        if (name == QLatin1String("DBMemo1") || name == QLatin1String("DBMemo2"))
+            guarded([] {
+                Dataset* memo = DataModule1->Rap_memo;
+                if (memo->isEditing()) memo->post();
+            });
+    } else if (event->type() == QEvent::MouseButtonRelease && control("wwDBGrid1") &&
+               watched == static_cast<QTableView*>(control("wwDBGrid1"))->viewport()) {
+        wwDBGrid1MouseUp();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- interfaces ----
+
+void TInfo_exec::InitInfo_exec(QObject*, const QString& Id_presc)
+{
+    if (Id_presc == QLatin1String("-") || !DataModule1) return;  // type-report mode is not offered
+    build();
+    guarded([] {
+        Dataset* keywords = DataModule1->wwChoix_memo;
+        keywords->close();
+        keywords->setSql(QStringLiteral("SELECT Descrip, MOT_CLE, Anglais FROM Choix_m_r ORDER BY MOT_CLE"));
+        keywords->open();
+        DataModule1->wwFacture->close();
+        DataModule1->wwFacture->open();
+    });
+}
+
+bool TInfo_exec::DBNavigator1Click(NavigatorButton Button)
+{
+    Dataset* report = DataModule1 ? DataModule1->Inf_rap : nullptr;
+    if (!report || !report->active()) return false;
+    build();
+    const DbNavigator::Button which = Button == NavigatorButton::Edit ? DbNavigator::Edit : DbNavigator::Post;
+    if (which == DbNavigator::Edit && report->isEditing()) return true;
+    if (which == DbNavigator::Post && !report->isEditing()) return true;
+    if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) nav->click(which);
+    return which == DbNavigator::Edit ? report->isEditing() : !report->isEditing();
+}
+
+void TInfo_exec::DataSource3DataChange()
+{
+    build();
+    if (report_) guarded([this] { report_->refresh(); });
+}
+
+void TInfo_exec::Apply_pattern_agence(QObject*, const QString& No_agence)
+{
+    Form_tools_g::Tools_apply_pattern(this, LayoutFile::reportSheetFile(No_agence));
+}
+
+QString TInfo_exec::ReturnGuid() { return ExecutionReport::ReturnGuid(); }
+
+bool TInfo_exec::Is_numeric_key(const QString& Key, bool No_point) { return ExecutionReport::Is_numeric_key(Key, No_point); }
+
+void TInfo_exec::DoChangeTaux()
+{
+    if (!report_) return;
+    guarded([this] { report_->changeRates(DataModule1->Banque_f->field(QStringLiteral("TEX_TEG")).asString()); });
+}
+
+bool TInfo_exec::redrawMapImage() const
+{
+    auto* box = built_.get<QCheckBox>("CheckBox1");
+    return box && box->isChecked();
+}
+
+bool TInfo_exec::usePrescriptionImage() const
+{
+    auto* box = built_.get<QCheckBox>("CheckBox2");
+    return box && box->isChecked();
+}
+
+void TInfo_exec::clearImageChoices()
+{
+    for (const char* name : {"CheckBox1", "CheckBox2"})
+        if (auto* box = built_.get<QCheckBox>(QLatin1String(name))) box->setChecked(false);
+}
+
+// ---- navigator ----
+
+bool TInfo_exec::DBNavigator1BeforeAction(DbNavigator::Button Button)
+{
+    // The marks of the provincial required fields go with the report they were made for.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+            w->setAutoFillBackground(false);
+            w->setPalette(QPalette());
+        }
+    if (Button == DbNavigator::Insert || Button == DbNavigator::Edit) {
+        if (!guarded([this, Button] { report_->prepareEditing(Button == DbNavigator::Insert); })) return false;
+        if (F_main) F_main->ActiveModeEdition(false);
+    }
+    return true;
+}
+
+void TInfo_exec::DBNavigator1AfterAction(DbNavigator::Button Button)
+{
+    // Edit mode lasts as long as the report is really being edited: a refused save keeps the map
+    // and the tree locked, a refused insert or edit frees them.
+    const bool editing = DataModule1->Inf_rap->isEditing();
+    if (F_main && !editing &&
+        (Button == DbNavigator::Post || Button == DbNavigator::Cancel || Button == DbNavigator::Insert ||
+         Button == DbNavigator::Edit))
+        F_main->ActiveModeEdition(true);
+}
+
+// ---- commands ----
+
+void TInfo_exec::SpeedButton3Click()
+{
+    if (!report_ || !report_->mayPrint()) return;
+    if (!printJob) return Messages::show(kNotYet);
+    printJob(*this, std::nullopt);
+}
+
+void TInfo_exec::ImpressionEchelleVariableClick()
+{
+    bool ok = false;
+    const QString typed = QInputDialog::getText(this, QStringLiteral("Entrer"), QStringLiteral("Entrez l'échelle désirée"),
+                                                QLineEdit::Normal, QString(), &ok);
+    if (!ok) return;
+    bool number = false;
+    const double scale = typed.trimmed().toDouble(&number);
+    if (!number || scale <= 0) return Messages::show(QStringLiteral("L'échelle doit être un nombre positif."));
+    if (!printJob) return Messages::show(kNotYet);
+    printJob(*this, scale);
+}
+
+void TInfo_exec::SpeedButton1Click()
+{
+    if (!report_ || !report_->mayImport()) return;
+    if (!fieldFormImport) return Messages::show(kNotYet);
+    fieldFormImport(*this);
+}
+
+void TInfo_exec::SpeedButton4Click()
+{
+    if (report_) guarded([this] { report_->duplicate(); });
+}
+
+void TInfo_exec::Button1Click()
+{
+    QString works;
+    Dataset* report = DataModule1->Inf_rap;
+    Dataset* lines = DataModule1->Banque_f;
+    report->disableControls();
+    lines->disableControls();
+    guarded([this, &works] { works = report_->fillFromTypeReports(); });
+    lines->enableControls();
+    report->enableControls();
+    // The provincial required fields of these works are marked by the validation window; until it
+    // marks them, the sheet gets its own colours back.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) w->setPalette(QPalette());
+    Q_UNUSED(works);
+}
+
+void TInfo_exec::Button4Click()
+{
+    if (report_) guarded([this] { report_->fillCarbonDefaults(); });
+}
+
+void TInfo_exec::Button5Click()
+{
+    QString key;
+    if (!Form_tools_g::askPatternKey(&key)) return;
+    Form_tools_g::Tools_save_pattern(this, this, LayoutFile::reportSheetFile(key));
+}
+
+void TInfo_exec::SpeedButton2Click()
+{
+    Dataset* memo = DataModule1->Rap_memo;
+    Dataset* keywords = DataModule1->wwChoix_memo;
+    auto* list = built_.get<DbLookupCombo>("wwDBLookupCombo3");
+    if (!memo->active() || memo->isEmpty() || !keywords->active() || !list || list->currentIndex() < 0) return;
+    guarded([&] {
+        if (!memo->isEditing() && !memo->edit()) return;
+        if (!memo->post() || !memo->edit()) return;
+        const QString text = OwnerLots::keywordText(Global_v::Langue_prod, list->currentValue(QStringLiteral("Descrip")).toString(),
+                                                    list->currentValue(QStringLiteral("Anglais")).toString());
+        memo->field(QStringLiteral("DESCRIP")).setValue(memo->value(QStringLiteral("DESCRIP")).toString() + text);
+    });
+}
+
+void TInfo_exec::E_1Enter()
+{
+    Dataset* report = DataModule1->Inf_rap;
+    if (!report_ || !report->isEditing()) return;
+    if (auto* total = built_.get<QLineEdit>("E_1")) {
+        total->setText(QString::number(report_->totalPlants()));
+        total->setModified(true);
+    }
+}
+
+void TInfo_exec::PostDetails()
+{
+    if (report_) guarded([this] { report_->postDetails(); });
+}
+
+void TInfo_exec::wwDBGrid1MouseUp()
+{
+    Dataset* lines = DataModule1->Banque_f;
+    if (!lines->active() || lines->isEmpty() || Global_v::Layer_travaux.isEmpty() || !F_main) return;
+    const QString arc = lines->field(QStringLiteral("ID_ARC")).asString().trimmed();
+    if (!arc.isEmpty()) F_main->FlashTheFeature(Global_v::Layer_travaux, arc, QStringLiteral("ID_TRAVAUX"));
 }
