@@ -150,11 +150,13 @@ Kind kindOf(K k)
 // Lays a page's rows out in one column, or two when they would not fit.
 void layPage(QVector<Control>& out, const QString& page, const QVector<const Entry*>& rows)
 {
-    const bool twoColumns = rows.size() > 15;
+    int total = 0;  // a radio group takes two rows
+    for (const Entry* e : rows) total += e->kind == K::Radio ? 2 : 1;
+    const bool twoColumns = total > 15;
     const int columnWidth = twoColumns ? 192 : 384;
     const int labelWidth = twoColumns ? 108 : 250;
-    const int rowHeight = twoColumns ? 26 : 24;
-    const int perColumn = twoColumns ? (rows.size() + 1) / 2 : rows.size();
+    const int rowHeight = twoColumns ? 34 : 24;  // up to three lines of caption beside an editor
+    const int perColumn = twoColumns ? (total + 1) / 2 : total;
     int tab = 0;
     int row = 0;
     for (const Entry* e : rows) {
@@ -177,13 +179,14 @@ void layPage(QVector<Control>& out, const QString& page, const QVector<const Ent
             continue;
         }
         const QString suffix = first.mid(1);  // E_7 → L_7: the layout tools pair them by name
-        out.append({QLatin1Char('L') + suffix, Kind::Label, page, QRect(left, top + 2, labelWidth, rowHeight - 4),
+        out.append({QLatin1Char('L') + suffix, Kind::Label, page, QRect(left, top - (twoColumns ? 6 : 2), labelWidth, rowHeight - 2),
                     QString::fromUtf8(e->caption)});
         const int n = e->editors.size();
         const int each = (editorsWidth - (n - 1) * 2) / n;
         for (int i = 0; i < n; ++i)
             out.append({QLatin1String(e->editors[i].first), kindOf(e->kind), page,
-                        QRect(editorsLeft + i * (each + 2), top, each, 20), QLatin1String(e->editors[i].second), tab++});
+                        QRect(editorsLeft + i * (each + 2), top + (twoColumns ? 2 : 0), each, 20),
+                        QLatin1String(e->editors[i].second), tab++});
         ++row;
     }
 }

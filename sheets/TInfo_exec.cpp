@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -128,6 +129,9 @@ void TInfo_exec::build()
         connect(nav, &DbNavigator::clicked, this, &TInfo_exec::DBNavigator1AfterAction);
     }
     setUpGrids();
+    // Long captions of the report pages take two lines.
+    for (const char* page : {"Page1", "Page2", "Page3", "Page4", "Page5", "Page6"})
+        for (QLabel* label : control(QLatin1String(page))->findChildren<QLabel*>()) label->setWordWrap(true);
     // The seven tabs within the notebook's design width.
     if (auto* tabs = built_.get<QTabWidget>("TabbedNotebook1"))
         tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
