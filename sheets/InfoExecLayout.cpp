@@ -162,7 +162,7 @@ void layPage(QVector<Control>& out, const QString& page, const QVector<const Ent
     for (const Entry* e : rows) {
         const int column = row / qMax(perColumn, 1);
         const int left = column * columnWidth + 2;
-        const int top = 4 + (row % qMax(perColumn, 1)) * rowHeight;
+        const int top = (twoColumns ? 8 : 4) + (row % qMax(perColumn, 1)) * rowHeight;
         const int editorsLeft = left + labelWidth + 4;
         const int editorsWidth = columnWidth - labelWidth - 8;
         const QString first = QLatin1String(e->editors.first().first);

@@ -11,6 +11,7 @@
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "shell/DemoRecords.h"
+#include "shell/DemoReportTypes.h"
 #include "shell/DemoReference.h"
 #include "shell/DemoRows.h"
 #include "shell/MainSchema.h"
@@ -41,6 +42,7 @@ bool fill(const QSqlDatabase& db, const Options& options, QString* error, Counts
     try {
         DemoReference::write(db, options.dataRoot, options.sectors, DemoRecords::FirstPrescription);
         const Counts written = DemoRecords::write(db, options);
+        DemoReportTypes::write(db);
         if (!handle.commit()) throw DemoRows::Error(handle.lastError().text());
         if (counts) *counts = written;
     } catch (const DemoRows::Error& e) {
