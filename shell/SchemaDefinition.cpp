@@ -109,8 +109,8 @@ const TableEntry entries[] = {
      "NO_PRESC:T13 NO_RAP:T1 NO_LIGNE:T1 CHEQUE_C:T1 CLASSE_T:T1 CODE_ACT:T4 CODE_INT:T3 CODE_TRAV:T8 "
      "ENV_BUDGET:T10 ETAT:T2 ID_ARC:T15 NO_FACT:T10 REJETE:T1 R_D:R R_P:S R_S:R SUPERFICIE:R TAUX:R TAUX_EXEC:R "
      "TAUX_TECH:R TAX_FAU_E:R TAX_FAU_T:R TEX_BEN_E:T1 TEX_BEN_T:T1 TEX_RED_E:R TEX_RED_T:R TEX_TEG:T1 TRAITE:B",
-     "I:NO_PRESC+NO_RAP I:NO_FACT", false},
-    {"Banque_h", "ID", "=Banque_f", "I:NO_PRESC+NO_RAP I:ETAT", false},
+     "I:NO_PRESC+NO_RAP I:NO_FACT I:ID_ARC", false},
+    {"Banque_h", "ID", "=Banque_f", "I:NO_PRESC+NO_RAP I:ETAT I:ID_ARC", false},
     {"Banque_r", "ID", "ID_PROP:T10 CODE_INT:T3 ENV_BUDGET:T10 ETAT:T2 SUPERF_F:R SUPERF_R:R", "I:ID_PROP", false},
     // --- reference tables and counters ---
     {"agence", "ID",
