@@ -333,6 +333,16 @@ void TInfo_exec::showEvent(QShowEvent* event)
     Apply_pattern_agence(this, Global_v::No_agence_courant);
 }
 
+void TInfo_exec::closeEvent(QCloseEvent* event)
+{
+    if (DataModule1 && built__) {
+        if (DataModule1->Inf_rap->isEditing()) DataModule1->Inf_rap->cancel();
+        for (Dataset* ds : {DataModule1->Demande_exec, DataModule1->Banque_f, DataModule1->wwFacture, DataModule1->Liste_trav})
+            ds->close();
+    }
+    QWidget::closeEvent(event);
+}
+
 bool TInfo_exec::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter) {
