@@ -19,6 +19,8 @@
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
 #include "shell/rules/RecordRules.h"
 
 namespace {
@@ -154,9 +156,27 @@ TEST_F(InfoExecSheet, Picture)
     const QString shot = qEnvironmentVariable("KALDO_SHOT");
     if (shot.isEmpty()) GTEST_SKIP() << "no picture asked";
     if (auto* tabs = get<QTabWidget>("TabbedNotebook1")) tabs->setCurrentIndex(qEnvironmentVariableIntValue("KALDO_SHOT_TAB"));
-    sheet_->show();
-    QApplication::processEvents();
-    EXPECT_TRUE(sheet_->grab().save(shot));
+    if (qEnvironmentVariableIsEmpty("KALDO_SHOT_DOCKED")) {
+        sheet_->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(sheet_->grab().save(shot));
+        return;
+    }
+    // Docked in the main window's left panel, under the search window, as the search tree shows it.
+    F_main = new TF_main;
+    F_recherche = new TF_recherche;
+    Info_exec = sheet_;
+    F_main->resize(1280, 800);
+    F_main->show();
+    F_main->ShowFormSelect(QStringLiteral("Info_exec"));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(F_main->grab().save(shot));
+    sheet_->setParent(nullptr);
+    Info_exec = nullptr;
+    delete F_recherche;
+    F_recherche = nullptr;
+    delete F_main;
+    F_main = nullptr;
 }
 
 } // namespace
