@@ -24,6 +24,7 @@
 #include "sheets/OwnerLots.h"
 #include "sheets/ReportGridEditors.h"
 #include "sheets/TValid_fonct.h"
+#include "shell/FieldSearch.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -443,11 +444,7 @@ void TInfo_exec::clearImageChoices()
 bool TInfo_exec::DBNavigator1BeforeAction(DbNavigator::Button Button)
 {
     // The marks of the provincial required fields go with the report they were made for.
-    for (QWidget* w : findChildren<QWidget*>())
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
-            w->setAutoFillBackground(false);
-            w->setPalette(QPalette());
-        }
+    FieldSearch::resetEditors(this);
     if (Button == DbNavigator::Insert || Button == DbNavigator::Edit) {
         if (!guarded([this, Button] { report_->prepareEditing(Button == DbNavigator::Insert); })) return false;
         if (F_main) F_main->ActiveModeEdition(false);
@@ -510,11 +507,9 @@ void TInfo_exec::Button1Click()
     guarded([this, &works] { works = report_->fillFromTypeReports(); });
     lines->enableControls();
     report->enableControls();
-    // The provincial required fields of these works are marked by the validation window; until it
-    // marks them, the sheet gets its own colours back.
-    for (QWidget* w : findChildren<QWidget*>())
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) w->setPalette(QPalette());
-    Q_UNUSED(works);
+    // The provincial required fields of these works are marked on the sheet.
+    if (Valid_fonct) Valid_fonct->Aff_rap_type(works.split(QLatin1Char('/'), Qt::SkipEmptyParts), this);
+    else FieldSearch::resetEditors(this);
 }
 
 void TInfo_exec::Button4Click()
