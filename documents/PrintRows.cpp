@@ -162,8 +162,12 @@ void deleteKey(const QSqlDatabase& db, const QStringList& tables, const QString&
 SourceRow References::byKey(const QString& table, const QString& column, const QString& key) const
 {
     if (key.isEmpty()) return SourceRow();
+    // The exact key first, which the table's index finds at once; then without regard to case.
+    const QVariantMap values{{QStringLiteral("key"), key}};
+    const SourceRow exact = SourceRow::first(db_, QStringLiteral("SELECT * FROM %1 WHERE %2 = :key").arg(table, column), values);
+    if (exact.found()) return exact;
     return SourceRow::first(db_, QStringLiteral("SELECT * FROM %1 WHERE UPPER(%2) = UPPER(:key)").arg(table, column),
-                            {{QStringLiteral("key"), key}});
+                            values);
 }
 
 SourceRow References::municipality(const QString& code) const { return byKey("Municipa", "CODE_MUNIC", code); }

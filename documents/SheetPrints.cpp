@@ -1,0 +1,66 @@
+#include "documents/SheetPrints.h"
+
+#include <QInputDialog>
+
+#include "documents/PrintMap.h"
+#include "documents/ReportCaller.h"
+#include "platform/Dataset.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/TDataModule1.h"
+
+namespace SheetPrints {
+
+namespace {
+SourceRow current(const Dataset* ds) { return ds ? SourceRow::current(*ds) : SourceRow(); }
+QList<SourceRow> rows(const Dataset* ds) { return ds ? SourceRow::rows(*ds) : QList<SourceRow>(); }
+} // namespace
+
+PrescriptionSources prescriptionSources(const DatasetCatalogue& dm)
+{
+    PrescriptionSources s;
+    s.prescription = current(dm.Inf_pres);
+    s.owner = current(dm.wwInf_prod);
+    s.lot = current(dm.wwInf_prop);
+    s.texts = current(dm.Pres_memo);
+    s.requests = rows(dm.Demande);
+    s.inventory = rows(dm.wwPresc_inv);
+    s.works = rows(dm.Banque_t);
+    return s;
+}
+
+ExecutionReportSources reportSources(const DatasetCatalogue& dm)
+{
+    ExecutionReportSources s;
+    s.report = current(dm.Inf_rap);
+    s.owner = current(dm.wwInf_prod);
+    s.lot = current(dm.wwInf_prop);
+    s.texts = current(dm.Rap_memo);
+    s.requests = rows(dm.Demande_exec);
+    s.works = rows(dm.Banque_f);
+    return s;
+}
+
+std::optional<int> askScale(QWidget* parent)
+{
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(parent, QStringLiteral("Entrez l'échelle désirée"), QStringLiteral("Entrer"), QLineEdit::Normal, QString(), &accepted);
+    return PrintScale::typed(answer, accepted);
+}
+
+TechnicalPrintJob::Result printPrescription(QWidget* sheet, int scale, bool newImage)
+{
+    WindowReportCaller caller(sheet);
+    MainWindowPrintMap map;
+    TechnicalPrintJob job(DataModule1->ADOConnection_kaldo(), caller, &map);
+    return job.printPrescription(prescriptionSources(*DataModule1), scale, newImage, sheet);
+}
+
+TechnicalPrintJob::Result printReport(QWidget* sheet, int scale, bool newImage, bool prescribedImage)
+{
+    WindowReportCaller caller(sheet);
+    MainWindowPrintMap map;
+    TechnicalPrintJob job(DataModule1->ADOConnection_kaldo(), caller, &map);
+    return job.printReport(reportSources(*DataModule1), scale, newImage, prescribedImage, sheet);
+}
+
+} // namespace SheetPrints

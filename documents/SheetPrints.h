@@ -1,0 +1,34 @@
+#pragma once
+// What the prescription and execution-report sheets hand to their print job: the sources read
+// from the data module's datasets as the sheet left them (no cursor moves, pending edits read as
+// shown), the save check of the print buttons and the typed scale of the pop-up commands.
+#include <QString>
+#include <optional>
+
+#include "documents/ExecutionReportRows.h"
+#include "documents/PrescriptionRows.h"
+#include "documents/TechnicalPrintJob.h"
+
+class DatasetCatalogue;
+class QWidget;
+
+namespace SheetPrints {
+
+// Inf_pres, its owner and lot, texts, plant requests, inventory and works lines.
+PrescriptionSources prescriptionSources(const DatasetCatalogue& dm);
+// Inf_rap, its owner and lot, texts, plant requests and works lines (Banque_f as the sheet points it).
+ExecutionReportSources reportSources(const DatasetCatalogue& dm);
+
+inline const QString UnsavedPrescription = QStringLiteral("Vous devez sauvegarder votre prescription !!!");
+inline const QString UnsavedReport = QStringLiteral("Vous devez sauvegarder votre rapport d'éxécution !!");
+
+// The scale typed in the input box "Entrez l'échelle désirée"; nothing after Cancel or a French
+// message.
+std::optional<int> askScale(QWidget* parent);
+
+// The jobs of the sheets on the data module's main connection, the report window owned by sheet
+// and the main window's map.
+TechnicalPrintJob::Result printPrescription(QWidget* sheet, int scale, bool newImage);
+TechnicalPrintJob::Result printReport(QWidget* sheet, int scale, bool newImage, bool prescribedImage);
+
+} // namespace SheetPrints
