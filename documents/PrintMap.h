@@ -16,11 +16,18 @@ public:
     virtual void AfterPrint(bool reshow) = 0;
 };
 
-// The main window's map (nothing happens when there is no main window).
+class TF_main;
+
+// The main window's map (the program's own when none is given; nothing happens without one).
 class MainWindowPrintMap : public PrintMap {
 public:
+    explicit MainWindowPrintMap(TF_main* window = nullptr) : window_(window) {}
     void SetMapScale(int Echelle, const QString& Mcle, const QString& Pos_layer, const QStringList& les_lots,
                      bool New_lyr) override;
     bool ExportViewToBmp(const QString& ExportFileName) override;
     void AfterPrint(bool reshow) override;
+
+private:
+    TF_main* window() const;
+    TF_main* window_;
 };

@@ -200,13 +200,15 @@ def prescription(letter):
     d.table(y + 0.7, [("Essence", "ESS_INV{i}", 4.0, "left"), ("Tiges non march./ha", "TNM_NB_H{i}", 3.6, "right"),
                       ("Tiges march./ha", "TM_NB_H{i}", 3.2, "right"), ("Diamètre (cm)", "TM_DIAM{i}", 2.8, "right"),
                       ("Surf. terr./ha", "SURFT_HA{i}", 3.2, "right"), ("Volume/ha (m³)", "VOL_HA{i}", 3.5, "right")],
-            range(1, 5), prefix="BDEPipeline2.")
-    y += 3.9
+            range(1, 9), prefix="BDEPipeline2.")
+    y += 5.9
     d.band(y, "TRAVAUX PRESCRITS")
     d.table(y + 0.7, [("Code", "CODE_ACT{i}", 1.8, "left"), ("Description", "DESC_TRA{i}", 9.5, "left"),
                       ("Programme", "Prog{i}", 2.0, "left"), ("Superficie", "Unite{i}", 2.2, "right"),
                       ("Taux", "TAUX{i}", 2.2, "right"), ("Montant", "Total{i}", 2.6, "right")], range(1, 6))
     y += 3.8
+    d.pair(0, y, "Technique", "BDEPipeline2.TOT_TECH", label_w=2.4, value_w=3.2)
+    d.pair(6.0, y, "Exécution", "BDEPipeline2.TOT_EXEC", label_w=2.4, value_w=3.2)
     d.pair(13.3, y, "Montant total", "Montant_t", label_w=3.0, value_w=4.0, bold=True)
     y += 0.7
     d.band(y, "DESCRIPTION ET MODALITÉS D'INTERVENTION")
@@ -239,14 +241,16 @@ def execution(letter):
     d.table(y + 0.7, [("Essence", "ESS_FRANC{i}", 5.0, "left"), ("Plants", "NB_PLANT{i}", 2.5, "right"),
                       ("Type", "TYPE_PL{i}", 2.5, "left"), ("Provenance", "PROVENANC{i}", 4.0, "left"),
                       ("Pépinière", "PEPINIERE{i}", 4.0, "left"), ("Densité", "DENSITE{i}", 2.3, "right")],
-            range(1, 4))
-    y += 2.9
+            range(1, 6))
+    y += 3.9
     d.band(y, "TRAVAUX EXÉCUTÉS")
     d.table(y + 0.7, [("Code", "CODE_ACT{i}", 1.8, "left"), ("Description", "DESC_TRA{i}", 8.0, "left"),
                       ("Quantité", "UNITE{i}", 2.2, "right"), ("Exécution", "T_EXEC{i}", 2.7, "right"),
                       ("Technique", "T_TECH{i}", 2.7, "right"), ("Total", "Total{i}", 2.9, "right")],
             range(1, 5), prefix="BDEPipeline2.")
     y += 3.4
+    d.pair(13.3, y, "Montant total", "BDEPipeline2.MONT_TOT", label_w=3.0, value_w=4.0, bold=True)
+    y += 0.7
     d.band(y, "REMARQUES")
     d.text(0, y + 0.7, WIDTH, 2.8, "EXEC_MEMO")
     y += 3.6
