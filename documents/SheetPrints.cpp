@@ -1,10 +1,12 @@
 #include "documents/SheetPrints.h"
 
+#include <QCheckBox>
 #include <QInputDialog>
 
 #include "documents/PrintMap.h"
 #include "documents/ReportCaller.h"
 #include "platform/Dataset.h"
+#include "platform/Messages.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/TDataModule1.h"
 
@@ -61,6 +63,56 @@ TechnicalPrintJob::Result printReport(QWidget* sheet, int scale, bool newImage, 
     MainWindowPrintMap map;
     TechnicalPrintJob job(DataModule1->ADOConnection_kaldo(), caller, &map);
     return job.printReport(reportSources(*DataModule1), scale, newImage, prescribedImage, sheet);
+}
+
+namespace {
+
+bool checked(const QCheckBox* box) { return box && box->isChecked(); }
+void clear(QCheckBox* box)
+{
+    if (box) box->setChecked(false);
+}
+bool unsaved(const Dataset* ds, const QString& message)
+{
+    if (!ds || !ds->isEditing()) return false;
+    Messages::show(message);
+    return true;
+}
+
+} // namespace
+
+void prescriptionButton(QWidget* sheet, QCheckBox* imageBox)
+{
+    if (!DataModule1 || unsaved(DataModule1->Inf_pres, UnsavedPrescription)) return;
+    printPrescription(sheet, PrintScale::None, checked(imageBox));
+    clear(imageBox);
+}
+
+void prescriptionVariableScale(QWidget* sheet, QCheckBox* imageBox)
+{
+    if (!DataModule1) return;
+    const std::optional<int> scale = askScale(sheet);
+    if (!scale) return;
+    printPrescription(sheet, *scale, checked(imageBox));
+    clear(imageBox);
+}
+
+void reportButton(QWidget* sheet, QCheckBox* newImage, QCheckBox* prescribed)
+{
+    if (!DataModule1 || unsaved(DataModule1->Inf_rap, UnsavedReport)) return;
+    printReport(sheet, PrintScale::None, checked(newImage), checked(prescribed));
+    clear(newImage);
+    clear(prescribed);
+}
+
+void reportVariableScale(QWidget* sheet, QCheckBox* newImage, QCheckBox* prescribed)
+{
+    if (!DataModule1) return;
+    const std::optional<int> scale = askScale(sheet);
+    if (!scale) return;
+    printReport(sheet, *scale, checked(newImage), checked(prescribed));
+    clear(newImage);
+    clear(prescribed);
 }
 
 } // namespace SheetPrints

@@ -10,6 +10,7 @@
 #include "documents/TechnicalPrintJob.h"
 
 class DatasetCatalogue;
+class QCheckBox;
 class QWidget;
 
 namespace SheetPrints {
@@ -30,5 +31,14 @@ std::optional<int> askScale(QWidget* parent);
 // and the main window's map.
 TechnicalPrintJob::Result printPrescription(QWidget* sheet, int scale, bool newImage);
 TechnicalPrintJob::Result printReport(QWidget* sheet, int scale, bool newImage, bool prescribedImage);
+
+// The sheets' commands, for their handlers to call. The print buttons refuse an unsaved record
+// (Inf_pres or Inf_rap in edit or insert) with the French message and change nothing; the pop-up
+// commands print what the sheet shows at a typed scale, Cancel doing nothing. After a job the
+// image boxes are cleared.
+void prescriptionButton(QWidget* sheet, QCheckBox* imageBox);         // TInfo_pres::SpeedButton12Click
+void prescriptionVariableScale(QWidget* sheet, QCheckBox* imageBox);  // Impressionchellevariable1Click
+void reportButton(QWidget* sheet, QCheckBox* newImage, QCheckBox* prescribed);         // TInfo_exec::SpeedButton3Click
+void reportVariableScale(QWidget* sheet, QCheckBox* newImage, QCheckBox* prescribed);  // Impressionchllevariable1Click
 
 } // namespace SheetPrints

@@ -1,5 +1,6 @@
 // The sheets' print reads their datasets as they stand: pending edits printed as shown, no cursor
 // moved, nothing posted.
+#include <QCheckBox>
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/Messages.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
 
 using namespace PrintFixture;
 
@@ -101,3 +103,36 @@ TEST_P(SheetSourcesTest, PendingEditsPrintAsShownAndStayPending)
 }
 
 ON_BOTH_ENGINES(SheetSourcesTest);
+
+// The print buttons refuse an unsaved record and write nothing; the boxes stay as they were.
+TEST_P(SheetSourcesTest, PrintButtonsRefuseAnUnsavedRecord)
+{
+    auto* data = new TDataModule1;
+    data->createCatalogue(data, db());
+    DataModule1 = data;
+    struct Restore {
+        TDataModule1* data;
+        ~Restore()
+        {
+            DataModule1 = nullptr;
+            delete data;
+        }
+    } restore{data};
+    for (Dataset* ds : {data->Inf_pres, data->Inf_rap}) {
+        ds->setParam("Pno_presc", Number);
+        ds->open();
+        ASSERT_TRUE(ds->edit());
+    }
+    QCheckBox image, prescribed;
+    image.setChecked(true);
+    prescribed.setChecked(true);
+    SheetPrints::prescriptionButton(nullptr, &image);
+    SheetPrints::reportButton(nullptr, &image, &prescribed);
+    EXPECT_EQ(messages.shown, (QStringList{"Vous devez sauvegarder votre prescription !!!",
+                                           "Vous devez sauvegarder votre rapport d'éxécution !!"}));
+    EXPECT_TRUE(image.isChecked());
+    EXPECT_TRUE(prescribed.isChecked());
+    EXPECT_TRUE(Global_v::Guid_impression.isEmpty()) << "no job started";
+    for (const char* t : {"Paf_pres1", "Paf_pres2", "Paf_exec", "Paf_exec2"})
+        EXPECT_EQ(queryValue(db(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 0) << t;
+}
