@@ -8,7 +8,7 @@ PACKAGES=(
   libkreport3-dev libqpdf-dev libzip-dev libquazip1-qt5-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils postgresql libpq-dev vsftpd openssl zip python3 python3-dbfread
+  xvfb xauth poppler-utils postgresql libpq-dev vsftpd openssl zip python3 python3-dbfread python3-openpyxl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

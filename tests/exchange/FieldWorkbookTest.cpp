@@ -1,0 +1,167 @@
+// The field-form workbook: sheet ranges read as tables from workbooks written by an outside writer
+// (openpyxl), the value rule, and how the workbook to import is obtained.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "StandInServers.h"
+#include "TestSupport.h"
+#include "exchange/FieldWorkbook.h"
+#include "exchange/FieldWorkbookSource.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+
+namespace {
+
+// A workbook as the field-forms service exports it: an all-text memo sheet, a prescription row
+// with numbers, a date and a formula without a stored result, 120 species rows.
+bool writeWorkbook(const QString& path, QString* output)
+{
+    const QString script = QStringLiteral(R"(
+import sys, datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'pres_mem'
+ws.append(['NO_PRESC', 'DESCRIP'])
+ws.append(['0101230000001', 'Éclaircie à faire'])
+ws = wb.create_sheet('INF_PRES')
+ws.append(['SUPERFICIE', 'NB_PLANTS', 'DATE_PRESC', 'CALCUL', 'REMARQUE', 'VIDE', 'ABSENT_DE_LA_PLAGE'])
+ws.append([2.5, 1200, datetime.date(2023, 7, 16), '=A2*2', 'NaN', None, 'loin'])
+ws.append([9.9, 1, None, None, 'nan', None, None])
+ws = wb.create_sheet('presc_inv')
+ws.append(['ESSENCE', 'ST'])
+for i in range(120):
+    ws.append(['E%d' % i, i])
+wb.save(sys.argv[1])
+)");
+    return StandIn::run("/usr/bin/python3", {"-c", script, path}, output);
+}
+
+class FieldWorkbookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+        path = dir.filePath("classeur.xlsx");
+        QString output;
+        if (!writeWorkbook(path, &output)) GTEST_SKIP() << "openpyxl unavailable: " << output.toStdString();
+        QString error;
+        workbook = FieldWorkbook::Workbook::open(path, &error);
+        ASSERT_TRUE(workbook) << error.toStdString();
+    }
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<FieldWorkbook::Workbook> workbook;
+};
+
+} // namespace
+
+TEST_F(FieldWorkbookTest, ASheetRangeReadsAsATable)
+{
+    // An all-text sheet keeps its first row as the column names.
+    const auto memo = workbook->read("PRES_MEM", "A1:B2");
+    EXPECT_EQ(memo.columns, (QStringList{"NO_PRESC", "DESCRIP"}));
+    ASSERT_EQ(memo.rows.size(), 1);
+    EXPECT_EQ(memo.text(0, "descrip"), "Éclaircie à faire");
+
+    // Nothing beyond the range: six columns of AF's seven, one data row of two.
+    const auto pres = workbook->read("inf_pres", "A1:F2");
+    EXPECT_EQ(pres.columns.size(), 6);
+    EXPECT_FALSE(pres.has("ABSENT_DE_LA_PLAGE"));
+    ASSERT_EQ(pres.rows.size(), 1);
+    EXPECT_EQ(pres.text(0, "SUPERFICIE"), "2.5");
+    EXPECT_EQ(pres.text(0, "NB_PLANTS"), "1200");
+    EXPECT_EQ(pres.value(0, "DATE_PRESC").toDate(), QDate(2023, 7, 16));
+    EXPECT_EQ(pres.text(0, "CALCUL"), ""); // a formula is never computed; none stored reads empty
+
+    const auto species = workbook->read("presc_inv", "A1:I100");
+    EXPECT_EQ(species.rows.size(), 99);
+    EXPECT_EQ(species.text(98, "ESSENCE"), "E98");
+    EXPECT_EQ(FieldWorkbook::Sheet::workbookRow(98), 100);
+}
+
+TEST_F(FieldWorkbookTest, TheValueRuleAndTheMessagesOfAFailedSheet)
+{
+    const auto pres = workbook->read("inf_pres", "A1:F3");
+    QString text = "gardé";
+    const struct {
+        int row;
+        const char* column;
+        bool taken;
+        const char* text;
+    } cases[] = {
+        {0, "SUPERFICIE", true, "2.5"}, {0, "REMARQUE", false, "gardé"}, // "NaN" leaves the target
+        {1, "REMARQUE", true, "nan"},                                  // other spellings are text
+        {0, "VIDE", false, "gardé"},    {0, "PAS_DE_COLONNE", false, "gardé"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        text = "gardé";
+        EXPECT_EQ(pres.take(c.row, c.column, &text), c.taken);
+        EXPECT_EQ(text, c.text);
+    }
+
+    try {
+        workbook->read("gr_xy", "A1:C100");
+        ADD_FAILURE() << "a missing sheet must fail";
+    } catch (const DatasetError& e) {
+        EXPECT_EQ(FieldWorkbook::sheetError("gr_xy", e.text),
+                  "[IMPORT_KIZEO|GR_XY] Une erreur est survenue: La feuille gr_xy est absente du classeur.");
+    }
+    EXPECT_EQ(FieldWorkbook::valueError("ST", 7, QString(60, 'x'), "nombre attendu"),
+              "colonne ST, ligne 7, valeur « " + QString(50, 'x') + " » : nombre attendu");
+    int columns = 0, rows = 0;
+    ASSERT_TRUE(FieldWorkbook::parseRange("A1:CC200", &columns, &rows));
+    EXPECT_EQ(columns, 81);
+    EXPECT_EQ(rows, 199);
+    EXPECT_FALSE(FieldWorkbook::parseRange("B2:C3", &columns, &rows));
+}
+
+TEST(FieldWorkbookOpen, AFileThatIsNotAWorkbookIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = TestSupport::writeFile(dir.filePath("faux.xlsx"), "pas un classeur");
+    QString error;
+    EXPECT_FALSE(FieldWorkbook::Workbook::open(path, &error));
+    EXPECT_TRUE(error.contains("n'est pas un classeur")) << error.toStdString();
+    EXPECT_FALSE(FieldWorkbook::Workbook::open(dir.filePath("absent.xlsx"), &error));
+}
+
+TEST(FieldWorkbookSource, DownloadOrChooseAndCopyIntoThePerUserFolder)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const QString chosen = TestSupport::writeFile(home.filePath("Documents/terrain.xlsx"), "classeur");
+    const QString target = FieldWorkbookSource::workbookPath();
+    EXPECT_TRUE(target.startsWith(home.path()));
+
+    // No, then a file: copied as temp_kizeo.xlsx.
+    FieldWorkbookSource::Hooks hooks;
+    hooks.ask = [] { return false; };
+    QString filter;
+    hooks.choose = [&](const QString&, const QString& f) {
+        filter = f;
+        return chosen;
+    };
+    EXPECT_EQ(FieldWorkbookSource::obtain(hooks), target);
+    EXPECT_EQ(filter, "Fichier XLS (*.xlsx)");
+    EXPECT_TRUE(QFile::exists(target));
+
+    // No, then cancel: the previous workbook is gone and nothing is imported.
+    hooks.choose = [](const QString&, const QString&) { return QString(); };
+    EXPECT_TRUE(FieldWorkbookSource::obtain(hooks).isEmpty());
+    EXPECT_FALSE(QFile::exists(target));
+
+    // Yes: the dialog decides.
+    hooks.ask = [] { return true; };
+    hooks.download = [&] {
+        TestSupport::writeFile(target, "téléchargé");
+        return true;
+    };
+    EXPECT_EQ(FieldWorkbookSource::obtain(hooks), target);
+    hooks.download = [] { return false; };
+    EXPECT_TRUE(FieldWorkbookSource::obtain(hooks).isEmpty());
+    qunsetenv("XDG_DATA_HOME");
+}
