@@ -151,4 +151,11 @@ Built build(QWidget* sheet, const QVector<Control>& controls, const Sources& sou
     return built;
 }
 
+void showBuiltChildren(QWidget* sheet)
+{
+    if (!sheet->isVisible()) return;
+    for (QWidget* child : sheet->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+}
+
 } // namespace SheetBuilder

@@ -87,4 +87,8 @@ private:
 // it throws std::logic_error naming the row.
 Built build(QWidget* sheet, const QVector<Control>& controls, const Sources& sources = {});
 
+// A sheet built while it is being shown: Qt shows a widget's children when the widget is shown,
+// not those added afterwards, so they are shown here (a control hidden on purpose stays hidden).
+void showBuiltChildren(QWidget* sheet);
+
 } // namespace SheetBuilder

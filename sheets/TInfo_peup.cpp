@@ -169,11 +169,7 @@ void TInfo_peup::build()
     connect(stand, &Dataset::dataChanged, this, [this] { DataSource4DataChange(); });
     connect(stand, &Dataset::stateChanged, this, [this] { DataSource4DataChange(); });
     Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::ownerOrStand());
-    // Built while being shown: Qt shows the children of a widget when it is shown, not those
-    // added afterwards, so they are shown here (the box kept hidden stays so).
-    if (isVisible())
-        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    SheetBuilder::showBuiltChildren(this);
     DataSource4DataChange();
 }
 

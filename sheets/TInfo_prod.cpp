@@ -278,6 +278,7 @@ void TInfo_prod::build()
         if (lots_) lots_->lotChanged(built_.get<QLineEdit>("Mno_parc")->text());
     });
     Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::ownerOrStand());
+    SheetBuilder::showBuiltChildren(this);
     DataSource1DataChange();
 }
 
