@@ -187,13 +187,30 @@ QWidget* DbLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 void DbLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     auto* combo = static_cast<DbLookupCombo*>(editor);
-    combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+    auto* model = qobject_cast<const DatasetModel*>(index.model());
+    if (!targetField_.isEmpty() && model && model->dataset() && model->dataset()->active())
+        combo->setCurrentIndex(combo->findText(model->dataset()->value(targetField_).toString()));
+    else
+        combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
 }
 
 void DbLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* combo = static_cast<DbLookupCombo*>(editor);
-    if (combo->currentIndex() >= 0) model->setData(index, combo->currentKey());
+    if (combo->currentIndex() < 0) return;
+    auto* datasetModel = qobject_cast<DatasetModel*>(model);
+    if (targetField_.isEmpty() || !datasetModel || !datasetModel->dataset()) {
+        model->setData(index, combo->currentKey());
+        return;
+    }
+    Dataset* ds = datasetModel->dataset();
+    try {
+        if (ds->recNo() != index.row()) ds->setRecNo(index.row());
+        if (!ds->isEditing() && !ds->edit()) return;
+        ds->field(targetField_).setValue(combo->currentKey());
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
 }
 
 // ---- DbNavigator ----
@@ -367,4 +384,30 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
         if (typing && accept_ && !accept_(text)) return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+PickListDelegate::PickListDelegate(const QStringList& items, QObject* parent) : QStyledItemDelegate(parent), items_(items) {}
+
+QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* combo = new QComboBox(parent);
+    combo->addItems(items_);
+    combo->setEditable(true);
+    return combo;
+}
+
+void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* combo = static_cast<QComboBox*>(editor);
+    const QString current = index.data(Qt::EditRole).toString();
+    const int at = combo->findText(current);
+    if (at >= 0)
+        combo->setCurrentIndex(at);
+    else
+        combo->setEditText(current);
+}
+
+void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
 }

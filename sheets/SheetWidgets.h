@@ -10,9 +10,11 @@
 //                  sheet fills it or narrows its lookup only while it is open.
 //   DbLookupDelegate  a grid column edited with a DbLookupCombo: shows the lookup's rows, stores
 //                  the key field.
+//   PickListDelegate  a grid column edited with a list of fixed items.
 //   DbNavigator    first, prior, next, last, insert, delete, edit, post, cancel and refresh of one
 //                  dataset, each button enabled as the dataset's state allows.
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QStringList>
@@ -114,6 +116,9 @@ class DbLookupDelegate : public QStyledItemDelegate {
 public:
     DbLookupDelegate(Dataset* lookup, const QString& keyField, const QVector<DbLookupCombo::Column>& columns,
                      QObject* parent = nullptr);
+    // The key goes to this field of the grid's row instead of the column's own (a column that
+    // shows a looked-up code while the row stores the key behind it).
+    void setTargetField(const QString& field) { targetField_ = field; }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -121,6 +126,7 @@ public:
 private:
     QPointer<Dataset> lookup_;
     QString keyField_;
+    QString targetField_;
     QVector<DbLookupCombo::Column> columns_;
 };
 
@@ -188,4 +194,17 @@ protected:
 private:
     KeyFilter(QObject* parent, std::function<bool(const QString&)> accept);
     std::function<bool(const QString&)> accept_;
+};
+
+class PickListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // A grid column edited with a list of fixed items (the typed text is kept too).
+    PickListDelegate(const QStringList& items, QObject* parent);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    QStringList items_;
 };

@@ -73,8 +73,11 @@ static bool markRequired(RequiredFields::Variant variant, const QStringList& wor
         lot.tenure = DataModule1->wwInf_prop->value(QStringLiteral("TENURE")).toString();
         lot.codeMunic = DataModule1->wwInf_prop->value(QStringLiteral("MUNICIP")).toString();
     }
+    // The main database as the sheets' datasets reach it.
+    ProvincialValidationContext context = TValid_fonct::dataModuleContext();
+    if (DataModule1 && DataModule1->Inf_pres) context.main = DataModule1->Inf_pres->database();
     try {
-        FieldSearch::paintFields(form, RequiredFields::find(TValid_fonct::dataModuleContext(), variant, works, lot));
+        FieldSearch::paintFields(form, RequiredFields::find(context, variant, works, lot));
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }

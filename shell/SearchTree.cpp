@@ -1,6 +1,7 @@
 #include "shell/SearchTree.h"
 
 #include "sheets/StandRecords.h"
+#include "sheets/TInfo_pres.h"
 
 #include <QDate>
 #include <QDir>
@@ -483,14 +484,9 @@ void SearchTree::click(TreeNode* node, bool userClick)
     } else if (k == QLatin1String("C")) {
         No_agence_courant = lotAgency(node->up(2));
         if (!visible("Info_pres")) show("Info_pres");
-        if (data_ && data_->Inf_pres && settle(data_->Inf_pres, hooks.message)) {
-            Dataset* ds = data_->Inf_pres;
-            ds->disableControls();
-            ds->close();
-            ds->setParam(QStringLiteral("Pno_presc"), node->key);
-            ds->open();
-            ds->enableControls();
-        }
+        // The sheet's own opening entry: the prescription with its owner, lot, municipality and
+        // cadastral unit positioned, as its numbering and validation read them.
+        if (data_ && data_->Inf_pres && settle(data_->Inf_pres, hooks.message)) TInfo_pres::InitInfo_pres(*data_, node->key);
         No_presc_courant = node->key;
         activate(Layer_prescription);
         Champ_cle_courant = QStringLiteral("ID_PRESC");
