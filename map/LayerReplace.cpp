@@ -159,7 +159,7 @@ QString cannotWrite(const QString& folder)
 } // namespace
 
 bool create(const QString& shp, const QgsFields& fields, QgsWkbTypes::Type type, const QgsCoordinateReferenceSystem& crs,
-            QString* error)
+            const QgsFeatureList& features, QString* error)
 {
     const QFileInfo info(shp);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -174,7 +174,13 @@ bool create(const QString& shp, const QgsFields& fields, QgsWkbTypes::Type type,
     const QString staged = staging.filePath(info.completeBaseName() + QStringLiteral(".shp"));
     {
         auto writer = stagedWriter(staged, fields, type, crs, QgsCoordinateTransformContext());
-        if (!writer || writer->hasError() != QgsVectorFileWriter::NoError) {
+        bool written = writer && writer->hasError() == QgsVectorFileWriter::NoError;
+        for (const QgsFeature& feature : features) {
+            if (!written) break;
+            QgsFeature copy = sized(feature, fields.count());
+            written = writer->addFeature(copy);
+        }
+        if (!written) {
             if (error)
                 *error = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(shp, writer ? writer->errorMessage() : QString());
             return false;

@@ -34,9 +34,10 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& edit, QString* error = nullpt
 // Writes the layer again as it stands (settling its pending edits).
 inline bool save(QgsVectorLayer* layer, QString* error = nullptr) { return apply(layer, LayerEdit(), error); }
 
-// Writes an empty shapefile in place of any at that path, through the same staging and swap.
+// Writes a shapefile with these features in place of any at that path, through the same staging
+// and swap.
 bool create(const QString& shp, const QgsFields& fields, QgsWkbTypes::Type type, const QgsCoordinateReferenceSystem& crs,
-            QString* error = nullptr);
+            const QgsFeatureList& features = {}, QString* error = nullptr);
 
 // Whether the layer is read from a shapefile (else it is changed in place).
 bool isFileLayer(const QgsVectorLayer* layer);

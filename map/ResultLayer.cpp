@@ -54,7 +54,7 @@ void ResultLayer::CreateNewResultat(const QString&)
     const int epsg = workspace_.mapEpsg();
     const QgsCoordinateReferenceSystem crs =
         epsg > 0 ? QgsCoordinateReferenceSystem(QStringLiteral("EPSG:%1").arg(epsg)) : QgsCoordinateReferenceSystem();
-    if (!LayerReplace::create(file, resultFields(), QgsWkbTypes::Polygon, crs, &error)) {
+    if (!LayerReplace::create(file, resultFields(), QgsWkbTypes::Polygon, crs, {}, &error)) {
         pending_.reset();
         fail(error);
         return;

@@ -1,9 +1,100 @@
 #include "shell/TForm_sel.h"
 
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
 TForm_sel* Form_sel = nullptr;
 
-TForm_sel::TForm_sel(QWidget* parent) : QWidget(parent)
+namespace {
+constexpr int LayerRole = Qt::UserRole;
+constexpr int IdRole = Qt::UserRole + 1;
+} // namespace
+
+TForm_sel::TForm_sel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Form_sel"));
-    setWindowTitle(QStringLiteral("Sélection"));
+    setWindowTitle(QStringLiteral("Information sur la selection"));
+    auto* layout = new QHBoxLayout(this);
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    layout->addWidget(TreeView1, 1);
+    auto* Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    StringGrid1 = new QTableWidget(0, 2, Panel1);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Champ"), QStringLiteral("Valeur")});
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
+    StringGrid1->setColumnWidth(0, 125);
+    StringGrid1->setColumnWidth(1, 125);
+    panelLayout->addWidget(StringGrid1);
+    Button1 = new QPushButton(QStringLiteral("Sauvegarder les modifications"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    panelLayout->addWidget(Button1);
+    layout->addWidget(Panel1, 2);
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+    connect(Button1, &QPushButton::clicked, this, &TForm_sel::Button1Click);
+    resize(406, 547);
+}
+
+void TForm_sel::showFound(const QList<QPair<QString, QVector<qint64>>>& found)
+{
+    TreeView1->clear();
+    for (const auto& [layer, ids] : found) {
+        auto* node = new QTreeWidgetItem(TreeView1, {layer});
+        for (qint64 id : ids) {
+            auto* child = new QTreeWidgetItem(node, {QString::number(id)});
+            child->setData(0, LayerRole, layer);
+            child->setData(0, IdRole, id);
+        }
+    }
+    TreeView1->expandAll();
+}
+
+void TForm_sel::showRows(const QList<QPair<QString, QString>>& rows)
+{
+    StringGrid1->setRowCount(rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        auto* name = new QTableWidgetItem(rows.at(row).first);
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        StringGrid1->setItem(row, 0, name);
+        StringGrid1->setItem(row, 1, new QTableWidgetItem(rows.at(row).second));
+    }
+}
+
+QStringList TForm_sel::values() const
+{
+    QStringList texts;
+    for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+        const QTableWidgetItem* item = StringGrid1->item(row, 1);
+        texts << (item ? item->text() : QString());
+    }
+    return texts;
+}
+
+void TForm_sel::setShown(const QString& layer, qint64 id)
+{
+    layer_ = layer;
+    id_ = id;
+}
+
+void TForm_sel::TreeView1Click()
+{
+    const QTreeWidgetItem* item = TreeView1->currentItem();
+    if (!item || !item->parent()) return;
+    setShown(item->data(0, LayerRole).toString(), item->data(0, IdRole).toLongLong());
+    if (featureChosen) featureChosen(layer_, id_);
+}
+
+void TForm_sel::Button1Click()
+{
+    if (layer_.isEmpty() || !saveRequested) return;
+    saveRequested(layer_, id_, values());
 }

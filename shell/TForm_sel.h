@@ -1,11 +1,49 @@
 #pragma once
+// "Information sur la selection": the shapes found by the information tool, by layer, and the
+// attributes of one of them in an editable grid. The window only shows and collects; the main
+// window finds the shapes, fills the grid and saves (SelectionInfo).
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
+#include <functional>
 
-// Created hidden at start-up; does no work when created.
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+
 class TForm_sel : public QWidget {
     Q_OBJECT
 public:
     explicit TForm_sel(QWidget* parent = nullptr);
+
+    // The tree anew: one node per layer, one child per shape identifier.
+    void showFound(const QList<QPair<QString, QVector<qint64>>>& found);
+    // The grid: one row per field, its name and value.
+    void showRows(const QList<QPair<QString, QString>>& rows);
+    // The value column, one text per field row.
+    QStringList values() const;
+    // The shape shown last (set by the main window or a tree click).
+    void setShown(const QString& layer, qint64 id);
+    QString shownLayer() const { return layer_; }
+    qint64 shownId() const { return id_; }
+
+    // A feature node clicked: its layer and identifier (a layer node does nothing).
+    void TreeView1Click();
+    // "Sauvegarder les modifications".
+    void Button1Click();
+
+    std::function<void(const QString& layer, qint64 id)> featureChosen;
+    std::function<void(const QString& layer, qint64 id, const QStringList& values)> saveRequested;
+
+    QTreeWidget* TreeView1 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+private:
+    QString layer_;
+    qint64 id_ = -1;
 };
 
 extern TForm_sel* Form_sel;

@@ -1,0 +1,92 @@
+#include "map/SelectionInfo.h"
+
+#include <qgsfeatureiterator.h>
+#include <qgsfeaturerequest.h>
+#include <qgsvectorlayer.h>
+
+#include "map/LayerReplace.h"
+#include "map/MapEditing.h"
+
+namespace SelectionInfo {
+
+namespace {
+
+bool isUid(const QString& name)
+{
+    return name == QLatin1String("UID");
+}
+
+} // namespace
+
+QList<Found> search(const QList<QgsVectorLayer*>& layers, const QgsPointXY& point)
+{
+    const QgsGeometry zone = QgsGeometry::fromPointXY(point).buffer(Radius, 9);
+    QList<Found> found;
+    for (QgsVectorLayer* layer : layers) {
+        if (!layer) continue;
+        QgsFeatureRequest request;
+        request.setFilterRect(zone.boundingBox()).setNoAttributes();
+        Found hits{layer->name(), {}};
+        QgsFeatureIterator it = layer->getFeatures(request);
+        QgsFeature feature;
+        while (it.nextFeature(feature))
+            if (feature.hasGeometry() && feature.geometry().intersects(zone)) hits.ids << feature.id();
+        if (!hits.ids.isEmpty()) found << hits;
+    }
+    return found;
+}
+
+std::optional<QPair<QString, qint64>> firstShown(const QList<Found>& found, const QString& clickLayer)
+{
+    for (auto it = found.crbegin(); it != found.crend(); ++it)
+        if (it->layer.compare(clickLayer, Qt::CaseInsensitive) != 0 && !it->ids.isEmpty())
+            return qMakePair(it->layer, it->ids.last());
+    return std::nullopt;
+}
+
+QList<QPair<QString, QString>> rows(QgsVectorLayer* layer, qint64 id)
+{
+    QList<QPair<QString, QString>> result;
+    QgsFeature feature;
+    if (!layer || !layer->getFeatures(QgsFeatureRequest(id)).nextFeature(feature)) return result;
+    const QgsFields fields = layer->fields();
+    for (int i = 0; i < fields.count(); ++i) {
+        const QVariant value = feature.attribute(i);
+        result << qMakePair(fields.at(i).name(),
+                            isUid(fields.at(i).name()) || value.isNull() ? QString() : value.toString());
+    }
+    return result;
+}
+
+bool save(QgsVectorLayer* layer, qint64 id, const QStringList& texts, QString* error)
+{
+    QgsFeature feature;
+    if (!layer || !layer->getFeatures(QgsFeatureRequest(id)).nextFeature(feature)) {
+        if (error) *error = QStringLiteral("La forme à modifier n'existe plus dans le thème.");
+        return false;
+    }
+    const QgsFields fields = layer->fields();
+    LayerEdit edit;
+    QgsAttributeMap& values = edit.values[id];
+    for (int i = 1; i < fields.count() && i < texts.size(); ++i) {
+        const QgsField& field = fields.at(i);
+        if (isUid(field.name())) continue;
+        QVariant value = texts.at(i).trimmed().isEmpty() && field.type() != QVariant::String ? QVariant() : QVariant(texts.at(i));
+        QString why;
+        if (!value.isNull() && !field.convertCompatible(value, &why)) {
+            if (error) *error = QStringLiteral("La valeur « %1 » ne convient pas au champ %2 ; rien n'a été enregistré.")
+                                    .arg(texts.at(i), field.name());
+            return false;
+        }
+        if (field.type() == QVariant::String && field.length() > 0 && texts.at(i).size() > field.length()) {
+            if (error) *error = QStringLiteral("La valeur « %1 » dépasse les %2 caractères du champ %3 ; rien n'a été enregistré.")
+                                    .arg(texts.at(i)).arg(field.length()).arg(field.name());
+            return false;
+        }
+        if (value != feature.attribute(i)) values.insert(i, value);
+    }
+    if (values.isEmpty()) return true;
+    return LayerReplace::apply(layer, edit, error);
+}
+
+} // namespace SelectionInfo

@@ -1,0 +1,37 @@
+#pragma once
+// What the information tool and its window "Information sur la selection" work on, without a
+// screen: the shapes of every layer near a click, the attribute rows of one shape, and the save
+// of edited values, checked all before any is written.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+class QgsPointXY;
+class QgsVectorLayer;
+
+namespace SelectionInfo {
+
+// Search radius around the click, in map units.
+constexpr double Radius = 15;
+
+struct Found {
+    QString layer;
+    QVector<qint64> ids;
+};
+// The shapes of each layer (in the given order) that meet the disc of Radius around the point.
+QList<Found> search(const QList<QgsVectorLayer*>& layers, const QgsPointXY& point);
+// The shape shown first: the last one found in a layer other than the click's own point layer.
+std::optional<QPair<QString, qint64>> firstShown(const QList<Found>& found, const QString& clickLayer);
+
+// One row per field: its name and the shape's value as text ("UID" left blank).
+QList<QPair<QString, QString>> rows(QgsVectorLayer* layer, qint64 id);
+
+// Writes the texts (one per field, in field order) into the shape, every field except the first
+// and "UID". Every value is checked against its field first: one the field cannot take refuses
+// the whole save, naming the field. The layer is then saved through the replace step.
+bool save(QgsVectorLayer* layer, qint64 id, const QStringList& texts, QString* error = nullptr);
+
+} // namespace SelectionInfo
