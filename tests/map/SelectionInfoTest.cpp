@@ -1,0 +1,115 @@
+// The information tool's search, rows and checked save; the annotation layer's look.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <qgsexpressioncontextutils.h>
+#include <qgsfeatureiterator.h>
+#include <qgspallabeling.h>
+#include <qgsvectorlayer.h>
+#include <qgsvectorlayerlabeling.h>
+
+#include "MapFixtures.h"
+#include "map/Annotations.h"
+#include "map/SelectionInfo.h"
+
+TEST(SelectionInfo, ShapesNearTheClickByLayer)
+{
+    QTemporaryDir dir;
+    QgsVectorLayer lots(MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"},
+                                               {{QRectF(0, 0, 100, 100), {"A"}},
+                                                {QRectF(110, 0, 100, 100), {"B"}},
+                                                {QRectF(500, 0, 100, 100), {"C"}}}),
+                        "lots.shp", "ogr");
+    QgsVectorLayer peup(MapFixtures::shapefile(dir.path(), "peup.shp", {"ID_PEUP"}, {{QRectF(0, 0, 50, 50), {"P"}}}),
+                        "peup.shp", "ogr");
+    QgsVectorLayer click("Point?crs=EPSG:32188", "Temp_point", "memory");
+    QgsFeature point;
+    point.setGeometry(QgsGeometry::fromPointXY(QgsPointXY(105, 50)));
+    click.dataProvider()->addFeature(point);
+
+    // 5 m from both lots, 55 m from the stand.
+    const auto found = SelectionInfo::search({&peup, &lots, &click}, QgsPointXY(105, 50));
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.at(0).layer, "lots.shp");
+    EXPECT_EQ(found.at(0).ids, QVector<qint64>({0, 1}));
+    EXPECT_EQ(found.at(1).layer, "Temp_point");
+    // The click's own point is never the shape shown.
+    const auto shown = SelectionInfo::firstShown(found, "Temp_point");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->first, "lots.shp");
+    EXPECT_EQ(shown->second, 1);
+    EXPECT_FALSE(SelectionInfo::firstShown({found.at(1)}, "Temp_point"));
+}
+
+TEST(SelectionInfo, SaveChecksEveryValueFirst)
+{
+    QTemporaryDir dir;
+    const QString path = MapFixtures::shapefile(dir.path(), "peup.shp", {"ID_PEUP", "UID", "GR_ESS"},
+                                                {{QRectF(0, 0, 100, 100), {"P1", "77", "SAB"}}});
+    {
+        // An integer field after the text ones.
+        QgsVectorLayer layer(path, "peup.shp", "ogr");
+        layer.dataProvider()->addAttributes({QgsField("AGE", QVariant::Int, "Integer", 3)});
+    }
+    QgsVectorLayer layer(path, "peup.shp", "ogr");
+    ASSERT_EQ(layer.fields().count(), 4);
+    using Rows = QList<QPair<QString, QString>>;
+    EXPECT_EQ(SelectionInfo::rows(&layer, 0),
+              Rows({{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "SAB"}, {"AGE", ""}}));
+
+    struct Case {
+        QStringList values;
+        bool saved;
+        const char* messagePart;
+        Rows after;
+    } cases[] = {
+        // The first field and UID are never written.
+        {{"X", "1", "EPN", "40"}, true, "", {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "EPN"}, {"AGE", "40"}}},
+        // A value the field cannot take refuses the whole save, naming the field.
+        {{"P1", "", "BOP", "vieux"}, false, "AGE", {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "EPN"}, {"AGE", "40"}}},
+        {{"P1", "", QString(21, 'x'), "41"}, false, "GR_ESS", {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "EPN"}, {"AGE", "40"}}},
+        {{"P1", "", "", ""}, true, "", {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", ""}, {"AGE", ""}}},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(SelectionInfo::save(&layer, 0, c.values, &error), c.saved) << c.values.join(',').toStdString();
+        EXPECT_TRUE(error.contains(c.messagePart)) << error.toStdString();
+        EXPECT_EQ(SelectionInfo::rows(&layer, 0), c.after) << c.values.join(',').toStdString();
+    }
+    QgsVectorLayer fresh(path, "fresh", "ogr");
+    EXPECT_EQ(fresh.getFeature(0).attribute("UID").toString(), "77");
+}
+
+TEST(Annotations, LookReadFromEachAnnotationsFields)
+{
+    std::unique_ptr<QgsVectorLayer> layer(Annotations::createLayer(32188));
+    ASSERT_TRUE(layer->isValid());
+    EXPECT_EQ(layer->name(), "Temp_anno");
+    EXPECT_EQ(layer->fields().field("Color").length(), 8);
+    Annotations::applyStyle(layer.get(), Annotations::Look{"Arial", Qt::black, 10});
+    const QgsFeature white = Annotations::annotation(layer->fields(), QgsPointXY(1, 2), "Érablière", 45, 16777215, 14);
+    const QgsFeature red = Annotations::annotation(layer->fields(), QgsPointXY(1, 2), "1", 0, 255, 8);
+
+    const auto* labeling = dynamic_cast<const QgsVectorLayerSimpleLabeling*>(layer->labeling());
+    ASSERT_TRUE(labeling);
+    const QgsPalLayerSettings settings = labeling->settings();
+    EXPECT_EQ(settings.fieldName, "No_peup");
+    EXPECT_TRUE(settings.displayAll);
+    struct Case {
+        const QgsFeature* feature;
+        QColor colour;
+        double size, rotation;
+    } cases[] = {{&white, Qt::white, 14, 45}, {&red, Qt::red, 8, 0}};
+    for (const Case& c : cases) {
+        QgsExpressionContext context(QgsExpressionContextUtils::globalProjectLayerScopes(layer.get()));
+        context.setFeature(*c.feature);
+        const QgsPropertyCollection& p = settings.dataDefinedProperties();
+        EXPECT_EQ(p.valueAsColor(QgsPalLayerSettings::Color, context), c.colour);
+        EXPECT_DOUBLE_EQ(p.valueAsDouble(QgsPalLayerSettings::Size, context), c.size);
+        EXPECT_DOUBLE_EQ(p.valueAsDouble(QgsPalLayerSettings::LabelRotation, context), c.rotation);
+    }
+    Annotations::toggleLabels(layer.get());
+    EXPECT_FALSE(Annotations::labelsShown(layer.get()));
+    Annotations::toggleLabels(layer.get());
+    EXPECT_TRUE(Annotations::labelsShown(layer.get()));
+}
