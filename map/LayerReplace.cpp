@@ -195,8 +195,9 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
         if (error) *error = QStringLiteral("Le thème à modifier est introuvable.");
         return false;
     }
+    // An in-memory layer settles its own pending edits by committing them.
+    if (!isFileLayer(layer)) return applyInPlace(layer, operation, error);
     const LayerEdit edit = withPending(layer, operation);
-    if (!isFileLayer(layer)) return applyInPlace(layer, edit, error);
 
     const QString target = QFileInfo(sourceFile(layer)).absoluteFilePath();
     const QFileInfo info(target);

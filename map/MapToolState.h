@@ -74,6 +74,20 @@ public:
     bool Cercle_en_cours = false;
     QPoint oldPos1, oldPos2;
     int oldRadius = 0;
+    // ---- Drawing tools ----
+    QVector<QgsPointXY> shpPolygon;   // vertices of the polygon being drawn
+    QVector<QgsPointXY> splitLine;    // the cutting line
+    QVector<QgsPointXY> roadLine;     // the road's centre line
+    QVector<QgsPointXY> limitLine;    // the property limit line (shpArc of the limit commands)
+    bool Mode_limites = false;
+    bool Limites_tracees = false;
+    // Vertex editing: the layer whose shape is being edited ("" when none) and the vertex dragged.
+    QString vertexLayer;
+    int draggedVertex = -1;
+    // Annotations: the layer in use and the origin of the evaluated rotation ((0, 0): not set).
+    QString Couche_anno;
+    QgsPointXY Point_evaluation;
+
     // Length of every part of the measured line, and the distance from its last vertex to p.
     double rulerLength() const;
     double rulerLeg(const QgsPointXY& p) const;

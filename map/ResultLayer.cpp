@@ -12,6 +12,7 @@
 #include "map/LayerReplace.h"
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
+#include "shell/Global_v.h"
 
 namespace {
 
@@ -107,4 +108,9 @@ void ResultLayer::SaveResultat()
     pending_ = std::make_unique<LayerEdit>();
     indexes_.clear();
     if (!LayerReplace::apply(result, edit, &error)) fail(error);
+}
+
+ResultLayerHolder::ResultLayerHolder(MapWorkspace& workspace, QObject* parent)
+    : QObject(parent), layer(workspace, [] { return Global_v::Path_projet; })
+{
 }

@@ -3,6 +3,7 @@
 // polygon per shape of each reported record, keyed Id_result. Keys are found through a key index
 // of the searched layer, read once per run; the shapes added are written in one go at the save.
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -40,4 +41,12 @@ private:
     std::function<QString()> projectFolder_;
     QHash<QString, KeyIndex> indexes_; // per layer and field, for one run
     std::unique_ptr<LayerEdit> pending_;
+};
+
+// The result layer owned by the main window's map tools (a child of them, gone with them).
+class ResultLayerHolder : public QObject {
+    Q_OBJECT
+public:
+    ResultLayerHolder(MapWorkspace& workspace, QObject* parent);
+    ResultLayer layer;
 };

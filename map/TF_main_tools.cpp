@@ -28,6 +28,10 @@ using Mode = MapToolDispatcher::Mode;
 
 // The record of a picked shape, by the role of the active theme (TF_main_link.cpp).
 void openPickedRecord(TF_main& window, MapTools& tools, const MapToolState::Shape& shape);
+// The steps and popup items of the drawing, plan, annotation and information tools.
+void installEditingTools(TF_main& window, MapTools& tools);
+void installPlanTools(TF_main& window, MapTools& tools);
+void installInfoTools(TF_main& window, MapTools& tools);
 
 namespace {
 
@@ -226,6 +230,9 @@ MapTools* TF_main::mapTools()
     canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(canvas, &QWidget::customContextMenuRequested, this,
             [canvas, tools](const QPoint& pos) { tools->PopupMenu1->popup(canvas->mapToGlobal(pos)); });
+    installEditingTools(*this, *tools);
+    installPlanTools(*this, *tools);
+    installInfoTools(*this, *tools);
     return tools;
 }
 
@@ -289,6 +296,9 @@ void TF_main::B_Annule_selectClick()
     for (const char* name : {"temp_poly", "Temp_road", "temp_point", "temp_mesure", "temp_paf_split"})
         tools->workspace.removeLayer(QLatin1String(name));
     tools->state.shpArc.clear();
+    tools->state.shpPolygon.clear();
+    tools->state.splitLine.clear();
+    tools->state.roadLine.clear();
     for (QAction* button : {B_select_edit, B_split, B_rule}) button->setChecked(false);
     tools->workspace.refresh();
 }

@@ -21,6 +21,7 @@
 #include "reports/WorksProgramming.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
 
 TRapports* Rapports = nullptr;
 
@@ -46,7 +47,9 @@ void TRapports::InitRapports(QObject*, const QString& Choix_rap, const QString& 
                        Global_v::Layer_travaux};
     const CatalogueRequest request{Choix_rap, Mrequete, Mtravaux, Mtitre, Mordre, Metat, Mprog, Menv_b, Ok_archive,
                                    Autre_rtm};
-    outcome_ = ReportCatalogue(settings).run(request, *this, map_);
+    // Without a layer of its own, the main window's map shows the result.
+    MapResultLayer* map = map_ ? map_ : (settings.mapResult && F_main ? F_main->resultLayer() : nullptr);
+    outcome_ = ReportCatalogue(settings).run(request, *this, map);
 }
 
 void TRapports::design(const CataloguePrint& print)

@@ -2,22 +2,7 @@
 // this file into its own work when that work lands.
 #include "shell/TF_main.h"
 
-void TF_main::Dlimiterleslimites1Click() { notYetAvailable(); }
-void TF_main::Crerlaproprit1Click() { notYetAvailable(); }
-void TF_main::Sauvegarderlaproprit1Click() { notYetAvailable(); }
-void TF_main::Mettreajourlecadastreenfonctionduthemeactif1Click() { notYetAvailable(); }
-void TF_main::Ajouterlafusionduthemeactifdanslacouchedelots1Click() { notYetAvailable(); }
-void TF_main::Mthodebasesurlaphotointerprtation1Click() { notYetAvailable(); }
-void TF_main::Mthodeconventionnelle1Click() { notYetAvailable(); }
-void TF_main::Misejourduplanpartirdupolygoneslectionn1Click() { notYetAvailable(); }
-void TF_main::Numrotationautomatiquedesstrates1Click() { notYetAvailable(); }
-void TF_main::Mettredectduplandegestion1Click() { notYetAvailable(); }
-void TF_main::Rcuprerunplanmisdect1Click() { notYetAvailable(); }
 void TF_main::Plandegestion2Click() { notYetAvailable(); }
-void TF_main::Convertirlanumrotationautomatiqueenannotation1Click() { notYetAvailable(); }
-void TF_main::CrationduclipsurlePPMV1Click() { notYetAvailable(); }
-void TF_main::SauvegardedelalgendeduPPMV1Click() { notYetAvailable(); }
-void TF_main::ChargerlalgendeduPPMV1Click() { notYetAvailable(); }
 void TF_main::ChargerlesWMSduMFFP1Click() { notYetAvailable(); }
 void TF_main::Gnrale4Click() { notYetAvailable(); }
 void TF_main::Actions2Click() { notYetAvailable(); }
@@ -40,12 +25,3 @@ void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }
 void TF_main::Importationetprojection1Click() { notYetAvailable(); }
 void TF_main::AssociationdespolygonesdetravauxHistorique1Click() { notYetAvailable(); }
 void TF_main::Button2Click() { notYetAvailable(); }
-void TF_main::B_splitClick() { notYetAvailable(); }
-void TF_main::B_edit_nodeClick() { notYetAvailable(); }
-void TF_main::B_add_roadClick() { notYetAvailable(); }
-void TF_main::B_select_editClick() { notYetAvailable(); }
-void TF_main::B_add_poly_lineClick() { notYetAvailable(); }
-void TF_main::Tool_annoClick() { notYetAvailable(); }
-void TF_main::B_add_pointClick() { notYetAvailable(); }
-void TF_main::Tool_InfoClick() { notYetAvailable(); }
-void TF_main::ToolButton2Click() { notYetAvailable(); }

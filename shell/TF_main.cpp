@@ -42,6 +42,9 @@ TF_main::TF_main(QWidget* parent) : QMainWindow(parent)
     askOpenFile = [this](const QString& caption, const QString& folder) {
         return QFileDialog::getOpenFileName(this, caption, folder);
     };
+    askNewName = [this](const QString& caption, const QString& folder) {
+        return QFileDialog::getSaveFileName(this, caption, folder, QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    };
     buildFrame();
 }
 

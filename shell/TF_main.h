@@ -93,6 +93,27 @@ public:
     void GISMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint& pos);
     void GISDblClick(const QPoint& pos);
     void GISMouseWheel(int delta, const QPoint& pos);
+    // Drawing and editing (map/TF_main_edit.cpp), plan and property limits (map/TF_main_plan.cpp),
+    // annotations and information (map/TF_main_info.cpp).
+    void Fusionner1Click();
+    void Splitmultipartpolygon1Click();
+    void Afficherlalongueurduncheminenmodepolygone1Click();
+    void Crationdunlotpartirdupolygonedtermin1Click();
+    void Dcouperunpolygoneaveclaligneslectionne1Click();
+    void Actualiserlesannotations1Click();
+    void Rendrelesannotationsinvisible1Click();
+    void AppliquerlalgendeduPPMV1Click();
+    void ConvertirlethemeactifenPAFactif1Click();
+    void Button13Click();
+    void CheckBox2Click();
+    // The plan layer made anew with its first polygon (Le_id has no effect).
+    void CreateNewPaf(const QString& Le_id);
+    void Affiche_info(const QString& Nom_couche, qint64 Cle);
+    void Sauver_info(const QString& Nom_couche, qint64 Cle);
+    // The report catalogue's result layer on this map; null without the map library.
+    class MapResultLayer* resultLayer();
+    // Asks for a new file or folder name (caption, starting folder); empty when cancelled.
+    std::function<QString(const QString& caption, const QString& folder)> askNewName;
     void RevenirauZoomprcdent1Click();
     void Zoompleinegrandeur1Click();
     void Zoomenfonctionduthemeactif1Click();

@@ -1,0 +1,331 @@
+// The annotation tool with its panel P_anno, and the information tool with the window
+// "Information sur la selection".
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <qgsmapcanvas.h>
+#include <qgsvectorlayer.h>
+
+#include "map/Annotations.h"
+#include "map/EditingSupport.h"
+#include "map/LayerReplace.h"
+#include "map/MapEditing.h"
+#include "map/MapLink.h"
+#include "map/MapToolDispatcher.h"
+#include "map/MapTools.h"
+#include "map/MapWorkspace.h"
+#include "map/SelectionInfo.h"
+#include "platform/Colors.h"
+#include "platform/Messages.h"
+#include "shell/Global_v.h"
+#include "shell/TF_main.h"
+#include "shell/TForm_sel.h"
+
+using namespace EditingSupport;
+using Event = MapToolDispatcher::Event;
+using Context = MapToolDispatcher::Context;
+using Mode = MapToolDispatcher::Mode;
+
+namespace {
+
+const QString ClickLayer = QStringLiteral("Temp_point");
+
+// The annotation panel over the map: text, colour, size, rotation, "Évaluer", "Positionnez".
+class AnnotationPanel : public QFrame {
+public:
+    explicit AnnotationPanel(QWidget* parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("P_anno"));
+        setFrameShape(QFrame::StyledPanel);
+        setAutoFillBackground(true);
+        auto* grid = new QGridLayout(this);
+        Edit2 = new QLineEdit(QStringLiteral("Entrez votre annotation ..."), this);
+        Edit2->setObjectName(QStringLiteral("Edit2"));
+        grid->addWidget(Edit2, 0, 0, 1, 2);
+        ColorListBox1 = new QComboBox(this);
+        ColorListBox1->setObjectName(QStringLiteral("ColorListBox1"));
+        const QList<QPair<QString, QColor>> colours{
+            {QStringLiteral("Noir"), Qt::black},   {QStringLiteral("Blanc"), Qt::white},  {QStringLiteral("Rouge"), Qt::red},
+            {QStringLiteral("Vert"), QColor(0, 128, 0)}, {QStringLiteral("Bleu"), Qt::blue}, {QStringLiteral("Jaune"), Qt::yellow},
+            {QStringLiteral("Marron"), QColor(128, 0, 0)}, {QStringLiteral("Gris"), Qt::gray}};
+        for (const auto& [name, colour] : colours) {
+            QPixmap swatch(12, 12);
+            swatch.fill(colour);
+            ColorListBox1->addItem(QIcon(swatch), name, colour);
+        }
+        grid->addWidget(ColorListBox1, 1, 0, 1, 2);
+        grid->addWidget(new QLabel(QStringLiteral("Dimension"), this), 2, 0);
+        SpinEdit1 = new QSpinBox(this);
+        SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+        SpinEdit1->setRange(1, 200);
+        SpinEdit1->setSingleStep(2);
+        SpinEdit1->setValue(12);
+        grid->addWidget(SpinEdit1, 2, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Rotation"), this), 3, 0);
+        SpinEdit2 = new QSpinBox(this);
+        SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
+        SpinEdit2->setRange(-360, 720);
+        SpinEdit2->setSingleStep(2);
+        grid->addWidget(SpinEdit2, 3, 1);
+        CheckBox2 = new QCheckBox(QStringLiteral("Évaluer"), this);
+        CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+        grid->addWidget(CheckBox2, 4, 0);
+        Button13 = new QPushButton(QStringLiteral("Positionnez"), this);
+        Button13->setObjectName(QStringLiteral("Button13"));
+        grid->addWidget(Button13, 4, 1);
+        adjustSize();
+        hide();
+    }
+    long long colour() const { return Colors::toBgr(ColorListBox1->currentData().value<QColor>()); }
+
+    QLineEdit* Edit2;
+    QComboBox* ColorListBox1;
+    QSpinBox* SpinEdit1;
+    QSpinBox* SpinEdit2;
+    QCheckBox* CheckBox2;
+    QPushButton* Button13;
+};
+
+AnnotationPanel* panelOf(MapTools& tools)
+{
+    return tools.workspace.canvas()->findChild<AnnotationPanel*>(QStringLiteral("P_anno"));
+}
+
+QgsVectorLayer* annotationLayer(MapTools& tools)
+{
+    return tools.workspace.vectorLayer(tools.state.Couche_anno);
+}
+
+void placeAnnotation(MapTools& tools, const Context& c)
+{
+    AnnotationPanel* panel = panelOf(tools);
+    QgsVectorLayer* layer = annotationLayer(tools);
+    if (!panel || !layer) return;
+    // With "Évaluer" ticked a plain press only sets the rotation's origin.
+    if (panel->CheckBox2->isChecked() && !(c.modifiers & Qt::ShiftModifier)) return;
+    LayerEdit edit;
+    edit.added << Annotations::annotation(layer->fields(), c.point, panel->Edit2->text(), panel->SpinEdit2->value(),
+                                          panel->colour(), panel->SpinEdit1->value());
+    QString error;
+    if (!LayerReplace::apply(layer, edit, &error)) Messages::show(error);
+    layer->triggerRepaint();
+}
+
+void evaluateRotation(MapTools& tools, const Context& c)
+{
+    AnnotationPanel* panel = panelOf(tools);
+    const QgsPointXY origin = tools.state.Point_evaluation;
+    if (!panel || origin.x() == 0 || origin.y() == 0) return;
+    if (const auto bearing = MapEditing::bearing(origin, c.point)) panel->SpinEdit2->setValue(*bearing - 90);
+}
+
+// Shift-drag of the annotation picked with the selection tool.
+void dragAnnotation(MapTools& tools, const Context& c)
+{
+    MapToolState& state = tools.state;
+    QgsVectorLayer* layer = annotationLayer(tools);
+    if (!(c.modifiers & Qt::ShiftModifier) || !layer || !state.Activeshp
+        || state.Activeshp->layer.compare(layer->name(), Qt::CaseInsensitive) != 0)
+        return;
+    if (!tools.workspace.canvas()->fullExtent().contains(c.point)) return;
+    if (!layer->isEditable()) layer->startEditing();
+    QgsGeometry moved = QgsGeometry::fromPointXY(c.point);
+    layer->changeGeometry(state.Activeshp->id, moved);
+    state.Activeshp->geometry = moved;
+    layer->triggerRepaint();
+}
+
+void endAnnotationDrag(MapTools& tools)
+{
+    QgsVectorLayer* layer = annotationLayer(tools);
+    if (!layer || !layer->isEditable()) return;
+    QString error;
+    if (!LayerReplace::save(layer, &error)) Messages::show(error);
+}
+
+// The window is made at start-up, possibly after the map tools: wired at each use.
+void wireInformationWindow(TF_main& w, MapTools& tools)
+{
+    if (!Form_sel) return;
+    Form_sel->featureChosen = [&w, &tools](const QString& layer, qint64 id) {
+        tools.state.Tab_uid_selection.ids[0] = id;
+        w.Affiche_info(layer, id);
+    };
+    Form_sel->saveRequested = [&w](const QString& layer, qint64 id, const QStringList&) { w.Sauver_info(layer, id); };
+}
+
+void informationPress(TF_main& w, MapTools& tools, const Context& c)
+{
+    if (!Form_sel) return;
+    wireInformationWindow(w, tools);
+    tools.workspace.removeLayer(ClickLayer);
+    auto* click = new QgsVectorLayer(QStringLiteral("Point?%1field=label:string(10)").arg(crsParameter(tools)), ClickLayer,
+                                     QStringLiteral("memory"));
+    tools.workspace.addLayerOnTop(click);
+    setOnlyShape(click, QgsGeometry::fromPointXY(c.point));
+    QList<QgsVectorLayer*> layers;
+    const QList<QgsMapLayer*> shown = tools.workspace.canvas()->layers();
+    for (QgsMapLayer* layer : tools.workspace.layers())
+        if (auto* vector = qobject_cast<QgsVectorLayer*>(layer); vector && (shown.contains(layer) || layer == click))
+            layers << vector;
+    const QList<SelectionInfo::Found> found = SelectionInfo::search(layers, c.point);
+    QList<QPair<QString, QVector<qint64>>> tree;
+    for (const SelectionInfo::Found& f : found) tree << qMakePair(f.layer, f.ids);
+    Form_sel->showFound(tree);
+    Global_v::Item_associe = false;
+    if (const auto first = SelectionInfo::firstShown(found, ClickLayer)) w.Affiche_info(first->first, first->second);
+    Form_sel->show();
+    Form_sel->raise();
+}
+
+} // namespace
+
+void installInfoTools(TF_main& w, MapTools& tools)
+{
+    auto* panel = new AnnotationPanel(tools.workspace.canvas());
+    QObject::connect(panel->Button13, &QPushButton::clicked, &w, &TF_main::Button13Click);
+    QObject::connect(panel->CheckBox2, &QCheckBox::clicked, &w, &TF_main::CheckBox2Click);
+
+    MapToolDispatcher* d = tools.dispatcher;
+    d->addStep(Event::Press, 1, nullptr, [&tools](const Context& c) { tools.state.Point_evaluation = c.point; },
+               [panel] { return panel->CheckBox2->isChecked(); });
+    d->addStep(Event::Press, 3, w.Tool_anno, [&tools](const Context& c) { placeAnnotation(tools, c); });
+    d->addStep(Event::Press, 4, w.Tool_Info, [&w, &tools](const Context& c) { informationPress(w, tools, c); });
+    d->addStep(Event::Move, 3, nullptr, [&tools](const Context& c) { evaluateRotation(tools, c); },
+               [panel] { return panel->CheckBox2->isChecked(); });
+    d->addStep(Event::Move, 4, w.Tool_anno, [&tools](const Context& c) { dragAnnotation(tools, c); });
+    d->addStep(Event::Release, 4, w.Tool_anno, [&tools](const Context&) { endAnnotationDrag(tools); });
+
+    wireInformationWindow(w, tools);
+
+    QMenu* menu = tools.PopupMenu1;
+    QAction* refresh = menu->addAction(QStringLiteral("Actualiser les annotations"));
+    refresh->setObjectName(QStringLiteral("Actualiserlesannotations1"));
+    refresh->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    refresh->setShortcutContext(Qt::WidgetShortcut);
+    tools.workspace.canvas()->addAction(refresh);
+    QObject::connect(refresh, &QAction::triggered, &w, &TF_main::Actualiserlesannotations1Click);
+    QAction* toggle = menu->addAction(QStringLiteral("Rendre les annotations invisible/visible"));
+    toggle->setObjectName(QStringLiteral("Rendrelesannotationsinvisible1"));
+    QObject::connect(toggle, &QAction::triggered, &w, &TF_main::Rendrelesannotationsinvisible1Click);
+}
+
+// ---- Annotations ----
+
+void TF_main::Tool_annoClick()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    endVertexEdit(*this, *tools);
+    tools->dispatcher->setMode(Mode::Select);
+    MapToolState& state = tools->state;
+    if (tools->workspace.vectorLayer(Annotations::FileLayer)) {
+        state.Couche_anno = Annotations::FileLayer;
+    } else {
+        state.Couche_anno = Annotations::MemoryLayer;
+        if (!tools->workspace.vectorLayer(Annotations::MemoryLayer))
+            tools->workspace.addLayerOnTop(Annotations::createLayer(tools->workspace.mapEpsg()));
+    }
+    auto* panel = panelOf(*tools);
+    Annotations::applyStyle(annotationLayer(*tools), {mapSettings.policeNom, Colors::fromBgr(mapSettings.policeCouleur),
+                                                      panel ? panel->SpinEdit1->value() : mapSettings.policeTaille});
+    Global_v::Theme_actif = state.Couche_anno;
+    SelectLayer(state.Couche_anno);
+    if (panel) {
+        panel->move(8, 8);
+        panel->show();
+        panel->raise();
+    }
+    Tool_anno->setChecked(true);
+}
+
+void TF_main::Button13Click()
+{
+    if (MapTools* tools = mapTools())
+        if (auto* panel = panelOf(*tools)) panel->hide();
+}
+
+void TF_main::CheckBox2Click()
+{
+    if (MapTools* tools = mapTools()) tools->state.Point_evaluation = QgsPointXY(0, 0);
+}
+
+void TF_main::Actualiserlesannotations1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    for (const QString& name : {Annotations::FileLayer, Annotations::MemoryLayer}) {
+        QgsVectorLayer* layer = tools->workspace.vectorLayer(name);
+        if (!layer) continue;
+        tools->state.Couche_anno = name;
+        Annotations::applyStyle(layer, {mapSettings.policeNom, Colors::fromBgr(mapSettings.policeCouleur), mapSettings.policeTaille});
+        tools->workspace.refresh();
+        return;
+    }
+}
+
+void TF_main::Rendrelesannotationsinvisible1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    Annotations::toggleLabels(tools->workspace.vectorLayer(Global_v::Theme_actif));
+    tools->workspace.refresh();
+}
+
+// ---- Information ----
+
+void TF_main::Tool_InfoClick()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    endVertexEdit(*this, *tools);
+    tools->dispatcher->setMode(Mode::Select);
+    tools->state.emptySlots();
+    Tool_Info->setChecked(true);
+}
+
+void TF_main::Affiche_info(const QString& Nom_couche, qint64 Cle)
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    for (QgsMapLayer* layer : tools->workspace.layers())
+        if (auto* vector = qobject_cast<QgsVectorLayer*>(layer)) vector->removeSelection();
+    QgsVectorLayer* layer = tools->workspace.vectorLayer(Nom_couche);
+    const auto shape = MapLink::shape(layer, Cle);
+    if (!shape) return;
+    MapToolState& state = tools->state;
+    state.Activeshp = shape;
+    if (Form_sel) {
+        Form_sel->showRows(SelectionInfo::rows(layer, Cle));
+        Form_sel->setShown(layer->name(), Cle);
+    }
+    layer->select(Cle);
+    state.Tab_uid_selection.ids[0] = Cle;
+    state.Select_lyr = layer;
+    if (shape->geometry.type() == QgsWkbTypes::PolygonGeometry)
+        if (QLabel* panel = statusPanel(3)) panel->setText(MapLink::areaText(shape->geometry.area()));
+    tools->workspace.canvas()->setCenter(shape->geometry.centroid().asPoint());
+    tools->workspace.refresh();
+}
+
+void TF_main::Sauver_info(const QString& Nom_couche, qint64 Cle)
+{
+    MapTools* tools = mapTools();
+    if (!tools || !Form_sel) return;
+    QgsVectorLayer* layer = tools->workspace.vectorLayer(Nom_couche);
+    QString error;
+    if (!SelectionInfo::save(layer, Cle, Form_sel->values(), &error)) {
+        Messages::show(error);
+        return;
+    }
+    Form_sel->showRows(SelectionInfo::rows(layer, Cle));
+    tools->workspace.refresh();
+}

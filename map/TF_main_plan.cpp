@@ -1,0 +1,406 @@
+// The management plan's menu and pop-up items, the property limits and the result layer of the
+// main window. The work is ManagementPlan's and MapEditing's; these handlers find the layers,
+// ask the user and tell the outcome.
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <qgsmapcanvas.h>
+#include <qgsvectorlayer.h>
+
+#include "map/Annotations.h"
+#include "map/EditingSupport.h"
+#include "map/LayerReplace.h"
+#include "map/ManagementPlan.h"
+#include "map/MapStyles.h"
+#include "map/MapToolDispatcher.h"
+#include "map/MapTools.h"
+#include "map/MapWorkspace.h"
+#include "map/ResultLayer.h"
+#include "platform/Colors.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "shell/Global_v.h"
+#include "shell/TF_main.h"
+
+using namespace EditingSupport;
+using Event = MapToolDispatcher::Event;
+using Context = MapToolDispatcher::Context;
+
+namespace {
+
+const QString PlanLayer = ManagementPlan::LayerName;
+const QString LimitLayer = QStringLiteral("Temp_mesure");
+const QString PolygonLayer = QStringLiteral("Temp_poly");
+
+QString legendFile()
+{
+    return QDir(Paths::userFolder()).filePath(QStringLiteral("ppmv_temp.ini"));
+}
+
+// Loads the plan file as the layer "Temp_paf.shp" on top of the map (any older one removed).
+QgsVectorLayer* loadPlan(MapTools& tools)
+{
+    tools.workspace.removeLayer(PlanLayer);
+    const QString path = ManagementPlan::planPath(Global_v::Path_projet);
+    auto* layer = new QgsVectorLayer(path, PlanLayer, QStringLiteral("ogr"));
+    if (!layer->isValid()) {
+        delete layer;
+        Messages::show(QStringLiteral("Le fichier %1 ne peut pas être lu comme thème.").arg(path));
+        return nullptr;
+    }
+    MapStyles::apply(layer, MapStyles::PolygonStyle());
+    Annotations::showLabels(layer, QStringLiteral("No_peup"), Qt::black, 10);
+    tools.workspace.addLayerOnTop(layer);
+    return layer;
+}
+
+void numberUnlessOff(TF_main& w)
+{
+    if (!Global_v::Sans_numerotation_paf) w.Numrotationautomatiquedesstrates1Click();
+}
+
+void limitPress(MapTools& tools, const Context& c)
+{
+    MapToolState& state = tools.state;
+    QgsVectorLayer* layer = tools.workspace.vectorLayer(LimitLayer);
+    if (!layer) return;
+    if (state.Limites_tracees && !(c.modifiers & Qt::ShiftModifier)) {
+        if (auto shape = MapLink::nearest(layer, c.point, tools.pixels(5))) {
+            layer->removeSelection();
+            layer->select(shape->id);
+            state.Activeshp = shape;
+        }
+    }
+    if (!state.Mode_limites) return;
+    state.limitLine << c.point;
+    setOnlyShape(layer, QgsGeometry::fromPolylineXY(state.limitLine));
+}
+
+} // namespace
+
+void installPlanTools(TF_main& w, MapTools& tools)
+{
+    tools.dispatcher->addStep(Event::Press, 5, nullptr, [&tools](const Context& c) { limitPress(tools, c); },
+                              [&tools] { return tools.state.Mode_limites || tools.state.Limites_tracees; });
+    // The limit line ends with a double click.
+    tools.dispatcher->addStep(Event::DoubleClick, 4, nullptr, [&tools](const Context&) {
+        tools.state.Mode_limites = false;
+        tools.state.Limites_tracees = true;
+    }, [&tools] { return tools.state.Mode_limites; });
+    QMenu* menu = tools.PopupMenu1;
+    menu->addSeparator();
+    const auto item = [&](const QString& caption, const char* name, void (TF_main::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        QObject::connect(action, &QAction::triggered, &w, handler);
+    };
+    item(QStringLiteral("Appliquer la légende du PPMV"), "AppliquerlalgendeduPPMV1", &TF_main::AppliquerlalgendeduPPMV1Click);
+    item(QStringLiteral("Convertir le theme actif en PAF actif"), "ConvertirlethemeactifenPAFactif1",
+         &TF_main::ConvertirlethemeactifenPAFactif1Click);
+}
+
+MapResultLayer* TF_main::resultLayer()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return nullptr;
+    if (auto* existing = tools->findChild<ResultLayerHolder*>()) return &existing->layer;
+    auto* holder = new ResultLayerHolder(tools->workspace, tools);
+    holder->layer.forgetShapes = [tools] {
+        tools->state.Activeshp.reset();
+        tools->state.ActiveMergeshp = QgsGeometry();
+    };
+    holder->layer.report = [](const QString& message) { Messages::show(message); };
+    return &holder->layer;
+}
+
+// ---- Management plan ----
+
+void TF_main::CreateNewPaf(const QString&)
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    const MapToolState& state = tools->state;
+    const QgsGeometry first = !state.ActiveMergeshp.isNull() ? state.ActiveMergeshp
+                              : state.Activeshp           ? state.Activeshp->geometry
+                                                          : QgsGeometry();
+    tools->workspace.removeLayer(PlanLayer);
+    QString error;
+    if (!ManagementPlan::create(Global_v::Path_projet, tools->workspace.mapEpsg(), first, &error)) {
+        Messages::show(error);
+        return;
+    }
+    loadPlan(*tools);
+}
+
+void TF_main::Mthodebasesurlaphotointerprtation1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools || (tools->state.ActiveMergeshp.isNull() && !tools->state.Activeshp)) return;
+    CreateNewPaf(QString());
+    if (!tools->workspace.vectorLayer(PlanLayer)) return;
+    FindLayers();
+    B_Annule_selectClick();
+    numberUnlessOff(*this);
+    Global_v::Theme_actif = PlanLayer;
+    SelectLayer(PlanLayer);
+}
+
+void TF_main::Mthodeconventionnelle1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* eco = tools->workspace.vectorLayer(Global_v::Layer_tco);
+    QgsVectorLayer* plan = tools->workspace.vectorLayer(PlanLayer);
+    if (eco && !plan) return;
+    if (done(*this, *tools, plan, ManagementPlan::clipEcoForest(plan, eco))) numberUnlessOff(*this);
+}
+
+void TF_main::Misejourduplanpartirdupolygoneslectionn1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* plan = tools->workspace.vectorLayer(PlanLayer);
+    if (plan && !tools->state.Activeshp) return;
+    const QgsGeometry selected = tools->state.Activeshp ? tools->state.Activeshp->geometry : QgsGeometry();
+    if (!done(*this, *tools, plan, ManagementPlan::updateFromPolygon(plan, selected))) return;
+    B_Annule_selectClick();
+    numberUnlessOff(*this);
+}
+
+void TF_main::Numrotationautomatiquedesstrates1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* plan = tools->workspace.vectorLayer(PlanLayer);
+    if (!plan) {
+        Messages::show(QStringLiteral("Vous devez charger une couche de plan de gestion"));
+        return;
+    }
+    QString error;
+    const auto first = ManagementPlan::firstNumber(Edit1->text(), &error);
+    if (!first) {
+        Messages::show(error);
+        return;
+    }
+    MapStyles::PolygonStyle style;
+    style.fill = Qt::yellow;
+    style.pattern = Qt::NoBrush;
+    MapStyles::apply(plan, style);
+    Annotations::showLabels(plan, QStringLiteral("No_peup"), Qt::yellow, 10);
+    done(*this, *tools, plan, ManagementPlan::number(plan, *first, CheckBox_orientation->isChecked()));
+}
+
+void TF_main::Convertirlanumrotationautomatiqueenannotation1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* plan = tools->workspace.vectorLayer(PlanLayer);
+    if (!plan) {
+        Messages::show(QStringLiteral("Vous devez charger une couche de plan de gestion"));
+        return;
+    }
+    Tool_annoClick();
+    QgsVectorLayer* annotations = tools->workspace.vectorLayer(tools->state.Couche_anno);
+    if (!annotations) return;
+    Annotations::applyStyle(annotations, {mapSettings.policeNom, Colors::fromBgr(mapSettings.policeCouleur), mapSettings.policeTaille});
+    LayerEdit edit;
+    edit.added = ManagementPlan::annotationPoints(plan, annotations->fields(), mapSettings);
+    QString error;
+    if (!LayerReplace::apply(annotations, edit, &error)) {
+        Messages::show(error);
+        return;
+    }
+    plan->setLabelsEnabled(false);
+    MapStyles::apply(plan, MapStyles::planPolygon(mapSettings));
+    tools->workspace.refresh();
+}
+
+void TF_main::Mettredectduplandegestion1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    const QString folder = askNewName(QStringLiteral("Inscrire un nom de sous-répertoire"), Paths::userFolder());
+    if (folder.isEmpty()) return;
+    QgsVectorLayer* annotations = tools->workspace.vectorLayer(Annotations::FileLayer);
+    if (!annotations) annotations = tools->workspace.vectorLayer(Annotations::MemoryLayer);
+    Messages::show(ManagementPlan::setAside(Global_v::Path_projet, folder, annotations));
+}
+
+void TF_main::Rcuprerunplanmisdect1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    const QString chosen = askOpenFile(QStringLiteral("Récupérer un plan mis de côté"), Paths::userFolder());
+    if (chosen.isEmpty()) return;
+    QString error;
+    if (!ManagementPlan::recover(Global_v::Path_projet, QFileInfo(chosen).absolutePath(), &error)) {
+        Messages::show(ManagementPlan::SetAsideFailed + QLatin1Char('\n') + error);
+        return;
+    }
+    if (!loadPlan(*tools)) return;
+    tools->state.forgetLayer(PlanLayer);
+    FindLayers();
+    numberUnlessOff(*this);
+}
+
+void TF_main::ConvertirlethemeactifenPAFactif1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    tools->state.Activeshp.reset();
+    tools->state.ActiveMergeshp = QgsGeometry();
+    QString error;
+    if (!ManagementPlan::convertTheme(tools->workspace.vectorLayer(Global_v::Theme_actif), Global_v::Path_projet,
+                                      tools->workspace.mapEpsg(), &error)) {
+        Messages::show(error);
+        return;
+    }
+    tools->state.forgetLayer(PlanLayer);
+    if (loadPlan(*tools)) FindLayers();
+}
+
+// ---- PPMV ----
+
+void TF_main::CrationduclipsurlePPMV1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* ppmv = tools->workspace.vectorLayer(Global_v::Layer_ppmv);
+    if (!ppmv) return;
+    auto clip = ManagementPlan::ppmvClip(tools->workspace.vectorLayer(PlanLayer), ppmv);
+    if (!clip) return;
+    tools->workspace.removeLayer(clip->name());
+    QgsVectorLayer* layer = clip.release();
+    tools->workspace.addLayerOnTop(layer);
+    QString error;
+    if (QFileInfo::exists(legendFile()) && !ManagementPlan::applyLegend(layer, legendFile(), &error)) Messages::show(error);
+    tools->workspace.setLayerVisible(layer->name(), true);
+    tools->workspace.refresh();
+}
+
+void TF_main::SauvegardedelalgendeduPPMV1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QString error;
+    if (!ManagementPlan::saveLegend(tools->workspace.vectorLayer(Global_v::Layer_ppmv), legendFile(), &error))
+        Messages::show(error);
+}
+
+void TF_main::ChargerlalgendeduPPMV1Click()
+{
+    AppliquerlalgendeduPPMV1Click();
+}
+
+void TF_main::AppliquerlalgendeduPPMV1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* theme = tools->workspace.vectorLayer(Global_v::Theme_actif);
+    if (!theme) return;
+    QString error;
+    if (!ManagementPlan::applyLegend(theme, legendFile(), &error)) {
+        Messages::show(error);
+        return;
+    }
+    tools->workspace.setLayerVisible(theme->name(), true);
+    tools->workspace.refresh();
+}
+
+// ---- Property limits ----
+
+void TF_main::Dlimiterleslimites1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    AllButtonUp();
+    tools->state.Mode_limites = true;
+    tools->state.Limites_tracees = false;
+    tools->state.limitLine.clear();
+    tools->dispatcher->setMode(MapToolDispatcher::Mode::Select);
+    replaceWorkingLayer(*tools, LimitLayer, "LineString", Qt::red, QColor(), Qt::NoBrush, 1.2);
+}
+
+void TF_main::Crerlaproprit1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    if (!tools->workspace.vectorLayer(Global_v::Layer_lot)) {
+        Messages::show(QStringLiteral("Vous devez charger une couche de lot"));
+        return;
+    }
+    tools->workspace.removeLayer(LimitLayer);
+    QgsVectorLayer* layer = replaceWorkingLayer(*tools, PolygonLayer, "Polygon", Qt::red, Qt::yellow, Qt::DiagCrossPattern, 0.5);
+    // The limit line closed into the property's polygon.
+    const QgsGeometry shape = tools->state.limitLine.size() >= 3 ? QgsGeometry::fromPolygonXY({tools->state.limitLine})
+                                                                 : QgsGeometry();
+    const qint64 id = setOnlyShape(layer, shape);
+    tools->state.Activeshp = MapToolState::Shape{PolygonLayer, id, shape};
+    tools->state.Limites_tracees = false;
+}
+
+void TF_main::Sauvegarderlaproprit1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* lots = tools->workspace.vectorLayer(Global_v::Layer_lot);
+    if (lots && tools->state.Activeshp) done(*this, *tools, lots, MapEditing::addPolygon(lots, tools->state.Activeshp->geometry));
+    B_Annule_selectClick();
+    tools->state.Limites_tracees = false;
+    Global_v::Theme_actif = Global_v::Layer_lot;
+    SelectLayer(Global_v::Layer_lot);
+}
+
+void TF_main::Mettreajourlecadastreenfonctionduthemeactif1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* lots = tools->workspace.vectorLayer(Global_v::Layer_lot);
+    if (!lots) {
+        Messages::show(QStringLiteral("Vous devez charger une couche de cadastre"));
+        return;
+    }
+    QgsVectorLayer* theme = tools->workspace.vectorLayer(Global_v::Theme_actif);
+    if (!theme) {
+        Messages::show(QStringLiteral("Vous devez sélectionner un theme actif"));
+        return;
+    }
+    done(*this, *tools, lots, MapEditing::burnTheme(lots, theme));
+}
+
+void TF_main::Ajouterlafusionduthemeactifdanslacouchedelots1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    const QgsGeometry merged = MapEditing::themeUnion(tools->workspace.vectorLayer(Global_v::Theme_actif));
+    tools->state.Activeshp = MapToolState::Shape{Global_v::Theme_actif, -1, merged};
+    QgsVectorLayer* lots = tools->workspace.vectorLayer(Global_v::Layer_lot);
+    if (!lots) return;
+    done(*this, *tools, lots, MapEditing::addPolygon(lots, merged));
+    B_Annule_selectClick();
+    tools->state.Limites_tracees = false;
+    Global_v::Theme_actif = Global_v::Layer_lot;
+    SelectLayer(Global_v::Layer_lot);
+}
+
+void TF_main::Crationdunlotpartirdupolygonedtermin1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools) return;
+    QgsVectorLayer* layer = tools->workspace.vectorLayer(tools->workspace.selectedLayerName());
+    if (layer && tools->state.Activeshp) done(*this, *tools, layer, MapEditing::islet(layer, tools->state.Activeshp->geometry));
+    B_Annule_selectClick();
+    if (tools->workspace.vectorLayer(PlanLayer)) numberUnlessOff(*this);
+}
+
+void TF_main::Dcouperunpolygoneaveclaligneslectionne1Click()
+{
+    MapTools* tools = mapTools();
+    if (!tools || !tools->state.Activeshp || tools->state.Activeshp->geometry.type() != QgsWkbTypes::LineGeometry) return;
+    QgsVectorLayer* layer = tools->workspace.vectorLayer(Global_v::Theme_actif);
+    done(*this, *tools, layer, MapEditing::cutWithLine(layer, tools->state.Activeshp->geometry));
+}
