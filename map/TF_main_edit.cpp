@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include <qgsmapcanvas.h>
+#include <qgsmapsettings.h>
 #include <qgsvectorlayer.h>
 
 #include "map/EditingSupport.h"
@@ -93,7 +94,7 @@ void splitDoubleClick(TF_main& w, MapTools& tools)
     QgsVectorLayer* target = tools.workspace.vectorLayer(PlanLayer);
     if (!target) {
         QgsVectorLayer* theme = tools.workspace.vectorLayer(Global_v::Theme_actif);
-        if (theme && tools.workspace.canvas()->layers().contains(theme)) target = theme;
+        if (theme && tools.workspace.viewSettings().layers().contains(theme)) target = theme;
     }
     if (target && state.splitLine.size() >= 2) {
         const auto outcome = MapEditing::cutWithLine(target, QgsGeometry::fromPolylineXY(state.splitLine));

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 
 #include <qgsmapcanvas.h>
+#include <qgsmapsettings.h>
 #include <qgsvectorlayer.h>
 
 #include "map/Annotations.h"
@@ -172,7 +173,7 @@ void informationPress(TF_main& w, MapTools& tools, const Context& c)
     tools.workspace.addLayerOnTop(click);
     setOnlyShape(click, QgsGeometry::fromPointXY(c.point));
     QList<QgsVectorLayer*> layers;
-    const QList<QgsMapLayer*> shown = tools.workspace.canvas()->layers();
+    const QList<QgsMapLayer*> shown = tools.workspace.viewSettings().layers();
     for (QgsMapLayer* layer : tools.workspace.layers())
         if (auto* vector = qobject_cast<QgsVectorLayer*>(layer); vector && (shown.contains(layer) || layer == click))
             layers << vector;

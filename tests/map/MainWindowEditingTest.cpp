@@ -1,5 +1,6 @@
 // The drawing, plan and information tools driven through the main window and its dispatcher.
 #include <QAction>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -114,7 +115,7 @@ TEST_F(MainWindowEditing, CuttingLineDrawnWithPresses)
     window.B_splitClick();
     ASSERT_TRUE(window.B_split->isChecked());
     press(QgsPointXY(299990, 5000050));
-    press(QgsPointXY(300150, 5000050));
+    press(QgsPointXY(300250, 5000050)); // ends inside S3, which stays whole
     doubleClick();
     EXPECT_EQ(names(), QStringList({"a", "a", "b", "b", "c"}));
     // The tool stays armed with a new empty line.
