@@ -240,7 +240,7 @@ TEST_F(MainWindow, EveryVisibleLeafLeadsSomewhere)
 
 TEST_F(MainWindow, CommandNotBuiltYetSaysSoOnce)
 {
-    QAction* legend = window.menuBar()->findChild<QAction*>("SauvegardedelalgendeduPPMV1");
+    QAction* legend = window.menuBar()->findChild<QAction*>("ChargerlesWMSduMFFP1");
     ASSERT_NE(legend, nullptr);
     legend->trigger();
     EXPECT_EQ(messages.shown, QStringList{"Cette fonction n'est pas encore disponible."});
