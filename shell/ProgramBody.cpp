@@ -1,6 +1,8 @@
 #include "shell/ProgramBody.h"
 
 #include "billing/TDDM_DevisOperation.h"
+#include "documents/SheetPrints.h"
+#include "documents/TechnicalPrintJob.h"
 #include "exchange/TDDM_TestKizeoRest.h"
 #include "exchange/TMAJListesKizeo.h"
 #include "exchange/TUpdate_version.h"
@@ -31,6 +33,16 @@ bool createStartupWindows(const QStringList& arguments)
     Info_peup = new TInfo_peup;
     Info_pres = new TInfo_pres;
     Info_exec = new TInfo_exec;
+    // The sheets' print commands run the print jobs (0 or no scale: the lot's own scale).
+    Info_pres->printPrescription = [](int scale) {
+        SheetPrints::printPrescription(Info_pres, scale > 0 ? scale : PrintScale::None, Info_pres->redrawMapImage());
+        Info_pres->clearRedrawMapImage();
+    };
+    TInfo_exec::printJob = [](TInfo_exec& sheet, std::optional<double> scale) {
+        SheetPrints::printReport(&sheet, scale ? int(*scale) : PrintScale::None, sheet.redrawMapImage(),
+                                 sheet.usePrescriptionImage());
+        sheet.clearImageChoices();
+    };
     Form_sel = new TForm_sel;
     Info_const = new TInfo_const;
     Rap_enregist_p = new TRap_enregist_p;
