@@ -1,3 +1,4 @@
+#include "sheets/SheetBuilder.h"
 #include "sheets/TInfo_exec.h"
 
 #include <QAction>
@@ -329,6 +330,7 @@ bool TInfo_exec::guarded(const std::function<void()>& work)
 void TInfo_exec::showEvent(QShowEvent* event)
 {
     build();
+    SheetBuilder::showBuiltChildren(this);
     QWidget::showEvent(event);
     if (QWidget* save = control("Button5")) save->setVisible(Global_v::Mode_administrateur);
     Apply_pattern_agence(this, Global_v::No_agence_courant);

@@ -13,6 +13,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "sheets/SheetBuilder.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/PrescriptionCommands.h"
@@ -132,6 +133,7 @@ void TInfo_pres::wwDBGrid3UpdateFooter()
 void TInfo_pres::showEvent(QShowEvent* event)
 {
     build();
+    SheetBuilder::showBuiltChildren(this);
     QWidget::showEvent(event);
     if (!DataModule1) return;
     control("Button6")->setVisible(Global_v::Mode_administrateur);
