@@ -187,15 +187,16 @@ QString associatedLot(const ProvincialLot& p)
 void associate(const QSqlDatabase& main, const QSqlDatabase& validation, const QString& idProp,
                const ProvincialLot& p)
 {
-    const QString formerRang = queryValue(main, QStringLiteral("SELECT RANG FROM Inf_prop WHERE ID_PROP = :id"),
-                                          {{QStringLiteral("id"), idProp}})
-                                   .toString();
-    const QString noAct = queryValue(main, QStringLiteral("SELECT NO_ACT FROM Inf_prop WHERE ID_PROP = :id"),
-                                     {{QStringLiteral("id"), idProp}})
-                              .toString();
-    const QString noProd = queryValue(main, QStringLiteral("SELECT NO_PROD FROM Inf_prod WHERE NO_ACT = :a"),
-                                      {{QStringLiteral("a"), noAct}})
-                               .toString();
+    QSqlQuery lot(main);
+    lot.setForwardOnly(!DatasetSql::isPostgres(main));
+    DatasetSql::run(lot,
+                    QStringLiteral("SELECT L.RANG, L.NO_ACT, P.NO_PROD FROM Inf_prop L "
+                                   "LEFT JOIN Inf_prod P ON P.NO_ACT = L.NO_ACT WHERE L.ID_PROP = :id"),
+                    {{QStringLiteral("id"), idProp}});
+    const bool found = lot.next();
+    const QString formerRang = found ? lot.value(0).toString() : QString();
+    const QString noAct = found ? lot.value(1).toString() : QString();
+    const QString noProd = found ? lot.value(2).toString() : QString();
     QSqlQuery prod(validation);
     prod.setForwardOnly(true);
     DatasetSql::run(prod, QStringLiteral("SELECT Date_expir FROM Prod WHERE Statut = :p"), {{QStringLiteral("p"), noProd}});

@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "exchange/LotReference.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/DatasetSql.h"
 #include "platform/Messages.h"
 #include "reports/ReportRenderer.h"
 #include "shell/TDataModule1.h"
@@ -227,14 +229,17 @@ void TMaj_Sigga::wwDBGrid1RowChanged()
     if (list->eof()) return;
     // The owner read apart: the owner sheet's record stays where the user left it.
     const QString noAct = list->field(QStringLiteral("NO_ACT")).asString();
-    const QSqlDatabase main = DataModule1->ADOConnection_kaldo();
-    const QString name =
-        queryValue(main, QStringLiteral("SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = :a"), {{QStringLiteral("a"), noAct}})
-            .toString();
-    const QVariant noProd =
-        queryValue(main, QStringLiteral("SELECT NO_PROD FROM Inf_prod WHERE NO_ACT = :a"), {{QStringLiteral("a"), noAct}});
-    if (!noProd.isValid()) return;
-    NomProd->setText(name);
+    QSqlQuery owner(DataModule1->ADOConnection_kaldo());
+    try {
+        DatasetSql::run(owner, QStringLiteral("SELECT NOM_PROD, NO_PROD FROM Inf_prod WHERE NO_ACT = :a"),
+                        {{QStringLiteral("a"), noAct}});
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return;
+    }
+    if (!owner.next()) return;
+    NomProd->setText(owner.value(0).toString());
+    const QVariant noProd = owner.value(1);
     NoProd->setText(noProd.toString());
     if (!siggaOpen()) return;
     try {

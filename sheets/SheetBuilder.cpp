@@ -1,5 +1,7 @@
 #include "sheets/SheetBuilder.h"
 
+#include "shell/DatasetCatalogue.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -149,6 +151,14 @@ Built build(QWidget* sheet, const QVector<Control>& controls, const Sources& sou
         }
     }
     return built;
+}
+
+Built buildSheet(QWidget* sheet, const QVector<Control>& controls, DatasetCatalogue* dm, Dataset* main)
+{
+    QFont small = sheet->font();
+    small.setPointSize(8);
+    sheet->setFont(small);
+    return build(sheet, controls, {main, [dm](const QString& n) { return dm->dataset(n); }});
 }
 
 void showBuiltChildren(QWidget* sheet)

@@ -34,6 +34,7 @@
 #include <functional>
 
 class Dataset;
+class DatasetCatalogue;
 
 namespace SheetBuilder {
 
@@ -86,6 +87,10 @@ private:
 // Creates the controls on sheet. A row whose parent or source is unknown is a programming fault:
 // it throws std::logic_error naming the row.
 Built build(QWidget* sheet, const QVector<Control>& controls, const Sources& sources = {});
+
+// A record sheet: the sheets' small font, then build() over the data module's datasets, main being
+// the dataset the sheet's editors stand on.
+Built buildSheet(QWidget* sheet, const QVector<Control>& controls, DatasetCatalogue* dm, Dataset* main);
 
 // A sheet built while it is being shown: Qt shows a widget's children when the widget is shown,
 // not those added afterwards, so they are shown here (a control hidden on purpose stays hidden).

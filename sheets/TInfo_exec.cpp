@@ -82,12 +82,8 @@ void TInfo_exec::build()
 {
     if (built__ || !DataModule1) return;
     built__ = true;
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
     DatasetCatalogue* dm = DataModule1;
-    built_ = SheetBuilder::build(this, InfoExecLayout::controls(),
-                                 {dm->Inf_rap, [dm](const QString& n) { return dm->dataset(n); }});
+    built_ = SheetBuilder::buildSheet(this, InfoExecLayout::controls(), dm, dm->Inf_rap);
     resize(644, 710);
     report_ = std::make_unique<ExecutionReport>(*dm);
 

@@ -74,12 +74,8 @@ void TInfo_peup::build()
     if (!data_) data_ = DataModule1;
     if (!data_) return;
     built__ = true;
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
     DatasetCatalogue* dm = data_;
-    built_ = SheetBuilder::build(this, StandSheetLayout::controls(),
-                                 {dm->Inf_peup, [dm](const QString& n) { return dm->dataset(n); }});
+    built_ = SheetBuilder::buildSheet(this, StandSheetLayout::controls(), dm, dm->Inf_peup);
     resize(620, 668);
     records_ = std::make_unique<StandRecords>(*dm);
 

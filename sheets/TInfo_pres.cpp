@@ -147,12 +147,8 @@ void TInfo_pres::build()
 {
     if (built__ || !DataModule1) return;
     built__ = true;
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
     DatasetCatalogue* dm = DataModule1;
-    built_ = SheetBuilder::build(this, TInfo_presControls::controls(),
-                                 {dm->Inf_pres, [dm](const QString& n) { return dm->dataset(n); }});
+    built_ = SheetBuilder::buildSheet(this, TInfo_presControls::controls(), dm, dm->Inf_pres);
     resize(652, 768);
 
     commands_ = std::make_unique<PrescriptionCommands>(*dm);

@@ -188,11 +188,8 @@ void TInfo_prod::build()
 {
     if (built__ || !DataModule1) return;
     built__ = true;
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
     DatasetCatalogue* dm = DataModule1;
-    built_ = SheetBuilder::build(this, controls(), {dm->wwInf_prod, [dm](const QString& n) { return dm->dataset(n); }});
+    built_ = SheetBuilder::buildSheet(this, controls(), dm, dm->wwInf_prod);
     resize(620, 604);
 
     control("E_1")->setEnabled(false);  // the data module numbers new owners
