@@ -110,7 +110,9 @@ namespace {
 QVariant toColumn(const QString& table, const QSqlField& field, const QVariant& value)
 {
     if (DatasetValue::isNull(value)) return QVariant();
-    if (value.type() == QVariant::String && value.toString().isEmpty()) return QVariant();
+    // Empty text stays empty text in a text column; elsewhere it means no value.
+    if (value.type() == QVariant::String && value.toString().isEmpty())
+        return field.type() == QVariant::String ? value : QVariant();
     switch (field.type()) {
     case QVariant::Int:
     case QVariant::UInt:
