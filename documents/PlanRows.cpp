@@ -106,6 +106,29 @@ Rec Lookups::agency(const Rec& municipality, const Rec& lot)
     return {};
 }
 
+// The lot's place: regional county, municipality, cadastre, rang and lot, and its areas.
+void placeColumns(PlanRow& row, const Context& c)
+{
+    const Rec& lot = c.lot;
+    if (c.municipality.found) {
+        row.set(QStringLiteral("CODE_MRC"), chars(c.municipality.text("M_R_C"), 2, 3));
+        row.set(QStringLiteral("NOM_MRC"), chars(c.municipality.text("M_R_C"), 6, 25));
+    }
+    copy(row, QStringLiteral("CODE_MUNI"), c.municipality, "CODE_MUNIC");
+    copy(row, QStringLiteral("NOM_MUNI"), c.municipality, "NOM_MUNIC");
+    copy(row, QStringLiteral("CODE_CADAS"), c.cadastre, "CODE_CADAS");
+    copy(row, QStringLiteral("NOM_CADAS"), c.cadastre, "NOM_CADAS");
+    row.set(QStringLiteral("CODE_RANG"), chars(lot.text("RANG"), 1, 2));
+    row.set(QStringLiteral("NOM_RANG"), chars(lot.text("RANG"), 4, 20));
+    copy(row, QStringLiteral("LOT"), lot, "LOT");
+    copy(row, QStringLiteral("UNITE_EVAL"), lot, "U_EVAL");
+    copy(row, QStringLiteral("Zone"), lot, "ZONE");
+    copy(row, QStringLiteral("Superf_b"), lot, "SUP_B");
+    copy(row, QStringLiteral("Superf_a"), lot, "SUP_A");
+    copy(row, QStringLiteral("Superf_r"), lot, "SUP_R");
+    copy(row, QStringLiteral("Superf_t"), lot, "SUP_T");
+}
+
 } // namespace PlanRowsImpl
 
 namespace {
@@ -197,23 +220,7 @@ PlanRow propertyRow(const Context& c)
     copy(row, QStringLiteral("NO_PROD"), owner, "NO_PROD");
     copy(row, QStringLiteral("NOM"), owner, "NOM_PROD");
     copy(row, QStringLiteral("NO_PROP"), lot, "NO_PROP");
-    if (c.municipality.found) {
-        row.set(QStringLiteral("CODE_MRC"), chars(c.municipality.text("M_R_C"), 2, 3));
-        row.set(QStringLiteral("NOM_MRC"), chars(c.municipality.text("M_R_C"), 6, 25));
-    }
-    copy(row, QStringLiteral("CODE_MUNI"), c.municipality, "CODE_MUNIC");
-    copy(row, QStringLiteral("NOM_MUNI"), c.municipality, "NOM_MUNIC");
-    copy(row, QStringLiteral("CODE_CADAS"), c.cadastre, "CODE_CADAS");
-    copy(row, QStringLiteral("NOM_CADAS"), c.cadastre, "NOM_CADAS");
-    row.set(QStringLiteral("CODE_RANG"), chars(lot.text("RANG"), 1, 2));
-    row.set(QStringLiteral("NOM_RANG"), chars(lot.text("RANG"), 4, 20));
-    copy(row, QStringLiteral("LOT"), lot, "LOT");
-    copy(row, QStringLiteral("UNITE_EVAL"), lot, "U_EVAL");
-    copy(row, QStringLiteral("Zone"), lot, "ZONE");
-    copy(row, QStringLiteral("Superf_b"), lot, "SUP_B");
-    copy(row, QStringLiteral("Superf_a"), lot, "SUP_A");
-    copy(row, QStringLiteral("Superf_r"), lot, "SUP_R");
-    copy(row, QStringLiteral("Superf_t"), lot, "SUP_T");
+    placeColumns(row, c);
     copy(row, QStringLiteral("Superf_p"), lot, "SUP_P");
     copy(row, QStringLiteral("Feuillet"), lot, "FEUILLET");
     copy(row, QStringLiteral("Photo"), lot, "NO_PHOTO1");

@@ -48,6 +48,9 @@ struct Context {
     std::optional<QString> technician; // Resp_ex of the plan's execution report
 };
 
+// The lot's place (regional county, municipality, cadastre, rang, lot) and its areas.
+void placeColumns(PlanRow& row, const Context& c);
+
 struct Stand {
     Rec stand, type, texts, inventory;
     QString speciesText; // S2

@@ -175,6 +175,28 @@ private:
     const Stand& s_;
 };
 
+const char* const VolumeGroups[] = {"SE", "AR", "TP", "AF", "TOT"};
+
+// Volumes per hectare of each species group and the stand's volumes.
+void volumeColumns(PlanRow& row, const StandColumns& sc, const Rec& st)
+{
+    for (const char* g : VolumeGroups) {
+        const QByteArray source = QByteArray(g) + "_VOL";
+        copy(row, QStringLiteral("Vol_ha_%1").arg(QString::fromLatin1(g).toLower()), st, source.constData());
+    }
+    sc.volumes(row, {"Vol_se", "Vol_ar", "Vol_tp", "Vol_af", "Vol_tot"});
+}
+
+// Stocking, cover, mortality and regeneration shares.
+void stockingColumns(PlanRow& row, const Rec& st)
+{
+    copy(row, QStringLiteral("Stock"), st, "STOCK");
+    copy(row, QStringLiteral("Couv"), st, "COUV");
+    copy(row, QStringLiteral("Mortalite"), st, "MORT");
+    copy(row, QStringLiteral("Pourc_r_r"), st, "REG_R_F");
+    copy(row, QStringLiteral("Pourc_r_f"), st, "REG_F_R");
+}
+
 PlanRow standRow(const StandColumns& sc, const Context& c, const Stand& s)
 {
     const Rec& st = s.stand;
@@ -202,24 +224,15 @@ PlanRow standRow(const StandColumns& sc, const Context& c, const Stand& s)
     copy(row, QStringLiteral("Reg_res"), st, "REG_RES", true);
     copy(row, QStringLiteral("Comph"), st, "COMPH", true);
     copy(row, QStringLiteral("Compl"), st, "COMPL", true);
-    copy(row, QStringLiteral("Stock"), st, "STOCK");
-    copy(row, QStringLiteral("Couv"), st, "COUV");
-    copy(row, QStringLiteral("Mortalite"), st, "MORT");
-    copy(row, QStringLiteral("Pourc_r_r"), st, "REG_R_F");
-    copy(row, QStringLiteral("Pourc_r_f"), st, "REG_F_R");
+    stockingColumns(row, st);
     copy(row, QStringLiteral("Peup_memo"), s.texts, "MEMO_PEUP");
     copy(row, QStringLiteral("Trav_memo"), s.texts, "MEMO_TRAV");
     copy(row, QStringLiteral("Faun_memo"), s.texts, "MEMO_FAUN");
     sc.optionalTexts(row);
-    const char* const groups[] = {"SE", "AR", "TP", "AF", "TOT"};
-    for (const char* g : groups) {
-        const QByteArray source = QByteArray(g) + "_VOL";
-        copy(row, QStringLiteral("Vol_ha_%1").arg(QString::fromLatin1(g).toLower()), st, source.constData());
-    }
-    sc.volumes(row, {"Vol_se", "Vol_ar", "Vol_tp", "Vol_af", "Vol_tot"});
+    volumeColumns(row, sc, st);
     const char* const surfaces[] = {"SE_SURFT", "AR_SURFT", "TP_SURFT", "AF_SURFT", "TOT_SURF"};
     for (int i = 0; i < 5; ++i)
-        copy(row, QStringLiteral("St_%1").arg(QString::fromLatin1(groups[i]).toLower()), st, surfaces[i]);
+        copy(row, QStringLiteral("St_%1").arg(QString::fromLatin1(VolumeGroups[i]).toLower()), st, surfaces[i]);
     sc.shares(row);
     sc.diameters(row);
     sc.inventoryStock(row);
@@ -329,23 +342,7 @@ PlanRow annexRow(const StandColumns& sc, const Context& c, const Stand& s, const
     copy(row, QStringLiteral("REPRESENT"), c.owner, "REPRES");
     copy(row, QStringLiteral("TEL_RES"), c.owner, "TEL_RES");
     copy(row, QStringLiteral("TEL_BUR"), c.owner, "TEL_BUR");
-    if (c.municipality.found) {
-        row.set(QStringLiteral("CODE_MRC"), chars(c.municipality.text("M_R_C"), 2, 3));
-        row.set(QStringLiteral("NOM_MRC"), chars(c.municipality.text("M_R_C"), 6, 25));
-    }
-    copy(row, QStringLiteral("CODE_MUNI"), c.municipality, "CODE_MUNIC");
-    copy(row, QStringLiteral("NOM_MUNI"), c.municipality, "NOM_MUNIC");
-    copy(row, QStringLiteral("CODE_CADAS"), c.cadastre, "CODE_CADAS");
-    copy(row, QStringLiteral("NOM_CADAS"), c.cadastre, "NOM_CADAS");
-    row.set(QStringLiteral("CODE_RANG"), chars(lot.text("RANG"), 1, 2));
-    row.set(QStringLiteral("NOM_RANG"), chars(lot.text("RANG"), 4, 20));
-    copy(row, QStringLiteral("LOT"), lot, "LOT");
-    copy(row, QStringLiteral("UNITE_EVAL"), lot, "U_EVAL");
-    copy(row, QStringLiteral("Zone"), lot, "ZONE");
-    copy(row, QStringLiteral("Superf_b"), lot, "SUP_B");
-    copy(row, QStringLiteral("Superf_a"), lot, "SUP_A");
-    copy(row, QStringLiteral("Superf_r"), lot, "SUP_R");
-    copy(row, QStringLiteral("Superf_t"), lot, "SUP_T");
+    placeColumns(row, c);
     copy(row, QStringLiteral("Feuillet"), lot, "FEUILLET");
     copy(row, QStringLiteral("Photo"), lot, "NO_PHOTO1");
     copy(row, QStringLiteral("Tenure"), lot, "TENURE");
@@ -388,23 +385,14 @@ PlanRow annexRow(const StandColumns& sc, const Context& c, const Stand& s, const
     row.set(QStringLiteral("Hauteur2"), chars(st.text("HAUT"), 4, 2));
     row.set(QStringLiteral("Age1"), chars(st.text("AGE"), 1, 3));
     row.set(QStringLiteral("Age2"), chars(st.text("AGE"), 5, 3));
-    copy(row, QStringLiteral("Stock"), st, "STOCK");
-    copy(row, QStringLiteral("Couv"), st, "COUV");
-    copy(row, QStringLiteral("Mortalite"), st, "MORT");
-    copy(row, QStringLiteral("Pourc_r_r"), st, "REG_R_F");
-    copy(row, QStringLiteral("Pourc_r_f"), st, "REG_F_R");
+    stockingColumns(row, st);
     copy(row, QStringLiteral("Reg_ecol"), lot, "REG_ECOL");
     copy(row, QStringLiteral("Peup_memo"), s.texts, "MEMO_PEUP");
     copy(row, QStringLiteral("Desc_memo"), s.texts, "MEMO_TRAV");
     copy(row, QStringLiteral("Zone_aff"), s.texts, "MEMO_PPMV");
     copy(row, QStringLiteral("Faun_memo"), s.texts, "MEMO_FAUN");
     sc.optionalTexts(row);
-    const char* const groups[] = {"SE", "AR", "TP", "AF", "TOT"};
-    for (const char* g : groups) {
-        const QByteArray source = QByteArray(g) + "_VOL";
-        copy(row, QStringLiteral("Vol_ha_%1").arg(QString::fromLatin1(g).toLower()), st, source.constData());
-    }
-    sc.volumes(row, {"Vol_se", "Vol_ar", "Vol_tp", "Vol_af", "Vol_tot"});
+    volumeColumns(row, sc, st);
     if (const auto v = st.number("TOT_SURF")) row.set(QStringLiteral("St_tot"), v->toString());
     const Decimal resinous = st.numberOrZero("SE_NBT_M") + st.numberOrZero("AR_NBT_M");
     const Decimal broadleaf = st.numberOrZero("TP_NBT_M") + st.numberOrZero("AF_NBT_M");
