@@ -49,22 +49,12 @@ bool OwnTemplatePrint::printOn(QPrinter& printer) const
 {
     QString error;
     std::unique_ptr<RenderedReport> report = render(&error);
-    ReportOutput output(printer, title_);
-    if (!report || !output.add(*report) || !output.finish()) {
-        Messages::show(report ? output.error() : error);
-        return false;
-    }
-    return true;
+    return ReportOutput(printer, title_).writeOnly(report.get(), error);
 }
 
 bool OwnTemplatePrint::toPdf(const QString& pdfFile) const
 {
     QString error;
     std::unique_ptr<RenderedReport> report = render(&error);
-    ReportOutput output(Paths::native(pdfFile), title_);
-    if (!report || !output.add(*report) || !output.finish()) {
-        Messages::show(report ? output.error() : error);
-        return false;
-    }
-    return true;
+    return ReportOutput(Paths::native(pdfFile), title_).writeOnly(report.get(), error);
 }

@@ -116,12 +116,7 @@ bool CataloguePrint::printOn(QPrinter& printer) const
 {
     QString error;
     std::unique_ptr<RenderedReport> report = render(&error);
-    ReportOutput output(printer, title_);
-    if (!report || !output.add(*report) || !output.finish()) {
-        Messages::show(report ? output.error() : error);
-        return false;
-    }
-    return true;
+    return ReportOutput(printer, title_).writeOnly(report.get(), error);
 }
 
 ReportCatalogue::ReportCatalogue(CatalogueSettings settings) : settings_(std::move(settings)) {}

@@ -1,5 +1,7 @@
 #include "reports/ReportRenderer.h"
 
+#include "platform/Messages.h"
+
 #include <KReportDataSource>
 #include <KReportPreRenderer>
 #include <KReportRenderObjects>
@@ -218,6 +220,13 @@ bool ReportOutput::add(RenderedReport& report)
         return false;
     }
     return true;
+}
+
+bool ReportOutput::writeOnly(RenderedReport* report, const QString& renderError)
+{
+    if (report && add(*report) && finish()) return true;
+    Messages::show(report ? error_ : renderError);
+    return false;
 }
 
 bool ReportOutput::finish()

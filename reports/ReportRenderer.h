@@ -64,6 +64,9 @@ public:
 
     bool add(RenderedReport& report);
     bool finish();
+    // Adds one report and finishes. A null report stands for a render that failed with
+    // renderError. On any failure the French message is shown and the result is false.
+    bool writeOnly(RenderedReport* report, const QString& renderError);
     QString error() const { return error_; }
 
 private:

@@ -94,12 +94,8 @@ ReportRun::Outcome ReportRun::output(const QString& mode, bool toPdf, const QStr
             return Outcome::Failed;
         }
         std::unique_ptr<RenderedReport> report = render(&error);
-        ReportOutput output(Paths::native(pdfFile), title_);
-        if (!report || !output.add(*report) || !output.finish()) {
-            Messages::show(report ? output.error() : error);
-            return Outcome::Failed;
-        }
-        return Outcome::PdfWritten;
+        return ReportOutput(Paths::native(pdfFile), title_).writeOnly(report.get(), error) ? Outcome::PdfWritten
+                                                                                          : Outcome::Failed;
     }
     if (mode == QLatin1String("I")) return screens.printDirect(*this) ? Outcome::Printed : Outcome::Failed;
     screens.preview(*this);
@@ -146,10 +142,5 @@ bool ReportRun::printOn(QPrinter& printer) const
 {
     QString error;
     std::unique_ptr<RenderedReport> report = render(&error);
-    ReportOutput output(printer, title_);
-    if (!report || !output.add(*report) || !output.finish()) {
-        Messages::show(report ? output.error() : error);
-        return false;
-    }
-    return true;
+    return ReportOutput(printer, title_).writeOnly(report.get(), error);
 }

@@ -213,10 +213,6 @@ void ReferenceReportPreview::printReport()
     if (dialog.exec() != QDialog::Accepted) return;
     QString error;
     std::unique_ptr<RenderedReport> copy = renderer_(&error);
-    if (!copy) {
-        Messages::show(error);
-        return;
-    }
-    ReportOutput output(printer, copy->title());
-    if (!output.add(*copy) || !output.finish()) Messages::show(output.error());
+    if (copy) ReportOutput(printer, copy->title()).writeOnly(copy.get(), error);
+    else Messages::show(error);
 }
