@@ -193,3 +193,74 @@ QString OwnerLots::keywordText(const QString& profil, const QString& french, con
 {
     return profil.trimmed().toUpper() == QLatin1String("ANGLOPHONE") ? english : french;
 }
+
+// ---- cadastral unit, rang and municipality of a lot ----
+
+void OwnerLots::rangEntered()
+{
+    Dataset* rangs = data_.wwRang;
+    if (!rangs) return;
+    if (!rangs->active()) rangs->open();
+    // The unit code is matched as text: a filter value is always quoted.
+    QString unit = currentText(data_.wwInf_prop, "UNITE_C").trimmed();
+    rangs->setFilter(QStringLiteral("UNITE_C = '%1'").arg(unit.replace(QLatin1Char('\''), QStringLiteral("''"))));
+    rangs->setFiltered(true);
+    rangs->first();
+}
+
+bool OwnerLots::rangLeft(const QString& name)
+{
+    Dataset* rangs = data_.wwRang;
+    if (!rangs) return false;
+    const QString typed = name.trimmed();
+    const QString unit = currentText(data_.wwInf_prop, "UNITE_C").trimmed();
+    bool known = typed.isEmpty() || unit.isEmpty();
+    if (!known) {
+        if (!rangs->active()) rangs->open();
+        if (!rangs->filtered()) rangEntered();
+        for (rangs->first(); !rangs->eof() && !known; rangs->next())
+            known = rangs->value(QStringLiteral("NOM")).toString().trimmed() == typed;
+    }
+    bool added = false;
+    if (!known) {
+        rangs->append();
+        rangs->field(QStringLiteral("UNITE_C")).setValue(unit);
+        rangs->field(QStringLiteral("NOM")).setValue(typed);
+        rangs->field(QStringLiteral("CODE")).setValue(typed.left(2));
+        added = rangs->post();
+        if (!added && rangs->isEditing()) rangs->cancel();
+    }
+    if (rangs->active()) rangs->setFiltered(false);
+    return added;
+}
+
+void OwnerLots::municipalityListOpened()
+{
+    // The data module's municipality filter reads the unit current in the cadastral units.
+    Dataset* units = data_.wwcadastre;
+    Dataset* munic = data_.wwMunicipa;
+    if (!units || !munic) return;
+    if (!units->active()) units->open();
+    if (!munic->active()) munic->open();
+    units->locate(QStringLiteral("CODE_CADAS"), currentText(data_.wwInf_prop, "UNITE_C").trimmed());
+    munic->setFiltered(true);
+}
+
+void OwnerLots::municipalityListClosed()
+{
+    Dataset* lot = data_.wwInf_prop;
+    Dataset* munic = data_.wwMunicipa;
+    if (!munic) return;
+    if (munic->active()) munic->setFiltered(false);
+    if (!lot || !lot->isEditing() || !lot->value(QStringLiteral("REG_ECOL")).toString().trimmed().isEmpty()) return;
+    const QString code = lot->value(QStringLiteral("MUNICIP")).toString().trimmed();
+    if (code.isEmpty() || !munic->active() || !munic->locate(QStringLiteral("CODE_MUNIC"), code)) return;
+    const QString region = munic->value(QStringLiteral("REG_ECOL")).toString();
+    if (!region.trimmed().isEmpty()) lot->field(QStringLiteral("REG_ECOL")).setValue(region);
+}
+
+void OwnerLots::signatureDateEntered()
+{
+    Dataset* lot = data_.wwInf_prop;
+    if (lot && lot->isEditing()) lot->field(QStringLiteral("DATE_RES_U")).clear();
+}

@@ -50,6 +50,21 @@ public:
     // Appends a duplicate of the current lot of wwInf_prop, left in insert mode.
     bool duplicate();
 
+    // Entering "Rang": the rangs of the lot's cadastral unit only, the first one current.
+    void rangEntered();
+    // Leaving "Rang" with name: when the lot's unit has no rang of that name, one is added (its
+    // code the name's first two characters); an empty name adds nothing. The rangs are all shown
+    // again. True when a rang was added.
+    bool rangLeft(const QString& name);
+    // Opening the municipality list keeps the municipalities of the lot's cadastral unit.
+    void municipalityListOpened();
+    // Closing it: a lot being edited without ecological region takes its municipality's; all the
+    // municipalities are shown again.
+    void municipalityListClosed();
+    // Entering the unified convention's signature date of a lot being edited empties its
+    // cancellation date.
+    void signatureDateEntered();
+
     // The keyword's text for an owner whose profile is profil: English for "anglophone", any case.
     static QString keywordText(const QString& profil, const QString& french, const QString& english);
 

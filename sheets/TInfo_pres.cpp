@@ -410,20 +410,25 @@ bool TInfo_pres::navigatorBefore(PrescriptionEditing::Button button, Dataset* na
 
 void TInfo_pres::navigatorAfter(PrescriptionEditing::Button button)
 {
-    if (button == PrescriptionEditing::Button::Insert || button == PrescriptionEditing::Button::Edit) {
-        const QStringList lots = editing_->lotChoices();
-        for (const char* name : {"e_3", "E_3a", "E_3b", "E_3c", "E_3d"}) {
-            auto* combo = built_.get<QComboBox>(QLatin1String(name));
-            const QString text = combo->currentText();
-            combo->blockSignals(true);
-            combo->clear();
-            combo->addItems(QStringList{QString()} + lots);
-            combo->setEditText(text);
-            combo->blockSignals(false);
-            if (FieldLink* link = FieldLink::linkOf(combo)) link->refresh();
-        }
-    }
+    if (button == PrescriptionEditing::Button::Insert || button == PrescriptionEditing::Button::Edit)
+        Lot_choices(editing_->lotChoices());
     editing_->afterAction();
+}
+
+void TInfo_pres::Lot_choices(const QStringList& lots)
+{
+    build();
+    for (const char* name : {"e_3", "E_3a", "E_3b", "E_3c", "E_3d"}) {
+        auto* combo = built_.get<QComboBox>(QLatin1String(name));
+        if (!combo) continue;
+        const QString text = combo->currentText();
+        combo->blockSignals(true);
+        combo->clear();
+        combo->addItems(QStringList{QString()} + lots);
+        combo->setEditText(text);
+        combo->blockSignals(false);
+        if (FieldLink* link = FieldLink::linkOf(combo)) link->refresh();
+    }
 }
 
 bool TInfo_pres::prescriptionEditing() const

@@ -34,6 +34,8 @@ public:
 
     // The layout file "Inf_pres_pos<key>.txt" ("01" for an empty key).
     void Apply_pattern_agence(const QString& No_agence);
+    // The choices of the five lot editors (PLOT1 to PLOT5), an empty one first; the texts shown stay.
+    void Lot_choices(const QStringList& lots);
     // A new GUID without braces, upper case (the print job's key).
     static QString ReturnGuid();
 

@@ -33,6 +33,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Entering and leaving "Rang", entering the unified convention's signature date.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SheetBuilder::Built built_;

@@ -77,6 +77,9 @@ const Choice choices[] = {
     {"TYPE_ACT", {"Ordinaire", "Privilégiée"}},
     {"STATUT", {"Actif", "Inactif", "Décédé"}},
     {"RESP", {"Marc Tremblay", "Julie Gagnon", "Luc Bergeron"}},
+    {"OCCUPATION", {"Francophone", "Anglophone"}},
+    {"DEGAG_PL", {"Dégagé", "Partiellement dégagé", "À dégager"}},
+    {"SANTE", {"Bonne", "Moyenne", "Mauvaise"}},
     {"FAUNE1", {"Cerf de Virginie", "Orignal", "Gélinotte huppée", "Lièvre d'Amérique"}},
 };
 

@@ -11,11 +11,13 @@
 //   tree.click(tree.roots()[0]->child(0), true);   // fills and positions the owner
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class Dataset;
 class DatasetCatalogue;
 
 class TreeNode {
@@ -58,6 +60,11 @@ public:
         std::function<void(const QString& path)> openDocument;
         // Asks a number (area adjustment); false when cancelled.
         std::function<bool(const QString& caption, const QString& prompt, double* answer)> askNumber;
+        // An entry point of a record sheet, by sheet and entry name: ("Info_peup", "InitInfo_peup", "0"),
+        // ("Info_pres", "Apply_pattern_agence", key), ("Info_pres", "Lot_choices", QStringList of lots),
+        // ("Info_exec", "Apply_pattern_agence", key), ("Info_exec", "DataSource3DataChange", {}),
+        // ("Info_exec", "InitInfo_exec", key).
+        std::function<void(const QString& sheet, const QString& entry, const QVariant& argument)> callSheet;
         // Called after the tree's shape changed (the view redraws).
         std::function<void()> changed;
     };
@@ -132,6 +139,11 @@ private:
     QString lotAgency(TreeNode* lotNode) const;
     void findFeature(const QString& layer, const QString& key, const QString& field, bool unique);
     void notify();
+    void callSheet(const char* sheet, const char* entry, const QVariant& argument = {});
+    // The budget envelope of the current row of a works-lines dataset ("" when none).
+    static QString envelopeOf(Dataset* lines);
+    // The lots of the current owner's property noProp (a new prescription's lot choices).
+    QStringList lotChoices(const QString& noProp) const;
 
     QSqlDatabase db_;
     DatasetCatalogue* data_;

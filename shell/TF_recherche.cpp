@@ -171,6 +171,24 @@ SearchTree& TF_recherche::tree()
     h.showPropriete = [](const QString& idProp, const QString& option) {
         if (F_main) F_main->ShowPropriete(idProp, option);
     };
+    h.callSheet = [](const QString& sheet, const QString& entry, const QVariant& argument) {
+        const QString text = argument.toString();
+        if (sheet == QLatin1String("Info_peup") && Info_peup) {
+            Info_peup->InitInfo_peup(nullptr, text);
+        } else if (sheet == QLatin1String("Info_pres") && Info_pres) {
+            if (entry == QLatin1String("Lot_choices"))
+                Info_pres->Lot_choices(argument.toStringList());
+            else
+                Info_pres->Apply_pattern_agence(text);
+        } else if (sheet == QLatin1String("Info_exec") && Info_exec) {
+            if (entry == QLatin1String("InitInfo_exec"))
+                Info_exec->InitInfo_exec(nullptr, text);
+            else if (entry == QLatin1String("DataSource3DataChange"))
+                Info_exec->DataSource3DataChange();
+            else
+                Info_exec->Apply_pattern_agence(nullptr, text);
+        }
+    };
     h.changed = [this] { redraw(); };
     return *tree_;
 }

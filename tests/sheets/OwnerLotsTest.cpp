@@ -12,6 +12,7 @@
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
+#include "shell/rules/RecordRules.h"
 
 namespace {
 
@@ -171,6 +172,79 @@ TEST_P(OwnerLotsTest, DuplicateCopiesTheLotIntoANewRow)
     EXPECT_EQ(catalogue_.wwInf_prop->state(), Dataset::State::Insert);
     EXPECT_EQ(catalogue_.wwInf_prop->value("UNITE_C").toString(), QStringLiteral("1234"));
     catalogue_.wwInf_prop->cancel();
+}
+
+TEST_P(OwnerLotsTest, LotEditorsFollowTheCadastralUnit)
+{
+    for (const char* sql : {
+             "INSERT INTO U_cadast (CODE_CADAS, NOM_CADAS) VALUES ('1234', 'Canton A')",
+             "INSERT INTO U_cadast (CODE_CADAS, NOM_CADAS) VALUES ('5678', 'Canton B')",
+             "INSERT INTO Rang (CODE, NOM, UNITE_C) VALUES ('02', 'Rang 2', '1234')",
+             "INSERT INTO Rang (CODE, NOM, UNITE_C) VALUES ('7e', '7e rang', '5678')",
+             "INSERT INTO Municipa (CODE_MUNIC, NOM_MUNIC, REG_ECOL, U_CADAST1) VALUES ('12345', 'Saint-Jean', '2a', '1234')",
+             "INSERT INTO Municipa (CODE_MUNIC, NOM_MUNIC, REG_ECOL, U_CADAST3) VALUES ('23456', 'Ailleurs', '3b', '5678')",
+             "UPDATE Inf_prop SET UNITE_C = '1234' WHERE ID_PROP = '0001010001'",
+         })
+        execSql(db(), QString::fromUtf8(sql));
+    RuleContext context;
+    RecordRules::attach(catalogue_, context);
+    ASSERT_TRUE(lots_->ownerChanged());
+    Dataset* lot = catalogue_.wwInf_prop;
+    Dataset* rangs = catalogue_.wwRang;
+    ASSERT_EQ(lot->value("ID_PROP").toString(), QStringLiteral("0001010001"));
+
+    // Leaving "Rang": only a name the lot's unit lacks adds a rang, coded by its first two characters.
+    struct Case {
+        QString name;
+        bool added;
+        QStringList rangsOfUnit;
+    };
+    const QVector<Case> cases = {
+        {"Rang 2", false, {"02 Rang 2"}},
+        {"  ", false, {"02 Rang 2"}},
+        {"7e rang", true, {"02 Rang 2", "7e 7e rang"}},  // another unit's rang does not count
+        {"7e rang", false, {"02 Rang 2", "7e 7e rang"}},
+    };
+    for (const Case& c : cases) {
+        lots_->rangEntered();
+        EXPECT_TRUE(rangs->filtered());
+        EXPECT_EQ(rangs->recordCount(), c.rangsOfUnit.size() - (c.added ? 1 : 0)) << c.name;
+        EXPECT_EQ(lots_->rangLeft(c.name), c.added) << c.name;
+        EXPECT_FALSE(rangs->filtered());
+        EXPECT_EQ(column("SELECT CODE || ' ' || NOM FROM Rang WHERE UNITE_C = '1234' ORDER BY CODE"), c.rangsOfUnit)
+            << c.name;
+    }
+
+    // The municipality list keeps the unit's municipalities; closing it gives an edited lot
+    // without region its municipality's.
+    Dataset* munic = catalogue_.wwMunicipa;
+    lots_->municipalityListOpened();
+    EXPECT_EQ(munic->recordCount(), 1);
+    lots_->municipalityListClosed();
+    EXPECT_EQ(munic->recordCount(), 2);
+    EXPECT_FALSE(lot->isEditing()) << "a lot not being edited is left alone";
+    struct Region {
+        QString before, after;
+    };
+    for (const Region& r : QVector<Region>{{"", "2a"}, {"zz", "zz"}}) {
+        ASSERT_TRUE(lot->edit());
+        lot->field("MUNICIP").setValue(QStringLiteral("12345"));
+        lot->field("REG_ECOL").setValue(r.before.isEmpty() ? QVariant() : QVariant(r.before));
+        lots_->municipalityListOpened();
+        lots_->municipalityListClosed();
+        EXPECT_EQ(lot->value("REG_ECOL").toString(), r.after) << r.before;
+        lot->cancel();
+    }
+
+    // Entering the unified signature date empties the cancellation date of an edited lot only.
+    execSql(db(), "UPDATE Inf_prop SET DATE_RES_U = :d WHERE ID_PROP = '0001010001'", {{"d", QDate(2020, 1, 2)}});
+    lot->refresh();
+    lots_->signatureDateEntered();
+    EXPECT_FALSE(lot->value("DATE_RES_U").isNull());
+    ASSERT_TRUE(lot->edit());
+    lots_->signatureDateEntered();
+    EXPECT_TRUE(lot->value("DATE_RES_U").isNull());
+    lot->cancel();
 }
 
 TEST(OwnerLotsKeywords, EnglishTextForAnglophoneOwnersInAnyCase)

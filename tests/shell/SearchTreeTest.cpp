@@ -83,6 +83,9 @@ protected:
             properties_ << id + QLatin1Char('/') + option;
         };
         tree_->hooks.showSheet = [this](const QString& s) { shown_ << s; };
+        tree_->hooks.callSheet = [this](const QString& sheet, const QString& entry, const QVariant& arg) {
+            sheetCalls_ << QStringLiteral("%1.%2(%3)").arg(sheet, entry, arg.toString());
+        };
     }
     void TearDown() override
     {
@@ -102,7 +105,7 @@ protected:
     }
 
     std::unique_ptr<SearchTree> tree_;
-    QStringList messages_, properties_, shown_;
+    QStringList messages_, properties_, shown_, sheetCalls_;
     std::vector<MapCall> map_;
 };
 
@@ -210,21 +213,27 @@ TEST_P(SearchTreeTest, ClicksSetTheKeysAndAskTheMap)
         TreeNode* node;
         QString champ, theme, sheet, agency;
         std::vector<MapCall> calls;
+        QStringList sheetCalls;
     };
     TreeNode* presc = lot->child(1)->child(0);
     tree_->fill(presc);
     const QVector<Case> cases = {
-        {lot->child(0)->child(1), "ID_PEUP", "Peuplements", "Info_peup", "", {{"Peuplements", "P000000002", "ID_PEUP", true}}},
-        {presc, "ID_PRESC", "Prescriptions", "Info_pres", "07", {{"Prescriptions", kPresc1, "ID_PRESC", true}}},
+        {lot->child(0)->child(1), "ID_PEUP", "Peuplements", "Info_peup", "", {{"Peuplements", "P000000002", "ID_PEUP", true}},
+         {}},
+        {presc, "ID_PRESC", "Prescriptions", "Info_pres", "07", {{"Prescriptions", kPresc1, "ID_PRESC", true}},
+         {"Info_pres.Apply_pattern_agence()"}},
         // Works lines repeating the first line's polygon ask the map once.
         {presc->child(0)->child(0), "ID_TRAVAUX", "Travaux", "Info_exec", "07",
-         {{"Travaux", "ARC1", "ID_TRAVAUX", true}, {"Travaux", "ARC2", "ID_TRAVAUX", false}}},
+         {{"Travaux", "ARC1", "ID_TRAVAUX", true}, {"Travaux", "ARC2", "ID_TRAVAUX", false}},
+         {"Info_exec.Apply_pattern_agence(07)", "Info_exec.InitInfo_exec(" + kPresc1 + "-2)"}},
     };
     for (const Case& c : cases) {
         map_.clear();
         shown_.clear();
+        sheetCalls_.clear();
         Global_v::No_agence_courant.clear();
         tree_->click(c.node);
+        EXPECT_EQ(sheetCalls_, c.sheetCalls) << c.node->caption;
         EXPECT_EQ(Global_v::Champ_cle_courant, c.champ) << c.node->caption;
         EXPECT_EQ(Global_v::Theme_actif, c.theme) << c.node->caption;
         EXPECT_EQ(shown_, QStringList{c.sheet}) << c.node->caption;
