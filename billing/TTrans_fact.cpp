@@ -20,16 +20,21 @@
 #include <QVBoxLayout>
 
 #include "billing/AdministrativeTransfer.h"
+#include "billing/ForestTransfer.h"
+#include "billing/GeomaticTransfer.h"
 #include "billing/LotCorrection.h"
 #include "billing/TransferPrints.h"
 #include "documents/OwnTemplatePrint.h"
+#include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "reports/ReportDataSource.h"
 #include "sheets/TValid_fonct.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
 
 bool Mode_envoi = false;
 TTrans_fact* Trans_fact = nullptr;
@@ -67,6 +72,20 @@ TTrans_fact::Settings TTrans_fact::programSettings()
     s.dataRoot = Global_v::Path_geomatique;
     s.sessionKey = Global_v::Cle_session;
     s.administrator = Global_v::Mode_administrateur;
+    s.exportFolder = Paths::userFolder();
+    if (F_main) {
+        s.epsg = F_main->mapSettings.epsg();
+        s.worksLayer = [] {
+            MapWorkspace* map = F_main ? F_main->mapWorkspace() : nullptr;
+            return map ? map->vectorLayer(Global_v::Layer_travaux) : nullptr;
+        };
+        s.showExport = [](const QString& path, const QString& layerName) {
+            if (!F_main) return;
+            // The new file replaces a layer of the same name on the map.
+            if (MapWorkspace* map = F_main->mapWorkspace()) map->removeLayer(layerName);
+            F_main->AjoutTheme(QFileInfo(path).absolutePath(), layerName);
+        };
+    }
     return s;
 }
 
@@ -249,8 +268,10 @@ void TTrans_fact::build()
     connect(speedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(speedButton14, &QPushButton::clicked, this, [this] { SpeedButton14Click(); });
     connect(button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    for (QPushButton* later : {SpeedButton15, SpeedButton16, SpeedButton17, SpeedButton18})
-        connect(later, &QPushButton::clicked, this, [] { Messages::show(QStringLiteral("Cette fonction n'est pas encore disponible.")); });
+    connect(SpeedButton15, &QPushButton::clicked, this, [this] { SpeedButton15Click(); });
+    connect(SpeedButton16, &QPushButton::clicked, this, [this] { SpeedButton16Click(); });
+    connect(SpeedButton17, &QPushButton::clicked, this, [this] { SpeedButton17Click(); });
+    connect(SpeedButton18, &QPushButton::clicked, this, [this] { SpeedButton18Click(); });
     connect(criteriaButton, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(speedButton5, &QPushButton::clicked, this, [this] { SpeedButton5Click(); });
     connect(speedButton9, &QPushButton::clicked, this, [this] { SpeedButton9Click(); });
@@ -374,12 +395,15 @@ void TTrans_fact::afterLoading()
 {
     currentLine_ = 0;
     validation_ = AdministrativeValidationResult();
+    forest_ = ForestValidationResult();
+    geomaticRows_.clear();
     showLines();
     SpeedButton4->setEnabled(true);
     SpeedButton15->setEnabled(true);
     SpeedButton17->setEnabled(true);
     SpeedButton1->setEnabled(false);
     SpeedButton16->setEnabled(false);
+    SpeedButton18->setEnabled(false); // an export follows a clean check of the invoice now loaded
 }
 
 void TTrans_fact::showLines()
@@ -421,16 +445,18 @@ void TTrans_fact::SpeedButton4Click()
     }
     validation_ = result;
     validatedCriteria_ = now;
+    geomaticRows_.clear(); // the list is the new validation's
     showRejections();
     SpeedButton1->setEnabled(validation_.transferAllowed());
 }
 
 void TTrans_fact::showRejections()
 {
+    const QVector<Rejection> listed = listedRejections();
     Liste_rejet->clearContents();
-    Liste_rejet->setRowCount(validation_.rejections.size() + 1); // the last row stays empty
-    for (int row = 0; row < validation_.rejections.size(); ++row) {
-        const Rejection& r = validation_.rejections[row];
+    Liste_rejet->setRowCount(listed.size() + 1); // the last row stays empty
+    for (int row = 0; row < listed.size(); ++row) {
+        const Rejection& r = listed[row];
         const QString cells[] = {QString::number(r.record), r.noPresc, r.message, r.nomProd};
         for (int c = 0; c < 4; ++c) Liste_rejet->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
@@ -460,6 +486,66 @@ void TTrans_fact::SpeedButton1Click()
     const bool ok = transfer.run(selection_, validatedCriteria_, &renamed);
     QApplication::restoreOverrideCursor();
     Messages::show(ok ? transfer.doneMessage(renamed) : transfer.error());
+}
+
+void TTrans_fact::SpeedButton15Click()
+{
+    ForestValidationResult result;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    guarded([&] { result = ForestValidation(settings_.context).run(selection_); });
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    forest_ = result;
+    SpeedButton16->setEnabled(forest_.transferAllowed());
+    // A stopped run keeps its lines unprinted: the stop's own message has been shown.
+    if (!forest_.stopped && !forest_.memo.isEmpty())
+        guarded([&] { showPrint(TransferPrints::forestMessages(forest_.memo), false); });
+}
+
+void TTrans_fact::SpeedButton16Click()
+{
+    if (!forest_.transferAllowed()) {
+        Messages::show(QStringLiteral("Validez d'abord sans erreur les données forestières de la facture ou de l'envoi."));
+        return;
+    }
+    ForestTransfer transfer(settings_.db, QSqlDatabase::database(settings_.context.validationConnection, false),
+                            forest_.folder, settings_.context.columnKind);
+    QStringList renamed;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = transfer.run(selection_, &renamed);
+    QApplication::restoreOverrideCursor();
+    if (!ok) return Messages::show(transfer.error());
+    if (!transfer.memo().isEmpty()) guarded([&] { showPrint(TransferPrints::forestMessages(transfer.memo()), false); });
+    Messages::show(transfer.doneMessage(renamed));
+}
+
+void TTrans_fact::SpeedButton17Click()
+{
+    GeomaticTransfer geomatic(settings_.db, settings_.worksLayer ? settings_.worksLayer() : nullptr);
+    QVector<Rejection> rows;
+    QString error;
+    bool ok = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    guarded([&] { ok = geomatic.validate(selection_, &rows, &error); });
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (!ok) {
+        SpeedButton18->setEnabled(false);
+        if (!error.isEmpty()) Messages::show(error);
+        return;
+    }
+    geomaticRows_ += rows; // below the rows already listed
+    showRejections();
+    SpeedButton18->setEnabled(rows.isEmpty());
+}
+
+void TTrans_fact::SpeedButton18Click()
+{
+    if (!SpeedButton18->isEnabled()) return;
+    GeomaticTransfer geomatic(settings_.db, settings_.worksLayer ? settings_.worksLayer() : nullptr);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const GeomaticTransfer::Outcome outcome = geomatic.exportPolygons(selection_, settings_.exportFolder, settings_.epsg);
+    if (outcome.written && settings_.showExport) settings_.showExport(outcome.path, outcome.layerName);
+    QApplication::restoreOverrideCursor();
+    Messages::show(outcome.message);
 }
 
 QString TTrans_fact::chosenTemplate() const
@@ -492,14 +578,15 @@ void TTrans_fact::SpeedButton14Click()
 void TTrans_fact::SpeedButton9Click()
 {
     guarded([&] {
-        showPrint(TransferPrints::errors(settings_.db, settings_.sessionKey, validation_.rejections,
+        showPrint(TransferPrints::errors(settings_.db, settings_.sessionKey, listedRejections(),
                                          QDateTime::currentDateTime()), false);
     });
 }
 
 void TTrans_fact::Liste_rejetSelectCell(int row)
 {
-    const int record = row < validation_.rejections.size() ? validation_.rejections[row].record : 1;
+    const QVector<Rejection> listed = listedRejections();
+    const int record = row < listed.size() ? listed[row].record : 1;
     currentLine_ = qBound(0, record - 1, qMax(0, selection_.shown().size() - 1));
     if (currentLine_ < wwDBGrid1->rowCount()) wwDBGrid1->selectRow(currentLine_);
 }
@@ -526,7 +613,8 @@ InvoiceCorrections::CurrentLine TTrans_fact::line() const
 QString TTrans_fact::selectedRejection() const
 {
     const int row = Liste_rejet->currentRow();
-    return row >= 0 && row < validation_.rejections.size() ? validation_.rejections[row].message : QString();
+    const QVector<Rejection> listed = listedRejections();
+    return row >= 0 && row < listed.size() ? listed[row].message : QString();
 }
 
 void TTrans_fact::Liste_rejetDblClick()

@@ -11,11 +11,13 @@
 #include <functional>
 
 #include "billing/AdministrativeValidation.h"
+#include "billing/ForestValidation.h"
 #include "billing/InvoiceCorrections.h"
 #include "billing/TransferSelection.h"
 #include "sheets/ProvincialValidationContext.h"
 
 class QButtonGroup;
+class QgsVectorLayer;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -39,6 +41,12 @@ public:
         QString sessionKey;
         bool administrator = false;
         QDate today = QDate::currentDate();
+        // The map, for the geomatic commands: the executed-works layer, the export's coordinate
+        // system, and the written export shown on the map. Unset without a map.
+        std::function<QgsVectorLayer*()> worksLayer;
+        int epsg = 32188;
+        std::function<void(const QString& path, const QString& layerName)> showExport;
+        QString exportFolder;   // where Export_<invoice>.shp goes (the per-user folder)
     };
     // The data module's connections and the program's settings.
     static Settings programSettings();
@@ -53,6 +61,10 @@ public:
     void SpeedButton4Click();         // administrative "Validation "
     void SpeedButton8Click();         // refresh: lines reloaded, validation again
     void SpeedButton1Click();         // administrative "Transfert"
+    void SpeedButton15Click();        // forest "Validation "
+    void SpeedButton16Click();        // forest "Transfert"
+    void SpeedButton17Click();        // geomatic "Validation "
+    void SpeedButton18Click();        // geomatic "Transfert"
     void SpeedButton2Click();         // "Transmission"
     void SpeedButton3Click();         // "Réclamation"
     void SpeedButton14Click();        // "Envoi presc."
@@ -74,6 +86,9 @@ public:
     const TransferSelection& selection() const { return selection_; }
     TransferCriteria criteria() const;
     const AdministrativeValidationResult& lastValidation() const { return validation_; }
+    const ForestValidationResult& lastForestValidation() const { return forest_; }
+    // The rejection list's rows: the administrative validation's, then the geomatic ones.
+    QVector<Rejection> listedRejections() const { return validation_.rejections + geomaticRows_; }
     int currentLine() const { return currentLine_; }
 
     // Shows a print: the designer in administrator mode (not for the error list), else the preview.
@@ -119,6 +134,8 @@ private:
     Settings settings_;
     TransferSelection selection_;
     AdministrativeValidationResult validation_;
+    ForestValidationResult forest_;
+    QVector<Rejection> geomaticRows_;
     TransferCriteria validatedCriteria_;
     int currentLine_ = 0;
     QString lotPrescription_;                // the prescription whose lots the double-click showed

@@ -115,4 +115,16 @@ Print errors(const QSqlDatabase& db, const QString& sessionKey, const QVector<Re
     return p;
 }
 
+Print forestMessages(const QStringList& memo)
+{
+    Print p;
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(memo.size());
+    for (const QString& line : memo) rows.append({line});
+    p.rows = std::make_shared<ReportTable>(QStringList{QStringLiteral("LIGNE")}, rows);
+    p.builtIn = QStringLiteral(":/billing/Messages_forestiers.rtm");
+    p.name = QStringLiteral("Validation des données forestières");
+    return p;
+}
+
 } // namespace TransferPrints

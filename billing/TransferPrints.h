@@ -44,4 +44,8 @@ Print dispatch(const TransferSelection& selection, const QString& dataRoot, cons
 Print errors(const QSqlDatabase& db, const QString& sessionKey, const QVector<Rejection>& rejections,
              const QDateTime& now);
 
+// The forest commands' message report ("Validation des données forestières", the window's own
+// layout): one row LIGNE per memo line, flowing over as many pages as it needs.
+Print forestMessages(const QStringList& memo);
+
 } // namespace TransferPrints

@@ -68,8 +68,25 @@ def error_list():
     return listing("Liste des erreurs", "", "Letter", ERROR_COLUMNS, error_header, landscape=True)
 
 
+def forest_messages():
+    """The forest commands' message report: portrait letter, one memo line per detail row."""
+    detail = Section("detail", 0.45)
+    detail.field(0, 0.0, 20.3, 0.45, "LIGNE", size=8)
+
+    def header(h, page_w):
+        h.height = 2.3
+        h.label(0, 0.1, page_w, 0.8, "Validation des données forestières", size=14, bold=True, color="#1f3d1a",
+                align="center")
+        h.label(0, 1.55, 6.0, 0.5, "Message d'erreur:", size=9, bold=True)
+    return catalogue_document("Validation des données forestières", "", "Letter", False, detail,
+                              header_extra=header)
+
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "..", "resources", "billing", "Liste_erreurs.rtm"), "w", encoding="utf-8") as f:
         f.write(error_list())
     print("Liste_erreurs.rtm written")
+    with open(os.path.join(here, "..", "resources", "billing", "Messages_forestiers.rtm"), "w", encoding="utf-8") as f:
+        f.write(forest_messages())
+    print("Messages_forestiers.rtm written")
