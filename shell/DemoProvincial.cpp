@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include "billing/AdministrativeTransfer.h"
+#include "billing/ForestTransfer.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/DbfWriter.h"
@@ -166,6 +167,27 @@ const RequiredField reportFields[] = {
     {"EXECUTANT", "INF_RAP", "EXECUTANT", "Exécutant des travaux"},
 };
 
+struct TransferField {
+    const char* programColumn;
+    const char* programTable;
+    const char* provincialColumn;
+    bool expCode;
+};
+const TransferField transferFields[] = {
+    {"NO_PRESC", "INF_PRES", "NO_PRESC", false},   {"TYPE_ECOL", "INF_PRES", "TYPE_ECO", true},
+    {"TYPE_DEMAN", "INF_PRES", "CONSEILLER", false}, {"CIME_VERTE", "INF_PRES", "CIME_VERTE", false},
+    {"FRICHE", "INF_PRES", "FRICHE", false},       {"BIODIVERS", "INF_PRES", "BIODIVERS", false},
+    {"RAVAGE", "INF_PRES", "RAVAGE", false},       {"ARB_VET_QT", "INF_PRES", "ARBRE_VET", false},
+    {"CHICOT_QT", "INF_PRES", "CHICOT", false},    {"TYPE_COEFD", "INF_PRES", "C_DIST_INV", false},
+    {"TYPE_BAND1", "INF_PRES", "ZONE_PROT", false},
+    {"SURFT_HA", "PRESC_INV", "SURFT_HA", false},  {"SURFT_RES", "PRESC_INV", "SURFT_RES", false},
+    {"VOL_HA", "PRESC_INV", "VOL_HA", false},
+    {"NO_RAP", "INF_RAP", "NO_RAP", false},        {"PAIE_DU", "INF_RAP", "CONSEILLER", false},
+    {"RESP_BAND", "INF_RAP", "RESP_BANDE", false}, {"QTE_ARBV", "INF_RAP", "VETERAN", false},
+    {"QTE_CHIC", "INF_RAP", "CHICOT", false},      {"CONFORME", "INF_RAP", "CONFORME", false},
+    {"DATE_TRAIT", "INF_RAP", "PERIODE", false},   {"NO_PRESC", "INF_PRES_R", "NO_PRESC", false},
+};
+
 // One agency's provincial folder: exchange files (their columns only) and the reference tables.
 void writeAgency(const QSqlDatabase& db, const DemoReference::Agency& agency, const QString& folder)
 {
@@ -177,9 +199,8 @@ void writeAgency(const QSqlDatabase& db, const DemoReference::Agency& agency, co
     // The seven administrative exchange files, empty, in the layout the transfer writes.
     for (const QString& name : AdministrativeTransfer::fileNames())
         write(QDir(folder).filePath(name), AdministrativeTransfer::layout(name), {});
-    write(folder + "/foretpre.dbf", {text("NO_PRESC", 13), number("HAUTEUR", 4), number("AGE", 4), text("DESCRIP", 254)}, {});
-    write(folder + "/volstpre.dbf", {text("NO_PRESC", 13), text("ESSENCE", 3), number("AGE", 3)}, {});
-    write(folder + "/foretrap.dbf", {text("NO_PRESC", 13), text("NO_RAP", 1), text("EXECUTANT", 60)}, {});
+    for (const QString& name : ForestTransfer::fileNames())
+        write(QDir(folder).filePath(name), ForestTransfer::layout(name), {});
 
     // Owners and lots of the agency's municipalities, as the province registered them.
     const QVariantMap mine{{"agency", QString::fromLatin1(agency.code)}};
@@ -263,6 +284,11 @@ void writeAgency(const QSqlDatabase& db, const DemoReference::Agency& agency, co
         dictionary.append({f.programColumn, f.programTable, f.provincialColumn, false, false, QVariant()});
     for (const RequiredField& f : reportFields)
         dictionary.append({f.programColumn, f.programTable, f.provincialColumn, false, false, QVariant()});
+    // What the forest transfer sends besides: columns of the program's tables into fields of the
+    // forest files, the species rows standing together.
+    for (const TransferField& f : transferFields)
+        dictionary.append({f.programColumn, f.programTable, f.provincialColumn, false, false,
+                           f.expCode ? QVariant(QStringLiteral("1")) : QVariant()});
     write(dbf + "Dict_champ_v.dbf", {text("CHAMP_RES", 10), text("TABLE_RES", 10), text("CHAMP_SIG", 10), flag("OUI_NON"),
                                      flag("PCT_ON"), text("EXP_CODE", 10)}, dictionary);
 

@@ -9,6 +9,8 @@
 #include "DbfReadBack.h"
 #include "billing/AdministrativeTransfer.h"
 #include "billing/AdministrativeValidation.h"
+#include "billing/ForestTransfer.h"
+#include "billing/ForestValidation.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
@@ -85,6 +87,58 @@ TEST(DemoTransfer, InvoicesAndDispatchesValidateAndTransfer)
             const auto traitex = DbfReadBack::rows(transferred + "/Traitex.DBF", &error);
             EXPECT_GT(traitex.size(), 1) << error.toStdString();
         }
+        DbConnection::closeConnection(context.validationConnection);
+    }
+    DbConnection::closeConnection(mainName);
+}
+
+// The forest transfer of a clean demonstration dispatch and invoice: the dictionary names only
+// columns and fields that exist, so no row is reported, and the forest files read back.
+TEST(DemoTransfer, ForestFilesOfACleanDispatchAndInvoice)
+{
+    QTemporaryDir dir;
+    DemoData::Options options;
+    options.dataRoot = dir.filePath("Demo");
+    QString error;
+    ASSERT_TRUE(DemoData::createDataRoot(options, &error)) << error.toStdString();
+    ASSERT_TRUE(DemoProvincial::create(options.dataRoot, &error)) << error.toStdString();
+    const QString mainName = "demo_forest_" + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        const QSqlDatabase main = DbConnection::openSqlite(mainName, options.dataRoot + "/MDB/DataKaldo.mdb", false);
+        ProvincialValidationContext context;
+        context.main = main;
+        context.validationConnection = "demo_forest_sigga_" + QUuid::createUuid().toString(QUuid::Id128);
+        context.columnKind = mainDatabaseColumnKind;
+        Messages::Recorder recorder;
+        QStringList why;
+        auto transfer = [&](const TransferSelection& s, const char* file) {
+            const ForestValidationResult v = ForestValidation(context).run(s);
+            if (!v.transferAllowed()) {
+                why << s.number + ": " + v.memo.join(" ");
+                return false;
+            }
+            ForestTransfer t(main, QSqlDatabase::database(context.validationConnection, false), v.folder, mainDatabaseColumnKind);
+            EXPECT_TRUE(t.run(s)) << t.error().toStdString();
+            EXPECT_EQ(t.memo(), QStringList()) << s.number.toStdString();
+            if (DbfReadBack::available()) {
+                QString readError;
+                EXPECT_GT(DbfReadBack::rows(v.folder + "/" + file, &readError).size(), 1) << readError.toStdString();
+            }
+            return true;
+        };
+        bool dispatchDone = false, invoiceDone = false;
+        QSqlQuery q(main);
+        q.exec("SELECT DISTINCT NO_ENVOI FROM Inf_pres WHERE NO_ENVOI IS NOT NULL ORDER BY NO_ENVOI");
+        while (!dispatchDone && q.next())
+            dispatchDone = transfer(TransferLoading::dispatch(main, q.value(0).toString(), TransferSelection::Destination::Forestier),
+                                    "foretpre.dbf");
+        q.exec("SELECT ID FROM Facture ORDER BY ID");
+        while (!invoiceDone && q.next()) {
+            const TransferSelection s = TransferLoading::invoice(main, q.value(0).toLongLong());
+            if (!s.lines.isEmpty()) invoiceDone = transfer(s, "foretrap.dbf");
+        }
+        EXPECT_TRUE(dispatchDone) << why.join("\n").toStdString();
+        EXPECT_TRUE(invoiceDone) << why.join("\n").toStdString();
         DbConnection::closeConnection(context.validationConnection);
     }
     DbConnection::closeConnection(mainName);
