@@ -1,9 +1,13 @@
-// The administrative transfer at an agency's size, on SQLite (20 000 owners, 60 000 lots and
-// prescriptions, 200 000 works lines, one invoice of 2 000 lines over 700 prescriptions and reports,
-// a validation database of 60 000 lots): loading the invoice, its validation against the bare
-// queries it needs, the seven files with staging and swap, and the dBASE writer against GDAL's
-// own dBASE output of the same records.
+// The transfers at an agency's size, on SQLite (20 000 owners, 60 000 lots and prescriptions,
+// 200 000 works lines, one invoice of 2 000 lines over 700 prescriptions and reports, a dispatch of
+// 500 prescriptions of four species rows each, a validation database of 60 000 lots and a
+// 150-row field dictionary, a works layer of 100 000 polygons): loading the invoice, its
+// validation against the bare queries it needs, the seven files with staging and swap, the dBASE
+// writer against GDAL's own dBASE output of the same records, the forest files against the bare
+// reads plus the writer's output, and the works-polygon export against a bare write of the same
+// polygons.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,8 +16,23 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <qgscoordinatereferencesystem.h>
+#include <qgscoordinatetransformcontext.h>
+#include <qgsfeature.h>
+#include <qgsfeatureiterator.h>
+#include <qgsfeaturerequest.h>
+#include <qgsfields.h>
+#include <qgsgeometry.h>
+#include <qgsvectordataprovider.h>
+#include <qgsvectorfilewriter.h>
+#include <qgsvectorlayer.h>
+
 #include "billing/AdministrativeTransfer.h"
 #include "billing/AdministrativeValidation.h"
+#include "billing/ForestTransfer.h"
+#include "billing/GeomaticTransfer.h"
+#include "map/GisApplication.h"
+#include "map/KeyIndex.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/DbfTable.h"
@@ -25,7 +44,10 @@
 namespace {
 
 constexpr int Owners = 20000, Lots = 60000, Lines = 200000, Invoiced = 2000, Prescriptions = 700;
+constexpr int Dispatched = 500, SpeciesRows = 4, DictionaryRows = 150, WorksPolygons = 100000;
 const QString Invoice = QStringLiteral("2023070001");
+const QString Dispatch = QStringLiteral("2023070002");
+QString worksKey(int i) { return QStringLiteral("W%1").arg(i, 9, 10, QChar('0')); }
 
 QString noPresc(int i) { return QStringLiteral("0104107%1").arg(i, 6, 10, QChar('0')); }
 
@@ -132,11 +154,92 @@ struct Fixture {
                 execSql(v, sql);
         });
         DbConnection::closeConnection("bench_valid");
+        forestFixture();
         context.main = db;
         context.validationConnection = "bench_sigga";
         context.columnKind = mainDatabaseColumnKind;
         criteria.programmeYear = "2023";
     }
+
+    // The dispatch with its texts and species rows, the invoiced lines' links, the forest files
+    // and a dictionary of 150 rows over real columns (90 prescription, 10 species, 40 report and
+    // 10 prescription-of-report rows).
+    void forestFixture()
+    {
+        inTransaction(db, [&] {
+            QSqlQuery sp(db), memo(db), send(db);
+            sp.prepare("INSERT INTO Presc_inv (NO_PRESC, ESSENCE, AGE, SURFT_HA, SURFT_RES, VOL_HA) VALUES (?, ?, 40, 10, 8.75, 55.5)");
+            memo.prepare("INSERT INTO Pres_mem (NO_PRESC, DESCRIP, TYPE_MOD, JUST_PPMV) VALUES (?, 'Éclaircie commerciale', 'Coupe', 'Aucune')");
+            send.prepare("UPDATE Inf_pres SET NO_ENVOI = ?, TYPE_ECOL = 'FE: Feuillus', HAUT = '12' WHERE NO_PRESC = ?");
+            for (int p = 0; p < Dispatched; ++p) {
+                for (int k = 0; k < SpeciesRows; ++k) {
+                    sp.addBindValue(noPresc(p));
+                    sp.addBindValue(QStringList{"EPN", "SAB", "BOP", "ERS"}[k]);
+                    sp.exec();
+                }
+                memo.addBindValue(noPresc(p));
+                memo.exec();
+                send.addBindValue(Dispatch);
+                send.addBindValue(noPresc(p));
+                send.exec();
+            }
+            execSql(db, "UPDATE Banque_f SET ID_ARC = 'W' || printf('%09d', (ID * 37) % 100000), R_S = 0, TAUX = 100, "
+                        "R_P = 0, R_D = 0 WHERE NO_FACT = :n", {{"n", Invoice}});
+            execSql(db, "UPDATE TRAVAUX SET CONTRAT_I = 'O'");
+            execSql(db, "INSERT INTO constant (NOM_RECL) VALUES ('Jean Tremblay (1234)')");
+        });
+        const QVector<DbfField> extra = {{"F_TEXTE", 'C', 20, 0}};
+        for (const QString& name : ForestTransfer::fileNames())
+            DbfWriter::write(folder + "/" + name, ForestTransfer::layout(name) + extra, {});
+        const QSqlDatabase v = DbConnection::openSqlite("bench_dict", ValidationDatabase::databasePath(folder), false);
+        auto columns = [&](const char* table, int skip, int n) {
+            QStringList names;
+            const QSqlRecord r = db.record(QString::fromLatin1(table));
+            for (int i = skip; i < r.count() && names.size() < n; ++i) names << r.fieldName(i);
+            return names;
+        };
+        inTransaction(v, [&] {
+            QSqlQuery q(v);
+            q.prepare("INSERT INTO Dict_champ_v (TABLE_RES, CHAMP_RES, CHAMP_SIG, EXP_CODE) VALUES (?, ?, ?, ?)");
+            auto add = [&](const char* table, const QString& column, const QString& field, bool code = false) {
+                for (const QVariant& value : QVariantList{table, column, field, code ? "1" : "0"}) q.addBindValue(value);
+                q.exec();
+            };
+            int rows = 0;
+            for (const QString& c : columns("Inf_pres", 1, 90)) add("INF_PRES", c, "F_TEXTE", rows++ % 10 == 0);
+            for (const char* c : {"AGE", "SURFT_HA", "SURFT_RES", "VOL_HA", "SURFT_HA", "SURFT_RES", "VOL_HA", "AGE",
+                                  "SURFT_HA", "VOL_HA"})
+                add("PRESC_INV", c, QString::fromLatin1(c) == "AGE" ? "F_TEXTE" : c), ++rows;
+            for (const QString& c : columns("Inf_rap", 3, 40)) add("INF_RAP", c, "F_TEXTE"), ++rows;
+            for (const QString& c : columns("Inf_pres", 1, 10)) add("INF_PRES_R", c, "F_TEXTE"), ++rows;
+            if (rows != DictionaryRows) qFatal("dictionary of %d rows", rows);
+        });
+        DbConnection::closeConnection("bench_dict");
+        valid = DbConnection::openSqlite("bench_forest_valid", ValidationDatabase::databasePath(folder), false);
+
+        // The works layer: a grid of 100 000 squares keyed ID_TRAVAUX.
+        QgsVectorLayer memory("Polygon?crs=EPSG:32188&field=ID_TRAVAUX:string(15)", "m", "memory");
+        QgsFeatureList features;
+        features.reserve(WorksPolygons);
+        for (int i = 0; i < WorksPolygons; ++i) {
+            QgsFeature feature(memory.fields());
+            const double x = 290000 + (i % 317) * 20.0, y = 5030000 + (i / 317) * 20.0;
+            feature.setGeometry(QgsGeometry::fromRect(QgsRectangle(x, y, x + 18, y + 18)));
+            feature.setAttribute(0, worksKey(i));
+            features << feature;
+        }
+        memory.dataProvider()->addFeatures(features);
+        QgsVectorFileWriter::SaveVectorOptions options;
+        options.driverName = "ESRI Shapefile";
+        QString error;
+        const QString path = dir.filePath("travaux.shp");
+        QgsVectorFileWriter::writeAsVectorFormatV3(&memory, path, memory.transformContext(), options, &error);
+        works = std::make_unique<QgsVectorLayer>(path, "travaux.shp", "ogr");
+        QDir(dir.path()).mkdir("export");
+    }
+
+    QSqlDatabase valid;
+    std::unique_ptr<QgsVectorLayer> works;
 };
 
 Fixture& fixture()
@@ -270,6 +373,124 @@ void BM_GdalTraitex(benchmark::State& state)
     }
 }
 
+void forestRun(benchmark::State& state, const TransferSelection& s)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        ForestTransfer t(f.db, f.valid, f.folder, mainDatabaseColumnKind);
+        if (!t.run(s)) state.SkipWithError(t.error().toStdString().c_str());
+        if (!t.memo().isEmpty()) state.SkipWithError(t.memo().join(' ').toStdString().c_str());
+    }
+}
+
+void BM_ForestInvoice(benchmark::State& state)
+{
+    forestRun(state, TransferLoading::invoice(fixture().db, fixture().factureId));
+}
+
+void BM_ForestDispatch(benchmark::State& state)
+{
+    forestRun(state, TransferLoading::dispatch(fixture().db, Dispatch, TransferSelection::Destination::Forestier));
+}
+
+// The floor of the forest transfer: the rows it must read (per report its prescription, report,
+// first works line and texts; per prescription its lot, owner, texts and species rows) and the
+// writer's output of as many records of the same fields.
+void forestFloor(benchmark::State& state, bool dispatch)
+{
+    Fixture& f = fixture();
+    auto readAll = [](QSqlQuery& q) {
+        int n = 0;
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i) n += q.value(i).isValid();
+        return n;
+    };
+    const QStringList statements =
+        dispatch ? QStringList{"SELECT * FROM Inf_pres WHERE NO_PRESC = ?", "SELECT * FROM Inf_prop WHERE ID_PROP = ?",
+                               "SELECT * FROM Inf_prod WHERE NO_ACT = ?", "SELECT * FROM Pres_mem WHERE NO_PRESC = ?",
+                               "SELECT * FROM Presc_inv WHERE NO_PRESC = ?"}
+                 : QStringList{"SELECT * FROM Inf_pres WHERE NO_PRESC = ?", "SELECT * FROM Inf_rap WHERE NO_PRESC = ? AND NO_RAP = '1'",
+                               "SELECT * FROM Banque_f WHERE NO_PRESC = ? AND NO_RAP = '1' ORDER BY ID",
+                               "SELECT * FROM Rap_mem WHERE NO_PRESC = ? AND NO_RAP = '1'"};
+    const int records = dispatch ? Dispatched : Prescriptions;
+    for (auto _ : state) {
+        int n = 0;
+        for (int p = 0; p < records; ++p)
+            for (const QString& sql : statements) {
+                QSqlQuery q(f.db);
+                q.prepare(sql);
+                q.addBindValue(sql.contains("Inf_prop") ? QStringLiteral("L%1").arg(p, 9, 10, QChar('0'))
+                               : sql.contains("Inf_prod") ? QString::number(p % Owners).rightJustified(5, '0')
+                                                          : noPresc(p));
+                q.exec();
+                n += readAll(q);
+            }
+        for (const QString& name : dispatch ? QStringList{"foretpre.dbf", "volstpre.dbf"} : QStringList{"foretrap.dbf"}) {
+            DbfTable t;
+            t.open(f.folder + "/" + name);
+            const int count = name == "volstpre.dbf" ? records * SpeciesRows : records;
+            for (int i = 0; i < count; ++i) {
+                t.append();
+                for (int c = 0; c < t.fields().size(); ++c)
+                    t.set(c, t.fields()[c].type == 'N' ? QVariant(1 + i % 50) : QVariant(QStringLiteral("T%1").arg(i)));
+            }
+            QFile out(f.dir.filePath("floor.dbf"));
+            out.open(QIODevice::WriteOnly);
+            out.write(t.fileBytes(QDate::currentDate()));
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void BM_ForestInvoiceFloor(benchmark::State& state) { forestFloor(state, false); }
+void BM_ForestDispatchFloor(benchmark::State& state) { forestFloor(state, true); }
+
+void BM_GeomaticExport(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const TransferSelection s = TransferLoading::invoice(f.db, f.factureId);
+    for (auto _ : state) {
+        const GeomaticTransfer::Outcome o = GeomaticTransfer(f.db, f.works.get()).exportPolygons(s, f.dir.filePath("export"), 32188);
+        if (!o.written || o.polygons != Invoiced) state.SkipWithError(o.message.toStdString().c_str());
+    }
+}
+
+// The same 2 000 polygons, fetched beforehand, written by a bare file writer.
+void BM_GeomaticBareWrite(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const TransferSelection s = TransferLoading::invoice(f.db, f.factureId);
+    const KeyIndex index = KeyIndex::build(f.works.get(), "ID_TRAVAUX");
+    QgsFeatureIds ids;
+    QVector<qint64> order;
+    for (int i = 0; i < s.lines.size(); ++i)
+        for (qint64 id : index.ids(s.lines.text(i, "Id_arc"))) {
+            ids.insert(id);
+            order << id;
+        }
+    QHash<qint64, QgsGeometry> geometries;
+    QgsFeature feature;
+    QgsFeatureIterator it = f.works->getFeatures(QgsFeatureRequest().setFilterFids(ids).setNoAttributes());
+    while (it.nextFeature(feature)) geometries.insert(feature.id(), feature.geometry());
+    QgsFields fields;
+    for (const char* name : {"NOPRESC", "DATE_R", "CODE_PR", "ID_KALDO"}) fields.append(QgsField(name, QVariant::String, "String", 15));
+    for (auto _ : state) {
+        QgsVectorFileWriter::SaveVectorOptions options;
+        options.driverName = "ESRI Shapefile";
+        std::unique_ptr<QgsVectorFileWriter> writer(QgsVectorFileWriter::create(
+            f.dir.filePath("bare.shp"), fields, QgsWkbTypes::Polygon, QgsCoordinateReferenceSystem("EPSG:32188"),
+            QgsCoordinateTransformContext(), options));
+        for (int i = 0; i < order.size(); ++i) {
+            QgsFeature out(fields);
+            out.setGeometry(geometries.value(order[i]));
+            QgsAttributes values;
+            values << QVariant("P") << QVariant("23101") << QVariant("2011") << QVariant("W");
+            out.setAttributes(values);
+            writer->addFeature(out);
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadInvoice)->Unit(benchmark::kMillisecond);
@@ -278,10 +499,16 @@ BENCHMARK(BM_ValidationBareQueries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransferSevenFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriterTraitex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GdalTraitex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForestInvoice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForestInvoiceFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForestDispatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForestDispatchFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeomaticExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeomaticBareWrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    auto app = GisApplication::create(argc, argv, false); // the works layer is read through the map library
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
