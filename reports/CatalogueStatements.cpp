@@ -4,34 +4,19 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "reports/ConditionParser.h"
 
 namespace CatalogueStatements {
 
 using ConditionText::Bound;
 
-Bound joined(const QString& joiner, const QString& condition, const QSqlDatabase& db)
+Bound joined(const QString& joiner, const QString& condition, const QString& statement, const QSqlDatabase& db)
 {
-    const QString trimmed = condition.trimmed();
-    if (trimmed.isEmpty()) return {};
-    // Some dialogs start their condition with its own AND.
-    const bool ownAnd = trimmed.startsWith(QLatin1String("AND "), Qt::CaseInsensitive);
-    Bound out{ownAnd && joiner.trimmed().compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" ")
-                                                                                               : joiner,
-              {}};
-    out += ConditionText::bind(condition, db);
+    Bound parsed = ConditionParser::parse(condition, ConditionParser::tablesOf(statement), db);
+    if (parsed.text.isEmpty()) return {};
+    Bound out{joiner, {}};
+    out += parsed;
     return out;
-}
-
-QString checkedOrder(const QString& order)
-{
-    static const QRegularExpression item(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*\\.)?[A-Za-z_][A-Za-z0-9_]*"
-                                                        "(\\s+(ASC|DESC))?\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QStringList items = order.split(',');
-    for (const QString& i : items)
-        if (!item.match(i).hasMatch())
-            throw DatasetError(QStringLiteral("L'ordre demandé « %1 » n'est pas une liste de champs.").arg(order));
-    return order.trimmed();
 }
 
 QString listMapField(QChar letter)
@@ -92,8 +77,10 @@ Bound list(const CatalogueCodes::Code& code, const CatalogueRequest& request, co
         throw DatasetError(QStringLiteral("Le code de rapport « %1 » est inconnu.").arg(code.code));
     }
     Bound out = ConditionText::bind(head, db);
-    out += joined(joiner, request.Mrequete, db);
-    if (!request.Mordre.trimmed().isEmpty()) out += QStringLiteral(" ORDER BY ") + checkedOrder(request.Mordre);
+    out += joined(joiner, request.Mrequete, head, db);
+    if (!request.Mordre.trimmed().isEmpty())
+        out += QStringLiteral(" ORDER BY ")
+               + ConditionParser::order(request.Mordre, ConditionParser::tablesOf(head), db);
     return out;
 }
 
@@ -105,7 +92,7 @@ Bound plantStock(const CatalogueRequest& request, const QSqlDatabase& db)
                   "D.No_rap AND D.Code_stock = S.No_stock AND D.No_presc = C.No_presc AND C.ID_PROP = L.ID_PROP AND "
                   "L.no_act = P.No_act AND L.Municip = M.Code_munic"),
               {}};
-    out += joined(QStringLiteral(" AND "), request.Mrequete, db);
+    out += joined(QStringLiteral(" AND "), request.Mrequete, out.text, db);
     out += QStringLiteral(" ORDER BY S.No_stock");
     return out;
 }
@@ -124,7 +111,7 @@ Bound programming(const CatalogueRequest& request, const QSqlDatabase& db)
             "T.program,T.Env_budget,L.Unite_c,L.rang,L.Lot,T.Code_int,L.Id_prop,T.ID FROM Banque_t T, Inf_pres C, "
             "Inf_prop L, Inf_prod P, Travaux D WHERE T.No_presc = C.No_presc AND C.ID_PROP = L.ID_PROP AND "
             "L.no_act = P.No_act AND T.Code_int = D.Code_int");
-    out += joined(QStringLiteral(" AND "), request.Mrequete, db);
+    out += joined(QStringLiteral(" AND "), request.Mrequete, out.text, db);
     out += QStringLiteral(" ORDER BY P.Nom_prod,L.No_prop");
     return out;
 }

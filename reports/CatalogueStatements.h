@@ -17,11 +17,9 @@ ConditionText::Bound programming(const CatalogueRequest& request, const QSqlData
 // The map result field of a list letter: "ID_PROP" (L), "ID_PEUP" (M), "ID_PRESC" (C), else empty.
 QString listMapField(QChar letter);
 
-// An ORDER BY list of the query builder: column references separated by commas, each optionally
-// followed by ASC or DESC. Throws DatasetError on anything else.
-QString checkedOrder(const QString& order);
-
-// " AND <condition>" (or "WHERE …") with its values bound; nothing when the condition is blank.
-ConditionText::Bound joined(const QString& joiner, const QString& condition, const QSqlDatabase& db);
+// " AND (<condition>)" (or "WHERE …"), the condition read by the condition parser against the tables
+// of the statement's last FROM part; nothing when the condition is blank. Throws DatasetError.
+ConditionText::Bound joined(const QString& joiner, const QString& condition, const QString& statement,
+                            const QSqlDatabase& db);
 
 } // namespace CatalogueStatements

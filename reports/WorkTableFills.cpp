@@ -41,7 +41,7 @@ FillResult byInvoice(const FillContext& c)
                                    "L.Municip = M.Code_munic")
                         .arg(history ? "Banque_h" : "Banque_f"),
                     {}};
-    statement += CatalogueStatements::joined(" AND ", c.request.Mrequete, c.settings.db);
+    statement += CatalogueStatements::joined(" AND ", c.request.Mrequete, statement.text, c.settings.db);
     statement += QStringLiteral(" ORDER BY T.ID");
     const auto lines = WorkRows::select(c.settings.db, statement);
     const WorkRows::Catalogue catalogue = WorkRows::Catalogue::read(c.settings.db);
@@ -131,7 +131,7 @@ FillResult plants(const FillContext& c)
                                    "C.No_presc AND C.ID_PROP = L.ID_PROP AND L.no_act = P.No_act AND L.Municip = "
                                    "M.Code_munic"),
                     {}};
-    statement += CatalogueStatements::joined(" AND ", q.Mrequete, db);
+    statement += CatalogueStatements::joined(" AND ", q.Mrequete, statement.text, db);
     statement += QStringLiteral(" ORDER BY D.ID");
 
     // The works lines that make a request count: its prescription's lines in the chosen states,

@@ -80,7 +80,7 @@ Bound followUpStatement(const FillContext& c, const QVector<Group>& groups)
         if (!out.text.isEmpty()) out.text += QStringLiteral(" UNION ALL ");
         out.text += QStringLiteral("SELECT %1,'%2' AS GRP_SRC FROM %3 %4")
                         .arg(selectLine(g), g == Group::History ? "H" : "F", fromLine(g), where);
-        out += CatalogueStatements::joined(QStringLiteral(" AND "), c.request.Mrequete, c.settings.db);
+        out += CatalogueStatements::joined(QStringLiteral(" AND "), c.request.Mrequete, out.text, c.settings.db);
     }
     return out;
 }
@@ -213,7 +213,7 @@ FillResult plan(const FillContext& c)
                         "Inf_prod P, Municipa M, U_cadast C WHERE T.Id_peup = E.Id_peup AND T.id_prop = L.Id_prop "
                         "AND L.no_act = P.No_act AND L.Municip = M.Code_munic AND L.Unite_c = C.Code_cadas"),
                     {}};
-    statement += CatalogueStatements::joined(QStringLiteral(" AND "), c.request.Mrequete, c.settings.db);
+    statement += CatalogueStatements::joined(QStringLiteral(" AND "), c.request.Mrequete, statement.text, c.settings.db);
     const auto lines = WorkRows::select(c.settings.db, statement);
     const ReportTable& t = *lines;
     Writer w(15, c.request.Mtitre);
@@ -247,7 +247,7 @@ FillResult comparative(const FillContext& c)
                           "C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = P.No_act AND L.Municip = M.Code_munic",
                     {}};
     statement.text.prepend(QStringLiteral("SELECT "));
-    statement += CatalogueStatements::joined(QStringLiteral(" AND "), c.request.Mrequete, c.settings.db);
+    statement += CatalogueStatements::joined(QStringLiteral(" AND "), c.request.Mrequete, statement.text, c.settings.db);
     const auto lines = WorkRows::select(c.settings.db, statement);
     const WorkRows::Rates rates = WorkRows::Rates::read(c.settings.db);
     const ReportTable& t = *lines;

@@ -2,12 +2,14 @@
 // owner) computed by the database: each pass adds its sums to Tmp_rap1 with one INSERT … SELECT …
 // GROUP BY, and the report reads the passes merged by row key. A sum that no line adds to stays
 // empty; a line that adds nothing still makes its row.
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
+#include "reports/ConditionParser.h"
 #include "reports/ReportDataSource.h"
 
 namespace CatalogueFills {
@@ -49,10 +51,15 @@ void run(const FillContext& c, const Pass& p)
 
 Bound bound(const QString& text, const QSqlDatabase& db) { return ConditionText::bind(text, db); }
 
-// The condition with the pass's own state clause in place of the dialog's.
-Bound passCondition(const FillContext& c, const Bound& clause)
+// The condition with the pass's own state clause in place of the dialog's, read against the tables
+// of the pass's FROM part (which ends with its own AND).
+Bound passCondition(const FillContext& c, const Bound& from, const Bound& clause)
 {
-    Bound out = ConditionText::bind(ConditionText::replaceStateClause(c.request.Mrequete, QString()), c.settings.db);
+    static const QRegularExpression closingAnd(QStringLiteral("\\bAND\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    QString own = ConditionText::replaceStateClause(c.request.Mrequete, QString());
+    own.remove(closingAnd);
+    Bound out = ConditionParser::parse(own, ConditionParser::tablesOf(from.text), c.settings.db);
+    if (!out.text.isEmpty()) out += QStringLiteral(" AND ");
     out += clause;
     return out;
 }
@@ -157,7 +164,7 @@ FillResult byActivity(const FillContext& c)
                                "AND L.Municip = M.Code_munic")
                     .arg(historyGroup(Metat) ? "Banque_h" : "Banque_f"),
                 {}};
-    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, db);
+    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
     for (const Bound& key : {municipality, all}) {
         // The state tests are bound: the sums' values come before those of FROM … WHERE.
         Bound sql{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, MUNICIPAL, CODE_ACT, CODE_INT, TRAITEMENT, GROUPE, "
@@ -183,7 +190,7 @@ FillResult byActivity(const FillContext& c)
                                       "T.Code_int = D.Code_int AND T.Code_int = X.Code_int AND T.Env_budget = "
                                       "X.Env_budget AND "),
                        {}};
-        progress += passCondition(c, stateIn("EX"));
+        progress += passCondition(c, progress, stateIn("EX"));
         // A municipality row only gains the areas above 0; the all-municipalities row gains them all.
         const QString f = QStringLiteral("COALESCE(T.SUPERF_F, 0)");
         const QString m = f + QStringLiteral(" * X.TAUX_AR");
@@ -200,7 +207,7 @@ FillResult byActivity(const FillContext& c)
                                         "P.No_act AND L.Municip = M.Code_munic AND T.Code_int = D.Code_int AND "
                                         "T.Code_int = X.Code_int AND T.Env_budget = X.Env_budget AND "),
                          {}};
-        prescribed += passCondition(c, prescribedClause(c));
+        prescribed += passCondition(c, prescribed, prescribedClause(c));
         const QString sp = QStringLiteral("COALESCE(T.S_PROGRAM, 0)");
         for (const Bound& key : {municipality, all}) {
             Pass p = activityPass("MUNICIPAL", key, "D.CODE_ACT", "T.CODE_INT", prescribed);
@@ -237,7 +244,7 @@ FillResult byTechnician(const FillContext& c)
                                "Inf_prop L, Inf_prod P, Municipa M WHERE T.No_presc = R.No_presc AND T.No_rap = "
                                "R.No_rap AND T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = P.No_act "
                                "AND L.Municip = M.Code_munic")};
-    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, db);
+    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
     for (const Bound& key : {Bound{QStringLiteral("R.RESP_EX"), {}}, all}) {
         // The state tests are bound: the sums come first among the values, so they are built first.
         Bound sql{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, RESP_EX, CODE_ACT, CODE_INT, TRAITEMENT, GROUPE, "
@@ -262,7 +269,7 @@ FillResult byTechnician(const FillContext& c)
                                     "AND L.Municip = M.Code_munic AND T.Code_int = D.Code_int AND T.Code_int = "
                                     "X.Code_int AND T.Env_budget = X.Env_budget AND "),
                      {}};
-    prescribed += passCondition(c, prescribedClause(c));
+    prescribed += passCondition(c, prescribed, prescribedClause(c));
     const QString sp = QStringLiteral("COALESCE(T.S_PROGRAM, 0)");
     for (const Bound& key : {Bound{QStringLiteral("C.RESP"), {}}, all}) {
         Pass p = activityPass("RESP_EX", key, "D.CODE_ACT", "T.CODE_INT", prescribed);
@@ -286,7 +293,7 @@ FillResult byOwner(const FillContext& c)
                                "C.id_prop = L.Id_prop AND L.no_act = P.No_act")
                     .arg(historyGroup(Metat) ? "Banque_h" : "Banque_f"),
                 {}};
-    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, db);
+    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
     Bound sql{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, No_act, Nom_prod, Mont_fact, Mont_exec, Mont_total) "
                              "SELECT ?, L.No_act, MIN(P.Nom_prod), "),
               {c.runKey}};
@@ -309,7 +316,7 @@ FillResult byOwner(const FillContext& c)
                                       "T.Code_int = D.Code_int AND T.Code_int = X.Code_int AND T.Env_budget = "
                                       "X.Env_budget AND "),
                        {}};
-        p.from += passCondition(c, stateIn("EX"));
+        p.from += passCondition(c, p.from, stateIn("EX"));
         run(c, p);
     }
     FillResult result;

@@ -1,0 +1,479 @@
+#include "reports/ConditionParser.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+
+namespace ConditionParser {
+
+using ConditionText::Bound;
+
+namespace {
+
+[[noreturn]] void refuse(const QString& why)
+{
+    throw DatasetError(QStringLiteral("La condition ne peut pas être utilisée : %1").arg(why));
+}
+
+QString stripBrackets(QString name)
+{
+    name = name.trimmed();
+    if (name.startsWith('[') && name.endsWith(']')) name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// ---- Columns of the statement's tables --------------------------------------------------------
+
+struct Column {
+    QString text;      // as written in the condition, checked
+    bool isText = false;
+};
+
+class Schema {
+public:
+    Schema(const Tables& tables, const QSqlDatabase& db) : tables_(tables), db_(db) {}
+
+    Column resolve(const QString& ref)
+    {
+        const int dot = ref.indexOf('.');
+        const QString field = dot < 0 ? ref : ref.mid(dot + 1);
+        if (dot >= 0) {
+            const QString alias = ref.left(dot);
+            for (const Table& t : tables_)
+                if (t.alias.compare(alias, Qt::CaseInsensitive) == 0) {
+                    const QSqlRecord& r = record(t.name);
+                    const int i = r.indexOf(field);
+                    if (i < 0)
+                        refuse(QStringLiteral("le champ « %1 » n'existe pas dans la table %2.").arg(ref, t.name));
+                    return {ref, r.field(i).type() == QVariant::String};
+                }
+            refuse(QStringLiteral("« %1 » ne désigne aucune table de cette liste.").arg(alias));
+        }
+        for (const Table& t : tables_) {
+            const QSqlRecord& r = record(t.name);
+            const int i = r.indexOf(field);
+            if (i >= 0) return {ref, r.field(i).type() == QVariant::String};
+        }
+        refuse(QStringLiteral("le champ « %1 » n'existe dans aucune table de cette liste.").arg(ref));
+    }
+
+private:
+    const QSqlRecord& record(const QString& table)
+    {
+        auto it = records_.find(table);
+        if (it == records_.end()) {
+            const bool fold = DatasetSql::isPostgres(db_) && DatasetSql::isPlainName(table);
+            it = records_.insert(table, db_.record(fold ? table.toLower() : table));
+        }
+        return *it;
+    }
+
+    Tables tables_;
+    QSqlDatabase db_;
+    QHash<QString, QSqlRecord> records_;
+};
+
+// ---- Tokens -----------------------------------------------------------------------------------
+
+enum class Kind { Name, Text, Number, Date, Open, Close, Comma, Compare, End };
+
+struct Token {
+    Kind kind = Kind::End;
+    QString text; // the name, the value without quotes, the operator
+    int at = 0;
+};
+
+QList<Token> tokens(const QString& s)
+{
+    QList<Token> out;
+    const int n = s.size();
+    int i = 0;
+    auto isNameStart = [](QChar c) { return c.isLetter() || c == '_'; };
+    auto isNamePart = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        Token t;
+        t.at = i;
+        if (c == '"' || c == '\'') {
+            int j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        t.text += c;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                t.text += s[j++];
+            }
+            if (!closed) refuse(QStringLiteral("un guillemet n'est pas fermé (%1).").arg(s.mid(i, 40)));
+            t.kind = Kind::Text;
+            i = j + 1;
+        } else if (c == '#') {
+            const int close = s.indexOf('#', i + 1);
+            if (close < 0) refuse(QStringLiteral("une date n'est pas fermée par « # » (%1).").arg(s.mid(i, 20)));
+            t.kind = Kind::Date;
+            t.text = s.mid(i + 1, close - i - 1);
+            i = close + 1;
+        } else if (c.isDigit() || (c == '-' && i + 1 < n && s[i + 1].isDigit()
+                                   && (out.isEmpty() || out.back().kind == Kind::Compare
+                                       || out.back().kind == Kind::Open || out.back().kind == Kind::Comma))) {
+            int j = i + 1;
+            while (j < n && (s[j].isDigit() || s[j] == '.')) ++j;
+            t.kind = Kind::Number;
+            t.text = s.mid(i, j - i);
+            i = j;
+        } else if (isNameStart(c) || c == '[') {
+            // A name, optionally table.field; brackets may surround either part.
+            int j = i;
+            for (int part = 0; part < 2; ++part) {
+                if (j < n && s[j] == '[') {
+                    const int close = s.indexOf(']', j);
+                    if (close < 0) refuse(QStringLiteral("un crochet n'est pas fermé (%1).").arg(s.mid(i, 30)));
+                    t.text += stripBrackets(s.mid(j, close - j + 1));
+                    j = close + 1;
+                } else if (j < n && isNameStart(s[j])) {
+                    const int from = j;
+                    while (j < n && isNamePart(s[j])) ++j;
+                    t.text += s.mid(from, j - from);
+                } else {
+                    refuse(QStringLiteral("un nom de champ est incomplet (%1).").arg(s.mid(i, 30)));
+                }
+                if (part == 0 && j < n && s[j] == '.') {
+                    t.text += '.';
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            static const QRegularExpression plain(QStringLiteral("^[\\w]+(\\.[\\w]+)?$"));
+            if (!plain.match(t.text).hasMatch())
+                refuse(QStringLiteral("le nom « %1 » n'est pas un nom de champ.").arg(t.text));
+            t.kind = Kind::Name;
+            i = j;
+        } else if (c == '(' || c == ')' || c == ',') {
+            t.kind = c == '(' ? Kind::Open : c == ')' ? Kind::Close : Kind::Comma;
+            t.text = c;
+            ++i;
+        } else if (c == '=' || c == '<' || c == '>') {
+            t.kind = Kind::Compare;
+            t.text = c;
+            ++i;
+            if (i < n && ((c == '<' && (s[i] == '>' || s[i] == '=')) || (c == '>' && s[i] == '='))) t.text += s[i++];
+        } else {
+            refuse(QStringLiteral("le caractère « %1 » n'est pas permis (%2).").arg(c).arg(s.mid(i, 30)));
+        }
+        out << t;
+    }
+    Token end;
+    end.at = n;
+    out << end;
+    return out;
+}
+
+QVariant dateValue(const QString& text)
+{
+    for (const char* format : {"yyyy-MM-dd", "MM/dd/yyyy", "M/d/yyyy", "yyyy/MM/dd"}) {
+        const QDate d = QDate::fromString(text.trimmed(), QString::fromLatin1(format));
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+QString rightTrimmed(QString value)
+{
+    while (!value.isEmpty() && value.back().isSpace()) value.chop(1);
+    return value;
+}
+
+// ---- Grammar ----------------------------------------------------------------------------------
+//   or := and { OR and }      and := not { AND not }      not := NOT not | "(" or ")" | predicate
+//   predicate := operand ( compare operand | [NOT] IN "(" values ")" | IS [NOT] NULL | [NOT] LIKE text )
+
+struct Operand {
+    Bound sql;
+    bool column = false;
+    bool textColumn = false;
+    bool textValue = false; // a quoted text: compared through UPPER when the column is text
+};
+
+class Parser {
+public:
+    Parser(const QString& source, Schema& schema, const QSqlDatabase& db)
+        : source_(source), tokens_(tokens(source)), schema_(schema), db_(db)
+    {
+    }
+
+    Bound condition()
+    {
+        Bound b = orExpression();
+        if (peek().kind != Kind::End) unexpected();
+        return b;
+    }
+
+private:
+    const Token& peek() const { return tokens_[pos_]; }
+    Token next() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
+    bool keyword(const char* word) const
+    {
+        return peek().kind == Kind::Name && peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool accept(const char* word)
+    {
+        if (!keyword(word)) return false;
+        ++pos_;
+        return true;
+    }
+    [[noreturn]] void unexpected() const
+    {
+        if (peek().kind == Kind::End) refuse(QStringLiteral("elle se termine trop tôt."));
+        refuse(QStringLiteral("« %1 » est inattendu à cet endroit (%2).")
+                   .arg(peek().kind == Kind::Text ? '"' + peek().text + '"' : peek().text,
+                        source_.mid(peek().at, 30).trimmed()));
+    }
+    void expect(Kind kind)
+    {
+        if (peek().kind != kind) unexpected();
+        ++pos_;
+    }
+
+    Bound orExpression()
+    {
+        Bound b = andExpression();
+        while (accept("OR")) {
+            b += QStringLiteral(" OR ");
+            b += andExpression();
+        }
+        return b;
+    }
+
+    Bound andExpression()
+    {
+        Bound b = notExpression();
+        while (accept("AND")) {
+            b += QStringLiteral(" AND ");
+            b += notExpression();
+        }
+        return b;
+    }
+
+    Bound notExpression()
+    {
+        if (accept("NOT")) return Bound{QStringLiteral("NOT "), {}} + notExpression();
+        if (peek().kind == Kind::Open) {
+            ++pos_;
+            Bound b{QStringLiteral("("), {}};
+            b += orExpression();
+            expect(Kind::Close);
+            b += QStringLiteral(")");
+            return b;
+        }
+        return predicate();
+    }
+
+    static bool isReserved(const QString& word)
+    {
+        static const QStringList words{"AND", "OR", "NOT", "IN", "IS", "NULL", "LIKE", "SELECT"};
+        return words.contains(word.toUpper());
+    }
+
+    Operand operand()
+    {
+        const Token t = peek();
+        Operand o;
+        switch (t.kind) {
+        case Kind::Name: {
+            if (t.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                || t.text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+                o.sql = {QStringLiteral("?"), {DatasetSql::toDb(db_, t.text.toUpper() == QLatin1String("TRUE"))}};
+                break;
+            }
+            if (isReserved(t.text)) unexpected();
+            const Column c = schema_.resolve(t.text);
+            o.sql.text = c.text;
+            o.column = true;
+            o.textColumn = c.isText;
+            break;
+        }
+        case Kind::Text:
+            o.sql = {QStringLiteral("?"), {rightTrimmed(t.text)}};
+            o.textValue = true;
+            break;
+        case Kind::Number: {
+            bool whole = false;
+            const qlonglong w = t.text.toLongLong(&whole);
+            bool ok = whole;
+            const double d = whole ? 0 : t.text.toDouble(&ok);
+            if (!ok) refuse(QStringLiteral("« %1 » n'est pas un nombre.").arg(t.text));
+            o.sql = {QStringLiteral("?"), {whole ? QVariant(w) : QVariant(d)}};
+            break;
+        }
+        case Kind::Date: {
+            const QVariant d = dateValue(t.text);
+            if (!d.isValid()) refuse(QStringLiteral("la date « #%1# » est illisible.").arg(t.text));
+            o.sql = {QStringLiteral("?"), {DatasetSql::toDb(db_, d)}};
+            break;
+        }
+        default:
+            unexpected();
+        }
+        ++pos_;
+        return o;
+    }
+
+    // A text column compared with a text: both sides without case, the column without its blanks.
+    static Bound compared(const Operand& o, bool folded)
+    {
+        if (!folded) return o.sql;
+        if (o.column && o.textColumn) return Bound{"UPPER(RTRIM(" + o.sql.text + "))", o.sql.values};
+        if (o.textValue) return Bound{QStringLiteral("UPPER(?)"), o.sql.values};
+        return o.sql;
+    }
+
+    Bound predicate()
+    {
+        Operand left = operand();
+        if (accept("IS")) {
+            const bool negated = accept("NOT");
+            if (!accept("NULL")) unexpected();
+            if (!left.column) refuse(QStringLiteral("« Is Null » doit suivre un champ."));
+            return left.sql + Bound{negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"), {}};
+        }
+        const bool negated = accept("NOT");
+        if (accept("IN")) {
+            if (!left.column) refuse(QStringLiteral("« IN » doit suivre un champ."));
+            expect(Kind::Open);
+            QList<Operand> items;
+            bool anyText = false;
+            while (true) {
+                if (peek().kind == Kind::Name) unexpected(); // values only: no field, no sub-select
+                items << operand();
+                anyText = anyText || items.back().textValue;
+                if (peek().kind == Kind::Comma) {
+                    ++pos_;
+                    continue;
+                }
+                expect(Kind::Close);
+                break;
+            }
+            const bool folded = left.textColumn && anyText;
+            Bound b = compared(left, folded);
+            b += negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (");
+            for (int i = 0; i < items.size(); ++i) {
+                if (i) b += QStringLiteral(", ");
+                b += compared(items[i], folded);
+            }
+            b += QStringLiteral(")");
+            return b;
+        }
+        if (accept("LIKE")) {
+            if (!left.column || peek().kind != Kind::Text) refuse(QStringLiteral("« LIKE » compare un champ à un texte."));
+            Operand pattern = operand();
+            QString p = pattern.sql.values.first().toString();
+            p.replace('*', '%');
+            p.replace('?', '_');
+            pattern.sql.values = {p};
+            return compared(left, left.textColumn) + Bound{negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "), {}}
+                   + compared(pattern, left.textColumn);
+        }
+        if (negated) unexpected();
+        if (peek().kind != Kind::Compare) {
+            if (peek().kind == Kind::End) refuse(QStringLiteral("une comparaison manque après « %1 ».").arg(left.sql.text));
+            unexpected();
+        }
+        const QString op = next().text;
+        Operand right = operand();
+        if (!left.column && !right.column) refuse(QStringLiteral("une comparaison doit porter sur un champ."));
+        // A number compared with a text column is read as text, as the old engine did.
+        for (Operand* o : {&right, &left}) {
+            const Operand& other = o == &right ? left : right;
+            if (!o->column && !o->textValue && other.textColumn && o->sql.values.size() == 1
+                && o->sql.values.first().type() != QVariant::String)
+                o->sql.values = {o->sql.values.first().toString()};
+        }
+        const bool folded = (left.textColumn && right.textValue) || (right.textColumn && left.textValue);
+        return compared(left, folded) + Bound{' ' + op + ' ', {}} + compared(right, folded);
+    }
+
+    QString source_;
+    QList<Token> tokens_;
+    int pos_ = 0;
+    Schema& schema_;
+    QSqlDatabase db_;
+};
+
+QString withoutOpeningAnd(const QString& condition)
+{
+    static const QRegularExpression opening(QStringLiteral("^\\s*AND\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString c = condition;
+    return c.remove(opening);
+}
+
+} // namespace
+
+Tables tablesOf(const QString& statement)
+{
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression join(QStringLiteral("\\b(LEFT|RIGHT|INNER|OUTER|CROSS|FULL)?\\s*(OUTER\\s+)?JOIN\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression on(QStringLiteral("\\bON\\b"), QRegularExpression::CaseInsensitiveOption);
+    const int start = statement.lastIndexOf(from);
+    if (start < 0) return {};
+    QString part = statement.mid(start + 4);
+    const int end = part.indexOf(where);
+    if (end >= 0) part = part.left(end);
+    Tables out;
+    for (const QString& item : part.split(',')) {
+        for (QString piece : item.split(join)) {
+            const int o = piece.indexOf(on);
+            if (o >= 0) piece = piece.left(o);
+            const QStringList words = piece.simplified().split(' ', Qt::SkipEmptyParts);
+            if (words.isEmpty()) continue;
+            const QString name = stripBrackets(words[0]);
+            out << Table{name, words.size() > 1 ? words[1] : name};
+        }
+    }
+    return out;
+}
+
+Bound parse(const QString& condition, const Tables& tables, const QSqlDatabase& db)
+{
+    const QString text = withoutOpeningAnd(condition);
+    if (text.trimmed().isEmpty()) return {};
+    Schema schema(tables, db);
+    Bound b{QStringLiteral("("), {}};
+    b += Parser(text, schema, db).condition();
+    b += QStringLiteral(")");
+    return b;
+}
+
+QString order(const QString& order, const Tables& tables, const QSqlDatabase& db)
+{
+    static const QRegularExpression item(QStringLiteral("^\\s*(\\w+(\\.\\w+)?)(\\s+(ASC|DESC))?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    Schema schema(tables, db);
+    QStringList out;
+    for (const QString& i : order.split(',')) {
+        const QRegularExpressionMatch m = item.match(i);
+        if (!m.hasMatch())
+            throw DatasetError(QStringLiteral("L'ordre demandé « %1 » n'est pas une liste de champs.").arg(order));
+        schema.resolve(m.captured(1));
+        out << i.trimmed();
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace ConditionParser

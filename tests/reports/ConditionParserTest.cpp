@@ -1,0 +1,134 @@
+// Conditions typed or built in the list dialogs: each form finds its rows on both engines, texts
+// compare without case and padding, and hostile texts are refused before any query runs.
+#include <QSqlQuery>
+
+#include "CatalogueFixture.h"
+#include "reports/CatalogueStatements.h"
+#include "reports/ConditionParser.h"
+
+using namespace CatalogueFixture;
+
+namespace {
+
+class ConditionParserTest : public CatalogueTest {
+protected:
+    // The owners' numbers that the condition keeps, in order.
+    QStringList owners(const QString& condition) const
+    {
+        const QString head = "SELECT P.NO_ACT FROM Inf_prod P";
+        const ConditionText::Bound where = ConditionParser::parse(condition, ConditionParser::tablesOf(head), db);
+        QSqlQuery q(db);
+        DatasetSql::runPositional(q, head + " WHERE " + where.text + " ORDER BY P.NO_ACT", where.values);
+        QStringList out;
+        while (q.next()) out << q.value(0).toString();
+        return out;
+    }
+
+    int ownerCount() const
+    {
+        QSqlQuery q(db);
+        DatasetSql::runPositional(q, "SELECT COUNT(*) FROM Inf_prod", {});
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConditionParserTest, ::testing::Values(Engine::Sqlite, Engine::Postgres));
+
+TEST_P(ConditionParserTest, EachFormFindsItsRows)
+{
+    QSqlQuery q(db);
+    DatasetSql::runPositional(q, "UPDATE Inf_prod SET DATE_NAIS = ? WHERE NO_ACT = ?",
+                              {DatasetSql::toDb(db, QDate(1950, 12, 31)), "0002"});
+    struct Case {
+        const char* condition;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"P.NOM_PROD = \"L'Heureux, Jean\"", {"0001"}},
+        {"P.Nom_prod = 'L''Heureux, Jean'", {"0001"}},
+        // padded to the field's width by the builder, and in another case
+        {"P.NOM_PROD = \"tremblay, marie               \"", {"0002"}},
+        {"P.MUNICIP IN (\"LÉVIS\", \"lévis\", \"\")", {"0001"}},
+        {"P.DATE_NAIS = #12/31/1950#", {"0002"}},
+        {"P.DATE_NAIS < #1960-01-01#", {"0002"}},
+        {"P.ABON_JOURN = True", {"0001"}},
+        {"P.ABON_JOURN = False", {"0002"}},
+        {"P.NOM_PROD LIKE \"trem*\"", {"0002"}},
+        {"P.DATE_NAIS Is Null", {"0001"}},
+        {"P.DATE_NAIS IS NOT NULL", {"0002"}},
+        {"NOT (P.ABON_JOURN = True)", {"0002"}},
+        // as the builder writes "ou", "X" and closes the parentheses
+        {"((P.NO_ACT = \"0001\" )OR( NOT ( P.NOM_PROD = \"L'Heureux, Jean\")))", {"0001", "0002"}},
+        {"(P.NO_ACT = \"0001\" )AND( NOT ( P.NOM_PROD = \"Tremblay, Marie\"))", {"0001"}},
+        {"AND NO_ACT <> \"0001\"", {"0002"}},
+        {"P.NO_ACT >= 2", {}},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(owners(c.condition), c.expected) << c.condition;
+        } catch (const DatasetError& e) {
+            ADD_FAILURE() << c.condition << " → " << e.what();
+        }
+    }
+}
+
+TEST_P(ConditionParserTest, HostileOrUnknownTextsAreRefusedBeforeAnyQuery)
+{
+    const char* refused[] = {
+        "x\"; DELETE FROM Inf_prod; --",
+        "P.NOM_PROD = \"x\"; DELETE FROM Inf_prod; --",
+        "1=1) OR (1=1",
+        "P.NO_ACT = \"1\") OR (1=1",
+        "P.INCONNU = 1",
+        "Z.NOM_PROD = 1",
+        "P.NO_ACT IN (SELECT NO_ACT FROM Inf_prop)",
+        "P.NO_ACT = (SELECT MIN(NO_ACT) FROM Inf_prod)",
+        "1 = 1",
+        "P.NOM_PROD",
+        "P.NOM_PROD = ",
+        "P.NOM_PROD = \"ouvert",
+        "P.DATE_NAIS = #pas une date#",
+        "P.NOM_PROD (not() = \"x\"",
+    };
+    for (const char* text : refused) {
+        CatalogueRequest r;
+        r.Choix_rap = "P1";
+        r.Mrequete = text;
+        const CatalogueAnswer a = prepare(r);
+        EXPECT_TRUE(a.error.contains("La condition ne peut pas être utilisée"))
+            << text << " → " << a.error.toStdString();
+        EXPECT_FALSE(a.rows) << text;
+        EXPECT_EQ(ownerCount(), 2) << text;
+    }
+}
+
+TEST_P(ConditionParserTest, OrderIsCheckedColumnsOnly)
+{
+    CatalogueRequest r;
+    r.Choix_rap = "P1";
+    r.Mordre = "P.NOM_PROD DESC, P.NO_ACT";
+    const CatalogueAnswer a = prepare(r);
+    ASSERT_TRUE(a.rows);
+    EXPECT_EQ(text(a, 0, "NO_ACT"), "0002");
+    for (const char* bad : {"P.NOM_PROD; DROP TABLE Inf_prod", "P.INCONNU", "1", "P.NOM_PROD,"}) {
+        r.Mordre = bad;
+        EXPECT_FALSE(prepare(r).ok()) << bad;
+    }
+    EXPECT_EQ(ownerCount(), 2);
+}
+
+TEST(ConditionParserTables, LastFromPartWithJoinsAndBrackets)
+{
+    const auto names = [](const QString& statement) {
+        QStringList out;
+        for (const ConditionParser::Table& t : ConditionParser::tablesOf(statement)) out << t.name + " " + t.alias;
+        return out.join(", ");
+    };
+    EXPECT_EQ(names("SELECT * FROM Inf_prod P,[Action] A WHERE P.No_act = A.No_act"), "Inf_prod P, Action A");
+    EXPECT_EQ(names("SELECT 1 FROM Banque_h T UNION ALL SELECT 2 FROM Banque_f T LEFT JOIN TRAVAUX D ON D.CODE_INT "
+                    "= T.CODE_INT, Inf_rap R WHERE T.No_rap = R.No_rap AND "),
+              "Banque_f T, TRAVAUX D, Inf_rap R");
+    EXPECT_EQ(names("SELECT * FROM Inf_prod"), "Inf_prod Inf_prod");
+}
+
+} // namespace
