@@ -115,7 +115,7 @@ const QueryField queryFields[] = {
     {"1", "Code postal", "CODE_POST", "P", "C", 7},         {"1", "Abonné au journal", "ABON_JOURN", "P", "L", 1},
     {"1", "Date de statut", "DATE_STAT", "P", "D", 10},     {"2", "Tenure", "TENURE", "L", "C", 3},
     {"2", "Superficie totale", "SUP_T", "L", "N", 10},      {"2", "Lot", "LOT", "L", "C", 12},
-    {"2", "Date d'échéance du PAF", "DATE_PSG", "L", "D", 10}, {"3", "Type d'action", "TYPE_ACT", "A", "C", 20},
+    {"2", "Date d'échéance du PAF", "DATE_PSG", "L", "D", 10}, {"A", "Type d'action", "TYPE_ACT", "A", "C", 20},
     {"4", "Type de peuplement", "NOM_P", "M", "C", 7},      {"4", "Superficie du peuplement", "SUPERF", "M", "N", 10},
     {"6", "Date de prescription", "DATE_PRESC", "C", "D", 10}, {"6", "Technicien", "RESP", "C", "C", 30},
     {"6", "Code de travail", "CODE_ACT", "D", "C", 4},      {"7", "Date d'exécution", "DATE_EXC", "R", "D", 10},

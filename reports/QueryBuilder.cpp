@@ -1,0 +1,201 @@
+#include "reports/QueryBuilder.h"
+
+#include <QCollator>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+
+namespace {
+
+// The table of a field's letter in the value search.
+QString tableOf(const QString& refSql)
+{
+    static const QHash<QString, QString> tables{{"P", "Inf_prod"}, {"A", "Action"},  {"L", "Inf_prop"},
+                                                {"M", "Inf_peup"}, {"T", "Banque_t"}, {"C", "Inf_pres"},
+                                                {"D", "Travaux"}};
+    return tables.value(refSql.trimmed().toUpper());
+}
+
+QString valueText(const QVariant& v)
+{
+    if (v.type() == QVariant::Date) return v.toDate().toString(Qt::ISODate);
+    if (v.type() == QVariant::DateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate) : dt.toString(Qt::ISODate);
+    }
+    return v.toString();
+}
+
+} // namespace
+
+QueryBuilder::QueryBuilder(int Choix_vue)
+{
+    const QString digits = QString::number(Choix_vue);
+    kind_ = digits.left(1).toInt();
+    variant_ = digits.mid(1, 1);
+    code_ = catalogueCode(Choix_vue);
+}
+
+QString QueryBuilder::catalogueCode(int Choix_vue)
+{
+    const QString digits = QString::number(Choix_vue);
+    static const QString letters = QStringLiteral("?PLAMCCXE");
+    const int kind = digits.left(1).toInt();
+    if (kind < 1 || kind > 8) return {};
+    return letters.at(kind) + digits.mid(1, 1);
+}
+
+QList<QueryField> QueryBuilder::fields(const QSqlDatabase& db, int Choix_vue)
+{
+    const QString code = QString::number(Choix_vue);
+    const bool certificates = code.startsWith('3');
+    QSqlQuery q(db);
+    DatasetSql::runPositional(q, QStringLiteral("SELECT Vue, Alias, NOM, REF_SQL, TYPE, LARGEUR FROM Champs_p "
+                                                "ORDER BY Vue, Alias"),
+                              {});
+    QList<QueryField> out;
+    while (q.next()) {
+        const QString vue = q.value(0).toString().trimmed();
+        if (certificates) {
+            if (vue.compare(QLatin1String("1")) > 0 && vue != QLatin1String("A")) continue;
+        } else if (vue.compare(code) > 0) {
+            break;
+        }
+        out << QueryField{q.value(1).toString(), q.value(2).toString().trimmed(), q.value(3).toString().trimmed(),
+                          q.value(4).toString().trimmed(), q.value(5).toString().trimmed()};
+    }
+    return out;
+}
+
+QStringList QueryBuilder::proposedValues(const QSqlDatabase& db, const QueryField& field)
+{
+    const QString table = tableOf(field.refSql);
+    if (table.isEmpty()) return {};
+    const bool fold = DatasetSql::isPostgres(db);
+    const QSqlRecord columns = db.record(fold ? table.toLower() : table);
+    const int at = columns.indexOf(field.nom);
+    if (at < 0)
+        throw DatasetError(QStringLiteral("Le champ « %1 » n'existe pas dans la table %2 : vérifiez la liste des "
+                                          "champs des requêtes.")
+                               .arg(field.nom, table));
+    // The name comes from the table's own columns, never from the catalogue's text.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    DatasetSql::runPositional(q, QStringLiteral("SELECT DISTINCT %1 FROM %2")
+                                     .arg(columns.fieldName(at), DatasetSql::quoteTable(db, table)),
+                              {});
+    QHash<QString, int> seen;
+    QStringList values;
+    while (q.next()) {
+        if (q.isNull(0)) continue;
+        QString v = valueText(q.value(0));
+        while (!v.isEmpty() && v.back().isSpace()) v.chop(1);
+        if (v.isEmpty()) continue;
+        const QString key = v.toCaseFolded();
+        if (seen.contains(key)) continue;
+        seen.insert(key, values.size());
+        values << v;
+    }
+    QCollator french{QLocale(QLocale::French, QLocale::Canada)};
+    french.setCaseSensitivity(Qt::CaseInsensitive);
+    french.setNumericMode(true);
+    std::vector<std::pair<QCollatorSortKey, int>> keys;
+    keys.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i) keys.emplace_back(french.sortKey(values[i]), i);
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QStringList sorted;
+    sorted.reserve(values.size());
+    for (const auto& k : keys) sorted << values[k.second];
+    return sorted;
+}
+
+QString QueryBuilder::closed(const QString& condition)
+{
+    const int open = condition.count('(') - condition.count(')');
+    return condition + QString(std::min(std::max(open, 0), 15), ')');
+}
+
+bool QueryBuilder::clickField(int row, const QueryField& field, bool orderMode, bool searchValues, QString* error)
+{
+    bool whole = false;
+    const int width = field.largeur.trimmed().toInt(&whole);
+    if (!whole) {
+        if (error)
+            *error = QStringLiteral("La largeur « %1 » du champ « %2 » n'est pas un nombre entier.")
+                         .arg(field.largeur, field.alias);
+        return false;
+    }
+    type_ = field.type;
+    width_ = width;
+    const QString reference = field.refSql + '.' + field.nom;
+    if (orderMode) {
+        order << reference + ',';
+        return false;
+    }
+    const bool list = searchValues && (row != lastListed_ || row == 0);
+    if (list) lastListed_ = row;
+    condition += reference;
+    return list;
+}
+
+void QueryBuilder::clickValue(const QString& value)
+{
+    const QString t = type_.toUpper();
+    if (t == QLatin1String("C")) {
+        QString v = value.trimmed();
+        const int pad = std::min(width_, 30) - v.size();
+        v.replace('"', QStringLiteral("\"\"")); // a quote inside a value stays inside it
+        condition += '"' + v + QString(std::max(pad, 0), ' ') + '"';
+    } else if (t == QLatin1String("N")) {
+        condition += value;
+    } else if (t == QLatin1String("D")) {
+        condition += '#' + value + '#';
+    } else if (t == QLatin1String("L")) {
+        QString v = value;
+        v.replace(QStringLiteral("Vrai"), QStringLiteral("True"), Qt::CaseInsensitive);
+        v.replace(QStringLiteral("Faux"), QStringLiteral("False"), Qt::CaseInsensitive);
+        condition += v;
+    }
+}
+
+void QueryBuilder::clickOperator(const QString& caption)
+{
+    static const QHash<QString, QString> appended{
+        {"=", " = "},   {"<>", " <> "}, {">", " > "},          {">=", " >= "},
+        {"<", " < "},   {"<=", " <= "}, {"Compris dans", " IN ("}, {"Est vide", " Is Null "},
+        // A NOT that the condition parser reads, closed by "Rechercher" like the other openings.
+        {"X", " NOT ("},
+    };
+    if (caption == QLatin1String("et"))
+        condition = '(' + condition + QStringLiteral(" )AND( ");
+    else if (caption == QLatin1String("ou"))
+        condition = QStringLiteral("((") + condition + QStringLiteral(" )OR( ");
+    else
+        condition += appended.value(caption);
+}
+
+void QueryBuilder::clear()
+{
+    condition.clear();
+    order.clear();
+}
+
+CatalogueRequest QueryBuilder::request(const QString& templatePath) const
+{
+    CatalogueRequest r;
+    r.Choix_rap = code_;
+    r.Mrequete = closed(condition);
+    QString o = order.join(QString());
+    o.chop(1);
+    r.Mordre = o;
+    r.Ok_archive = false;
+    r.Autre_rtm = templatePath;
+    return r;
+}

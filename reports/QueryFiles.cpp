@@ -1,0 +1,79 @@
+#include "reports/QueryFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace QueryFiles {
+
+QString pathOf(const QString& dataRoot, const QString& name, QString* error)
+{
+    const QString n = name.trimmed();
+    QString why;
+    if (n.isEmpty())
+        why = QStringLiteral("Le nom de la requête est vide.");
+    else if (n.contains('/') || n.contains('\\') || n.contains(':') || n == QLatin1String("..")
+             || n == QLatin1String(".") || n.startsWith('.'))
+        why = QStringLiteral("Le nom de la requête « %1 » doit être un simple nom de fichier, sans dossier.").arg(n);
+    if (!why.isEmpty()) {
+        if (error) *error = why;
+        return {};
+    }
+    return QDir(dataRoot).filePath(n + QStringLiteral(".req"));
+}
+
+bool save(const QString& dataRoot, const QString& name, const QString& condition, QString* error)
+{
+    const QString path = pathOf(dataRoot, name, error);
+    if (path.isEmpty()) return false;
+    QTextCodec* cp1252 = QTextCodec::codecForName("Windows-1252");
+    QString text = condition;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace('\n', QStringLiteral("\r\n"));
+    if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n"))) text += QStringLiteral("\r\n");
+    if (!cp1252->canEncode(text)) {
+        if (error)
+            *error = QStringLiteral("La requête contient des caractères qui ne peuvent pas être enregistrés ; "
+                                    "rien n'a été écrit.");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(cp1252->fromUnicode(text)) < 0 || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("La requête ne peut pas être enregistrée dans %1 : %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool load(const QString& path, QString* condition, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("La requête %1 ne peut pas être lue : %2").arg(path, file.errorString());
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QTextCodec::ConverterState state;
+    QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0) text = QTextCodec::codecForName("Windows-1252")->toUnicode(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace('\r', '\n');
+    if (text.endsWith('\n')) text.chop(1);
+    *condition = text;
+    return true;
+}
+
+QStringList list(const QString& folder, const QString& suffix)
+{
+    QStringList out;
+    const QDir dir(folder);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+        if (f.suffix().compare(suffix, Qt::CaseInsensitive) == 0) out << f.absoluteFilePath();
+    return out;
+}
+
+} // namespace QueryFiles
