@@ -1,20 +1,27 @@
 #include "shell/ProgramBody.h"
 
+#include <QApplication>
+
 #include "billing/TDDM_DevisOperation.h"
 #include "documents/SheetPrints.h"
 #include "documents/TechnicalPrintJob.h"
+#include "exchange/FieldPrescriptionImport.h"
 #include "exchange/TDDM_TestKizeoRest.h"
 #include "exchange/TMAJListesKizeo.h"
 #include "exchange/TUpdate_version.h"
+#include "map/FieldPointLayersMap.h"
+#include "map/MapWorkspace.h"
 #include "map/TF_gestion_theme.h"
 #include "map/TImportPlanGestSelPeup.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "reports/TRap_enregist_p.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
 #include "sheets/TInfo_prod.h"
 #include "sheets/TValid_fonct.h"
+#include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
@@ -37,6 +44,21 @@ bool createStartupWindows(const QStringList& arguments)
     Info_pres->printPrescription = [](int scale) {
         SheetPrints::printPrescription(Info_pres, scale > 0 ? scale : PrintScale::None, Info_pres->redrawMapImage());
         Info_pres->clearRedrawMapImage();
+    };
+    // "K": the prescription filled from a field form; its points go to the main window's map.
+    Info_pres->importFieldForm = [] {
+        std::unique_ptr<FieldPointLayersMap> points;
+        if (MapWorkspace* map = F_main->mapWorkspace())
+            points = std::make_unique<FieldPointLayersMap>(*map, Paths::userFolder(),
+                                                           map->mapEpsg() > 0 ? map->mapEpsg() : 32180 + Global_v::Zone_mtm.toInt());
+        FieldPrescriptionImport import(*DataModule1, points.get());
+        import.busy = [](bool on) {
+            if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+            else QApplication::restoreOverrideCursor();
+        };
+        import.run({}, [](const FieldPrescriptionImport::Context& c) {
+            return TDDM_TestKizeoRest::download(Info_pres, c.noPresc, c.noAct, c.nomProd, c.lot, c.kind);
+        });
     };
     TInfo_exec::printJob = [](TInfo_exec& sheet, std::optional<double> scale) {
         SheetPrints::printReport(&sheet, scale ? int(*scale) : PrintScale::None, sheet.redrawMapImage(),
