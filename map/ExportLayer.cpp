@@ -90,12 +90,13 @@ bool ExportLayer::save(QString* error)
     }
 
     const QgsFields fields = toFields(fields_);
-    QVector<int> columns;
+    QHash<QString, int> columns; // value name → field, looked up once per name rather than per line
     QgsFeatureList features;
     features.reserve(pending_.size());
     for (const Pending& p : pending_) {
-        const auto found = geometries.value(p.source).constFind(p.fid);
-        if (found == geometries.value(p.source).constEnd()) {
+        const QHash<qint64, QgsGeometry>& byId = geometries[p.source];
+        const auto found = byId.constFind(p.fid);
+        if (found == byId.constEnd()) {
             if (error) *error = QStringLiteral("Le polygone %1 de la couche %2 est introuvable ; le fichier %3 n'a pas été écrit.")
                                     .arg(p.fid).arg(p.source->name(), path());
             return false;
@@ -108,8 +109,9 @@ bool ExportLayer::save(QString* error)
         QgsFeature feature(fields);
         feature.setGeometry(found.value());
         for (auto v = p.values.cbegin(); v != p.values.cend(); ++v) {
-            const int column = fields.lookupField(v.key());
-            if (column >= 0) feature.setAttribute(column, v.value());
+            auto column = columns.constFind(v.key());
+            if (column == columns.constEnd()) column = columns.insert(v.key(), fields.lookupField(v.key()));
+            if (column.value() >= 0) feature.setAttribute(column.value(), v.value());
         }
         features << feature;
     }

@@ -9,8 +9,19 @@
 
 namespace GpsReceiver {
 
+namespace {
+std::function<QStringList()> lookup_;
+}
+
+std::function<QStringList()> setMountedFolders(std::function<QStringList()> lookup)
+{
+    std::swap(lookup, lookup_);
+    return lookup;
+}
+
 QStringList mountedFolders()
 {
+    if (lookup_) return lookup_();
     QStringList folders;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (volume.isValid() && volume.isReady()) folders << volume.rootPath();

@@ -4,6 +4,7 @@
 // folder and the identity decide. Callers hand the mounted folders (tests make their own).
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace GpsReceiver {
@@ -14,8 +15,12 @@ struct Found {
     QString id;        // text between <Id> and </Id>
 };
 
-// The mounted folders of the machine (QStorageInfo::mountedVolumes()).
+// The mounted folders of the machine (QStorageInfo::mountedVolumes()), unless a lookup was put in
+// place with setMountedFolders.
 QStringList mountedFolders();
+// Puts a lookup of the mounted folders in place (tests plug in folders they made); an empty one
+// gives back the machine's. Answers the previous lookup.
+std::function<QStringList()> setMountedFolders(std::function<QStringList()> lookup);
 
 // The last mounted folder that is a receiver with an identity, as the drives were tried in order.
 std::optional<Found> find(const QStringList& mounts);

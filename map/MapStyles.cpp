@@ -2,6 +2,8 @@
 
 #include <qgsfillsymbol.h>
 #include <qgsfillsymbollayer.h>
+#include <qgslinesymbol.h>
+#include <qgsmarkersymbol.h>
 #include <qgssinglesymbolrenderer.h>
 #include <qgsunittypes.h>
 #include <qgsvectorlayer.h>
@@ -55,6 +57,37 @@ PolygonStyle planPolygon(const ConfigGis& s)
     style.outlineWidthPt = s.pafLargeur;
     if (s.pafFond != 0) style.fill = Colors::fromBgr(s.pafFond);
     return style;
+}
+
+PolygonStyle exportPolygons()
+{
+    PolygonStyle style;
+    style.outline = Qt::black;
+    style.outlineWidthPt = 0.5;
+    style.fill = QColor(0, 128, 0);
+    return style;
+}
+
+void applyGpsTracks(QgsVectorLayer* layer)
+{
+    if (!layer) return;
+    auto* line = new QgsLineSymbol();
+    line->setColor(Qt::black);
+    line->setWidth(25.0 / 20); // twips to points
+    line->setOutputUnit(QgsUnitTypes::RenderPoints);
+    layer->setRenderer(new QgsSingleSymbolRenderer(line));
+    layer->triggerRepaint();
+}
+
+void applyGpsWaypoints(QgsVectorLayer* layer)
+{
+    if (!layer) return;
+    QgsMarkerSymbol* marker = QgsMarkerSymbol::createSimple({{QStringLiteral("name"), QStringLiteral("circle")},
+                                                             {QStringLiteral("color"), QStringLiteral("0,128,0")},
+                                                             {QStringLiteral("outline_color"), QStringLiteral("0,0,0")},
+                                                             {QStringLiteral("size"), QStringLiteral("2.5")}});
+    layer->setRenderer(new QgsSingleSymbolRenderer(marker));
+    layer->triggerRepaint();
 }
 
 QgsFillSymbol* symbolFor(const PolygonStyle& style)

@@ -34,6 +34,14 @@ QColor printedLabelColour(const ConfigGis& settings);
 // Management-plan polygons: solid fill when a fill colour is set, none otherwise.
 PolygonStyle planPolygon(const ConfigGis& settings);
 
+// Export files put on the map: green fill (ARGB FF008000), black outline.
+PolygonStyle exportPolygons();
+
+// The imported GPS layers: tracks drawn as black lines 25 twips wide (1.25 points), waypoints as
+// green markers.
+void applyGpsTracks(QgsVectorLayer* layer);
+void applyGpsWaypoints(QgsVectorLayer* layer);
+
 // The style as a map symbol (owned by the caller) and applied to a layer as its single symbol.
 QgsFillSymbol* symbolFor(const PolygonStyle& style);
 void apply(QgsVectorLayer* layer, const PolygonStyle& style);

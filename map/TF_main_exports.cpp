@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QProgressDialog>
 
+#include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
 #include "map/YearlyExports.h"
 #include "platform/Dataset.h"
@@ -21,12 +21,10 @@ namespace {
 enum class Export { WorksFirst, PlanFirst, WorksSecond, PlanSecond, Ministry };
 
 // The reference year, four digits; empty when the user cancels or types something else (told).
-QString askYear(QWidget* parent)
+QString askYear(TF_main* window)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, YearPrompt::Title, YearPrompt::Prompt, QLineEdit::Normal,
-                                               YearPrompt::defaultYear(QDate::currentDate()), &ok);
-    if (!ok) return {};
+    QString text = YearPrompt::defaultYear(QDate::currentDate());
+    if (!window->askText(YearPrompt::Title, YearPrompt::Prompt, text)) return {};
     QString error;
     if (!YearPrompt::check(text, &error)) {
         Messages::show(error);
@@ -72,7 +70,8 @@ void runExport(TF_main* window, Export kind, const QString& agencyCaption = {})
     if (outcome.written) {
         // The new file replaces a layer of the same name on the map.
         workspace->removeLayer(outcome.layerName);
-        window->AjoutTheme(QFileInfo(outcome.path).absolutePath(), outcome.layerName);
+        if (window->AjoutTheme(QFileInfo(outcome.path).absolutePath(), outcome.layerName))
+            MapStyles::apply(workspace->vectorLayer(outcome.layerName), MapStyles::exportPolygons());
     }
     QApplication::restoreOverrideCursor();
     if (!outcome.refused) Messages::show(outcome.message);

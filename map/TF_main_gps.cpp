@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QLayout>
 
 #include <qgsfeature.h>
@@ -21,6 +20,7 @@
 #include "map/GpsPanel.h"
 #include "map/GpsReceiver.h"
 #include "map/MapToolDispatcher.h"
+#include "map/MapStyles.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
 #include "map/SurveyTransfer.h"
@@ -61,8 +61,12 @@ void importGps(TF_main* window, GpsPanel* panel)
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const GpsImport::Outcome outcome = GpsImport::run(request);
-    if (outcome.saved)
-        for (const char* name : {"Recup_garmin.shp", "Recup_garmin_p.shp"}) window->AjoutTheme(request.projectFolder, QLatin1String(name));
+    if (outcome.saved) {
+        if (window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin.shp")))
+            MapStyles::applyGpsTracks(workspace->vectorLayer(QStringLiteral("Recup_garmin.shp")));
+        if (window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin_p.shp")))
+            MapStyles::applyGpsWaypoints(workspace->vectorLayer(QStringLiteral("Recup_garmin_p.shp")));
+    }
     QApplication::restoreOverrideCursor();
     if (!outcome.message.isEmpty()) Messages::show(outcome.message);
 }
@@ -148,11 +152,10 @@ void TF_main::ExportationdesitemsslectionnsversleGARMIN1Click()
             if (theme->getFeatures(QgsFeatureRequest(id)).nextFeature(feature)) shapes << vertices(feature.geometry());
         }
     }
-    bool ok = false;
-    const QString prefix = QInputDialog::getText(this, QStringLiteral("KALDO Géomatique"), QStringLiteral("Préfix des tracés ?"),
-                                                 QLineEdit::Normal, QStringLiteral("Track"), &ok);
-    const GpsExport::Outcome outcome = GpsExport::send(Paths::userFolder(), mapSettings.epsg(), shapes,
-                                                       ok ? prefix : QString(), GpsReceiver::mountedFolders());
+    QString prefix = QStringLiteral("Track");
+    if (!askText(QStringLiteral("KALDO Géomatique"), QStringLiteral("Préfix des tracés ?"), prefix)) prefix = QString();
+    const GpsExport::Outcome outcome = GpsExport::send(Paths::userFolder(), mapSettings.epsg(), shapes, prefix,
+                                                       GpsReceiver::mountedFolders());
     tools->workspace.refresh();
     Messages::show(outcome.message);
 }

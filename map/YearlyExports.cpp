@@ -85,43 +85,10 @@ void YearlyExports::progress(int done, int total) const
     if (c_.progress) c_.progress(done, total);
 }
 
-YearlyExports::Outcome YearlyExports::finish(ExportLayer& layer, int exported, int skipped)
-{
-    Outcome o;
-    o.path = layer.path();
-    o.layerName = layer.fileName();
-    o.exported = exported;
-    o.skipped = skipped;
-    QString error;
-    if (!layer.save(&error)) {
-        o.message = error;
-        return o;
-    }
-    o.written = true;
-    o.message = QStringLiteral("Fichier %1 créé : %2 ligne(s) exportée(s), %3 ligne(s) sans polygone.")
-                    .arg(QDir::toNativeSeparators(o.path)).arg(exported).arg(skipped);
-    return o;
-}
-
-YearlyExports::Outcome YearlyExports::worksFirstAgency(const QString& year)
+YearlyExports::Outcome YearlyExports::guarded(const std::function<Outcome()>& work)
 {
     try {
-        ExportLayer layer(c_.folder, QStringLiteral("Total_") + year, ExportFieldSets::works("BSL"), c_.epsg);
-        LinkChecks checks(c_.works, c_.stands);
-        QSqlQuery q = run(c_.db,
-                          "SELECT R.DATE_EXC, R.NO_PRESC, R.NO_RAP, H.ID_ARC, H.CODE_ACT FROM Banque_h H, Inf_rap R "
-                          "WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP AND H.ETAT = :yy ORDER BY H.ID",
-                          {{"yy", yy(year)}});
-        const auto rows = rowsOf(q, 5);
-        int exported = 0;
-        for (int i = 0; i < rows.size(); ++i) {
-            const auto& r = rows.at(i);
-            const QString idArc = r[3].toString();
-            const LinkRecords::Bsl values{r[1].toString(), reportKey(r[0], r[2].toString()), r[4].toString(), idArc};
-            exported += checks.Check_link(idArc, "A", &layer, values) ? 1 : 0;
-            progress(i + 1, rows.size());
-        }
-        return finish(layer, exported, rows.size() - exported);
+        return work();
     } catch (const QString& message) {
         Outcome o;
         o.message = message;
@@ -129,23 +96,64 @@ YearlyExports::Outcome YearlyExports::worksFirstAgency(const QString& year)
     }
 }
 
+YearlyExports::Rows YearlyExports::rows(const QString& sql, const QVariantMap& values, int columns) const
+{
+    QSqlQuery q = run(c_.db, sql, values);
+    return rowsOf(q, columns);
+}
+
+YearlyExports::Outcome YearlyExports::write(const QString& id, const QVector<ExportFieldSets::Field>& fields,
+                                            const Rows& rows, const std::function<bool(ExportLayer&, const Row&)>& link)
+{
+    ExportLayer layer(c_.folder, id, fields, c_.epsg);
+    int exported = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        exported += link(layer, rows.at(i)) ? 1 : 0;
+        progress(i + 1, rows.size());
+    }
+    Outcome o;
+    o.path = layer.path();
+    o.layerName = layer.fileName();
+    o.exported = exported;
+    o.skipped = rows.size() - exported;
+    QString error;
+    if (!layer.save(&error)) {
+        o.message = error;
+        return o;
+    }
+    o.written = true;
+    o.message = QStringLiteral("Fichier %1 créé : %2 ligne(s) exportée(s), %3 ligne(s) sans polygone.")
+                    .arg(QDir::toNativeSeparators(o.path)).arg(o.exported).arg(o.skipped);
+    return o;
+}
+
+YearlyExports::Outcome YearlyExports::worksFirstAgency(const QString& year)
+{
+    return guarded([&] {
+        LinkChecks checks(c_.works, c_.stands);
+        const Rows found = rows("SELECT R.DATE_EXC, R.NO_PRESC, R.NO_RAP, H.ID_ARC, H.CODE_ACT FROM Banque_h H, Inf_rap R "
+                                "WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP AND H.ETAT = :yy ORDER BY H.ID",
+                                {{"yy", yy(year)}}, 5);
+        return write(QStringLiteral("Total_") + year, ExportFieldSets::works("BSL"), found, [&](ExportLayer& layer, const Row& r) {
+            const QString idArc = r[3].toString();
+            const LinkRecords::Bsl values{r[1].toString(), reportKey(r[0], r[2].toString()), r[4].toString(), idArc};
+            return checks.Check_link(idArc, "A", &layer, values);
+        });
+    });
+}
+
 YearlyExports::Outcome YearlyExports::planFirstAgency(const QString& year)
 {
-    try {
-        ExportLayer layer(c_.folder, QStringLiteral("Paf_") + year, ExportFieldSets::plan("BAS"), c_.epsg);
+    return guarded([&] {
         LinkChecks checks(c_.works, c_.stands);
         // Named columns: "P.*, L.*" gives duplicate names that the two engines tell apart differently.
-        QSqlQuery q = run(c_.db,
-                          "SELECT P.ID_PEUP, L.NO_PLAN_G, PP.NO_PROD, L.MUNICIP, L.UNITE_C, L.RANG, L.LOT, P.SUPERF, "
-                          "P.NO_PEUP, P.NOM_P, P.TOT_VOL FROM Inf_peup P "
-                          "INNER JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
-                          "LEFT JOIN Inf_prod PP ON PP.NO_ACT = L.NO_ACT "
-                          "WHERE substr(L.NO_PLAN_G, 8, 2) = :yy ORDER BY P.ID_PEUP",
-                          {{"yy", yy(year)}});
-        const auto rows = rowsOf(q, 11);
-        int exported = 0;
-        for (int i = 0; i < rows.size(); ++i) {
-            const auto& r = rows.at(i);
+        const Rows found = rows("SELECT P.ID_PEUP, L.NO_PLAN_G, PP.NO_PROD, L.MUNICIP, L.UNITE_C, L.RANG, L.LOT, P.SUPERF, "
+                                "P.NO_PEUP, P.NOM_P, P.TOT_VOL FROM Inf_peup P "
+                                "INNER JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
+                                "LEFT JOIN Inf_prod PP ON PP.NO_ACT = L.NO_ACT "
+                                "WHERE substr(L.NO_PLAN_G, 8, 2) = :yy ORDER BY P.ID_PEUP",
+                                {{"yy", yy(year)}}, 11);
+        return write(QStringLiteral("Paf_") + year, ExportFieldSets::plan("BAS"), found, [&](ExportLayer& layer, const Row& r) {
             LinkRecords::Paf stand;
             stand.noPlanG = r[1].toString();
             stand.noProd = r[2].toString();
@@ -157,88 +165,67 @@ YearlyExports::Outcome YearlyExports::planFirstAgency(const QString& year)
             stand.noPeup = r[8].toString();
             stand.nomP = r[9].toString();
             stand.totVol = r[10].toDouble();
-            exported += checks.Check_link_paf(r[0].toString(), &layer, stand) ? 1 : 0;
-            progress(i + 1, rows.size());
-        }
-        return finish(layer, exported, rows.size() - exported);
-    } catch (const QString& message) {
-        Outcome o;
-        o.message = message;
-        return o;
-    }
+            return checks.Check_link_paf(r[0].toString(), &layer, stand);
+        });
+    });
 }
 
 YearlyExports::Outcome YearlyExports::worksSecondAgency(const QString& year)
 {
-    try {
+    return guarded([&] {
         // The layer is named after the first agency row's forest adviser.
-        QSqlQuery agency = run(c_.db, "SELECT CONS_FOR FROM agence ORDER BY ID", {});
-        QString consFor;
-        if (agency.next()) consFor = agency.value(0).toString();
+        const Rows agency = rows("SELECT CONS_FOR FROM agence ORDER BY ID", {}, 1);
+        const QString consFor = agency.isEmpty() ? QString() : agency.first()[0].toString();
         QString safe, error;
         if (!Paths::safeFileName(consFor, QStringLiteral("le conseiller forestier (CONS_FOR) de la première agence"),
                                  &safe, &error))
             throw error;
-        ExportLayer layer(c_.folder, safe + '_' + year + QStringLiteral("_PL"), ExportFieldSets::works("GAS"), c_.epsg);
         LinkChecks checks(c_.works, c_.stands);
-        QSqlQuery q = run(c_.db,
-                          "SELECT R.DATE_EXC, H.ID_ARC, R.NO_PRESC, R.NO_RAP, H.CODE_ACT, H.CODE_TRAV, H.SUPERFICIE, "
-                          "P.TYPE_ECOL, PP.NO_PROD, L.UNITE_C, L.RANG, L.LOT, L.CERTIFIE FROM Banque_h H "
-                          "INNER JOIN Inf_pres P ON P.NO_PRESC = H.NO_PRESC "
-                          "INNER JOIN Inf_rap R ON R.NO_PRESC = H.NO_PRESC AND R.NO_RAP = H.NO_RAP "
-                          "INNER JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
-                          "INNER JOIN Inf_prod PP ON PP.NO_ACT = L.NO_ACT "
-                          "WHERE H.ETAT = :yy ORDER BY H.ID",
-                          {{"yy", yy(year)}});
-        const auto rows = rowsOf(q, 13);
+        const Rows found = rows("SELECT R.DATE_EXC, H.ID_ARC, R.NO_PRESC, R.NO_RAP, H.CODE_ACT, H.CODE_TRAV, H.SUPERFICIE, "
+                                "P.TYPE_ECOL, PP.NO_PROD, L.UNITE_C, L.RANG, L.LOT, L.CERTIFIE FROM Banque_h H "
+                                "INNER JOIN Inf_pres P ON P.NO_PRESC = H.NO_PRESC "
+                                "INNER JOIN Inf_rap R ON R.NO_PRESC = H.NO_PRESC AND R.NO_RAP = H.NO_RAP "
+                                "INNER JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
+                                "INNER JOIN Inf_prod PP ON PP.NO_ACT = L.NO_ACT "
+                                "WHERE H.ETAT = :yy ORDER BY H.ID",
+                                {{"yy", yy(year)}}, 13);
         QSqlQuery plants(c_.db);
         plants.prepare("SELECT ESSENCE, QUANTITE_E, DENSITE FROM Demande WHERE NO_PRESC = :p AND NO_RAP = :r ORDER BY ID");
-        int exported = 0;
-        for (int i = 0; i < rows.size(); ++i) {
-            const auto& r = rows.at(i);
-            LinkRecords::Gas line;
-            line.noPresc = r[2].toString();
-            line.codeAct = r[4].toString();
-            line.codeTrav = r[5].toString();
-            line.superficie = r[6].toDouble();
-            line.typeEcol = r[7].toString();
-            line.noProd = r[8].toString();
-            line.uniteC = r[9].toString();
-            line.rang = r[10].toString();
-            line.lot = r[11].toString();
-            line.certifie = r[12].toString();
-            plants.bindValue(":p", r[2]);
-            plants.bindValue(":r", r[3]);
-            if (!plants.exec()) throw QStringLiteral("La lecture des demandes de plants a échoué : %1").arg(plants.lastError().text());
-            while (plants.next())
-                line.plants.append({plants.value(0).toString(), plants.value(1).toInt(), plants.value(2).toInt()});
-            exported += checks.Check_link_gas(r[1].toString(), "A", &layer, line) ? 1 : 0;
-            progress(i + 1, rows.size());
-        }
-        return finish(layer, exported, rows.size() - exported);
-    } catch (const QString& message) {
-        Outcome o;
-        o.message = message;
-        return o;
-    }
+        return write(safe + '_' + year + QStringLiteral("_PL"), ExportFieldSets::works("GAS"), found,
+                     [&](ExportLayer& layer, const Row& r) {
+                         LinkRecords::Gas line;
+                         line.noPresc = r[2].toString();
+                         line.codeAct = r[4].toString();
+                         line.codeTrav = r[5].toString();
+                         line.superficie = r[6].toDouble();
+                         line.typeEcol = r[7].toString();
+                         line.noProd = r[8].toString();
+                         line.uniteC = r[9].toString();
+                         line.rang = r[10].toString();
+                         line.lot = r[11].toString();
+                         line.certifie = r[12].toString();
+                         plants.bindValue(":p", r[2]);
+                         plants.bindValue(":r", r[3]);
+                         if (!plants.exec())
+                             throw QStringLiteral("La lecture des demandes de plants a échoué : %1").arg(plants.lastError().text());
+                         while (plants.next())
+                             line.plants.append({plants.value(0).toString(), plants.value(1).toInt(), plants.value(2).toInt()});
+                         return checks.Check_link_gas(r[1].toString(), "A", &layer, line);
+                     });
+    });
 }
 
 YearlyExports::Outcome YearlyExports::planSecondAgency(const QString& year)
 {
-    try {
-        ExportLayer layer(c_.folder, QStringLiteral("Paf_") + year, ExportFieldSets::plan("GAS"), c_.epsg);
+    return guarded([&] {
         LinkChecks checks(c_.works, c_.stands);
-        QSqlQuery q = run(c_.db,
-                          "SELECT P.ID_PEUP, L.NO_PLAN_G, PP.NO_PROD, L.LOT, P.SUPERF, P.NOM_P, P.AGE, P.TYPE_ECO, "
-                          "L.CERTIFIE FROM Inf_peup P "
-                          "INNER JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
-                          "INNER JOIN Inf_prod PP ON PP.NO_ACT = L.NO_ACT "
-                          "WHERE substr(L.NO_PLAN_G, 8, 2) = :yy ORDER BY P.ID_PEUP",
-                          {{"yy", yy(year)}});
-        const auto rows = rowsOf(q, 9);
-        int exported = 0;
-        for (int i = 0; i < rows.size(); ++i) {
-            const auto& r = rows.at(i);
+        const Rows found = rows("SELECT P.ID_PEUP, L.NO_PLAN_G, PP.NO_PROD, L.LOT, P.SUPERF, P.NOM_P, P.AGE, P.TYPE_ECO, "
+                                "L.CERTIFIE FROM Inf_peup P "
+                                "INNER JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
+                                "INNER JOIN Inf_prod PP ON PP.NO_ACT = L.NO_ACT "
+                                "WHERE substr(L.NO_PLAN_G, 8, 2) = :yy ORDER BY P.ID_PEUP",
+                                {{"yy", yy(year)}}, 9);
+        return write(QStringLiteral("Paf_") + year, ExportFieldSets::plan("GAS"), found, [&](ExportLayer& layer, const Row& r) {
             LinkRecords::PafGas stand;
             stand.noPlanG = r[1].toString();
             stand.noProd = r[2].toString();
@@ -248,21 +235,14 @@ YearlyExports::Outcome YearlyExports::planSecondAgency(const QString& year)
             stand.age = r[6].toString();
             stand.typeEco = r[7].toString();
             stand.certifie = r[8].toString();
-            exported += checks.Check_link_paf_gas(r[0].toString(), &layer, stand) ? 1 : 0;
-            progress(i + 1, rows.size());
-        }
-        return finish(layer, exported, rows.size() - exported);
-    } catch (const QString& message) {
-        Outcome o;
-        o.message = message;
-        return o;
-    }
+            return checks.Check_link_paf_gas(r[0].toString(), &layer, stand);
+        });
+    });
 }
 
 YearlyExports::Outcome YearlyExports::ministry(const QString& year, const QString& agencyCaption)
 {
-    Outcome o;
-    try {
+    return guarded([&] {
         QString code, error;
         if (!Paths::safeFileName(agencyCaption.left(2).trimmed(), QStringLiteral("le code de l'agence"), &code, &error))
             throw error;
@@ -272,24 +252,22 @@ YearlyExports::Outcome YearlyExports::ministry(const QString& year, const QStrin
 
         // The adviser comes from the agency row of the code; a code with several rows (one per
         // programme) must not repeat the works lines.
-        QSqlQuery q = run(c_.db,
-                          "SELECT R.DATE_EXC, R.NO_PRESC, R.NO_RAP, H.ID_ARC, H.CODE_ACT, H.CODE_TRAV, T.CONTRAT_I, "
-                          "T.GROUPE, H.ENV_BUDGET, H.TEX_TEG, H.SUPERFICIE, P.NOM_P, P.AGE, R.VOL_INTB, M.AGENCE, "
-                          "(SELECT MIN(A.CONS_FOR) FROM agence A WHERE A.CODE = M.AGENCE) "
-                          "FROM Banque_h H, Inf_rap R, Inf_pres P, TRAVAUX T, Inf_prop L, Municipa M "
-                          "WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP AND H.NO_PRESC = P.NO_PRESC "
-                          "AND L.ID_PROP = P.ID_PROP AND M.CODE_MUNIC = L.MUNICIP AND H.CODE_INT = T.CODE_INT "
-                          "AND EXISTS (SELECT 1 FROM agence A WHERE A.CODE = M.AGENCE) "
-                          "AND M.AGENCE = :agency AND H.ETAT = :yy ORDER BY H.ID",
-                          {{"agency", code}, {"yy", yy(year)}});
-        const auto rows = rowsOf(q, 16);
+        const Rows found = rows("SELECT R.DATE_EXC, R.NO_PRESC, R.NO_RAP, H.ID_ARC, H.CODE_ACT, H.CODE_TRAV, T.CONTRAT_I, "
+                                "T.GROUPE, H.ENV_BUDGET, H.TEX_TEG, H.SUPERFICIE, P.NOM_P, P.AGE, R.VOL_INTB, M.AGENCE, "
+                                "(SELECT MIN(A.CONS_FOR) FROM agence A WHERE A.CODE = M.AGENCE) "
+                                "FROM Banque_h H, Inf_rap R, Inf_pres P, TRAVAUX T, Inf_prop L, Municipa M "
+                                "WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP AND H.NO_PRESC = P.NO_PRESC "
+                                "AND L.ID_PROP = P.ID_PROP AND M.CODE_MUNIC = L.MUNICIP AND H.CODE_INT = T.CODE_INT "
+                                "AND EXISTS (SELECT 1 FROM agence A WHERE A.CODE = M.AGENCE) "
+                                "AND M.AGENCE = :agency AND H.ETAT = :yy ORDER BY H.ID",
+                                {{"agency", code}, {"yy", yy(year)}}, 16);
         LinkChecks checks(c_.works, c_.stands);
         bool allowed = true;
-        if (rows.isEmpty()) {
+        if (found.isEmpty()) {
             report << QStringLiteral("Vous devez fermer votre année");
             allowed = false;
         }
-        for (const auto& r : rows) {
+        for (const Row& r : found) {
             if (r[6].toString() != QLatin1String("O")) continue;
             if (checks.Check_link_MFFP(r[3].toString(), "V", nullptr, {})) continue;
             report << QStringList{r[1].toString(), reportKey(r[0], r[2].toString()), r[4].toString(), r[5].toString()}
@@ -301,6 +279,7 @@ YearlyExports::Outcome YearlyExports::ministry(const QString& year, const QStrin
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw QStringLiteral("Le rapport de validation %1 n'a pas pu être écrit.").arg(QDir::toNativeSeparators(reportPath));
         if (!allowed) {
+            Outcome o;
             o.refused = true;
             o.message = QStringLiteral("Exportation refusée : voir le rapport %1").arg(QDir::toNativeSeparators(reportPath));
             if (c_.openUrl) c_.openUrl(QUrl::fromLocalFile(reportPath));
@@ -308,35 +287,26 @@ YearlyExports::Outcome YearlyExports::ministry(const QString& year, const QStrin
         }
 
         QHash<QString, QString> programmes;
-        QSqlQuery p = run(c_.db, "SELECT ENV_BUDGET, PROGRAMME FROM Programme ORDER BY ID", {});
-        while (p.next())
-            if (!programmes.contains(p.value(0).toString())) programmes.insert(p.value(0).toString(), p.value(1).toString());
+        for (const Row& p : rows("SELECT ENV_BUDGET, PROGRAMME FROM Programme ORDER BY ID", {}, 2))
+            if (!programmes.contains(p[0].toString())) programmes.insert(p[0].toString(), p[1].toString());
 
-        ExportLayer layer(c_.folder, QStringLiteral("MFFP_AGENCE_%1_%2").arg(year, code), ExportFieldSets::works("MRN"),
-                          c_.epsg);
-        int exported = 0;
-        for (int i = 0; i < rows.size(); ++i) {
-            const auto& r = rows.at(i);
-            const QString noPresc = r[1].toString();
-            LinkRecords::Mffp line;
-            line.noAg = noPresc.left(3);
-            line.noRap = noPresc + reportKey(r[0], r[2].toString());
-            line.date = dateOf(r[0]);
-            line.grEss = r[11].toString();
-            line.clAge = r[12].toString();
-            line.progr = programmes.value(r[8].toString());
-            line.codeTr = r[4].toString();
-            line.typTaux = r[9].toString();
-            line.superf = r[10].toDouble();
-            line.volPrel = numberOrZero(r[13]);
-            line.groupeTr = r[7].toString();
-            line.noConseil = r[15].toString();
-            exported += checks.Check_link_MFFP(r[3].toString(), "A", &layer, line) ? 1 : 0;
-            progress(i + 1, rows.size());
-        }
-        return finish(layer, exported, rows.size() - exported);
-    } catch (const QString& message) {
-        o.message = message;
-        return o;
-    }
+        return write(QStringLiteral("MFFP_AGENCE_%1_%2").arg(year, code), ExportFieldSets::works("MRN"), found,
+                     [&](ExportLayer& layer, const Row& r) {
+                         const QString noPresc = r[1].toString();
+                         LinkRecords::Mffp line;
+                         line.noAg = noPresc.left(3);
+                         line.noRap = noPresc + reportKey(r[0], r[2].toString());
+                         line.date = dateOf(r[0]);
+                         line.grEss = r[11].toString();
+                         line.clAge = r[12].toString();
+                         line.progr = programmes.value(r[8].toString());
+                         line.codeTr = r[4].toString();
+                         line.typTaux = r[9].toString();
+                         line.superf = r[10].toDouble();
+                         line.volPrel = numberOrZero(r[13]);
+                         line.groupeTr = r[7].toString();
+                         line.noConseil = r[15].toString();
+                         return checks.Check_link_MFFP(r[3].toString(), "A", &layer, line);
+                     });
+    });
 }

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QVector>
 #include <functional>
+
+#include "map/ExportFieldSets.h"
 
 class QgsVectorLayer;
 
@@ -60,7 +63,16 @@ public:
     static QString reportKey(const QVariant& dateExc, const QString& noRap);
 
 private:
-    Outcome finish(class ExportLayer& layer, int exported, int skipped);
+    using Row = QVector<QVariant>;
+    using Rows = QVector<Row>;
+    // The rows of a bound query (read whole: the ministry export goes over them twice).
+    Rows rows(const QString& sql, const QVariantMap& values, int columns) const;
+    // One export file: each row handed to the link check that adds its polygons (answering whether
+    // it had any), progress told, the file written once at the end.
+    Outcome write(const QString& id, const QVector<ExportFieldSets::Field>& fields, const Rows& rows,
+                  const std::function<bool(class ExportLayer&, const Row&)>& link);
+    // A run whose failure (thrown as a French message) becomes the outcome's message.
+    static Outcome guarded(const std::function<Outcome()>& work);
     void progress(int done, int total) const;
 
     Context c_;

@@ -1,25 +1,38 @@
 // The GPS panel and the survey and conversion commands of the main window over a small linked
-// map: the panel's ticks, an import from FileOut.txt put on the map, the messages of missing
-// layers and of the edit mode, and a survey transferred to the prescribed parcels.
+// map: the panel's ticks, an import from FileOut.txt put on the map in its colours, the selection
+// sent to a receiver, the messages of missing layers and of the edit mode, and a survey
+// transferred to the prescribed parcels.
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <qgslinesymbol.h>
 #include <qgsmapcanvas.h>
+#include <qgsmarkersymbol.h>
+#include <qgsrenderer.h>
+#include <qgssymbol.h>
 #include <qgsvectorlayer.h>
 
 #include "LinkedMap.h"
 #include "TestSupport.h"
+#include "map/GpsExport.h"
 #include "map/GpsPanel.h"
+#include "map/GpsReceiver.h"
 #include "map/MapToolDispatcher.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
+#include "platform/Paths.h"
 #include "shell/Global_v.h"
 #include "shell/TF_main.h"
 
@@ -32,6 +45,33 @@ QString trackLine(const char* lat, const char* lon)
     line.replace(4, qstrlen(lat), QLatin1String(lat));
     line.replace(16, qstrlen(lon), QLatin1String(lon));
     return line;
+}
+
+// The single symbol a layer is drawn with.
+QgsSymbol* symbolOf(QgsVectorLayer* layer)
+{
+    if (!layer || !layer->renderer()) return nullptr;
+    QgsRenderContext context;
+    const QgsSymbolList symbols = layer->renderer()->symbols(context);
+    return symbols.isEmpty() ? nullptr : symbols.first();
+}
+
+// The tracks of a GPX file as GDAL's GPX driver reads them: name and number of segments.
+QList<QPair<QString, int>> gpxTracks(const QString& path)
+{
+    QList<QPair<QString, int>> tracks;
+    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    if (!ds) return tracks;
+    OGRLayerH layer = GDALDatasetGetLayerByName(ds, "tracks");
+    OGRFeatureH f;
+    while (layer && (f = OGR_L_GetNextFeature(layer))) {
+        OGRGeometryH g = OGR_F_GetGeometryRef(f);
+        tracks.append({QString::fromUtf8(OGR_F_GetFieldAsString(f, OGR_F_GetFieldIndex(f, "name"))),
+                       g ? OGR_G_GetGeometryCount(g) : 0});
+        OGR_F_Destroy(f);
+    }
+    GDALClose(ds);
+    return tracks;
 }
 
 } // namespace
@@ -70,6 +110,15 @@ TEST(GpsWindow, PanelTicksAndImportPutOnTheMap)
     EXPECT_EQ(map.window->mapWorkspace()->vectorLayer("Recup_garmin.shp")->featureCount(), 1);
     ASSERT_FALSE(map.messages.shown.isEmpty());
     EXPECT_TRUE(map.messages.shown.last().startsWith("Importation terminée")) << map.messages.shown.last().toStdString();
+    // Tracks in black lines 25 twips wide, waypoints in green.
+    auto* tracks = dynamic_cast<QgsLineSymbol*>(symbolOf(map.window->mapWorkspace()->vectorLayer("Recup_garmin.shp")));
+    ASSERT_TRUE(tracks);
+    EXPECT_EQ(tracks->color(), QColor(Qt::black));
+    EXPECT_DOUBLE_EQ(tracks->width(), 1.25);
+    EXPECT_EQ(tracks->outputUnit(), QgsUnitTypes::RenderPoints);
+    auto* waypoints = dynamic_cast<QgsMarkerSymbol*>(symbolOf(map.window->mapWorkspace()->vectorLayer("Recup_garmin_p.shp")));
+    ASSERT_TRUE(waypoints);
+    EXPECT_EQ(waypoints->color(), QColor(0, 128, 0));
 
     // Looked at under Xvfb when asked for.
     if (!qEnvironmentVariableIsEmpty("KALDO_SCREENSHOT_DIR")) {
@@ -142,4 +191,56 @@ TEST(GpsWindow, SurveyBecomesAPrescribedParcel)
     EXPECT_EQ(Global_v::Theme_actif, QString(LinkedMap::Parcels));
     EXPECT_FALSE(map.tools->state.Activeshp);
     EXPECT_EQ(map.stored(LinkedMap::Parcels, before, "ID_PRESC"), "");
+}
+
+TEST(GpsWindow, SelectionSentToTheReceiver)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    QTemporaryDir usb;
+    QDir().mkpath(QDir(usb.path()).filePath("Garmin/GPX"));
+    TestSupport::writeFile(QDir(usb.path()).filePath("Garmin/GarminDevice.xml"), "<Device><Id>3816</Id></Device>\n");
+    QStringList mounts;
+    const auto previous = GpsReceiver::setMountedFolders([&mounts] { return mounts; });
+    const QString onReceiver = QDir(usb.path()).filePath("Garmin/GPX/QZgarmin.gpx");
+    const QString written = QDir(Paths::userFolder()).filePath("QZgarmin.gpx");
+
+    // Two works squares picked, the second with Shift.
+    map.choose(LinkedMap::Works);
+    map.click(300150, 5000050);
+    map.click(300250, 5000050, Qt::ShiftModifier);
+    ASSERT_EQ(map.tools->state.selectedIds().size(), 2);
+
+    const struct {
+        const char* name;
+        bool plugged;
+        bool confirmed;
+        QString message;
+        QString track;
+    } cases[] = {
+        {"receiver plugged in", true, true, GpsExport::Sent, "Lot1"},
+        {"prefix question cancelled", true, false, GpsExport::Sent, ""},
+        {"no receiver", false, true, GpsExport::NoReceiver, "Lot1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(onReceiver);
+        mounts = c.plugged ? QStringList{usb.path()} : QStringList{};
+        QString asked;
+        map.window->askText = [&](const QString&, const QString& prompt, QString& answer) {
+            asked = prompt + " [" + answer + "]";
+            answer = "Lot";
+            return c.confirmed;
+        };
+        map.messages.shown.clear();
+        map.window->ExportationdesitemsslectionnsversleGARMIN1Click();
+        EXPECT_EQ(asked, "Préfix des tracés ? [Track]");
+        EXPECT_EQ(map.messages.shown, QStringList{c.message});
+        // One track, one segment per picked square, named after the prefix.
+        const QString file = c.plugged ? onReceiver : written;
+        EXPECT_EQ(QFile::exists(onReceiver), c.plugged);
+        EXPECT_EQ(gpxTracks(file), (QList<QPair<QString, int>>{{c.track, 2}}));
+        EXPECT_FALSE(map.window->mapWorkspace()->vectorLayer(GpsExport::FileName));
+    }
+    GpsReceiver::setMountedFolders(previous);
 }
