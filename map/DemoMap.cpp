@@ -14,6 +14,7 @@
 #include <qgsvectorlayer.h>
 
 #include "map/ConfigGis.h"
+#include "map/DemoGps.h"
 #include "map/GisApplication.h"
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
@@ -186,6 +187,7 @@ bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error)
         MapStyles::apply(workspace.vectorLayer(f.file), f.style);
     }
     workspace.zoomToFullExtent();
+    if (!DemoGps::write(dataRoot, 32180 + Zone, OriginX, OriginY - LotHeight, LotWidth, LotHeight, error)) return false;
     if (workspace.saveProject(QDir(folder).filePath(QStringLiteral("Defaut.ttkgp")), error)
         != MapWorkspace::SaveOutcome::Saved)
         return false;

@@ -1,4 +1,5 @@
-// The demonstration map: shapefiles keyed by the demonstration records, opening with their roles.
+// The demonstration map: shapefiles keyed by the demonstration records, opening with their roles,
+// and GPS surveys that import onto the first lot.
 #include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include "TestSupport.h"
 #include "map/ConfigGis.h"
 #include "map/DemoMap.h"
+#include "map/GpsImport.h"
 #include "map/MapWorkspace.h"
 #include "shell/Global_v.h"
 
@@ -89,4 +91,45 @@ TEST(DemoMap, LayersFollowTheRecordsAndOpenWithTheirRoles)
     ConfigGis settings;
     ASSERT_TRUE(settings.read(QDir(root.path()).filePath("Config_gis.ini")));
     EXPECT_EQ(settings.epsg(), 32188);
+}
+
+TEST(DemoMap, GpsSurveysImportOntoTheFirstLot)
+{
+    TestSupport::SqliteDb database;
+    QSqlDatabase db = database.db();
+    exec(db, "CREATE TABLE Inf_prop (ID_PROP TEXT, NO_ACT TEXT, NO_PROP TEXT)");
+    exec(db, "CREATE TABLE Inf_peup (ID_PEUP TEXT, ID_PROP TEXT, NO_PEUP TEXT)");
+    exec(db, "CREATE TABLE Inf_pres (NO_PRESC TEXT, ID_PROP TEXT)");
+    exec(db, "CREATE TABLE Banque_f (ID_ARC TEXT, NO_PRESC TEXT)");
+    exec(db, "INSERT INTO Inf_prop VALUES (?, ?, ?)", {"LOT0000001", "0001", "1"});
+    QTemporaryDir root;
+    QString error;
+    ASSERT_TRUE(DemoMap::create(root.path(), db, &error)) << error;
+    MapWorkspace workspace;
+    ASSERT_TRUE(workspace.openProject(QDir(root.path()).filePath("Projet/Defaut.ttkgp"), &error)) << error;
+    const QgsGeometry lot = byKey(workspace.vectorLayer("Lots.shp"), "ID_PROP").value("LOT0000001");
+    ASSERT_FALSE(lot.isEmpty());
+
+    // First the text export of the project folder, then (set aside) the GPX of the Garmin folder.
+    for (const char* source : {"FileOut.txt", "Releve_demo.gpx"}) {
+        SCOPED_TRACE(source);
+        GpsImport::Request request;
+        request.projectFolder = QDir(root.path()).filePath("Projet");
+        request.epsg = 32188;
+        request.chooseGpxFolder = [&] { return QDir(root.path()).filePath("Garmin"); };
+        const GpsImport::Outcome o = GpsImport::run(request);
+        ASSERT_TRUE(o.saved) << o.message.toStdString();
+        EXPECT_EQ(o.tracks, 1);
+        EXPECT_EQ(o.waypoints, 2);
+        EXPECT_EQ(o.skipped, 0);
+        QgsVectorLayer tracks(QDir(request.projectFolder).filePath("Recup_garmin.shp"), "t", "ogr");
+        const QgsGeometry track = byKey(&tracks, "Date_r").values().value(0);
+        EXPECT_TRUE(lot.contains(track)) << track.asWkt(1).toStdString();
+        EXPECT_NEAR(track.length(), 2 * (360 + 760), 0.5);
+        QgsVectorLayer points(QDir(request.projectFolder).filePath("Recup_garmin_p.shp"), "p", "ogr");
+        const auto corners = byKey(&points, "WPT_NO");
+        EXPECT_LT(corners.value("001").distance(QgsGeometry::fromPointXY(QgsPointXY(lot.boundingBox().xMinimum(), lot.boundingBox().yMinimum()))), 0.01);
+        EXPECT_LT(corners.value("002").distance(QgsGeometry::fromPointXY(QgsPointXY(lot.boundingBox().xMaximum(), lot.boundingBox().yMaximum()))), 0.01);
+        QFile::remove(QDir(request.projectFolder).filePath("FileOut.txt"));
+    }
 }
