@@ -242,9 +242,12 @@ struct Fixture {
     std::unique_ptr<QgsVectorLayer> works;
 };
 
+bool fixtureBuilt = false;
+
 Fixture& fixture()
 {
     static Fixture f;
+    fixtureBuilt = true;
     return f;
 }
 
@@ -401,8 +404,9 @@ void forestFloor(benchmark::State& state, bool dispatch)
     Fixture& f = fixture();
     auto readAll = [](QSqlQuery& q) {
         int n = 0;
+        const int columns = q.record().count();
         while (q.next())
-            for (int i = 0; i < q.record().count(); ++i) n += q.value(i).isValid();
+            for (int i = 0; i < columns; ++i) n += q.value(i).isValid();
         return n;
     };
     const QStringList statements =
@@ -413,15 +417,20 @@ void forestFloor(benchmark::State& state, bool dispatch)
                                "SELECT * FROM Banque_f WHERE NO_PRESC = ? AND NO_RAP = '1' ORDER BY ID",
                                "SELECT * FROM Rap_mem WHERE NO_PRESC = ? AND NO_RAP = '1'"};
     const int records = dispatch ? Dispatched : Prescriptions;
+    std::vector<std::unique_ptr<QSqlQuery>> queries;
+    for (const QString& sql : statements) {
+        queries.push_back(std::make_unique<QSqlQuery>(f.db));
+        queries.back()->setForwardOnly(true);
+        queries.back()->prepare(sql);
+    }
     for (auto _ : state) {
         int n = 0;
         for (int p = 0; p < records; ++p)
-            for (const QString& sql : statements) {
-                QSqlQuery q(f.db);
-                q.prepare(sql);
-                q.addBindValue(sql.contains("Inf_prop") ? QStringLiteral("L%1").arg(p, 9, 10, QChar('0'))
-                               : sql.contains("Inf_prod") ? QString::number(p % Owners).rightJustified(5, '0')
-                                                          : noPresc(p));
+            for (int k = 0; k < statements.size(); ++k) {
+                QSqlQuery& q = *queries[k];
+                q.addBindValue(statements[k].contains("Inf_prop") ? QStringLiteral("L%1").arg(p, 9, 10, QChar('0'))
+                               : statements[k].contains("Inf_prod") ? QString::number(p % Owners).rightJustified(5, '0')
+                                                                    : noPresc(p));
                 q.exec();
                 n += readAll(q);
             }
@@ -453,6 +462,13 @@ void BM_GeomaticExport(benchmark::State& state)
         const GeomaticTransfer::Outcome o = GeomaticTransfer(f.db, f.works.get()).exportPolygons(s, f.dir.filePath("export"), 32188);
         if (!o.written || o.polygons != Invoiced) state.SkipWithError(o.message.toStdString().c_str());
     }
+}
+
+// The export's one scan of the works layer: the key index of its 100 000 polygons.
+void BM_WorksKeyIndex(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(KeyIndex::build(f.works.get(), "ID_TRAVAUX").size());
 }
 
 // The same 2 000 polygons, fetched beforehand, written by a bare file writer.
@@ -504,6 +520,7 @@ BENCHMARK(BM_ForestInvoiceFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForestDispatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForestDispatchFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeomaticExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorksKeyIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeomaticBareWrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -511,5 +528,6 @@ int main(int argc, char** argv)
     auto app = GisApplication::create(argc, argv, false); // the works layer is read through the map library
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (fixtureBuilt) fixture().works.reset(); // a map layer goes before the map library does
     return 0;
 }

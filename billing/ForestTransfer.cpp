@@ -60,15 +60,21 @@ bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), 
 
 // The prescription with its lot and owner: a name they share reads the prescription's column.
 struct ForestTransfer::Source {
+    struct Part {
+        QString table;
+        QSqlRecord record;
+        const QHash<QString, int>* columns;
+    };
     QString noPresc;
-    QVector<std::pair<QString, QSqlRecord>> parts; // table name, its row
+    QVector<Part> parts;
     bool find(const QString& column, QVariant* value, QString* table) const
     {
-        for (const auto& [name, record] : parts) {
-            const int i = record.indexOf(column);
-            if (i < 0) continue;
-            *value = record.value(i);
-            *table = name;
+        const QString key = column.toUpper();
+        for (const Part& part : parts) {
+            const auto it = part.columns->constFind(key);
+            if (it == part.columns->constEnd()) continue;
+            *value = part.record.value(it.value());
+            *table = part.table;
             return true;
         }
         return false;
@@ -128,6 +134,26 @@ QVector<ForestTransfer::DictionaryRow> ForestTransfer::dictionary(const QSqlData
         out << row;
     }
     return out;
+}
+
+int ForestTransfer::column(const QString& table, const QSqlRecord& record, const QString& name)
+{
+    const QHash<QString, int>& columns = layout(table, record);
+    const auto it = columns.constFind(name.toUpper());
+    return it == columns.constEnd() ? -1 : it.value();
+}
+
+const QHash<QString, int>& ForestTransfer::layout(const QString& table, const QSqlRecord& record)
+{
+    // Every row read by "SELECT *" of a table has the same columns: their names are hashed once
+    // instead of searched at each of the dictionary's rows.
+    auto it = layouts_.find(table);
+    if (it == layouts_.end() || it->size() != record.count()) {
+        QHash<QString, int> columns;
+        for (int i = record.count() - 1; i >= 0; --i) columns.insert(record.fieldName(i).toUpper(), i);
+        it = layouts_.insert(table, columns);
+    }
+    return it.value();
 }
 
 FieldKind ForestTransfer::kind(const QString& table, const QString& column)
@@ -211,31 +237,40 @@ void ForestTransfer::dispatch(const TransferSelection& selection, DbfTable& fore
                                      {valueOf(prescription, QStringLiteral("ID_PROP"))});
         const QSqlRecord owner = first(main_, QStringLiteral("SELECT * FROM Inf_prod WHERE NO_ACT = ?"),
                                        {valueOf(lot, QStringLiteral("NO_ACT"))});
-        source.parts = {{QStringLiteral("Inf_pres"), prescription}, {QStringLiteral("Inf_prop"), lot},
-                        {QStringLiteral("Inf_prod"), owner}};
+        for (const auto& [table, record] : {std::pair<QString, QSqlRecord>{QStringLiteral("Inf_pres"), prescription},
+                                            {QStringLiteral("Inf_prop"), lot}, {QStringLiteral("Inf_prod"), owner}})
+            source.parts.append({table, record, &layout(table, record)});
         const QSqlRecord texts = first(main_, QStringLiteral("SELECT * FROM Pres_mem WHERE NO_PRESC = ?"), {no});
         const QString descrip = textOf(texts, QStringLiteral("DESCRIP"));
         const QString just = textOf(texts, QStringLiteral("JUST_PPMV"));
         const QString zone = FC::zoning(source.value(QStringLiteral("ZONE")).toString());
 
         foretpre.append();
+        // The fixed fields are filled again before every row, so a row aimed at one of them counts
+        // only when it is the last. Filling them again is needed only after such a row.
+        bool refill = true;
         for (int i = 0; i < dictionary_.size();) {
-            // The fixed fields again before every row: a row aimed at one of them counts only last.
-            setFixed(foretpre, QStringLiteral("NO_PAF"), source.value(QStringLiteral("NO_PLAN_G")));
-            setFixed(foretpre, QStringLiteral("COMM_INT_1"), descrip.mid(0, 200));
-            setFixed(foretpre, QStringLiteral("COMM_INT_2"), descrip.mid(200, 200));
-            setFixed(foretpre, QStringLiteral("COMM_INT_3"), descrip.mid(400, 200));
-            setFixed(foretpre, QStringLiteral("MODALITE"), valueOf(texts, QStringLiteral("TYPE_MOD")));
-            setFixed(foretpre, QStringLiteral("COM_MODALI"), valueOf(texts, QStringLiteral("MOD_INTERV")));
-            setFixed(foretpre, QStringLiteral("DEROGATION"), valueOf(texts, QStringLiteral("DEROG_REG")));
-            setFixed(foretpre, QStringLiteral("AJUSTEMENT"), valueOf(texts, QStringLiteral("AJUST_PPMV")));
-            setFixed(foretpre, QStringLiteral("JUSTIF_1"), just.mid(0, 150));
-            setFixed(foretpre, QStringLiteral("JUSTIF_2"), just.mid(150, 150));
-            if (!zone.isEmpty()) setFixed(foretpre, QStringLiteral("ZONAGE"), zone);
+            if (refill) {
+                setFixed(foretpre, QStringLiteral("NO_PAF"), source.value(QStringLiteral("NO_PLAN_G")));
+                setFixed(foretpre, QStringLiteral("COMM_INT_1"), descrip.mid(0, 200));
+                setFixed(foretpre, QStringLiteral("COMM_INT_2"), descrip.mid(200, 200));
+                setFixed(foretpre, QStringLiteral("COMM_INT_3"), descrip.mid(400, 200));
+                setFixed(foretpre, QStringLiteral("MODALITE"), valueOf(texts, QStringLiteral("TYPE_MOD")));
+                setFixed(foretpre, QStringLiteral("COM_MODALI"), valueOf(texts, QStringLiteral("MOD_INTERV")));
+                setFixed(foretpre, QStringLiteral("DEROGATION"), valueOf(texts, QStringLiteral("DEROG_REG")));
+                setFixed(foretpre, QStringLiteral("AJUSTEMENT"), valueOf(texts, QStringLiteral("AJUST_PPMV")));
+                setFixed(foretpre, QStringLiteral("JUSTIF_1"), just.mid(0, 150));
+                setFixed(foretpre, QStringLiteral("JUSTIF_2"), just.mid(150, 150));
+                if (!zone.isEmpty()) setFixed(foretpre, QStringLiteral("ZONAGE"), zone);
+                refill = false;
+            }
 
             const DictionaryRow& row = dictionary_[i];
             if (row.table == QLatin1String("INF_PRES") && !row.column.isEmpty()) {
                 if (!prescriptionRow(row, source, foretpre)) failed(no, row);
+                static const QStringList fixed = {"NO_PAF", "COMM_INT_1", "COMM_INT_2", "COMM_INT_3", "MODALITE",
+                                                  "COM_MODALI", "DEROGATION", "AJUSTEMENT", "JUSTIF_1", "JUSTIF_2", "ZONAGE"};
+                refill = fixed.contains(row.field.toUpper());
             } else if (row.table == QLatin1String("PRESC_INV") && !row.column.isEmpty()) {
                 int end = i;
                 while (end < dictionary_.size() && dictionary_[end].table == QLatin1String("PRESC_INV")) ++end;
@@ -306,11 +341,11 @@ bool ForestTransfer::prescriptionRow(const DictionaryRow& row, const Source& sou
 
 bool ForestTransfer::speciesRow(const DictionaryRow& row, const QSqlRecord& species, DbfTable& volstpre)
 {
-    const int column = species.indexOf(row.column);
+    const int c0 = column(QStringLiteral("Presc_inv"), species, row.column);
     const int index = volstpre.fieldIndex(row.field);
-    if (column < 0 || index < 0) return false;
+    if (c0 < 0 || index < 0) return false;
     const FC::Value c = FC::convert(FC::speciesTable(), volstpre.fields()[index].kind(),
-                                    kind(QStringLiteral("Presc_inv"), row.column), species.value(column));
+                                    kind(QStringLiteral("Presc_inv"), row.column), species.value(c0));
     if (!c.ok) return false;
     if (c.write && !volstpre.set(index, c.value)) return false;
     const QVariant percent =
@@ -369,7 +404,7 @@ bool ForestTransfer::reportRow(const DictionaryRow& row, const QSqlRecord& repor
     const QString column = row.column.toUpper();
     if (column == QLatin1String("QUALT_NB")) amount = 0;
     if (row.table == QLatin1String("INF_RAP") && !row.column.isEmpty()) {
-        const int c = report.indexOf(row.column);
+        const int c = this->column(QStringLiteral("Inf_rap"), report, row.column);
         const int index = foretrap.fieldIndex(row.field);
         if (c < 0 || index < 0) return false;
         const FC::Value v = FC::convert(FC::reportTable(), foretrap.fields()[index].kind(),
@@ -378,7 +413,7 @@ bool ForestTransfer::reportRow(const DictionaryRow& row, const QSqlRecord& repor
         if (v.write && !foretrap.set(index, v.value)) return false;
     }
     // The special rules read the report's column of that name, whatever TABLE_RES says.
-    const int c = row.column.isEmpty() ? -1 : report.indexOf(row.column);
+    const int c = row.column.isEmpty() ? -1 : this->column(QStringLiteral("Inf_rap"), report, row.column);
     const QVariant value = c < 0 ? QVariant() : report.value(c);
     const QString t = value.toString().trimmed();
     bool ok = true;
@@ -407,7 +442,7 @@ bool ForestTransfer::reportRow(const DictionaryRow& row, const QSqlRecord& repor
         if (c < 0 || !foretrap.set(QStringLiteral("PERIODE"), FC::text(value))) return false;
     }
     if (row.table == QLatin1String("INF_PRES_R") && !row.column.isEmpty()) {
-        const int p = prescription.indexOf(row.column);
+        const int p = this->column(QStringLiteral("Inf_pres"), prescription, row.column);
         if (p < 0 || !foretrap.set(row.field, FC::text(prescription.value(p)))) return false;
     }
     return true;

@@ -63,6 +63,9 @@ private:
                    double& amount, DbfTable& foretrap);
     void failed(const QString& noPresc, const DictionaryRow& row);
     FieldKind kind(const QString& table, const QString& column);
+    // The position of a column in a row read from table; -1 when absent.
+    int column(const QString& table, const QSqlRecord& record, const QString& name);
+    const QHash<QString, int>& layout(const QString& table, const QSqlRecord& record);
 
     QSqlDatabase main_, validation_;
     QString folder_, error_;
@@ -70,4 +73,5 @@ private:
     QVector<DictionaryRow> dictionary_;
     QStringList memo_;
     QHash<QString, FieldKind> kinds_;
+    QHash<QString, QHash<QString, int>> layouts_;
 };
