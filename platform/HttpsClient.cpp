@@ -89,7 +89,7 @@ HttpsClient::Reply HttpsClient::request(const QString& url, const QByteArray* po
     // A plain host is reached plainly on its first request only; whatever it redirects to is TLS.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, plain ? "http,https" : "https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, followRedirects_ ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent_.constData());
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");

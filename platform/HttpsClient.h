@@ -21,6 +21,9 @@ public:
     void setHeaders(const QList<QByteArray>& headers) { headers_ = headers; }
     void setUserAgent(const QByteArray& agent) { userAgent_ = agent; }
     void setProgress(Transfer::Progress progress);
+    // Off: a redirect answer is handed back as it is (its 3xx status) instead of followed, for
+    // requests whose headers must not go anywhere else.
+    void setFollowRedirects(bool follow) { followRedirects_ = follow; }
 
     struct Reply {
         bool ok = false;
@@ -47,4 +50,5 @@ private:
     std::unique_ptr<CurlEasy> curl_;
     QList<QByteArray> headers_;
     QByteArray userAgent_ = "Kaldo";
+    bool followRedirects_ = true;
 };
