@@ -34,6 +34,19 @@ QList<QgsFeature> MapLink::matching(QgsVectorLayer* layer, const QString& field,
     return found;
 }
 
+QList<QgsFeature> MapLink::indexed(QgsVectorLayer* layer, const QString& field, const QString& key)
+{
+    QList<QgsFeature> found;
+    if (!layer || layer->fields().lookupField(field) < 0) return found;
+    const QVector<qint64> ids = keys_.index(layer, field).ids(key);
+    if (ids.isEmpty()) return found;
+    QgsFeatureIterator it = layer->getFeatures(QgsFeatureRequest().setFilterFids(QgsFeatureIds(ids.cbegin(), ids.cend())));
+    QgsFeature feature;
+    while (it.nextFeature(feature)) found << feature;
+    std::sort(found.begin(), found.end(), [](const QgsFeature& a, const QgsFeature& b) { return a.id() < b.id(); });
+    return found;
+}
+
 QgsVectorLayer* MapLink::vector(const QString& name) const { return workspace_.vectorLayer(name); }
 
 QString MapLink::hectares(double squareMetres) { return Formats::significant(squareMetres / 10000.0, 5, 2); }
@@ -61,7 +74,7 @@ QString MapLink::FindTheFeature(const QString& Pos_layer, const QString& Mcle_s,
     layer->removeSelection();
     QString status;
     QgsPointXY centre;
-    const QList<QgsFeature> found = matching(layer, Mchamp, Mcle_s);
+    const QList<QgsFeature> found = indexed(layer, Mchamp, Mcle_s);
     QgsFeatureIds ids;
     for (const QgsFeature& feature : found) {
         state_.Activeshp = MapToolState::Shape{layer->name(), feature.id(), feature.geometry()};
@@ -84,7 +97,7 @@ void MapLink::FlashTheFeature(const QString& Pos_layer, const QString& Mcle_s, c
     state_.Select_lyr = layer;
     if (!layer) return;
     QgsFeatureIds ids;
-    for (const QgsFeature& feature : matching(layer, Mchamp, Mcle_s)) ids.insert(feature.id());
+    for (const QgsFeature& feature : indexed(layer, Mchamp, Mcle_s)) ids.insert(feature.id());
     if (!ids.isEmpty()) workspace_.canvas()->flashFeatureIds(layer, ids, QColor(255, 0, 0, 255), QColor(255, 0, 0, 0), 1);
 }
 

@@ -15,6 +15,7 @@
 #include <qgsfeatureid.h>
 #include <qgspointxy.h>
 
+#include "map/KeyIndexCache.h"
 #include "map/MapToolState.h"
 
 class ConfigGis;
@@ -82,6 +83,11 @@ public:
     static constexpr double SearchScale = 15000;
 
 private:
+    // The features of the key through the kept key index of the layer's field (searches repeat on
+    // large layers; a scan of every feature each time is too slow), in the layer's order.
+    QList<QgsFeature> indexed(QgsVectorLayer* layer, const QString& field, const QString& key);
+
     MapWorkspace& workspace_;
     MapToolState& state_;
+    KeyIndexCache keys_;
 };

@@ -1,5 +1,8 @@
 #include "map/MapToolState.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <qgsvectorlayer.h>
 
 void MapToolState::plainPick(const Shape& shape)
@@ -93,4 +96,30 @@ double MapToolState::rulerLeg(const QgsPointXY& p) const
     for (auto part = shpArc.crbegin(); part != shpArc.crend(); ++part)
         if (!part->isEmpty()) return part->last().distance(p);
     return 0;
+}
+
+QgsRectangle MapToolState::keptWithinLimit(const QgsRectangle& extent, double aspect) const
+{
+    const QgsRectangle& limit = navigationLimit;
+    if (limit.isNull() || limit.isEmpty() || extent.isEmpty() || aspect <= 0) return extent;
+    // The limit as a view of that ratio shows it: widened on one side, centred.
+    double width = limit.width(), height = limit.height();
+    if (width / height > aspect) height = width / aspect;
+    else width = height * aspect;
+    const QgsPointXY centre = limit.center();
+    // A pixel's rounding is no reason to move the view.
+    const double slack = 1e-6 * std::max(width, height);
+    if (extent.width() > width + slack || extent.height() > height + slack)
+        return QgsRectangle(centre.x() - width / 2, centre.y() - height / 2, centre.x() + width / 2, centre.y() + height / 2);
+    // Along each axis: within the limit where the view fits in it, else centred on it.
+    const auto shift = [slack](double low, double high, double min, double max) {
+        if (high - low > max - min + slack) return (min + max) / 2 - (low + high) / 2;
+        if (low < min - slack) return min - low;
+        if (high > max + slack) return max - high;
+        return 0.0;
+    };
+    const double dx = shift(extent.xMinimum(), extent.xMaximum(), limit.xMinimum(), limit.xMaximum());
+    const double dy = shift(extent.yMinimum(), extent.yMaximum(), limit.yMinimum(), limit.yMaximum());
+    if (std::fabs(dx) <= slack && std::fabs(dy) <= slack) return extent;
+    return QgsRectangle(extent.xMinimum() + dx, extent.yMinimum() + dy, extent.xMaximum() + dx, extent.yMaximum() + dy);
 }

@@ -71,6 +71,13 @@ public:
     // The measured line, one list of vertices per measurement.
     QVector<QVector<QgsPointXY>> shpArc;
     bool Fin_trace = false;
+    // While the ruler is down the view stays within the map's full extent as it was when the
+    // ruler was chosen (a null rectangle: no limit).
+    QgsRectangle navigationLimit;
+    // The extent to show in place of extent so that a view of that width/height ratio stays
+    // within navigationLimit: moved back inside, or the whole limit when it is larger; extent
+    // itself when it already fits or there is no limit.
+    QgsRectangle keptWithinLimit(const QgsRectangle& extent, double aspect) const;
     bool Cercle_en_cours = false;
     QPoint oldPos1, oldPos2;
     int oldRadius = 0;

@@ -12,6 +12,22 @@ MapTools::MapTools(MapWorkspace& ws, QObject* parent) : QObject(parent), workspa
     dispatcher = new MapToolDispatcher(ws.canvas()); // the viewer owns its tools
     dispatcher->mapEmpty = [&ws] { return ws.layers().isEmpty(); };
     ws.canvas()->setMapTool(dispatcher);
+    connect(ws.canvas(), &QgsMapCanvas::extentsChanged, this, &MapTools::keepWithinLimit);
+}
+
+void MapTools::keepWithinLimit()
+{
+    if (limiting_ || state.navigationLimit.isNull()) return;
+    QgsMapCanvas* canvas = workspace.canvas();
+    const QSize size = canvas->mapSettings().outputSize();
+    if (size.isEmpty()) return;
+    const QgsRectangle extent = canvas->extent();
+    const QgsRectangle kept = state.keptWithinLimit(extent, double(size.width()) / size.height());
+    if (kept == extent) return;
+    limiting_ = true;
+    canvas->setExtent(kept);
+    canvas->refresh();
+    limiting_ = false;
 }
 
 MapTools::~MapTools() = default;

@@ -34,4 +34,9 @@ public:
     void startHistory();
     // Map units of n pixels at the current zoom.
     double pixels(double n) const;
+
+private:
+    // Puts the view back within the ruler's limit after any zoom or pan.
+    void keepWithinLimit();
+    bool limiting_ = false;
 };

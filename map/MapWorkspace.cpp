@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMenu>
 
+#include <qgsrectangle.h>
 #include <qgscoordinatereferencesystem.h>
 #include <qgslayertree.h>
 #include <qgslayertreemapcanvasbridge.h>
@@ -205,10 +206,11 @@ void MapWorkspace::addLayerOnTop(QgsMapLayer* layer)
     project_->layerTreeRoot()->insertLayer(0, layer);
 }
 
-bool MapWorkspace::removeLayer(const QString& name)
+bool MapWorkspace::removeLayer(const QString& name) { return removeLayer(layerByName(name)); }
+
+bool MapWorkspace::removeLayer(QgsMapLayer* layer)
 {
-    QgsMapLayer* layer = layerByName(name);
-    if (!layer) return false;
+    if (!layer || !project_->mapLayer(layer->id())) return false;
     const QString removed = layer->name();
     if (legend_->currentLayer() == layer) legend_->setCurrentLayer(nullptr);
     if (canvas_->currentLayer() == layer) canvas_->setCurrentLayer(nullptr);
@@ -259,6 +261,12 @@ QgsMapSettings MapWorkspace::viewSettings() const
 {
     bridge_->setCanvasLayers();
     return canvas_->mapSettings();
+}
+
+QgsRectangle MapWorkspace::fullExtent() const
+{
+    bridge_->setCanvasLayers();
+    return canvas_->fullExtent();
 }
 
 void MapWorkspace::setLayerVisible(const QString& name, bool visible)

@@ -19,6 +19,7 @@ class QgsMapCanvas;
 class QgsMapLayer;
 class QgsMapSettings;
 class QgsProject;
+class QgsRectangle;
 class QgsVectorLayer;
 
 class MapWorkspace : public QObject {
@@ -73,6 +74,9 @@ public:
     // legend and viewer forget it, Theme_actif no longer names it and layerRemoved tells the
     // tools.
     bool removeLayer(const QString& name);
+    bool removeLayer(QgsMapLayer* layer);
+    // The extent of every layer on the map, the layers added last included.
+    QgsRectangle fullExtent() const;
 
     // The legend's selected layer. Choosing one in the legend sets Theme_actif to its name
     // (empty when none is chosen). Selecting the works layer clears the parcels' selection.

@@ -8,7 +8,9 @@
 #include <QToolBar>
 
 #include <qgsgeometry.h>
+#include <qgsfillsymbol.h>
 #include <qgslinesymbol.h>
+#include <qgsmarkersymbol.h>
 #include <qgsmapcanvas.h>
 #include <qgsrubberband.h>
 #include <qgssinglesymbolrenderer.h>
@@ -102,6 +104,30 @@ void rulerPress(TF_main* w, MapTools& tools, const Context& c)
     Q_UNUSED(w);
 }
 
+// The centre half transparent blue (a marker of size 0), the circle 60 % transparent blue, filled
+// and outlined.
+const QVariantMap PointsStyle{{QStringLiteral("color"), QStringLiteral("0,0,255,128")}, {QStringLiteral("size"), QStringLiteral("0")}};
+const QVariantMap BuffersStyle{{QStringLiteral("color"), QStringLiteral("0,0,255,102")},
+                               {QStringLiteral("outline_color"), QStringLiteral("0,0,255,102")}};
+
+// A working layer of one shape put on top of the map.
+QgsVectorLayer* workingLayer(MapWorkspace& workspace, const QString& type, const QString& name, const QgsGeometry& shape,
+                             const QVariantMap& style)
+{
+    const int epsg = workspace.mapEpsg();
+    auto* layer = new QgsVectorLayer(epsg > 0 ? QStringLiteral("%1?crs=EPSG:%2").arg(type).arg(epsg) : type, name,
+                                     QStringLiteral("memory"));
+    QgsSymbol* symbol = type == QLatin1String("Point") ? static_cast<QgsSymbol*>(QgsMarkerSymbol::createSimple(style))
+                                                        : static_cast<QgsSymbol*>(QgsFillSymbol::createSimple(style));
+    layer->setRenderer(new QgsSingleSymbolRenderer(symbol));
+    QgsFeature feature(layer->fields());
+    feature.setGeometry(shape);
+    layer->dataProvider()->addFeature(feature);
+    layer->updateExtents();
+    workspace.addLayerOnTop(layer);
+    return layer;
+}
+
 void circleRelease(TF_main* w, MapTools& tools)
 {
     MapToolState& state = tools.state;
@@ -113,11 +139,21 @@ void circleRelease(TF_main* w, MapTools& tools)
         return;
     }
     if (!w->B_circle_select->isChecked() || tools.dispatcher->mode() != Mode::Select || state.oldRadius == 0) return;
-    const QgsPointXY centre = tools.workspace.canvas()->getCoordinateTransform()->toMapCoordinates(state.oldPos1);
-    const QgsGeometry circle = QgsGeometry::fromPointXY(centre).buffer(tools.pixels(state.oldRadius), 32);
+    // The circle's working layers: its centre in "Points", the circle in "Buffers", read back
+    // from there for the search; both leave the map before the release ends.
+    const QgsMapToPixel* toMap = tools.workspace.canvas()->getCoordinateTransform();
+    const QgsPointXY centre = toMap->toMapCoordinates(state.oldPos1);
+    const double radius = toMap->toMapCoordinates(state.oldPos1 + QPoint(state.oldRadius, 0)).x() - centre.x();
+    QgsVectorLayer* points = workingLayer(tools.workspace, QStringLiteral("Point"), QStringLiteral("Points"),
+                                          QgsGeometry::fromPointXY(centre), PointsStyle);
+    QgsVectorLayer* buffers = workingLayer(tools.workspace, QStringLiteral("Polygon"), QStringLiteral("Buffers"),
+                                           QgsGeometry::fromPointXY(centre).buffer(radius, 32), BuffersStyle);
+    QgsFeature drawn;
+    buffers->getFeatures().nextFeature(drawn);
+    const QgsGeometry circle = drawn.geometry();
     QgsVectorLayer* layer = tools.workspace.vectorLayer(Global_v::Theme_actif);
     state.Select_lyr = layer;
-    if (layer) {
+    if (layer && !circle.isEmpty()) {
         QgsFeatureRequest request;
         request.setFilterRect(circle.boundingBox());
         QgsFeatureIterator it = layer->getFeatures(request);
@@ -132,6 +168,8 @@ void circleRelease(TF_main* w, MapTools& tools)
             tools.dispatcher->setMode(Mode::Edit);
         }
     }
+    tools.workspace.removeLayer(points);
+    tools.workspace.removeLayer(buffers);
     if (auto* band = tools.findChild<QgsRubberBand*>(QStringLiteral("circle"))) band->reset(QgsWkbTypes::PolygonGeometry);
     w->B_circle_select->setChecked(false);
     tools.workspace.canvas()->refresh();
@@ -177,6 +215,10 @@ MapTools* TF_main::mapTools()
     });
     d->addStep(Event::Press, 7, B_select, [this, tools](const Context& c) { selectionStep(this, *tools, c); });
     d->addStep(Event::Press, 8, B_rule, [this, tools](const Context& c) { rulerPress(this, *tools, c); });
+    // The ruler's limit on navigation lasts while the ruler is down.
+    connect(B_rule, &QAction::toggled, tools, [&state](bool down) {
+        if (!down) state.navigationLimit = QgsRectangle();
+    });
     // Moves.
     d->addStep(Event::Move, 1, nullptr, [this](const Context& c) {
         setPanel(this, 5, QStringLiteral("X: ") + readOut(c.point.x()));
@@ -322,6 +364,7 @@ void TF_main::B_ruleClick()
     if (!tools) return;
     tools->dispatcher->setMode(Mode::Select);
     tools->workspace.removeLayer(RulerLayer);
+    if (B_rule->isChecked()) tools->state.navigationLimit = tools->workspace.fullExtent();
     const int epsg = tools->workspace.mapEpsg();
     auto* layer = new QgsVectorLayer(epsg > 0 ? QStringLiteral("MultiLineString?crs=EPSG:%1").arg(epsg)
                                               : QStringLiteral("MultiLineString"),

@@ -1,6 +1,10 @@
 // Records finding their polygons: key searches, re-keying, the property outline and the area of
 // a shape shared out by lot.
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <qgsfeatureiterator.h>
@@ -46,6 +50,66 @@ TEST(MapLink, KeySearchesSelectSumAndCentre)
     map.window->FindTheFeature("absente.shp", "P1", "ID_PRESC", true);
     EXPECT_EQ(map.layer(LinkedMap::Parcels)->selectedFeatureIds(), QgsFeatureIds{2});
     EXPECT_TRUE(map.messages.shown.isEmpty()) << map.messages.shown.join('\n');
+}
+
+// Searches keep each layer's keys between calls: whatever changes the keys after a first search
+// must be seen by the next one.
+TEST(MapLink, KeySearchesSeeKeysChangedSinceTheLastSearch)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LinkedMap&)> change;
+    };
+    const std::vector<Case> cases{
+        {"re-keyed by Modif_cle", [](LinkedMap& map) { map.window->Modif_cle(LinkedMap::Parcels, "P1", "P9", "ID_PRESC"); }},
+        {"edited in the map and saved",
+         [](LinkedMap& map) {
+             QgsVectorLayer* layer = map.layer(LinkedMap::Parcels);
+             const int field = layer->fields().lookupField("ID_PRESC");
+             layer->startEditing();
+             layer->changeAttributeValue(0, field, "P9");
+             layer->changeAttributeValue(1, field, "P9");
+             layer->commitChanges();
+         }},
+        {"edited in the map, not saved yet",
+         [](LinkedMap& map) {
+             QgsVectorLayer* layer = map.layer(LinkedMap::Parcels);
+             const int field = layer->fields().lookupField("ID_PRESC");
+             layer->startEditing();
+             layer->changeAttributeValue(0, field, "P9");
+             layer->changeAttributeValue(1, field, "P9");
+         }},
+        {"rewritten by another workstation",
+         [](LinkedMap& map) {
+             const QString path = map.dir.filePath(LinkedMap::Parcels);
+             {
+                 QgsVectorLayer other(path, "other", "ogr");
+                 const int field = other.fields().lookupField("ID_PRESC");
+                 other.startEditing();
+                 other.changeAttributeValue(0, field, "P9");
+                 other.changeAttributeValue(1, field, "P9");
+                 other.commitChanges();
+             }
+             // Seen through the file's time: make sure it moved even on a coarse clock.
+             QFile dbf(QFileInfo(path).path() + "/parcelles.dbf");
+             dbf.open(QIODevice::ReadWrite);
+             dbf.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::SqliteDb sqlite;
+        LinkedMap map(sqlite.db());
+        QgsVectorLayer* parcels = map.layer(LinkedMap::Parcels);
+        map.window->FindTheFeature(LinkedMap::Parcels, "P1", "ID_PRESC", true);
+        ASSERT_EQ(parcels->selectedFeatureIds(), (QgsFeatureIds{0, 1}));
+        c.change(map);
+        map.window->FindTheFeature(LinkedMap::Parcels, "P9", "ID_PRESC", true);
+        EXPECT_EQ(parcels->selectedFeatureIds(), (QgsFeatureIds{0, 1}));
+        map.window->FindTheFeature(LinkedMap::Parcels, "P1", "ID_PRESC", true);
+        EXPECT_TRUE(parcels->selectedFeatureIds().isEmpty());
+        if (parcels->isEditable()) parcels->rollBack();
+    }
 }
 
 TEST(MapLink, RekeyingSavesTheLayerOrSaysWhyNot)

@@ -1,8 +1,11 @@
-// The viewer's tools: zoom history, variable scale, ruler read-outs, and the attribute grid.
+// The viewer's tools: zoom history, variable scale, ruler read-outs and limit, circle selection,
+// and the attribute grid.
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <qgsgeometry.h>
 #include <qgsmapcanvas.h>
@@ -83,6 +86,81 @@ TEST(MapTools, TheRulerMeasuresLegsAndTheWholeLine)
     map.click(300000, 5000000);
     map.window->GISMouseMove(Qt::NoButton, Qt::NoModifier, map.pixel(300000, 5000200));
     EXPECT_NEAR(number(2), 200, 2);
+}
+
+TEST(MapTools, TheRulerKeepsTheViewWithinTheFullExtentWhileDown)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    QgsMapCanvas* canvas = map.window->mapWorkspace()->canvas();
+    const QgsRectangle full = map.window->mapWorkspace()->fullExtent();
+    ASSERT_FALSE(full.isEmpty());
+    map.window->B_rule->setChecked(true);
+    map.window->B_ruleClick();
+    // Centred within the full extent, and inside it along each axis where the view fits in it.
+    const auto within = [&](const QgsRectangle& e) {
+        const double slack = 0.001 * std::max(e.width(), e.height());
+        const bool xFits = e.width() <= full.width() + slack, yFits = e.height() <= full.height() + slack;
+        return full.contains(e.center()) && (xFits || yFits) &&
+               (!xFits || (e.xMinimum() >= full.xMinimum() - slack && e.xMaximum() <= full.xMaximum() + slack)) &&
+               (!yFits || (e.yMinimum() >= full.yMinimum() - slack && e.yMaximum() <= full.yMaximum() + slack));
+    };
+    struct Move {
+        const char* name;
+        std::function<void()> go;
+    };
+    const std::vector<Move> moves{
+        {"zoomed far out", [&] { canvas->zoomScale(500000); }},
+        {"panned away", [&] { canvas->zoomScale(1000); canvas->setCenter(QgsPointXY(310000, 5010000)); }},
+        {"wheel out", [&] { for (int i = 0; i < 10; ++i) map.window->GISMouseWheel(-120, QPoint(5, 5)); }},
+    };
+    for (const Move& m : moves) {
+        m.go();
+        EXPECT_TRUE(within(canvas->extent())) << m.name << ": " << canvas->extent().toString().toStdString();
+    }
+    // Panning inside the limit is left alone.
+    canvas->zoomScale(1000);
+    canvas->setCenter(QgsPointXY(300300, 5000050));
+    EXPECT_TRUE(canvas->center().compare(QgsPointXY(300300, 5000050), 0.01));
+
+    // Another tool lifts the limit.
+    map.window->B_select->setChecked(true);
+    canvas->zoomScale(500000);
+    EXPECT_GT(canvas->extent().width(), 10 * full.width());
+}
+
+TEST(MapTools, TheCircleSelectsTheFirstShapeWithinIt)
+{
+    struct Case {
+        const char* name;
+        double radius;  // map units around the middle of the third stand (a 100 m square)
+        std::optional<qint64> picked;
+    };
+    for (const Case& c : {Case{"around the stand", 80, 2}, Case{"inside the stand only", 30, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::SqliteDb sqlite;
+        LinkedMap map(sqlite.db());
+        map.choose(LinkedMap::Stands);
+        const int layers = map.window->mapWorkspace()->layers().size();
+        map.window->B_circle_select->setChecked(true);
+        map.window->B_circle_selectClick();
+        map.window->GISMouseDown(Qt::LeftButton, Qt::NoModifier, map.pixel(300250, 5000050));
+        map.window->GISMouseMove(Qt::LeftButton, Qt::NoModifier, map.pixel(300250 + c.radius, 5000050));
+        map.window->GISMouseUp(Qt::LeftButton, Qt::NoModifier, map.pixel(300250 + c.radius, 5000050));
+
+        QgsVectorLayer* stands = map.layer(LinkedMap::Stands);
+        EXPECT_EQ(stands->selectedFeatureIds(), c.picked ? QgsFeatureIds{*c.picked} : QgsFeatureIds{});
+        EXPECT_EQ(map.tools->dispatcher->mode() == MapToolDispatcher::Mode::Edit, c.picked.has_value());
+        if (c.picked) {
+            ASSERT_TRUE(map.tools->state.Activeshp);
+            EXPECT_EQ(map.tools->state.Activeshp->id, *c.picked);
+        }
+        EXPECT_FALSE(map.window->B_circle_select->isChecked());
+        // The circle's working layers are gone, the user's layers all there.
+        EXPECT_EQ(map.window->mapWorkspace()->layers().size(), layers);
+        for (const char* name : {"Points", "Buffers"}) EXPECT_EQ(map.window->mapWorkspace()->layerByName(name), nullptr);
+        EXPECT_NE(map.layer(LinkedMap::Stands), nullptr);
+    }
 }
 
 TEST(MapTools, TheAttributeGridOfTheActiveTheme)

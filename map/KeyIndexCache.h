@@ -1,0 +1,40 @@
+#pragma once
+// Key indexes kept between searches: the first search of a layer's field reads the field once, the
+// next ones only look the key up. An index is dropped as soon as its layer's data may have changed
+// (an edit, a save, a rollback, a new source or filter) or its files were rewritten on disk by
+// another workstation, so a search never answers from stale keys.
+#include <QDateTime>
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+#include "map/KeyIndex.h"
+
+class QgsVectorLayer;
+
+class KeyIndexCache {
+public:
+    KeyIndexCache() = default;
+    KeyIndexCache(const KeyIndexCache&) = delete;
+    KeyIndexCache& operator=(const KeyIndexCache&) = delete;
+    ~KeyIndexCache();
+
+    // The index of the layer's field, read now when none is kept or the kept one is stale.
+    const KeyIndex& index(QgsVectorLayer* layer, const QString& field);
+
+private:
+    struct Entry {
+        QPointer<QgsVectorLayer> layer;
+        KeyIndex index;
+        QDateTime written;  // the layer file's modification time when read
+        qint64 size = -1;   // and its size
+        std::shared_ptr<bool> stale;
+        QVector<QMetaObject::Connection> connections;
+    };
+    static void disconnect(Entry& entry);
+
+    QHash<QString, Entry> entries_;
+};
