@@ -7,6 +7,25 @@
 #include <qgsfeaturerequest.h>
 #include <qgsvectorlayer.h>
 
+namespace {
+
+template <typename Source>
+void readKeys(Source& source, int column, QHash<QString, QVector<qint64>>& keys)
+{
+    QgsFeatureRequest request;
+    request.setFlags(QgsFeatureRequest::NoGeometry);
+    request.setSubsetOfAttributes(QgsAttributeList{column});
+    QgsFeatureIterator it = source.getFeatures(request);
+    QgsFeature feature;
+    while (it.nextFeature(feature)) {
+        const QVariant value = feature.attribute(column);
+        if (value.isNull()) continue;
+        keys[KeyIndex::keyText(value)].append(feature.id());
+    }
+}
+
+} // namespace
+
 KeyIndex KeyIndex::build(QgsVectorLayer* layer, const QString& field)
 {
     KeyIndex index;
@@ -15,16 +34,17 @@ KeyIndex KeyIndex::build(QgsVectorLayer* layer, const QString& field)
     if (column < 0) return index;
     index.field_ = layer->fields().at(column).name();
     index.valid_ = true;
-    QgsFeatureRequest request;
-    request.setFlags(QgsFeatureRequest::NoGeometry);
-    request.setSubsetOfAttributes(QgsAttributeList{column});
-    QgsFeatureIterator it = layer->getFeatures(request);
-    QgsFeature feature;
-    while (it.nextFeature(feature)) {
-        const QVariant value = feature.attribute(column);
-        if (value.isNull()) continue;
-        index.keys_[keyText(value)].append(feature.id());
-    }
+    readKeys(*layer, column, index.keys_);
+    return index;
+}
+
+KeyIndex KeyIndex::build(QgsAbstractFeatureSource& source, int column, const QString& fieldName)
+{
+    KeyIndex index;
+    if (column < 0) return index;
+    index.field_ = fieldName;
+    index.valid_ = true;
+    readKeys(source, column, index.keys_);
     return index;
 }
 

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVector>
 
+class QgsAbstractFeatureSource;
 class QgsVectorLayer;
 
 class KeyIndex {
@@ -15,6 +16,9 @@ public:
     // Reads the field (found without regard to case) of every feature, geometries left out.
     // An index of a missing layer or field is empty and not valid.
     static KeyIndex build(QgsVectorLayer* layer, const QString& field);
+    // The same from a snapshot of a layer, so that it can be read in another thread; column is
+    // the field's index in the layer, fieldName its name.
+    static KeyIndex build(QgsAbstractFeatureSource& source, int column, const QString& fieldName);
 
     // The features whose key equals the text, in the layer's order; keys are compared trimmed.
     QVector<qint64> ids(const QString& key) const;

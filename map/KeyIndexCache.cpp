@@ -4,6 +4,7 @@
 
 #include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
+#include <qgsvectorlayerfeatureiterator.h>
 
 namespace {
 
@@ -36,25 +37,41 @@ void KeyIndexCache::disconnect(Entry& entry)
     entry.connections.clear();
 }
 
-const KeyIndex& KeyIndexCache::index(QgsVectorLayer* layer, const QString& field)
+namespace {
+
+QString entryKey(QgsVectorLayer* layer, const QString& field) { return layer->id() + QLatin1Char('\n') + field.toLower(); }
+
+struct Stamp {
+    QDateTime written;
+    qint64 size = -1;
+};
+
+Stamp stampOf(QgsVectorLayer* layer)
 {
-    static const KeyIndex none;
-    if (!layer) return none;
-    const QString key = layer->id() + QLatin1Char('\n') + field.toLower();
     const QFileInfo file = attributeFile(layer);
-    const QDateTime written = file.filePath().isEmpty() ? QDateTime() : file.lastModified();
-    const qint64 size = file.filePath().isEmpty() ? -1 : file.size();
+    if (file.filePath().isEmpty()) return {};
+    return {file.lastModified(), file.size()};
+}
 
+} // namespace
+
+bool KeyIndexCache::fresh(const Entry& entry, QgsVectorLayer* layer) const
+{
+    const Stamp now = stampOf(layer);
+    return entry.layer == layer && !*entry.stale && entry.written == now.written && entry.size == now.size;
+}
+
+KeyIndexCache::Entry& KeyIndexCache::watch(const QString& key, QgsVectorLayer* layer)
+{
     auto found = entries_.find(key);
-    if (found != entries_.end() && found->layer == layer && !*found->stale && found->written == written &&
-        found->size == size)
-        return found->index;
-
     if (found != entries_.end()) disconnect(*found);
     Entry& entry = entries_[key];
+    const Stamp stamp = stampOf(layer);
     entry.layer = layer;
-    entry.written = written;
-    entry.size = size;
+    entry.written = stamp.written;
+    entry.size = stamp.size;
+    entry.index = KeyIndex();
+    entry.reading.reset();
     entry.stale = std::make_shared<bool>(false);
     // Whatever may change a key or a feature id makes the index stale; the flag outlives the
     // cache if the layer does, so a late signal never touches freed memory.
@@ -69,6 +86,37 @@ const KeyIndex& KeyIndexCache::index(QgsVectorLayer* layer, const QString& field
         QObject::connect(layer, &QgsMapLayer::dataSourceChanged, layer, drop),
         QObject::connect(layer, &QgsVectorLayer::updatedFields, layer, drop),
     };
+    return entry;
+}
+
+void KeyIndexCache::prefetch(QgsVectorLayer* layer, const QString& field)
+{
+    if (!layer || !layer->isValid()) return;
+    const int column = layer->fields().lookupField(field);
+    if (column < 0) return;
+    const QString key = entryKey(layer, field);
+    auto found = entries_.find(key);
+    if (found != entries_.end() && (found->reading || fresh(*found, layer))) return;
+    Entry& entry = watch(key, layer);
+    // A snapshot of the layer taken here, read there: the layer itself stays in this thread.
+    auto source = std::make_shared<QgsVectorLayerFeatureSource>(layer);
+    const QString name = layer->fields().at(column).name();
+    entry.reading = std::make_shared<std::future<KeyIndex>>(
+        std::async(std::launch::async, [source, column, name] { return KeyIndex::build(*source, column, name); }));
+}
+
+const KeyIndex& KeyIndexCache::index(QgsVectorLayer* layer, const QString& field)
+{
+    static const KeyIndex none;
+    if (!layer) return none;
+    const QString key = entryKey(layer, field);
+    auto found = entries_.find(key);
+    if (found != entries_.end() && found->reading) {
+        found->index = found->reading->get();
+        found->reading.reset();
+    }
+    if (found != entries_.end() && fresh(*found, layer)) return found->index;
+    Entry& entry = watch(key, layer);
     entry.index = KeyIndex::build(layer, field);
     return entry.index;
 }

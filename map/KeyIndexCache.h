@@ -1,6 +1,7 @@
 #pragma once
 // Key indexes kept between searches: the first search of a layer's field reads the field once, the
-// next ones only look the key up. An index is dropped as soon as its layer's data may have changed
+// next ones only look the key up. The fields searched from the records can be read ahead, in
+// another thread, as soon as the map knows its layers, so that even the first search is quick. An index is dropped as soon as its layer's data may have changed
 // (an edit, a save, a rollback, a new source or filter) or its files were rewritten on disk by
 // another workstation, so a search never answers from stale keys.
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVector>
+#include <future>
 #include <memory>
 
 #include "map/KeyIndex.h"
@@ -24,6 +26,9 @@ public:
 
     // The index of the layer's field, read now when none is kept or the kept one is stale.
     const KeyIndex& index(QgsVectorLayer* layer, const QString& field);
+    // Starts reading the layer's field in another thread, unless its index is kept and fresh or
+    // already being read. A missing layer or field is no fault: nothing is read.
+    void prefetch(QgsVectorLayer* layer, const QString& field);
 
 private:
     struct Entry {
@@ -33,8 +38,12 @@ private:
         qint64 size = -1;   // and its size
         std::shared_ptr<bool> stale;
         QVector<QMetaObject::Connection> connections;
+        std::shared_ptr<std::future<KeyIndex>> reading; // set while read ahead in another thread
     };
     static void disconnect(Entry& entry);
+    // A new entry for the layer's field, watching the layer; its index is still to be read.
+    Entry& watch(const QString& key, QgsVectorLayer* layer);
+    bool fresh(const Entry& entry, QgsVectorLayer* layer) const;
 
     QHash<QString, Entry> entries_;
 };

@@ -91,6 +91,16 @@ QString MapLink::FindTheFeature(const QString& Pos_layer, const QString& Mcle_s,
     return status;
 }
 
+void MapLink::prepareSearches()
+{
+    const QPair<QString, QString> searched[] = {{Global_v::Layer_lot, QStringLiteral("ID_PROP")},
+                                                {Global_v::Layer_peuplement, QStringLiteral("ID_PEUP")},
+                                                {Global_v::Layer_prescription, QStringLiteral("ID_PRESC")},
+                                                {Global_v::Layer_travaux, QStringLiteral("ID_TRAVAUX")}};
+    for (const auto& [layer, field] : searched)
+        if (!layer.isEmpty()) keys_.prefetch(vector(layer), field);
+}
+
 void MapLink::FlashTheFeature(const QString& Pos_layer, const QString& Mcle_s, const QString& Mchamp)
 {
     QgsVectorLayer* layer = vector(Pos_layer);

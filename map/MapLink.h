@@ -42,6 +42,9 @@ public:
     // the last one (zoomed in to 1:15 000 at least). Answers the status text of the last polygon
     // ("" when none matched or the shapes are not polygons).
     QString FindTheFeature(const QString& Pos_layer, const QString& Mcle_s, const QString& Mchamp, bool Unique_sel);
+    // Starts reading the keys the records search by (lots, stands, parcels, works) while the user
+    // has not searched yet.
+    void prepareSearches();
     // Makes the shapes of the key blink once.
     void FlashTheFeature(const QString& Pos_layer, const QString& Mcle_s, const QString& Mchamp);
     // Writes Nouvelle_cle into Mchamp of every shape keyed Ancienne_cle and saves the layer.

@@ -89,6 +89,7 @@ void TF_main::FindLayers()
     if (!workspace) return;
     workspace->findLayers();
     workspace->fillTransferMenu(polygonTransferMenu());
+    if (MapTools* tools = mapTools()) tools->link.prepareSearches();
 }
 
 void TF_main::SelectLayer(const QString& Layer_name)
