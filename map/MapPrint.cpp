@@ -32,6 +32,7 @@
 #include "map/MapLink.h"
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
+#include "platform/DbConnection.h"
 #include "platform/Formats.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
@@ -178,6 +179,14 @@ QImage legendImage(MapWorkspace& workspace)
     renderer.drawLegend(context);
     painter.end();
     return image;
+}
+
+QString viewRowSql(const QSqlDatabase& db)
+{
+    if (DbConnection::isPostgres(db))
+        return QStringLiteral("SELECT CAST(:ppImage1 AS BYTEA) AS ppImage1, CAST(:Legende AS BYTEA) AS Legende, "
+                              "CAST(:ppLabel1 AS VARCHAR(40)) AS ppLabel1");
+    return QStringLiteral("SELECT :ppImage1 AS ppImage1, :Legende AS Legende, :ppLabel1 AS ppLabel1");
 }
 
 int scaleOfLot(const QString& echelle)

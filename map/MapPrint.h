@@ -10,6 +10,7 @@
 
 class ConfigGis;
 class MapWorkspace;
+class QSqlDatabase;
 class QgsMapSettings;
 class QgsPointXY;
 class QgsVectorLayer;
@@ -44,6 +45,10 @@ bool saveJpeg(const QImage& image, const QString& file, QString* error = nullptr
 
 // The legend of the map's layers as a picture (96 dots per inch).
 QImage legendImage(MapWorkspace& workspace);
+// The one row the view print's template reads: the view (:ppImage1) and the legend (:Legende) as
+// image bytes, the scale text (:ppLabel1). The server types a bare parameter as text, so there
+// the images are named bytes.
+QString viewRowSql(const QSqlDatabase& db);
 
 // Scale of a lot's ECHELLE text: the first of 10000, 15000, 20000, 7500 and 5000 found after the
 // first character; 15000 when none.

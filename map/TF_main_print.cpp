@@ -155,7 +155,8 @@ void TF_main::Jpeg1Click()
     buffer.open(QIODevice::WriteOnly);
     legend.save(&buffer, "PNG");
     ReportRun::TemplateRows row;
-    row.sql = QStringLiteral("SELECT :ppImage1 AS ppImage1, :Legende AS Legende, :ppLabel1 AS ppLabel1");
+    // The report runs on the data module's main connection.
+    row.sql = MapPrint::viewRowSql(DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase());
     row.values = {{"ppImage1", image.readAll()}, {"Legende", legendBytes}, {"ppLabel1", scaleText}};
     TRprint_rap report(this);
     report.InitRprint_modele(this, QString(), QStringLiteral("Imp_vue.rtm"), row, false, QString());

@@ -21,6 +21,7 @@
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
+#include "reports/ReportDataSource.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -218,4 +219,20 @@ TEST(MapPrint, TheViewPrintWithoutItsTemplateSaysSoAndRestoresTheWindow)
     EXPECT_TRUE(map.messages.shown.first().endsWith("Imp_vue.rtm inexistant"));
     EXPECT_TRUE(visible(map, LinkedMap::Lots)); // out of the print layout
     EXPECT_FALSE(MapPrint::legendImage(map.tools->workspace).isNull());
+}
+
+// The view print's row carries the images as bytes on both engines (a bare parameter would come
+// back from the server as text).
+TEST(MapPrint, TheViewRowGivesBackTheImageBytes)
+{
+    const QByteArray view("\xFF\xD8\xFF\x00\x01\x80jpeg", 11), legend("\x89PNG\r\n\x1A\n\x00\xFE", 10);
+    onEachEngine([&](const QSqlDatabase& db) {
+        const auto row = ReportTable::select(db, MapPrint::viewRowSql(db),
+                                             {{"ppImage1", view}, {"Legende", legend}, {"ppLabel1", QString("1:15000")}});
+        ASSERT_EQ(row->rowCount(), 1);
+        EXPECT_EQ(row->value(0, "PPIMAGE1").type(), QVariant::ByteArray);
+        EXPECT_EQ(row->value(0, "PPIMAGE1").toByteArray(), view);
+        EXPECT_EQ(row->value(0, "LEGENDE").toByteArray(), legend);
+        EXPECT_EQ(row->value(0, "PPLABEL1").toString(), "1:15000");
+    });
 }
