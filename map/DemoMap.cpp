@@ -1,6 +1,8 @@
 #include "map/DemoMap.h"
 
 #include <QDir>
+#include <algorithm>
+#include <cmath>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
@@ -23,14 +25,13 @@ namespace DemoMap {
 
 namespace {
 
-// Lots are laid out fourteen to a row, 400 m by 800 m with 100 m between them, in the south of
-// MTM zone 8.
+// Lots are laid out in a near-square grid, 400 m by 800 m with 100 m between them, in the south of
+// MTM zone 8, so that a large demonstration is not one thin strip at full extent.
 constexpr double OriginX = 290000;
 constexpr double OriginY = 5030000;
 constexpr double LotWidth = 400;
 constexpr double LotHeight = 800;
 constexpr double Gap = 100;
-constexpr int LotsPerRow = 14;
 
 struct Feature {
     QgsRectangle rect;
@@ -107,9 +108,11 @@ bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error)
 
     QHash<QString, QgsRectangle> lotRect;
     QList<Feature> lotFeatures;
+    // As many columns as it takes for the grid's width to match its height.
+    const int perRow = std::max(1, int(std::ceil(std::sqrt(lots.size() * (LotHeight + Gap) / (LotWidth + Gap)))));
     for (int i = 0; i < lots.size(); ++i) {
-        const double x = OriginX + (i % LotsPerRow) * (LotWidth + Gap);
-        const double y = OriginY - (i / LotsPerRow) * (LotHeight + Gap);
+        const double x = OriginX + (i % perRow) * (LotWidth + Gap);
+        const double y = OriginY - (i / perRow) * (LotHeight + Gap);
         const QgsRectangle rect(x, y - LotHeight, x + LotWidth, y);
         lotRect.insert(lots[i][0], rect);
         lotFeatures << Feature{rect, lots[i]};

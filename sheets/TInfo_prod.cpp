@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 
@@ -24,6 +26,7 @@
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/OwnerLots.h"
+#include "sheets/OwnerSheetLayout.h"
 #include "sheets/SheetWidgets.h"
 #include "shell/Global_v.h"
 #include "shell/PickLists.h"
@@ -33,220 +36,6 @@
 TInfo_prod* Info_prod = nullptr;
 
 namespace {
-
-using SheetBuilder::Control;
-using Kind = SheetBuilder::Kind;
-
-// name, kind, parent, geometry, caption or field, tab, field, source
-const QVector<Control>& controls()
-{
-    static const QVector<Control> rows = {
-        {"GroupBox1", Kind::GroupBox, "", {0, 0, 620, 176}, "Information sur le propriétaire"},
-        {"L_1", Kind::Label, "GroupBox1", {8, 20, 60, 16}, "No.act."},
-        {"E_1", Kind::Edit, "GroupBox1", {70, 18, 50, 20}, "NO_ACT", 0},
-        {"L_2", Kind::Label, "GroupBox1", {130, 20, 80, 16}, "Nom, prénom"},
-        {"E_2", Kind::Edit, "GroupBox1", {210, 18, 220, 20}, "NOM_PROD", 1},
-        {"L_3", Kind::Label, "GroupBox1", {8, 44, 60, 16}, "Adresse"},
-        {"E_3", Kind::Edit, "GroupBox1", {70, 42, 200, 20}, "ADRESSE", 2},
-        {"L_4", Kind::Label, "GroupBox1", {276, 44, 40, 16}, "Ville"},
-        {"E_4", Kind::Edit, "GroupBox1", {316, 42, 114, 20}, "MUNICIP", 3},
-        {"L_5", Kind::Label, "GroupBox1", {8, 68, 70, 16}, "Code postal"},
-        {"E_5", Kind::Edit, "GroupBox1", {80, 66, 60, 20}, "CODE_POST", 4},
-        {"L_6", Kind::Label, "GroupBox1", {146, 68, 40, 16}, "N.A.S"},
-        {"E_6", Kind::Edit, "GroupBox1", {186, 66, 84, 20}, "NAS", 5},
-        {"L_7", Kind::Label, "GroupBox1", {276, 68, 100, 16}, "Date de naissance"},
-        {"E_7", Kind::DateEdit, "GroupBox1", {376, 66, 54, 20}, "DATE_NAIS", 6},
-        {"L_8", Kind::Label, "GroupBox1", {8, 92, 50, 16}, "Profil"},
-        {"E_8", Kind::DictCombo, "GroupBox1", {60, 90, 110, 20}, "OCCUPATION", 7},
-        {"L_9", Kind::Label, "GroupBox1", {176, 92, 80, 16}, "Représentant"},
-        {"E_9", Kind::Edit, "GroupBox1", {256, 90, 174, 20}, "REPRES", 8},
-        {"L_10", Kind::Label, "GroupBox1", {8, 116, 80, 16}, "No. de prod."},
-        {"E_10", Kind::Edit, "GroupBox1", {88, 114, 82, 20}, "NO_PROD", 9},
-        {"L_11", Kind::Label, "GroupBox1", {176, 116, 44, 16}, "Statut "},
-        {"E_11", Kind::DictCombo, "GroupBox1", {220, 114, 90, 20}, "STATUT", 10},
-        {"L_11a", Kind::Label, "GroupBox1", {316, 116, 30, 16}, "Date"},
-        {"E_11a", Kind::DateEdit, "GroupBox1", {346, 114, 84, 20}, "DATE_STAT", 11},
-        {"L_12", Kind::Label, "GroupBox1", {8, 140, 44, 16}, "E-mail"},
-        {"E_12", Kind::Edit, "GroupBox1", {56, 138, 180, 20}, "EMAIL", 12},
-        {"E_20", Kind::CheckBox, "GroupBox1", {244, 140, 130, 16}, "Abonné au journal ", 13, "ABON_JOURN"},
-        {"L_NEQ", Kind::Label, "GroupBox1", {380, 140, 50, 16}, "No. NEQ"},
-        {"E_NEQ", Kind::Edit, "GroupBox1", {430, 138, 90, 20}, "", 14},
-        {"L_13", Kind::Label, "GroupBox1", {440, 20, 70, 16}, "Résidence"},
-        {"E_13", Kind::Edit, "GroupBox1", {510, 18, 100, 20}, "TEL_RES", 15},
-        {"L_14", Kind::Label, "GroupBox1", {440, 44, 70, 16}, "Bureau"},
-        {"E_14", Kind::Edit, "GroupBox1", {510, 42, 100, 20}, "TEL_BUR", 16},
-        {"L_15", Kind::Label, "GroupBox1", {440, 68, 70, 16}, "Cellulaire"},
-        {"E_15", Kind::Edit, "GroupBox1", {510, 66, 100, 20}, "TEL_CEL", 17},
-        {"L_16", Kind::Label, "GroupBox1", {440, 92, 70, 16}, "Fax"},
-        {"E_16", Kind::Edit, "GroupBox1", {510, 90, 100, 20}, "TEL_FAX", 18},
-        {"L_17", Kind::Label, "GroupBox1", {440, 116, 70, 16}, "Représentant"},
-        {"E_17", Kind::Edit, "GroupBox1", {510, 114, 100, 20}, "TEL_REP", 19},
-        {"L_18", Kind::Label, "GroupBox1", {8, 160, 40, 14}, "Autre"},
-        {"E_18", Kind::Edit, "GroupBox1", {56, 158, 150, 16}, "AUTRE1", 20},
-        {"L_19", Kind::Label, "GroupBox1", {212, 160, 40, 14}, "Autre"},
-        {"E_19", Kind::Edit, "GroupBox1", {256, 158, 150, 16}, "AUTRE2", 21},
-        {"DBNavigator1", Kind::Navigator, "", {0, 178, 240, 22}, ""},
-        {"SpeedButton1", Kind::Button, "", {244, 178, 60, 22}, "No.act"},
-
-        {"TabbedNotebook1", Kind::Tabs, "", {0, 204, 620, 460}, ""},
-        {"Page0", Kind::Page, "TabbedNotebook1", {}, "Liste des lots"},
-        {"wwDBGrid1", Kind::Grid, "Page0", {0, 0, 614, 330}, "", -1, "", "wwInf_prop"},
-        {"Button_reorg", Kind::Button, "Page0", {4, 336, 360, 22}, "Réorganisation locale des lots par propriété forestière"},
-        {"Page1", Kind::Page, "TabbedNotebook1", {}, "Gestion des lots"},
-        {"GroupBox2", Kind::GroupBox, "Page1", {0, 0, 300, 200}, "Informations sur le lot"},
-        {"L_30", Kind::Label, "GroupBox2", {8, 20, 70, 16}, "No.prop."},
-        {"E_30", Kind::Edit, "GroupBox2", {90, 18, 40, 20}, "NO_PROP", 0, "", "wwInf_prop"},
-        {"L_31", Kind::Label, "GroupBox2", {8, 44, 70, 16}, "Cadastre"},
-        {"E_31", Kind::LookupCombo, "GroupBox2", {90, 42, 80, 20}, "UNITE_C", 1, "", "wwInf_prop"},
-        {"L_32", Kind::Label, "GroupBox2", {176, 44, 40, 16}, "Rang"},
-        {"E_32", Kind::LookupCombo, "GroupBox2", {216, 42, 76, 20}, "RANG", 2, "", "wwInf_prop"},
-        {"L_33", Kind::Label, "GroupBox2", {8, 68, 70, 16}, "Lot / Id"},
-        {"E_33", Kind::Edit, "GroupBox2", {90, 66, 80, 20}, "LOT", 3, "", "wwInf_prop"},
-        {"L_34", Kind::Label, "GroupBox2", {8, 92, 80, 16}, "Municipalité"},
-        {"E_34", Kind::LookupCombo, "GroupBox2", {90, 90, 80, 20}, "MUNICIP", 4, "", "wwInf_prop"},
-        {"L_35", Kind::Label, "GroupBox2", {8, 116, 70, 16}, "U.Aménag."},
-        {"E_35", Kind::Edit, "GroupBox2", {90, 114, 60, 20}, "UNITE_A", 5, "", "wwInf_prop"},
-        {"L_36", Kind::Label, "GroupBox2", {156, 116, 70, 16}, "Unité éval."},
-        {"E_36", Kind::Edit, "GroupBox2", {226, 114, 66, 20}, "U_EVAL", 6, "", "wwInf_prop"},
-        {"L_37", Kind::Label, "GroupBox2", {8, 140, 70, 16}, "Autre"},
-        {"E_37", Kind::Edit, "GroupBox2", {90, 138, 200, 20}, "AUTRE1", 7, "", "wwInf_prop"},
-        {"E_38", Kind::CheckBox, "GroupBox2", {8, 166, 90, 16}, "Certifié", 8, "CERTIFIE", "wwInf_prop"},
-        {"E_39", Kind::CheckBox, "GroupBox2", {110, 166, 90, 16}, "$FSC", 9, "TAXE_CERT", "wwInf_prop"},
-        {"GroupBox3", Kind::GroupBox, "Page1", {304, 0, 306, 92}, "Superficies"},
-        {"L_40", Kind::Label, "GroupBox3", {8, 20, 60, 16}, "Boisée"},
-        {"E_40", Kind::Edit, "GroupBox3", {80, 18, 60, 20}, "SUP_B", 10, "", "wwInf_prop"},
-        {"L_41", Kind::Label, "GroupBox3", {150, 20, 80, 16}, "Aménagement"},
-        {"E_41", Kind::Edit, "GroupBox3", {234, 18, 60, 20}, "SUP_A", 11, "", "wwInf_prop"},
-        {"L_42", Kind::Label, "GroupBox3", {8, 44, 60, 16}, "Réserve"},
-        {"E_42", Kind::Edit, "GroupBox3", {80, 42, 60, 20}, "SUP_R", 12, "", "wwInf_prop"},
-        {"L_43", Kind::Label, "GroupBox3", {150, 44, 80, 16}, "Productive"},
-        {"E_43", Kind::Edit, "GroupBox3", {234, 42, 60, 20}, "SUP_P", 13, "", "wwInf_prop"},
-        {"L_44", Kind::Label, "GroupBox3", {8, 68, 60, 16}, "Totale"},
-        {"E_44", Kind::Edit, "GroupBox3", {80, 66, 60, 20}, "SUP_T", 14, "", "wwInf_prop"},
-        {"L_45", Kind::Label, "GroupBox3", {150, 68, 80, 16}, "Altitude"},
-        {"E_45", Kind::Edit, "GroupBox3", {234, 66, 60, 20}, "ALTITUDE", 15, "", "wwInf_prop"},
-        {"GroupBox6", Kind::GroupBox, "Page1", {304, 94, 120, 72}, "SIGGA"},
-        {"E_70", Kind::CheckBox, "GroupBox6", {8, 30, 108, 16}, "Jamais associé", 16, "SIGGA", "wwInf_prop"},
-        {"GroupBox7", Kind::GroupBox, "Page1", {428, 94, 182, 72}, "Responsable"},
-        {"E_71", Kind::Edit, "GroupBox7", {8, 20, 166, 20}, "RESPONSAB", 17, "", "wwInf_prop"},
-        {"E_72", Kind::Edit, "GroupBox7", {8, 44, 166, 20}, "AUTRE2", 18, "", "wwInf_prop"},
-        {"DBNavigator2", Kind::Navigator, "Page1", {304, 172, 200, 22}, "", -1, "", "wwInf_prop"},
-        {"Button_transfert", Kind::Button, "Page1", {508, 172, 72, 22}, "Transfert"},
-        {"Button_D", Kind::Button, "Page1", {584, 172, 24, 22}, "D"},
-        {"GroupBox4", Kind::GroupBox, "Page1", {0, 198, 610, 116}, "Information sur la convention, le statut et la certification"},
-        {"L_46", Kind::Label, "GroupBox4", {8, 20, 100, 16}, "Date de signature"},
-        {"E_46", Kind::DateEdit, "GroupBox4", {108, 18, 90, 20}, "DATE_SIGN", 19, "", "wwInf_prop"},
-        {"L_47", Kind::Label, "GroupBox4", {8, 44, 100, 16}, "Date d'échéance"},
-        {"E_47", Kind::DateEdit, "GroupBox4", {108, 42, 90, 20}, "DATE_ECHE", 20, "", "wwInf_prop"},
-        {"L_55", Kind::Label, "GroupBox4", {8, 68, 100, 16}, "Résiliation"},
-        {"E_55", Kind::DateEdit, "GroupBox4", {108, 66, 90, 20}, "DATE_RESI", 21, "", "wwInf_prop"},
-        {"L_48", Kind::Label, "GroupBox4", {8, 92, 100, 16}, "Tenure"},
-        {"E_48", Kind::DictCombo, "GroupBox4", {108, 90, 90, 20}, "TENURE", 22, "", "wwInf_prop"},
-        {"L_56", Kind::Label, "GroupBox4", {206, 20, 104, 16}, "Date de début enr."},
-        {"E_56", Kind::DateEdit, "GroupBox4", {310, 18, 90, 20}, "DATE_DEB_S", 23, "", "wwInf_prop"},
-        {"L_57", Kind::Label, "GroupBox4", {206, 44, 104, 16}, "Date de fin"},
-        {"E_57", Kind::DateEdit, "GroupBox4", {310, 42, 90, 20}, "DATE_FIN_S", 24, "", "wwInf_prop"},
-        {"L_58", Kind::Label, "GroupBox4", {206, 68, 104, 16}, "Date début certf."},
-        {"E_58", Kind::DateEdit, "GroupBox4", {310, 66, 90, 20}, "DATE_DEB_C", 25, "", "wwInf_prop"},
-        {"L_59", Kind::Label, "GroupBox4", {206, 92, 104, 16}, "Date de fin "},
-        {"E_59", Kind::DateEdit, "GroupBox4", {310, 90, 90, 20}, "DATE_FIN_C", 26, "", "wwInf_prop"},
-        {"L_69", Kind::Label, "GroupBox4", {412, 20, 100, 16}, "(conv.unif)"},
-        {"L_60", Kind::Label, "GroupBox4", {412, 44, 100, 16}, "Date de signature"},
-        {"E_60", Kind::DateEdit, "GroupBox4", {512, 42, 90, 20}, "DATE_SIG_U", 27, "", "wwInf_prop"},
-        {"L_61", Kind::Label, "GroupBox4", {412, 68, 100, 16}, "Résiliation"},
-        {"E_61", Kind::DateEdit, "GroupBox4", {512, 66, 90, 20}, "DATE_RES_U", 28, "", "wwInf_prop"},
-        {"GroupBox5", Kind::GroupBox, "Page1", {0, 316, 610, 116}, "Autres informations"},
-        {"L_50", Kind::Label, "GroupBox5", {8, 20, 70, 16}, "No. de PAF"},
-        {"E_50", Kind::Edit, "GroupBox5", {80, 18, 80, 20}, "NO_PLAN_G", 29, "", "wwInf_prop"},
-        {"L_51", Kind::Label, "GroupBox5", {170, 20, 60, 16}, "Valide"},
-        {"E_51", Kind::DateEdit, "GroupBox5", {230, 18, 80, 20}, "DATE_PSG", 30, "", "wwInf_prop"},
-        {"L_62", Kind::Label, "GroupBox5", {8, 44, 70, 16}, "Zone"},
-        {"E_62", Kind::DictCombo, "GroupBox5", {80, 42, 80, 20}, "ZONE", 31, "", "wwInf_prop"},
-        {"L_63", Kind::Label, "GroupBox5", {170, 44, 60, 16}, "Région"},
-        {"E_63", Kind::Edit, "GroupBox5", {230, 42, 80, 20}, "REG_ECOL", 32, "", "wwInf_prop"},
-        {"L_64", Kind::Label, "GroupBox5", {8, 68, 70, 16}, "Échelle"},
-        {"E_64", Kind::DictCombo, "GroupBox5", {80, 66, 80, 20}, "ECHELLE", 33, "", "wwInf_prop"},
-        {"L_65", Kind::Label, "GroupBox5", {170, 68, 60, 16}, "Feuillet"},
-        {"E_65", Kind::DictCombo, "GroupBox5", {230, 66, 80, 20}, "FEUILLET", 34, "", "wwInf_prop"},
-        {"L_52", Kind::Label, "GroupBox5", {8, 92, 70, 16}, "Photo 1"},
-        {"E_52", Kind::Edit, "GroupBox5", {80, 90, 80, 20}, "NO_PHOTO1", 35, "", "wwInf_prop"},
-        {"L_53", Kind::Label, "GroupBox5", {170, 92, 60, 16}, "Anc.no.lot"},
-        {"E_53", Kind::Edit, "GroupBox5", {230, 90, 80, 20}, "NO_PHOTO2", 36, "", "wwInf_prop"},
-        {"E_54", Kind::RadioGroup, "GroupBox5", {320, 12, 282, 98}, "Statut du PAF", 37, "STATUT_PAF", "wwInf_prop"},
-        {"Page2", Kind::Page, "TabbedNotebook1", {}, "Gestion des actions"},
-        {"wwDBGrid3", Kind::Grid, "Page2", {0, 0, 614, 320}, "", -1, "", "wwAction_p"},
-        {"DBNavigator3", Kind::Navigator, "Page2", {0, 326, 240, 22}, "", -1, "", "wwAction_p"},
-        {"Page3", Kind::Page, "TabbedNotebook1", {}, "Remarques"},
-        {"Memo1", Kind::Memo, "Page3", {0, 0, 400, 340}, "MEMO_GEN", -1, "", "mem_prop"},
-        {"Button_ajout", Kind::Button, "Page3", {406, 250, 200, 22}, "Ajouter le texte du mot clé"},
-        {"Button_sauve", Kind::Button, "Page3", {406, 276, 200, 22}, "Sauvegarder"},
-        {"Page4", Kind::Page, "TabbedNotebook1", {}, "Photo"},
-        {"Page5", Kind::Page, "TabbedNotebook1", {}, "Appels telephoniques"},
-        {"wwDBGrid9", Kind::Grid, "Page5", {0, 0, 614, 320}, "", -1, "", "wwinf_appel"},
-        {"DBNavigator9", Kind::Navigator, "Page5", {0, 326, 240, 22}, "", -1, "", "wwinf_appel"},
-        {"Page6", Kind::Page, "TabbedNotebook1", {}, "Visites"},
-        {"TabbedNotebook2", Kind::Tabs, "Page6", {0, 0, 614, 426}, ""},
-        {"Page6a", Kind::Page, "TabbedNotebook2", {}, "Liste des fiches"},
-        {"wwDBGrid8", Kind::Grid, "Page6a", {0, 0, 606, 396}, "", -1, "", "wwSuivie_p"},
-        {"Page6b", Kind::Page, "TabbedNotebook2", {}, "Gestion des fiches"},
-        {"L_80", Kind::Label, "Page6b", {4, 6, 110, 16}, "No. de parcelle :"},
-        {"Mno_parc", Kind::Edit, "Page6b", {116, 4, 60, 20}, ""},
-        {"L_81", Kind::Label, "Page6b", {190, 6, 100, 16}, "Date de la visite"},
-        {"E_81", Kind::DateEdit, "Page6b", {290, 4, 90, 20}, "DATE_V", 1, "", "wwSuivie_p"},
-        {"L_82", Kind::Label, "Page6b", {390, 6, 90, 16}, "Type de rapport"},
-        {"E_82", Kind::DictCombo, "Page6b", {480, 4, 120, 20}, "TYPE_RAP", 2, "", "wwSuivie_p"},
-        {"L_83", Kind::Label, "Page6b", {4, 30, 110, 16}, "Technicien"},
-        {"E_83", Kind::DictCombo, "Page6b", {116, 28, 120, 20}, "TECH_RESP", 3, "", "wwSuivie_p"},
-        {"L_84", Kind::Label, "Page6b", {250, 30, 120, 16}, "Peuplements visités"},
-        {"E_84", Kind::Edit, "Page6b", {370, 28, 230, 20}, "PEUPL_VIS", 4, "", "wwSuivie_p"},
-        {"L_85", Kind::Label, "Page6b", {4, 54, 140, 16}, "Hauteur moy. des plants"},
-        {"E_85", Kind::Edit, "Page6b", {146, 52, 50, 20}, "HAUT_MOY", 5, "", "wwSuivie_p"},
-        {"L_86", Kind::Label, "Page6b", {206, 54, 70, 16}, "% de survie:"},
-        {"E_86", Kind::Edit, "Page6b", {276, 52, 50, 20}, "SURVIE", 6, "", "wwSuivie_p"},
-        {"L_87", Kind::Label, "Page6b", {336, 54, 96, 16}, "Pousse annuelle"},
-        {"E_87", Kind::Edit, "Page6b", {432, 52, 50, 20}, "POUSSE_ANN", 7, "", "wwSuivie_p"},
-        {"L_88", Kind::Label, "Page6b", {490, 54, 56, 16}, "Stocking:"},
-        {"E_88", Kind::Edit, "Page6b", {546, 52, 54, 20}, "STOCK_PARC", 8, "", "wwSuivie_p"},
-        {"L_89", Kind::Label, "Page6b", {4, 78, 110, 16}, "Etat du drainage:"},
-        {"E_89", Kind::DictCombo, "Page6b", {116, 76, 120, 20}, "DRAINAGE", 9, "", "wwSuivie_p"},
-        {"L_90", Kind::Label, "Page6b", {250, 78, 70, 16}, "dégagement"},
-        {"E_90", Kind::DictCombo, "Page6b", {320, 76, 110, 20}, "DEGAGEMENT", 10, "", "wwSuivie_p"},
-        {"L_91", Kind::Label, "Page6b", {440, 78, 70, 16}, "Etat de santé "},
-        {"E_91", Kind::DictCombo, "Page6b", {510, 76, 90, 20}, "SANTE", 11, "", "wwSuivie_p"},
-        {"L_92", Kind::Label, "Page6b", {4, 102, 70, 16}, "% opprimé"},
-        {"E_92", Kind::Edit, "Page6b", {76, 100, 50, 20}, "PC_OPPRIME", 12, "", "wwSuivie_p"},
-        {"L_93", Kind::Label, "Page6b", {136, 102, 60, 16}, "% dégagé:"},
-        {"E_93", Kind::Edit, "Page6b", {196, 100, 50, 20}, "PC_DEGAGE", 13, "", "wwSuivie_p"},
-        {"L_94", Kind::Label, "Page6b", {256, 102, 76, 16}, "Nb.tiges ha:"},
-        {"E_94", Kind::Edit, "Page6b", {332, 100, 60, 20}, "NB_TIGE_HA", 14, "", "wwSuivie_p"},
-        {"L_95", Kind::Label, "Page6b", {402, 102, 76, 16}, "Densité reb."},
-        {"E_95", Kind::Edit, "Page6b", {478, 100, 60, 20}, "DENS_REB", 15, "", "wwSuivie_p"},
-        {"GroupBox8", Kind::GroupBox, "Page6b", {0, 126, 606, 76}, "Compétition"},
-        {"L_96", Kind::Label, "GroupBox8", {8, 22, 60, 16}, "Herbacée"},
-        {"E_96", Kind::Edit, "GroupBox8", {70, 20, 36, 20}, "COMP_HERB", 16, "", "wwSuivie_p"},
-        {"L_96p", Kind::Label, "GroupBox8", {108, 22, 14, 16}, "%"},
-        {"E_97", Kind::LookupCombo, "GroupBox8", {124, 20, 90, 20}, "ESS_HERB1", 17, "", "wwSuivie_p"},
-        {"E_98", Kind::LookupCombo, "GroupBox8", {218, 20, 90, 20}, "ESS_HERB2", 18, "", "wwSuivie_p"},
-        {"E_99", Kind::LookupCombo, "GroupBox8", {312, 20, 90, 20}, "ESS_HERB3", 19, "", "wwSuivie_p"},
-        {"E_100", Kind::LookupCombo, "GroupBox8", {406, 20, 90, 20}, "ESS_HERB4", 20, "", "wwSuivie_p"},
-        {"E_101", Kind::Edit, "GroupBox8", {502, 20, 50, 20}, "HAUT_HERB", 21, "", "wwSuivie_p"},
-        {"L_101", Kind::Label, "GroupBox8", {556, 22, 40, 16}, "m"},
-        {"L_102", Kind::Label, "GroupBox8", {8, 48, 60, 16}, "Ligneuse"},
-        {"E_102", Kind::Edit, "GroupBox8", {70, 46, 36, 20}, "COMP_ARB", 22, "", "wwSuivie_p"},
-        {"L_102p", Kind::Label, "GroupBox8", {108, 48, 14, 16}, "%"},
-        {"E_103", Kind::LookupCombo, "GroupBox8", {124, 46, 90, 20}, "ESS_ARB1", 23, "", "wwSuivie_p"},
-        {"E_104", Kind::LookupCombo, "GroupBox8", {218, 46, 90, 20}, "ESS_ARB2", 24, "", "wwSuivie_p"},
-        {"E_105", Kind::LookupCombo, "GroupBox8", {312, 46, 90, 20}, "ESS_ARB3", 25, "", "wwSuivie_p"},
-        {"E_106", Kind::LookupCombo, "GroupBox8", {406, 46, 90, 20}, "ESS_ARB4", 26, "", "wwSuivie_p"},
-        {"E_107", Kind::Edit, "GroupBox8", {502, 46, 50, 20}, "HAUT_ARB", 27, "", "wwSuivie_p"},
-        {"L_107", Kind::Label, "GroupBox8", {556, 48, 40, 16}, "m"},
-        {"L_108", Kind::Label, "Page6b", {4, 208, 70, 16}, "Remarque"},
-        {"E_108", Kind::Memo, "Page6b", {4, 226, 596, 120}, "REMARQUE", 28, "", "wwSuivie_p"},
-        {"E_109", Kind::CheckBox, "Page6b", {4, 352, 130, 16}, "Travaux à faire", 29, "TRAV_A_F", "wwSuivie_p"},
-        {"DBNavigator8", Kind::Navigator, "Page6b", {0, 372, 240, 22}, "", -1, "", "wwSuivie_p"},
-    };
-    return rows;
-}
 
 void setGrid(const SheetBuilder::Built& b, const char* grid, const QVector<QPair<QString, QString>>& columns)
 {
@@ -259,6 +48,24 @@ void setGrid(const SheetBuilder::Built& b, const char* grid, const QVector<QPair
     model->setColumns(fields);
     for (const auto& c : columns) model->setHeaderCaption(c.second, c.first);
 }
+
+// The lots grid paints the reference lots silver.
+class ReferenceRows : public QStyledItemDelegate {
+public:
+    ReferenceRows(Dataset* lots, QObject* parent) : QStyledItemDelegate(parent), lots_(lots) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int column = lots_ ? lots_->fieldIndex(QStringLiteral("REFERENCE")) : -1;
+        if (column >= 0 && lots_->valueAt(index.row(), column).toString().trimmed() == QLatin1String("O"))
+            option->backgroundBrush = QColor(192, 192, 192);
+    }
+
+private:
+    QPointer<Dataset> lots_;
+};
 
 // A grid column edited with a dictionary's descriptions.
 void gridPickList(const SheetBuilder::Built& b, const char* grid, int column, Dataset* list, const char* dictionary)
@@ -300,7 +107,7 @@ void TInfo_prod::build()
     if (built__ || !DataModule1) return;
     built__ = true;
     DatasetCatalogue* dm = DataModule1;
-    built_ = SheetBuilder::buildSheet(this, controls(), dm, dm->wwInf_prod);
+    built_ = SheetBuilder::buildSheet(this, OwnerSheetLayout::controls(), dm, dm->wwInf_prod);
     resize(620, 664);
 
     control("E_1")->setEnabled(false);  // the data module numbers new owners
@@ -347,6 +154,7 @@ void TInfo_prod::build()
             {{"Type d'action", "TYPE_ACT"}, {"No.cert.", "NO_CERT"}, {"Nb.", "NB_ACT"}, {"Valeur", "VALEUR"},
              {"Annulée", "ANNULE"}, {"Date d'émisson", "DATE_EMIS"}});
     setGrid(built_, "wwDBGrid9", {{"Date", "DATE_APPEL"}, {"Description", "DESCRIPTIO"}, {"Responsable", "RESP"}});
+    if (auto* grid = built_.get<QTableView>("wwDBGrid1")) grid->setItemDelegate(new ReferenceRows(dm->wwInf_prop, grid));
     gridPickList(built_, "wwDBGrid3", 0, dm->wwList_choix_dict, "TYPE_ACT");
     gridPickList(built_, "wwDBGrid9", 2, dm->wwList_choix_dict, "RESP");
     setGrid(built_, "wwDBGrid8", {{"No. parc", "NO_PARC"}, {"Date de la visite", "DATE_V"}, {"Technicien", "TECH_RESP"}});

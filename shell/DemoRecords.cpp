@@ -61,6 +61,7 @@ struct Lot {
     const DemoReference::Municipality* municipality = nullptr;
     QString firstStand, firstStandType;
     double firstStandArea = 0;
+    int standCount = 0;
 };
 
 class Generator {
@@ -191,6 +192,9 @@ private:
                       "Éclaircies et reboisement des friches.", "Production de bois", "Acériculture"});
         const QDate plan = QDate(between(2025, 2032), between(1, 12), between(1, 28));
         const int lots = between(1, 3);
+        // A reorganised property: its first lot is the reference lot that carries the stands,
+        // prescriptions and works in progress of all its lots.
+        Lot reference;
         for (int l = 0; l < lots; ++l) {
             lot.idProp = newKey();
             QString cadastreCode = municipality.cadastres[between(0, municipality.cadastres.size() - 1)];
@@ -209,21 +213,25 @@ private:
                        plan.addYears(-10), QString("PAF-%1-%2").arg(noAct, noProp), "1:20000", lot.feuillet,
                        QString("%1-%2-%3").arg(padded(between(0, 9999), 4), padded(between(0, 99), 2), padded(between(0, 9999), 4)),
                        between(250, 450), QString("Q22-%1-08").arg(between(100, 140)), certified ? "O" : "N",
-                       certified ? "O" : "N", certified ? QVariant(QDate(2021, 1, 1)) : QVariant(), "N", "N", "N", "4e-T",
-                       "Forestière"});
+                       certified ? "O" : "N", certified ? QVariant(QDate(2021, 1, 1)) : QVariant(), "N",
+                       l == 0 ? "O" : "N", "N", "4e-T", "Forestière"});
             ++counts_.lots;
-            stands(lot, wooded);
+            if (l == 0) reference = lot;
+            stands(reference, wooded);
             if (chance(10))
-                inProgress_.add({lot.idProp, pick(activeWorks()).codeInt, lot.envelope, "EX", area(1, 5), area(0, 2)});
-            if (chance(60)) prescription(lot, false);
-            if (chance(15)) prescription(lot, true);
+                inProgress_.add({reference.idProp, pick(activeWorks()).codeInt, reference.envelope, "EX", area(1, 5),
+                                 area(0, 2)});
+            if (chance(60)) prescription(reference, false);
+            if (chance(15)) prescription(reference, true);
         }
     }
 
     void stands(Lot& lot, double wooded)
     {
         const int count = between(2, 4);
-        for (int s = 1; s <= count; ++s) {
+        const int numbered = lot.standCount;  // a reference lot numbers on after its earlier stands
+        lot.standCount += count;
+        for (int s = numbered + 1; s <= numbered + count; ++s) {
             const QString id = newKey();
             const QString type = pick(DemoReference::standTypes());
             const double standArea = std::round(wooded / count * 10) / 10;
