@@ -205,6 +205,13 @@ private:
             lot.lot = QString::number(between(1, 60)) + (chance(30) ? "-P" : "");
             lot.feuillet = chance(50) ? "21L14-200-0101" : "21L14-200-0102";
             const int rang = between(1, 5);
+            // The province finds a lot by unit, rang and number: no two demonstration lots share
+            // them. A taken number is drawn again, then numbers past 60 are handed out in turn.
+            const QString place = cadastreCode + '|' + QString::number(rang) + '|';
+            for (int tries = 0; lotPlaces_.contains(place + lot.lot); ++tries)
+                lot.lot = tries < 3 ? QString::number(between(1, 60)) + (chance(30) ? "-P" : "")
+                                    : QString::number(lotNumbers_[place] = std::max(lotNumbers_.value(place), 60) + 1);
+            lotPlaces_.insert(place + lot.lot);
             const double total = area(8, 60), wooded = std::round(total * 7.5) / 10;
             const bool certified = chance(30);
             prop_.add({lot.idProp, noAct, noProp, municipality.code, cadastre->code, lot.unitA,
@@ -442,6 +449,8 @@ private:
     QRandomGenerator rng_;
     DemoData::Counts counts_;
     QSet<QString> keys_;
+    QSet<QString> lotPlaces_;
+    QHash<QString, int> lotNumbers_;  // the last number past 60 handed out per unit and rang
     QHash<QString, int> prescriptionCounter_, archiveCounter_, invoiceCounter_, sectorCounter_, invoiceLines_;
     QHash<QString, QString> currentInvoice_;
     DemoRows prod_, action_, call_, memProp_, prop_, visit_, inProgress_, peup_, inv_, memPeup_, pres_, presMem_, presInv_,
