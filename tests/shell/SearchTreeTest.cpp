@@ -6,6 +6,7 @@
 
 #include "EngineFixture.h"
 #include "platform/Dataset.h"
+#include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
 #include "shell/SearchTree.h"
@@ -84,7 +85,8 @@ protected:
         };
         tree_->hooks.showSheet = [this](const QString& s) { shown_ << s; };
         tree_->hooks.callSheet = [this](const QString& sheet, const QString& entry, const QVariant& arg) {
-            sheetCalls_ << QStringLiteral("%1.%2(%3)").arg(sheet, entry, arg.toString());
+            const QString shown = arg.type() == QVariant::StringList ? arg.toStringList().join(',') : arg.toString();
+            sheetCalls_ << QStringLiteral("%1.%2(%3)").arg(sheet, entry, shown);
         };
     }
     void TearDown() override
@@ -276,6 +278,29 @@ TEST_P(SearchTreeTest, MapPositioningReachesTheDeepestNode)
     TreeNode* lot = tree_->selected();
     TreeNode* added = tree_->Ajouter_un_noeud(lot->child(1), "0001010001-03 , Strate:", "C", "0001010001-03");
     EXPECT_EQ(lot->child(1)->child(0), added);
+}
+
+TEST_P(SearchTreeTest, NewPrescriptionOffersTheLotsOfItsProperty)
+{
+    QObject owner;
+    DatasetCatalogue data;
+    data.createCatalogue(&owner, db());
+    data.wwInf_prod->open();
+    data.wwInf_prop->setSql(QStringLiteral("SELECT * FROM Inf_prop WHERE NO_ACT = '0001' ORDER BY NO_PROP, LOT"));
+    data.wwInf_prop->open();
+    SearchTree tree(db(), &data);
+    tree.hooks = tree_->hooks;
+    tree.Affiche_prod(QStringLiteral("M"), kLot, {});
+    TreeNode* prescriptions = tree.selected()->child(1);
+    ASSERT_EQ(prescriptions->key, QStringLiteral("Prescriptions"));
+    sheetCalls_.clear();
+    tree.doubleClick(prescriptions);
+    // Property 01's lots; lot 40 of property 02 is not offered.
+    EXPECT_EQ(sheetCalls_, QStringList{"Info_pres.Lot_choices(12,13)"});
+    EXPECT_EQ(data.Inf_pres->state(), Dataset::State::Insert);
+    EXPECT_EQ(Global_v::Theme_actif, QStringLiteral("Prescriptions"));
+    data.Inf_pres->cancel();
+    data.destroyCatalogue();
 }
 
 TEST_P(SearchTreeTest, AreaAdjustmentScalesEveryStandOrChangesNothing)
