@@ -25,6 +25,9 @@ bool fill(const QSqlDatabase& db, const Options& options, QString* error, Counts
         return false;
     };
     if (options.owners < 0) return fail(QStringLiteral("Le nombre de propriétaires ne peut pas être négatif."));
+    if (options.owners > DemoRecords::MaxOwners)
+        return fail(QStringLiteral("Le nombre de propriétaires ne peut pas dépasser %1 : les numéros ont quatre caractères.")
+                        .arg(DemoRecords::MaxOwners));
     QString schemaError;
     if (!MainSchema::ensure(db, &schemaError)) return fail(schemaError);
     if (options.sectors && !MainSchema::createSecteur(db, &schemaError)) return fail(schemaError);

@@ -159,7 +159,7 @@ private:
 
     void owner(int number)
     {
-        const QString noAct = padded(number, 4);
+        const QString noAct = ownerNumber(number);
         const QString surname = pick(surnames), first = pick(firstNames);
         const auto& town = pick(DemoReference::municipalities());
         prod_.add({noAct, surname + ", " + first, first + " " + surname,
@@ -468,6 +468,16 @@ private:
 };
 
 } // namespace
+
+QString ownerNumber(int n)
+{
+    if (n <= 9999) return padded(n, 4);
+    static const QString digits = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    int rest = n - 10000;
+    QString tail;
+    for (int i = 0; i < 3; ++i, rest /= 36) tail.prepend(digits[rest % 36]);
+    return QChar('A' + rest) + tail;
+}
 
 DemoData::Counts write(const QSqlDatabase& db, const DemoData::Options& options)
 {

@@ -194,3 +194,27 @@ TEST(DemoDataRoot, CreatesFoldersSettingsAndDatabaseOnce)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 }
+
+TEST(DemoDataOwners, NumbersKeepToFourCharacters)
+{
+    const struct {
+        int n;
+        const char* number;
+    } cases[] = {{1, "0001"}, {9999, "9999"}, {10000, "A000"}, {10001, "A001"}, {10036, "A010"},
+                 {20000, "A7PS"}, {DemoRecords::MaxOwners, "ZZZZ"}};
+    for (const auto& c : cases) EXPECT_EQ(DemoRecords::ownerNumber(c.n), c.number) << c.n;
+    // 20 000 owners: all distinct, none wider than the column.
+    QSet<QString> seen;
+    for (int n = 1; n <= 20000; ++n) {
+        const QString number = DemoRecords::ownerNumber(n);
+        ASSERT_EQ(number.size(), 4) << n;
+        seen.insert(number);
+    }
+    EXPECT_EQ(seen.size(), 20000);
+    DemoData::Options tooMany;
+    tooMany.owners = DemoRecords::MaxOwners + 1;
+    QString error;
+    TestSupport::SqliteDb sqlite;
+    EXPECT_FALSE(DemoData::fill(sqlite.db(), tooMany, &error));
+    EXPECT_TRUE(error.contains("quatre caractères")) << error;
+}
