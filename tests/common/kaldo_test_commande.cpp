@@ -1,0 +1,41 @@
+// One command of the program that changes many rows, run on a SQLite file so that a test can kill
+// it part-way:
+//   kaldo_test_commande --sqlite FILE --archives DATA_ROOT      (archive refresh)
+//   kaldo_test_commande --sqlite FILE --facture OLD NEW         (invoice renumbering)
+//   kaldo_test_commande --sqlite FILE --demo OWNERS             (demonstration fill)
+// Prints "debut" just before the command starts and "fin" once it has returned ("echec <text>"
+// when it refused).
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "platform/DbConnection.h"
+#include "shell/ArchiveRefresh.h"
+#include "shell/DemoData.h"
+#include "shell/reference/ReferenceMaintenance.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto after = [&](const char* option, int k = 1) { return args.value(args.indexOf(QLatin1String(option)) + k); };
+    QTextStream out(stdout);
+    QSqlDatabase db = DbConnection::openSqlite(QStringLiteral("commande"), after("--sqlite"), false);
+    bool done = false;
+    QString message;
+    out << "debut" << Qt::endl;
+    if (args.contains("--archives")) {
+        const ArchiveRefresh::Result r = ArchiveRefresh::run(db, after("--archives"));
+        done = r.done;
+        message = r.message;
+    } else if (args.contains("--facture")) {
+        const ReferenceMaintenance::Outcome r = ReferenceMaintenance::renumberInvoice(db, after("--facture"), after("--facture", 2));
+        done = r.done;
+        message = r.message;
+    } else if (args.contains("--demo")) {
+        DemoData::Options options;
+        options.owners = after("--demo").toInt();
+        done = DemoData::fill(db, options, &message);
+    }
+    out << (done ? QStringLiteral("fin") : QStringLiteral("echec ") + message) << Qt::endl;
+    return done ? 0 : 1;
+}

@@ -1,0 +1,178 @@
+// Commands that change many rows, killed (SIGKILL) at different moments of their work, leave the
+// SQLite file as it was before them: integrity_check "ok", the same tables, and every table's row
+// count and checksum unchanged. Each command runs in a helper process; a first run to its end
+// gives its duration, then each run is killed at a different fraction of it.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/DbConnection.h"
+#include "shell/MainSchema.h"
+
+namespace {
+
+struct Snapshot {
+    QString integrity;
+    QMap<QString, QPair<qint64, QByteArray>> tables; // name → row count, checksum of the rows in order
+    bool operator==(const Snapshot& o) const { return integrity == o.integrity && tables == o.tables; }
+};
+
+Snapshot snapshot(const QString& file)
+{
+    Snapshot s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "killed_snapshot");
+        db.setDatabaseName(file);
+        if (!db.open()) return s;
+        QSqlQuery q(db);
+        q.exec("PRAGMA integrity_check");
+        s.integrity = q.next() ? q.value(0).toString() : QString("illisible");
+        QStringList names;
+        q.exec("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+        while (q.next()) names << q.value(0).toString();
+        for (const QString& name : names) {
+            QSqlQuery rows(db);
+            rows.setForwardOnly(true);
+            rows.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name));
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            qint64 count = 0;
+            while (rows.next()) {
+                ++count;
+                for (int i = 0; i < rows.record().count(); ++i)
+                    hash.addData((rows.value(i).isNull() ? QString("\x01null") : rows.value(i).toString()).toUtf8() + '\x1f');
+                hash.addData("\x1e", 1);
+            }
+            s.tables.insert(name, {count, hash.result()});
+        }
+    }
+    QSqlDatabase::removeDatabase("killed_snapshot");
+    return s;
+}
+
+// A fresh copy of the fixture file, without journal files of an earlier run.
+QString copyOf(const QString& fixture, const QString& copy)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(copy + suffix);
+    EXPECT_TRUE(QFile::copy(fixture, copy));
+    return copy;
+}
+
+// Starts the command on file; killed killAfterMs after it said "debut" unless negative. Answers
+// whether it was still running when killed; *ms the time from "debut" to its end.
+bool run(const QString& file, const QStringList& command, int killAfterMs, qint64* ms = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(KALDO_TEST_COMMANDE), QStringList{"--sqlite", file} + command);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray said;
+    while (!said.contains("debut") && p.state() == QProcess::Running && clock.elapsed() < 60000) {
+        p.waitForReadyRead(50);
+        said += p.readAll();
+    }
+    clock.restart();
+    if (killAfterMs >= 0) {
+        QThread::msleep(killAfterMs);
+        const bool running = p.state() == QProcess::Running && !p.waitForFinished(0);
+        p.kill(); // SIGKILL
+        p.waitForFinished(10000);
+        return running;
+    }
+    EXPECT_TRUE(p.waitForFinished(240000));
+    if (ms) *ms = clock.elapsed();
+    said += p.readAll();
+    EXPECT_TRUE(said.contains("\nfin")) << said.toStdString();
+    return false;
+}
+
+// The command run once to its end, then killed at five moments of its work: each killed run
+// leaves the file as it was.
+void killedAtFiveMoments(const QString& fixture, const QStringList& command)
+{
+    const Snapshot before = snapshot(fixture);
+    ASSERT_EQ(before.integrity, "ok");
+    const QString copy = fixture + ".copie";
+    qint64 duration = 0;
+    run(copyOf(fixture, copy), command, -1, &duration);
+    ASSERT_FALSE(snapshot(copy) == before) << "the command changed nothing";
+    int killed = 0;
+    for (double fraction : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        SCOPED_TRACE(fraction);
+        if (!run(copyOf(fixture, copy), command, int(duration * fraction))) continue;
+        ++killed;
+        const Snapshot after = snapshot(copy);
+        EXPECT_EQ(after.integrity, "ok");
+        EXPECT_EQ(after.tables.keys(), before.tables.keys());
+        for (const QString& table : before.tables.keys())
+            EXPECT_EQ(after.tables.value(table), before.tables.value(table)) << table.toStdString();
+    }
+    EXPECT_GE(killed, 3) << "the command ended before most kills (" << duration << " ms)";
+}
+
+// A main database made as the program makes it, filled by fill.
+QString fixtureFile(const QTemporaryDir& dir, const std::function<void(QSqlDatabase&)>& fill)
+{
+    const QString file = dir.filePath("MDB/DataKaldo.mdb");
+    {
+        QSqlDatabase db = DbConnection::openSqlite("killed_fixture", file, true);
+        QString error;
+        EXPECT_TRUE(MainSchema::ensure(db, &error)) << error.toStdString();
+        fill(db);
+    }
+    DbConnection::closeConnection("killed_fixture");
+    return file;
+}
+
+void exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+}
+
+} // namespace
+
+TEST(KilledCommands, ArchiveRefreshLeavesTheListAsItWas)
+{
+    QTemporaryDir dir;
+    // 20 000 owner documents to list, and an earlier list of 300.
+    QDir(dir.path()).mkpath("Documents");
+    for (int i = 0; i < 20000; ++i)
+        QFile(dir.filePath(QStringLiteral("Documents/%1-plan %2.pdf").arg(i % 9000 + 1, 4, 10, QChar('0')).arg(i))).open(QIODevice::WriteOnly);
+    const QString file = fixtureFile(dir, [](QSqlDatabase& db) {
+        exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                 "INSERT INTO Archive (NO_ACT, Fichier, Date_ass) SELECT '0001', 'ancien ' || i || '.pdf', '2020-01-01' FROM n");
+    });
+    killedAtFiveMoments(file, {"--archives", dir.path()});
+}
+
+TEST(KilledCommands, InvoiceRenumberingLeavesTheNumbersAsTheyWere)
+{
+    QTemporaryDir dir;
+    // One invoice of 300 000 works lines.
+    const QString file = fixtureFile(dir, [](QSqlDatabase& db) {
+        exec(db, "INSERT INTO Facture (NUMERO, DATE) VALUES ('2023070001', '2023-03-10')");
+        exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+                 "INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_FACT, ETAT) SELECT '0303301230001', '1', '2023070001', 'PF' FROM n");
+    });
+    killedAtFiveMoments(file, {"--facture", "2023070001", "2023079999"});
+}
+
+TEST(KilledCommands, DemonstrationFillLeavesTheDatabaseEmpty)
+{
+    QTemporaryDir dir;
+    const QString file = fixtureFile(dir, [](QSqlDatabase&) {});
+    killedAtFiveMoments(file, {"--demo", "150"});
+}
