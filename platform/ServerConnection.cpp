@@ -5,7 +5,7 @@
 #include <QSqlDriver>
 #include <QVariant>
 
-#include <libpq-fe.h>
+#include <postgresql/libpq-fe.h>
 
 namespace ServerConnection {
 
