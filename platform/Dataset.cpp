@@ -8,7 +8,6 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
-#include "platform/ServerConnection.h"
 
 using namespace DatasetImpl;
 
@@ -613,15 +612,11 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
     // On SQLite a transaction that reads before it writes could not take the write lock once
     // another workstation wrote meanwhile (its snapshot is stale: waiting would not help, the
     // engine refuses at once). It takes the lock at its start instead, waiting its turn.
-    ServerConnection::reopenIfLost(conn.driver());
     QSqlQuery begin(conn);
     const bool sqlite = conn.driverName() == QLatin1String("QSQLITE");
-    if (sqlite ? !begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : !conn.transaction()) {
-        if (ServerConnection::lost(conn.driver()))
-            throw DatasetError(ServerConnection::message(ServerConnection::reopen(conn.driver())));
+    if (sqlite ? !begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : !conn.transaction())
         throw DatasetError(QStringLiteral("Impossible de commencer une transaction : %1")
                                .arg(sqlite ? begin.lastError().text() : conn.lastError().text()));
-    }
     depth[name] = 1;
     try {
         fn();
@@ -633,8 +628,6 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
     depth.remove(name);
     if (!conn.commit()) {
         const QString message = conn.lastError().text();
-        if (ServerConnection::lost(conn.driver()))
-            throw DatasetError(ServerConnection::message(ServerConnection::reopen(conn.driver())));
         conn.rollback();
         throw DatasetError(QStringLiteral("Impossible d'enregistrer les modifications : %1").arg(message));
     }

@@ -6,7 +6,6 @@
 
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
-#include "platform/ServerConnection.h"
 
 namespace DatasetSql {
 
@@ -109,7 +108,6 @@ bool findParam(const QVariantMap& values, const QString& name, QVariant* value)
 
 void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
-    ServerConnection::reopenIfLost(query.driver());
     bool ok;
     if (values.isEmpty()) {
         ok = query.exec(sql);
@@ -119,8 +117,6 @@ void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& val
         for (const QVariant& v : values) query.addBindValue(toDb(postgres, v));
         ok = query.exec();
     }
-    if (!ok && ServerConnection::lost(query.driver()))
-        throw DatasetError(ServerConnection::message(ServerConnection::reopen(query.driver())));
     if (!ok) throw DatasetError(engineMessage(query));
 }
 

@@ -107,19 +107,20 @@ void killedAtFiveMoments(const QString& fixture, const QStringList& command)
     const QString copy = fixture + ".copie";
     qint64 duration = 0;
     run(copyOf(fixture, copy), command, -1, &duration);
-    ASSERT_FALSE(snapshot(copy) == before) << "the command changed nothing";
-    int killed = 0;
+    const Snapshot done = snapshot(copy);
+    ASSERT_FALSE(done == before) << "the command changed nothing";
+    // A kill that lands between the commit and the end of the process finds the whole change:
+    // never anything in between.
+    int killedBefore = 0;
     for (double fraction : {0.1, 0.3, 0.5, 0.7, 0.9}) {
         SCOPED_TRACE(fraction);
         if (!run(copyOf(fixture, copy), command, int(duration * fraction))) continue;
-        ++killed;
         const Snapshot after = snapshot(copy);
         EXPECT_EQ(after.integrity, "ok");
-        EXPECT_EQ(after.tables.keys(), before.tables.keys());
-        for (const QString& table : before.tables.keys())
-            EXPECT_EQ(after.tables.value(table), before.tables.value(table)) << table.toStdString();
+        EXPECT_TRUE(after == before || after == done) << "a killed command left part of its change";
+        killedBefore += after == before ? 1 : 0;
     }
-    EXPECT_GE(killed, 3) << "the command ended before most kills (" << duration << " ms)";
+    EXPECT_GE(killedBefore, 2) << "the command was done before most kills (" << duration << " ms)";
 }
 
 // A main database made as the program makes it, filled by fill.
