@@ -170,6 +170,17 @@ Sheet Workbook::read(const QString& sheetName, const QString& range) const
         OGR_F_Destroy(feature);
         sheet.rows << row;
     }
+    // A sheet holding its header alone comes as one data row under the driver's own names
+    // (Field1, Field2…): that row is the header, and the sheet has no data.
+    if (sheet.rows.size() == 1 && OGR_L_GetFeatureCount(layer, TRUE) == 1) {
+        bool defaultNames = !sheet.columns.isEmpty();
+        for (int f = 0; f < sheet.columns.size() && defaultNames; ++f)
+            defaultNames = sheet.columns[f] == QStringLiteral("Field%1").arg(f + 1);
+        if (defaultNames) {
+            for (int f = 0; f < sheet.columns.size(); ++f) sheet.columns[f] = sheet.rows[0].value(f).toString();
+            sheet.rows.clear();
+        }
+    }
     return sheet;
 }
 

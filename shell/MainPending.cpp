@@ -2,7 +2,6 @@
 // this file into its own work when that work lands.
 #include "shell/TF_main.h"
 
-void TF_main::Plandegestion2Click() { notYetAvailable(); }
 void TF_main::ChargerlesWMSduMFFP1Click() { notYetAvailable(); }
 void TF_main::PrescriptionsRapportsdexcution1Click() { notYetAvailable(); }
 void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }

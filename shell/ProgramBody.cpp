@@ -5,6 +5,7 @@
 #include "billing/TDDM_DevisOperation.h"
 #include "documents/SheetPrints.h"
 #include "documents/TechnicalPrintJob.h"
+#include "exchange/FieldFormCommands.h"
 #include "exchange/FieldPrescriptionImport.h"
 #include "exchange/TDDM_TestKizeoRest.h"
 #include "exchange/TMAJListesKizeo.h"
@@ -65,6 +66,7 @@ bool createStartupWindows(const QStringList& arguments)
                                  sheet.usePrescriptionImage());
         sheet.clearImageChoices();
     };
+    FieldFormCommands::install();
     Form_sel = new TForm_sel;
     Info_const = new TInfo_const;
     Rap_enregist_p = new TRap_enregist_p;

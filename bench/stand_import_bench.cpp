@@ -1,0 +1,202 @@
+// The stand import of a field-form workbook at an agency's size: a 500-row workbook (125 stands,
+// each with a text, a planned work and an inventory row, plus 99 plot and 99 cluster points)
+// replacing the stands of a lot in a database of 100 000 stands. Against the reading of the
+// workbook alone and bare prepared inserts of the same rows in one transaction, so that the
+// database part (import − reading) can be compared with the bare floor.
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include "exchange/FieldWorkbook.h"
+#include "exchange/StandImport.h"
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "platform/Messages.h"
+#include "platform/RowInserter.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/MainSchema.h"
+#include "shell/SchemaDefinition.h"
+#include "shell/rules/RecordRules.h"
+
+namespace {
+
+constexpr int Lots = 50000;
+constexpr int StandsPerLot = 2;
+constexpr int ImportedStands = 125;
+const QString kLot = QStringLiteral("L000000007");
+
+QString lotKey(int i) { return QStringLiteral("L%1").arg(i, 9, 10, QLatin1Char('0')); }
+QString standKey(int i) { return QStringLiteral("P%1").arg(i, 9, 10, QLatin1Char('0')); }
+QString number(int s) { return QStringLiteral("%1").arg(s + 1, 3, 10, QLatin1Char('0')); }
+
+class AgencyDatabase {
+public:
+    AgencyDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
+        QString error;
+        if (!MainSchema::ensure(db_, &error)) qFatal("%s", qPrintable(error));
+        inTransaction(db_, [this] { fill(); });
+        writeWorkbook();
+    }
+    ~AgencyDatabase()
+    {
+        db_ = QSqlDatabase();
+        DbConnection::closeConnection(name_);
+    }
+    const QSqlDatabase& db() const { return db_; }
+    QString workbook() const { return dir_.filePath("temp_kizeo.xlsx"); }
+
+private:
+    void fill()
+    {
+        RowInserter species(db_, "Essence", {"CODE_ESS", "NOM_ESS", "Coef_def", "Solide_app", "ARCHIVE"});
+        for (const QString& code : SchemaDefinition::speciesCodes()) species.add({code, code, 0.45, 0.9, 0});
+        RowInserter lots(db_, "Inf_prop", {"ID_PROP", "NO_ACT", "NO_PROP", "LOT"});
+        RowInserter stands(db_, "Inf_peup", {"ID_PEUP", "ID_PROP", "NO_PEUP", "NOM_P", "SUPERF"});
+        RowInserter inventory(db_, "Inf_inv", {"ID_PEUP", "NB_PE", "ST_SAB"});
+        RowInserter texts(db_, "Mem_peup", {"ID_PEUP", "MEMO_PEUP"});
+        RowInserter lines(db_, "Banque_t", {"ID_PEUP", "ID_PROP", "ETAT", "CODE_INT", "SUPERF_P"});
+        int stand = 0;
+        for (int l = 0; l < Lots; ++l) {
+            lots.add({lotKey(l), QStringLiteral("%1").arg(l / 3, 4, 10, QChar('0')), "01", QString::number(l)});
+            for (int s = 0; s < StandsPerLot; ++s, ++stand) {
+                stands.add({standKey(stand), lotKey(l), number(s), "SAB", 4.5});
+                inventory.add({standKey(stand), 5, 2.4});
+                texts.add({standKey(stand), "Peuplement en bon état."});
+                lines.add({standKey(stand), lotKey(l), "PG", "012", 2.5});
+            }
+        }
+    }
+
+    // Written by GDAL's own writer: four sheets of 125 rows and two point sheets of 99.
+    void writeWorkbook()
+    {
+        GDALAllRegister();
+        GDALDriverH driver = GDALGetDriverByName("XLSX");
+        GDALDatasetH ds = GDALCreate(driver, workbook().toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
+        if (!ds) qFatal("no workbook");
+        const auto sheet = [&](const char* name, const QStringList& columns, int rows,
+                               const std::function<QVariant(int row, int column)>& value) {
+            OGRLayerH layer = GDALDatasetCreateLayer(ds, name, nullptr, wkbNone, nullptr);
+            for (const QString& c : columns) {
+                OGRFieldDefnH field = OGR_Fld_Create(c.toUtf8().constData(), OFTString);
+                OGR_L_CreateField(layer, field, TRUE);
+                OGR_Fld_Destroy(field);
+            }
+            for (int r = 0; r < rows; ++r) {
+                OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
+                for (int c = 0; c < columns.size(); ++c)
+                    OGR_F_SetFieldString(f, c, value(r, c).toString().toUtf8().constData());
+                OGR_L_CreateFeature(layer, f);
+                OGR_F_Destroy(f);
+            }
+        };
+        sheet("inf_peup", {"NO_PEUP", "NOM_P", "AGE", "ESS_P"}, ImportedStands, [](int r, int c) {
+            return QVariantList{number(r), "SAB", "50", "SAB/EPN"}.at(c);
+        });
+        sheet("mem_peup", {"NO_PEUP", "MEMO_PEUP", "MEMO_TRAV", "MEMO_FAUN"}, ImportedStands, [](int r, int c) {
+            return QVariantList{number(r), "Peuplement mélangé", "Éclaircie", "Cerf"}.at(c);
+        });
+        sheet("banque_t", {"NO_PEU", "CODE_INT", "SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"}, ImportedStands,
+              [](int r, int c) { return QVariantList{number(r), "012", "2.5", "AR", "1", "PG"}.at(c); });
+        QStringList inventory = {"NO_PEU"};
+        inventory << StandImport::inventoryColumns().mid(0, 20);
+        sheet("inf_inv", inventory, ImportedStands,
+              [](int r, int c) { return c == 0 ? QVariant(number(r)) : QVariant(QString::number(1 + c % 5)); });
+        sheet("pe_xy", {"NUM_PEU", "NUM_PE", "longitude", "latitude"}, 99, [](int r, int c) {
+            return QVariantList{number(r), QString::number(r), QString::number(-71 - r * 0.001), "46.8"}.at(c);
+        });
+        sheet("gr_xy", {"NUM_PEU", "NUM_GR", "longitude", "latitude"}, 99, [](int r, int c) {
+            return QVariantList{number(r), QString::number(r), QString::number(-71 - r * 0.001), "46.9"}.at(c);
+        });
+        GDALClose(ds);
+    }
+
+    QTemporaryDir dir_;
+    QString name_;
+    QSqlDatabase db_;
+};
+
+AgencyDatabase& agency()
+{
+    static AgencyDatabase db;
+    return db;
+}
+
+// The whole import: workbook read and checked, the lot's stands replaced, totals recomputed.
+void BM_ImportStands(benchmark::State& state)
+{
+    Messages::Recorder quiet;
+    QObject owner;
+    DatasetCatalogue catalogue;
+    catalogue.createCatalogue(&owner, agency().db());
+    RecordRules::attach(catalogue, RecordRules::programContext());
+    for (auto _ : state) {
+        QString error;
+        const auto workbook = FieldWorkbook::Workbook::open(agency().workbook(), &error);
+        StandImport::Context context{catalogue, kLot, {}};
+        if (!workbook || !StandImport::Import_kizeo_peup(*workbook, context).ok)
+            state.SkipWithError(qPrintable(quiet.shown.join(' ') + error));
+    }
+    catalogue.destroyCatalogue();
+}
+BENCHMARK(BM_ImportStands)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The reading of the same sheets alone.
+void BM_ReadWorkbook(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QString error;
+        const auto workbook = FieldWorkbook::Workbook::open(agency().workbook(), &error);
+        int rows = 0;
+        for (const auto& [name, range] : {std::pair{"inf_peup", StandImport::StandRange}, {"mem_peup", QString("A1:D200")},
+                                          {"banque_t", QString("A1:F200")}, {"inf_inv", QString("A1:CC200")},
+                                          {"pe_xy", QString("A1:D100")}, {"gr_xy", QString("A1:D100")}})
+            rows += workbook->read(name, range).rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The floor: the same 500 rows by bare prepared inserts in one transaction, rolled back.
+void BM_BareInserts(benchmark::State& state)
+{
+    const QSqlDatabase db = agency().db();
+    QStringList inventoryColumns = {"ID_PEUP"};
+    inventoryColumns << StandImport::inventoryColumns().mid(0, 20);
+    for (auto _ : state) {
+        QSqlDatabase conn = db;
+        conn.transaction();
+        RowInserter stands(db, "Inf_peup", {"ID_PEUP", "ID_PROP", "NO_PEUP", "NOM_P", "AGE", "ESS_P"});
+        RowInserter texts(db, "Mem_peup", {"ID_PEUP", "MEMO_PEUP", "MEMO_TRAV", "MEMO_FAUN"});
+        RowInserter works(db, "Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"});
+        RowInserter inventory(db, "Inf_inv", inventoryColumns);
+        for (int s = 0; s < ImportedStands; ++s) {
+            const QString id = QStringLiteral("B%1").arg(s, 9, 10, QLatin1Char('0'));
+            stands.add({id, kLot, number(s), "SAB", "50", "SAB/EPN"});
+            texts.add({id, "Peuplement mélangé", "Éclaircie", "Cerf"});
+            works.add({id, kLot, "012", 2.5, "AR", "1", "PG"});
+            QVariantList inv = {id};
+            for (int c = 1; c < inventoryColumns.size(); ++c) inv << 1 + c % 5;
+            inventory.add(inv);
+        }
+        conn.rollback();
+    }
+}
+BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    agency();
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

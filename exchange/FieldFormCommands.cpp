@@ -1,0 +1,90 @@
+#include "exchange/FieldFormCommands.h"
+
+#include <QApplication>
+
+#include "exchange/FieldWorkbook.h"
+#include "exchange/FieldWorkbookSource.h"
+#include "exchange/ReportImport.h"
+#include "exchange/StandImport.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "sheets/StandRecords.h"
+#include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_peup.h"
+#include "shell/TDataModule1.h"
+
+namespace FieldFormCommands {
+
+namespace {
+
+QString current(Dataset* ds, const char* field)
+{
+    return ds && ds->active() && !ds->isEmpty() ? ds->field(QLatin1String(field)).asString() : QString();
+}
+
+// The wait cursor for the length of an import, whatever way it ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void importStands(TInfo_peup& sheet)
+{
+    TDataModule1* data = DataModule1;
+    const QString nomProd = current(data->wwInf_prod, "NOM_PROD");
+    if (nomProd.trimmed().isEmpty())
+        return Messages::show(QStringLiteral("Vous devez sélectionner un propriétaire et un peuplement."));
+    const QString idProp = current(data->wwInf_prop, "ID_PROP");
+    const auto workbook = obtain(QString(), current(data->wwInf_prod, "NO_ACT"), nomProd, current(data->wwInf_prop, "LOT"),
+                                 QStringLiteral("PEUP"));
+    if (!workbook) return;
+    const WaitCursor wait;
+    StandImport::Context context{*data, idProp, writePoints};
+    StandImport::Import_kizeo_peup(*workbook, context);
+    if (StandRecords* records = sheet.records()) records->standChanged();
+}
+
+void importReport(TInfo_exec&)
+{
+    TDataModule1* data = DataModule1;
+    const QString nomProd = current(data->wwInf_prod, "NOM_PROD");
+    if (nomProd.trimmed().isEmpty())
+        return Messages::show(QStringLiteral("Vous devez sélectionner un propriétaire et un rapport d'exécution."));
+    const QString noPresc = data->Inf_rap && data->Inf_rap->active() ? data->Inf_rap->field("NO_PRESC").asString() : QString();
+    const auto workbook = obtain(noPresc, current(data->wwInf_prod, "NO_ACT"), nomProd, current(data->wwInf_prop, "LOT"),
+                                 QStringLiteral("EXEC"));
+    if (!workbook) return;
+    const WaitCursor wait;
+    ReportImport::Context context{*data, writePoints};
+    ReportImport::importReport(*workbook, context);
+}
+
+} // namespace
+
+std::unique_ptr<FieldWorkbook::Workbook> obtain(const QString& noPresc, const QString& noAct, const QString& nomProd,
+                                                const QString& lot, const QString& kind)
+{
+    FieldWorkbookSource::Hooks hooks;
+    hooks.download = [&] {
+        if (!download) {
+            Messages::show(QStringLiteral("Le téléchargement depuis le site Kizeo n'est pas disponible sur ce poste : "
+                                          "répondez Non et choisissez le classeur sur votre ordinateur."));
+            return false;
+        }
+        return download(noPresc, noAct, nomProd, lot, kind);
+    };
+    const QString path = FieldWorkbookSource::obtain(hooks);
+    if (path.isEmpty()) return nullptr;
+    QString error;
+    auto workbook = FieldWorkbook::Workbook::open(path, &error);
+    if (!workbook) Messages::show(error);
+    return workbook;
+}
+
+void install()
+{
+    TInfo_peup::importStands = importStands;
+    TInfo_exec::fieldFormImport = importReport;
+}
+
+} // namespace FieldFormCommands

@@ -1,0 +1,49 @@
+#pragma once
+// What the field-form imports of stands, reports and plans share: a failure carrying the sheet it
+// came from, the guard that labels a sheet's errors, and the display of the datasets switched off
+// for the length of an import.
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+class Dataset;
+
+namespace FieldWorkbook {
+struct Sheet;
+}
+
+namespace FieldImportSupport {
+
+struct Failure {
+    QString sheet;
+    QString text;
+    // "[IMPORT_KIZEO|<SHEET>] Une erreur est survenue: <text>"
+    QString message() const;
+};
+
+// Runs fn; a DatasetError it throws becomes a Failure of that sheet.
+void guard(const QString& sheet, const std::function<void()>& fn);
+
+// Throws DatasetError when the sheet has data rows but lacks the column.
+void requireColumn(const FieldWorkbook::Sheet& sheet, const QString& column);
+
+// A workbook value checked against the main database's column (table, column): a number for a
+// numeric column, a date for a date column, no longer than a text column's width. Throws
+// DatasetError saying what is wrong; both engines then refuse the same values, before anything
+// is written.
+void checkValue(const QString& table, const QString& column, const QVariant& value);
+
+// Disables the datasets' controls while it lives (those already disabled stay so).
+class ControlsOff {
+public:
+    explicit ControlsOff(const QVector<Dataset*>& datasets);
+    ~ControlsOff();
+    ControlsOff(const ControlsOff&) = delete;
+    ControlsOff& operator=(const ControlsOff&) = delete;
+
+private:
+    QVector<Dataset*> disabled_;
+};
+
+} // namespace FieldImportSupport

@@ -1,0 +1,61 @@
+#pragma once
+// "Intégration du plan à la couche de peuplements": the management-plan polygons of the current
+// lot become stand records and stand polygons, either from the field-form record (the stands
+// imported from the workbook, renumbered to the plan's polygons through the assignment dialog) or
+// from the plan's own attributes. Everything is checked first; the database changes are made in
+// one transaction and the stand layer is written through the replace step as its last step, so a
+// failure leaves the stands and the stand polygons as they were.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "exchange/FieldPointRows.h"
+
+class DatasetCatalogue;
+class QgsVectorLayer;
+
+namespace PlanIntegration {
+
+inline const QString Replace = QStringLiteral("Plan existant !!! Desirez-vous remplacer ce plan ?");
+inline const QString FromForms = QStringLiteral("Importer la donnée de Kizeo ?");
+inline const QString Done = QStringLiteral("Intégration terminée");
+inline const QString Unmatched =
+    QStringLiteral("Certains numéros de peuplements ne correspondent pas. Impossible de continuer.");
+QString countMismatch(int workbookStands, int planPolygons);
+
+// A stand number as three characters: the last three of "000" followed by it ("7" → "007").
+QString threeCharacters(const QString& number);
+// The stand area of a polygon: square metres / 1000 brought to a whole number (a half to the
+// even one), / 10: hectares to the tenth.
+double standArea(double squareMetres);
+// The height of a height class (CHA_CO "1" to "7", compared as numbers); null for any other.
+QVariant heightOfClass(const QString& chaCo);
+// Only polygons larger than this become stands.
+constexpr double MinimumArea = 1000;
+
+struct Context {
+    DatasetCatalogue& data;  // Inf_peup, Banque_t, wwTravaux (and the stand import's datasets)
+    QString idProp;          // the current lot
+    QgsVectorLayer* plan = nullptr;
+    QgsVectorLayer* stands = nullptr;
+    // The workbook to import (FieldWorkbookSource::obtain); empty: none, the command ends.
+    std::function<QString()> obtainWorkbook;
+    // The assignment dialog on the workbook's stand numbers: its list of pairs
+    // ("<polygon>:<Kizeo>;" per row), or nullopt when it was closed without "Confirmer".
+    std::function<std::optional<QString>(const QStringList& numbers)> assign;
+    // The imported GPS points, once everything is committed.
+    std::function<void(const FieldPointRows::Layer& layer)> writePoints;
+};
+
+enum class Result {
+    Done,     // "Intégration terminée" was shown
+    Stopped,  // the user ended it, or a check refused it (its message shown); nothing changed
+    Failed,   // an error (its message shown); nothing changed
+};
+
+// The command after its preconditions (stand sheet shown, both layers loaded).
+Result run(Context& context);
+
+} // namespace PlanIntegration

@@ -1,0 +1,312 @@
+#include "exchange/StandImport.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "exchange/FieldImportSupport.h"
+#include "exchange/FieldWorkbook.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "sheets/StandInventory.h"
+#include "sheets/StandRecords.h"
+#include "shell/DatasetCatalogue.h"
+#include "shell/rules/CascadeRules.h"
+#include "shell/rules/RuleSupport.h"
+
+using FieldImportSupport::Failure;
+using FieldWorkbook::Sheet;
+
+namespace StandImport {
+
+const QStringList& standColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c = {"NO_PEUP", "NOM_P",    "HAUT",     "AGE",      "DENSITE",  "COUV",     "MORT",
+                         "REG_RES", "REG_R_F",  "REG_FEU",  "REG_F_R",  "SE_SURFT", "AR_SURFT", "TP_SURFT",
+                         "AF_SURFT", "TOT_SURF", "SE_VOL",  "AR_VOL",   "TP_VOL",   "AF_VOL",   "TOT_VOL",
+                         "ORIG_PEUP"};
+        for (int i = 1; i <= 12; ++i) c << QStringLiteral("FAUNE%1").arg(i);
+        return c;
+    }();
+    return columns;
+}
+
+const QStringList& inventoryColumns()
+{
+    static const QStringList columns = [] {
+        QStringList c = {"NB_PE"};
+        const auto add = [&c](const QStringList& codes) {
+            for (const QString& code : codes) c << "ST_" + code << "HAUT_" + code << "VOL_H_" + code;
+        };
+        add({"SAB", "EPB", "EPN", "EPO", "MEL", "THO", "PIB", "PIR", "PET", "PEB", "BOP", "BOJ", "ERS", "ERR", "ERP",
+             "FRN", "CEP", "CHR", "HEG", "AUT"});
+        c << "STOCK_TOT";
+        add({"PIG", "CET", "TIL", "FRA", "PRU", "SAL"});
+        return c;
+    }();
+    return columns;
+}
+
+namespace {
+
+const QString kLotStands = QStringLiteral("SELECT * FROM Inf_peup WHERE ID_PROP = :Pid_prop ORDER BY NO_PEUP");
+const QString kWorks = QStringLiteral("SELECT * FROM Banque_t WHERE ID_PEUP = :Pid_peup");
+const QString kInventory = QStringLiteral("SELECT * FROM Inf_inv WHERE ID_PEUP = :Pid_peup");
+const QString kTexts = QStringLiteral("SELECT * FROM Mem_peup WHERE ID_PEUP = :Pid_peup");
+
+// A child sheet: its rows grouped by the exact text of their stand number.
+struct ChildSheet {
+    Sheet sheet;
+    QHash<QString, QVector<int>> rows;
+};
+
+struct Workbook {
+    Sheet stands;
+    ChildSheet texts, works, inventory;
+    FieldPointRows::Layer plots, clusters;
+};
+
+ChildSheet readChild(const FieldWorkbook::Workbook& workbook, const QString& name, const QString& range,
+                     const QString& numberColumn, bool oneRowPerStand)
+{
+    ChildSheet child;
+    FieldImportSupport::guard(name, [&] {
+        child.sheet = workbook.read(name, range);
+        FieldImportSupport::requireColumn(child.sheet, numberColumn);
+        for (int row = 0; row < child.sheet.rows.size(); ++row) {
+            const QString number = child.sheet.text(row, numberColumn);
+            if (number.isEmpty()) continue;
+            QVector<int>& rows = child.rows[number];
+            // A stand keeps one inventory row and one texts row: a second would be refused by the
+            // database half-way through the import.
+            if (oneRowPerStand && !rows.isEmpty())
+                throw DatasetError(QStringLiteral("le peuplement %1 a plus d'une ligne (lignes %2 et %3).")
+                                       .arg(number)
+                                       .arg(Sheet::workbookRow(rows.first()))
+                                       .arg(Sheet::workbookRow(row)));
+            rows << row;
+        }
+    });
+    return child;
+}
+
+Workbook readWorkbook(const FieldWorkbook::Workbook& workbook, const QString& idProp)
+{
+    Workbook w;
+    FieldImportSupport::guard(QStringLiteral("inf_peup"), [&] {
+        w.stands = workbook.read(QStringLiteral("inf_peup"), StandRange);
+        FieldImportSupport::requireColumn(w.stands, QStringLiteral("NO_PEUP"));
+    });
+    w.texts = readChild(workbook, QStringLiteral("mem_peup"), QStringLiteral("A1:D200"), QStringLiteral("NO_PEUP"), true);
+    w.works = readChild(workbook, QStringLiteral("banque_t"), QStringLiteral("A1:F200"), QStringLiteral("NO_PEU"), false);
+    w.inventory = readChild(workbook, QStringLiteral("inf_inv"), QStringLiteral("A1:CC200"), QStringLiteral("NO_PEU"), true);
+    using FieldPointRows::Source;
+    FieldImportSupport::guard(QStringLiteral("pe_xy"), [&] {
+        w.plots = FieldPointRows::read(workbook, QStringLiteral("pe_xy"), QStringLiteral("A1:D100"),
+                                       QStringLiteral("parcelles_KIZEO_peup"),
+                                       {Source{{"ID_PROPRI", 20}, idProp, {}, false},
+                                        Source{{"NUM_PEU", 10}, {}, "NUM_PEU", false},
+                                        Source{{"NUM_PE", 10}, {}, "NUM_PE", false}});
+    });
+    FieldImportSupport::guard(QStringLiteral("gr_xy"), [&] {
+        w.clusters = FieldPointRows::read(workbook, QStringLiteral("gr_xy"), QStringLiteral("A1:D100"),
+                                          QStringLiteral("grapes_KIZEO_peup"),
+                                          {Source{{"ID_PROPRI", 20}, idProp, {}, false},
+                                           Source{{"NUM_PEU", 10}, {}, "NUM_PEU", false},
+                                           Source{{"NUM_GR", 10}, {}, "NUM_GR", false}});
+    });
+    return w;
+}
+
+void reopen(Dataset& ds, const QString& sql, const char* param, const QString& value)
+{
+    ds.close();
+    ds.setSql(sql);
+    ds.clearParams();
+    ds.setParam(QLatin1String(param), value);
+    ds.open();
+}
+
+// Appends a child row of the stand being inserted, fills it and posts it.
+void addChild(Dataset& ds, const QString& what, const std::function<void()>& fill)
+{
+    if (!ds.append()) throw DatasetError(QStringLiteral("%1 refusée.").arg(what));
+    fill();
+    if (!ds.post()) throw DatasetError(QStringLiteral("%1 refusée.").arg(what));
+}
+
+class Writer {
+public:
+    Writer(DatasetCatalogue& data, const Workbook& w, const QString& idProp)
+        : data_(data), w_(w), idProp_(idProp), stands_(*data.Inf_peup), inventory_(*data.wwInf_inv),
+          texts_(*data.mem_peup), works_(*data.Banque_t)
+    {
+    }
+
+    void deleteLotStands()
+    {
+        const QSqlDatabase db = stands_.database();
+        QStringList old;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :id"));
+            q.bindValue(QStringLiteral(":id"), idProp_);
+            if (!q.exec()) throw DatasetError(q.lastError().text());
+            while (q.next()) old << q.value(0).toString();
+        }
+        for (const QString& stand : old) CascadeRules::deleteStandRows(db, stand);
+        RuleSupport::deleteRows(db, QStringLiteral("Inf_peup"), {{"ID_PROP", idProp_}});
+        reopen(stands_, kLotStands, "Pid_prop", idProp_);
+    }
+
+    void addStand(int row, Outcome& outcome)
+    {
+        label_ = QStringLiteral("inf_peup");
+        const Sheet& s = w_.stands;
+        const QString number = s.text(row, QStringLiteral("NO_PEUP"));
+        if (!stands_.append()) throw DatasetError(QStringLiteral("Le peuplement de la ligne %1 a été refusé.").arg(Sheet::workbookRow(row)));
+        stands_.field(QStringLiteral("ID_PROP")).setValue(idProp_);
+        copy(s, row, standColumns(), stands_, "Inf_peup");
+        const QString idPeup = stands_.field(QStringLiteral("ID_PEUP")).asString();
+        reopen(texts_, kTexts, "Pid_peup", idPeup);
+        reopen(works_, kWorks, "Pid_peup", idPeup);
+        reopen(inventory_, kInventory, "Pid_peup", idPeup);
+
+        label_ = QStringLiteral("mem_peup");
+        for (int r : w_.texts.rows.value(number))
+            addChild(texts_, QStringLiteral("La ligne %1 des textes").arg(Sheet::workbookRow(r)), [&] {
+                texts_.field(QStringLiteral("ID_PEUP")).setValue(idPeup);
+                copy(w_.texts.sheet, r, {"MEMO_PEUP", "MEMO_TRAV", "MEMO_FAUN"}, texts_, "Mem_peup");
+            });
+        label_ = QStringLiteral("banque_t");
+        for (int r : w_.works.rows.value(number))
+            addChild(works_, QStringLiteral("La ligne %1 des travaux").arg(Sheet::workbookRow(r)), [&] {
+                works_.field(QStringLiteral("ID_PEUP")).setValue(idPeup);
+                works_.field(QStringLiteral("ID_PROP")).setValue(idProp_);
+                // Copied as it stands, empty or not.
+                if (w_.works.sheet.has(QStringLiteral("CODE_INT")))
+                    set(r, "CODE_INT", w_.works.sheet.text(r, QStringLiteral("CODE_INT")), works_, "Banque_t");
+                copy(w_.works.sheet, r, {"SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"}, works_, "Banque_t");
+            });
+        label_ = QStringLiteral("inf_inv");
+        for (int r : w_.inventory.rows.value(number))
+            addChild(inventory_, QStringLiteral("La ligne %1 de l'inventaire").arg(Sheet::workbookRow(r)), [&] {
+                inventory_.field(QStringLiteral("ID_PEUP")).setValue(idPeup);
+                copy(w_.inventory.sheet, r, inventoryColumns(), inventory_, "Inf_inv");
+            });
+
+        label_ = QStringLiteral("inf_peup");
+        copy(s, row, {"ESS_P", "ESS_P_SI"}, stands_, "Inf_peup");
+        // The totals are those of the inventory row just written; a stand without inventory keeps
+        // the workbook's.
+        const bool posted = inventory_.isEmpty() ? stands_.post() : StandInventory::Cal_totaux_inv(inventory_, stands_);
+        if (!posted) throw DatasetError(QStringLiteral("Le peuplement de la ligne %1 a été refusé.").arg(Sheet::workbookRow(row)));
+        outcome.standIds << idPeup;
+        outcome.numbers << stands_.field(QStringLiteral("NO_PEUP")).asString();
+    }
+
+    QString label() const { return label_; }
+
+private:
+    // The value rule, column by column; a value the field refuses names its place.
+    static void copy(const Sheet& s, int row, const QStringList& columns, Dataset& target, const QString& table)
+    {
+        for (const QString& column : columns) {
+            QString text;
+            if (!s.take(row, column, &text)) continue;
+            set(row, column, text, target, table);
+        }
+    }
+    static void set(int row, const QString& column, const QString& text, Dataset& target, const QString& table)
+    {
+        try {
+            FieldImportSupport::checkValue(table, column, text);
+            target.field(column).setValue(text);
+        } catch (const DatasetError& e) {
+            throw DatasetError(FieldWorkbook::valueError(column, Sheet::workbookRow(row), text, e.text));
+        }
+    }
+
+    DatasetCatalogue& data_;
+    const Workbook& w_;
+    QString idProp_;
+    Dataset& stands_;
+    Dataset& inventory_;
+    Dataset& texts_;
+    Dataset& works_;
+    QString label_ = QStringLiteral("inf_peup");
+};
+
+} // namespace
+
+Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& context)
+{
+    Outcome outcome;
+    DatasetCatalogue& data = context.data;
+    if (!data.Inf_peup || !data.wwInf_inv || !data.mem_peup || !data.Banque_t)
+        throw DatasetError(QStringLiteral("Les données des peuplements ne sont pas disponibles."));
+    if (context.idProp.isEmpty()) {
+        Messages::show(QStringLiteral("Vous devez sélectionner une propriété dans l'arborescence"));
+        return outcome;
+    }
+    Workbook w;
+    try {
+        w = readWorkbook(workbook, context.idProp);
+    } catch (const Failure& f) {
+        Messages::show(f.message());
+        return outcome;
+    }
+
+    const QVector<Dataset*> all = {data.Inf_peup, data.wwInf_inv, data.mem_peup, data.Banque_t};
+    FieldImportSupport::ControlsOff controls(all);
+    // A stand being typed in is dropped, never posted half: the lot is replaced.
+    for (Dataset* ds : all)
+        if (ds->isEditing()) ds->cancel();
+    Writer writer(data, w, context.idProp);
+    QString failure;
+    {
+        RuleSupport::DeferredMessages deferred;
+        try {
+            inTransaction(data.Inf_peup->database(), [&] {
+                writer.deleteLotStands();
+                for (int row = 0; row < w.stands.rows.size(); ++row)
+                    if (!w.stands.text(row, QStringLiteral("NO_PEUP")).isEmpty()) writer.addStand(row, outcome);
+            });
+            outcome.ok = true;
+        } catch (const DatasetError& e) {
+            failure = FieldWorkbook::sheetError(writer.label(), e.text);
+        } catch (const SilentAbort&) {
+            failure = FieldWorkbook::sheetError(writer.label(), QStringLiteral("l'enregistrement a été refusé."));
+        }
+        for (Dataset* ds : all)
+            if (ds->isEditing()) ds->cancel();
+    }
+    // The datasets show the lot as the database now holds it (the new stands, or the old ones
+    // after a rollback), the first stand's children with it.
+    data.Inf_peup->close();
+    StandRecords::openLot(data, context.idProp);
+    const QString first = data.Inf_peup->isEmpty() ? QString() : data.Inf_peup->field(QStringLiteral("ID_PEUP")).asString();
+    reopen(*data.Banque_t, kWorks, "Pid_peup", first);
+    reopen(*data.wwInf_inv, kInventory, "Pid_peup", first);
+    reopen(*data.mem_peup, kTexts, "Pid_peup", first);
+    if (!outcome.ok) {
+        outcome.standIds.clear();
+        outcome.numbers.clear();
+        Messages::show(failure);
+        return outcome;
+    }
+    if (context.writePoints) {
+        for (const FieldPointRows::Layer* layer : {&w.plots, &w.clusters}) {
+            try {
+                context.writePoints(*layer);
+            } catch (const DatasetError& e) {
+                Messages::show(FieldWorkbook::sheetError(layer->sheet, e.text));
+            }
+        }
+    }
+    return outcome;
+}
+
+} // namespace StandImport

@@ -1,0 +1,92 @@
+// "Intégration du plan à la couche de peuplements" of the main window: the preconditions, then
+// the integration with the workbook source, the assignment dialog and the map's layers.
+#include <QApplication>
+
+#include <qgsvectorlayer.h>
+
+#include "exchange/FieldFormCommands.h"
+#include "exchange/FieldWorkbook.h"
+#include "exchange/FieldWorkbookSource.h"
+#include "exchange/PlanIntegration.h"
+#include "map/MapTools.h"
+#include "map/MapWorkspace.h"
+#include "map/TImportPlanGestSelPeup.h"
+#include "platform/Dataset.h"
+#include "platform/Messages.h"
+#include "sheets/StandRecords.h"
+#include "sheets/TInfo_peup.h"
+#include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+
+namespace {
+
+QString current(Dataset* ds, const char* field)
+{
+    return ds && ds->active() && !ds->isEmpty() ? ds->field(QLatin1String(field)).asString() : QString();
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+void TF_main::Plandegestion2Click()
+{
+    if (!Info_peup || !Info_peup->isVisible())
+        return Messages::show(QStringLiteral("Vous devez ouvrir votre formulaire de peuplement !!!"));
+    if (Global_v::Layer_paf.isEmpty()) return Messages::show(QStringLiteral("Vous devez charger une couche de plan de gestion"));
+    if (Global_v::Layer_peuplement.isEmpty()) return Messages::show(QStringLiteral("Vous devez charger une couche de peuplement"));
+    MapWorkspace* workspace = mapWorkspace();
+    QgsVectorLayer* plan = workspace ? workspace->vectorLayer(Global_v::Layer_paf) : nullptr;
+    QgsVectorLayer* stands = workspace ? workspace->vectorLayer(Global_v::Layer_peuplement) : nullptr;
+    if (!plan) return Messages::show(QStringLiteral("Vous devez charger une couche de plan de gestion"));
+    if (!stands) return Messages::show(QStringLiteral("Vous devez charger une couche de peuplement"));
+    if (!DataModule1) return;
+
+    TDataModule1& data = *DataModule1;
+    const QString idProp = current(data.wwInf_prop, "ID_PROP");
+    PlanIntegration::Context context{data, idProp, plan, stands};
+    context.obtainWorkbook = [&]() -> QString {
+        const QString nomProd = current(data.wwInf_prod, "NOM_PROD");
+        const QString noAct = current(data.wwInf_prod, "NO_ACT");
+        const QString lot = current(data.wwInf_prop, "LOT");
+        FieldWorkbookSource::Hooks hooks;
+        hooks.download = [&] {
+            if (!FieldFormCommands::download) {
+                Messages::show(QStringLiteral("Le téléchargement depuis le site Kizeo n'est pas disponible sur ce poste : "
+                                              "répondez Non et choisissez le classeur sur votre ordinateur."));
+                return false;
+            }
+            return FieldFormCommands::download(QString(), noAct, nomProd, lot, QStringLiteral("PEUP"));
+        };
+        // The questions and choosers are the user's: no wait cursor over them.
+        QApplication::restoreOverrideCursor();
+        const QString path = FieldWorkbookSource::obtain(hooks);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return path;
+    };
+    context.assign = [this](const QStringList& numbers) -> std::optional<QString> {
+        TImportPlanGestSelPeup dialog(this);
+        dialog.InitFormulaire(numbers);
+        QApplication::restoreOverrideCursor();
+        const bool confirmed = dialog.exec() == QDialog::Accepted;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!confirmed) return std::nullopt;
+        return dialog.GetListe();
+    };
+    context.writePoints = FieldFormCommands::writePoints;
+    PlanIntegration::Result result = PlanIntegration::Result::Stopped;
+    {
+        const WaitCursor wait;
+        result = PlanIntegration::run(context);
+    }
+    if (result == PlanIntegration::Result::Done) {
+        // The stand layer's files were rewritten: its shape numbers changed.
+        if (MapTools* tools = mapTools()) tools->state.forgetLayer(stands->name());
+        workspace->refresh();
+        if (StandRecords* records = Info_peup->records()) records->standChanged();
+    }
+}

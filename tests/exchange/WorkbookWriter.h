@@ -1,0 +1,22 @@
+#pragma once
+// Field-form workbooks for the import tests, written by an outside writer (openpyxl): each sheet
+// a header row then data rows; a QString cell is text, a number cell a number, a QDate a date
+// cell, a null QVariant an empty cell.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+
+namespace WorkbookWriter {
+
+struct SheetRows {
+    QString name;
+    QStringList header;
+    QList<QVariantList> rows;
+};
+
+// False with the writer's output when python3 or openpyxl is missing.
+bool write(const QString& path, const QList<SheetRows>& sheets, QString* output);
+
+} // namespace WorkbookWriter
