@@ -1,7 +1,11 @@
 // The management plan turned into stands and stand polygons, on small plan and stand shapefiles:
 // from the plan alone (replacing or adding) and from the field-form workbook through the
 // assignment; every refusal and failure leaves the stands and the stand polygons as they were.
+#include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -9,11 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <qgsfeatureiterator.h>
+#include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
 
 #include "../exchange/WorkbookWriter.h"
 #include "../shell/rules/RulesFixture.h"
 #include "MapFixtures.h"
+#include "map/MapStyles.h"
+#include "map/MapWorkspace.h"
+#include "sheets/StandRecords.h"
+#include "sheets/TInfo_peup.h"
 #include "exchange/PlanIntegration.h"
 #include "shell/Global_v.h"
 
@@ -265,4 +274,48 @@ TEST_F(PlanIntegrationTest, FromTheFieldFormsThroughTheAssignment)
     EXPECT_TRUE(polygonsAfter.filter(QRegularExpression("\\|2\\|002\\|15600$")).size() == 1) << polygonsAfter.join(' ').toStdString();
     ASSERT_EQ(points.size(), 2);
     EXPECT_EQ(points[0].points.size(), 1);
+}
+
+// KALDO_SHOT=<file.png> keeps a picture for a look: the map after an integration from the plan
+// alone (stand polygons over the plan) beside the stand sheet on an imported stand.
+TEST_F(PlanIntegrationTest, Picture)
+{
+    const QString shot = qEnvironmentVariable("KALDO_SHOT");
+    if (shot.isEmpty()) GTEST_SKIP() << "no picture asked";
+    // Three strata side by side and a small "XX" one, which stays without stand.
+    makePlan({{QRectF(300000, 5000000, 152.4, 100), {"1", "ERS", "70", "B", "2", "ec", "1"}},
+              {QRectF(300152.4, 5000000, 156, 100), {"2", "SB", "30", "C", "3", "", ""}},
+              {QRectF(300000, 5000100, 308.4, 80), {"3", "PE", "20", "D", "5", "", ""}},
+              {QRectF(300120, 5000040, 30, 30), {"XX", "", "", "", "", "", ""}}});
+    ASSERT_EQ(run({Answer::Yes, Answer::No}), PlanIntegration::Result::Done);
+    plan.reset();
+    stands.reset();
+    MapWorkspace workspace;
+    workspace.setMapEpsg(32188);
+    ASSERT_FALSE(workspace.addTheme(dir.path(), "plan.shp").isEmpty());
+    ASSERT_FALSE(workspace.addTheme(dir.path(), "peuplements.shp").isEmpty());
+    MapStyles::apply(workspace.vectorLayer("plan.shp"), MapStyles::PolygonStyle{QColor(230, 120, 0), 3, QColor()});
+    MapStyles::apply(workspace.vectorLayer("peuplements.shp"),
+                     MapStyles::PolygonStyle{QColor(40, 110, 40), 0.8, QColor(120, 200, 120), Qt::Dense4Pattern});
+    QgsRectangle extent = workspace.vectorLayer("plan.shp")->extent();
+    extent.grow(40);
+    workspace.canvas()->setExtent(extent);
+    const QImage map = workspace.render(QSize(700, 560));
+
+    TInfo_peup sheet(nullptr, &f->catalogue);
+    sheet.build();
+    const QString first = f->value("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :l AND NO_PEUP = '001'", {{"l", kLot}}).toString();
+    ASSERT_TRUE(StandRecords::showStand(f->catalogue, first));
+    sheet.records()->standChanged();
+    sheet.resize(900, 560);
+    sheet.show();
+    QApplication::processEvents();
+    const QPixmap form = sheet.grab();
+    QImage both(map.width() + form.width(), std::max(map.height(), form.height()), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, map);
+    painter.drawPixmap(map.width(), 0, form);
+    painter.end();
+    EXPECT_TRUE(both.save(shot));
 }
