@@ -2,16 +2,23 @@
 
 #include <QApplication>
 
+#include "exchange/FieldPointLayers.h"
 #include "exchange/FieldWorkbook.h"
 #include "exchange/FieldWorkbookSource.h"
 #include "exchange/ReportImport.h"
 #include "exchange/StandImport.h"
+#include "exchange/TDDM_TestKizeoRest.h"
+#include "map/FieldPointLayersMap.h"
+#include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "sheets/StandRecords.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
+#include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
 
 namespace FieldFormCommands {
 
@@ -81,10 +88,29 @@ std::unique_ptr<FieldWorkbook::Workbook> obtain(const QString& noPresc, const QS
     return workbook;
 }
 
+// The points of an import on the main window's map, through the map's point-layer writer.
+void drawPoints(const FieldPointRows::Layer& layer)
+{
+    MapWorkspace* map = F_main ? F_main->mapWorkspace() : nullptr;
+    if (!map) return;
+    FieldPointLayersMap writer(*map, Paths::userFolder(),
+                               map->mapEpsg() > 0 ? map->mapEpsg() : 32180 + Global_v::Zone_mtm.toInt());
+    FieldPoints::Layer target{layer.name, {}};
+    for (const FieldPointRows::Field& f : layer.fields) target.fields << qMakePair(f.name, f.width);
+    QVector<FieldPoints::Point> points;
+    for (const FieldPointRows::Point& p : layer.points) points << FieldPoints::Point{p.longitude, p.latitude, p.values};
+    writer.add(target, points);
+}
+
 void install()
 {
     TInfo_peup::importStands = importStands;
     TInfo_exec::fieldFormImport = importReport;
+    download = [](const QString& noPresc, const QString& noAct, const QString& nomProd, const QString& lot,
+                  const QString& kind) {
+        return TDDM_TestKizeoRest::download(QApplication::activeWindow(), noPresc, noAct, nomProd, lot, kind);
+    };
+    writePoints = drawPoints;
 }
 
 } // namespace FieldFormCommands

@@ -28,7 +28,8 @@ inline std::function<void(const FieldPointRows::Layer& layer)> writePoints;
 std::unique_ptr<FieldWorkbook::Workbook> obtain(const QString& noPresc, const QString& noAct, const QString& nomProd,
                                                 const QString& lot, const QString& kind);
 
-// Hangs the imports on the stand and report sheets.
+// Hangs the imports on the stand and report sheets, the download on the exchange dialog and the
+// points on the main window's map.
 void install();
 
 } // namespace FieldFormCommands
