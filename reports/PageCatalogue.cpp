@@ -74,14 +74,15 @@ PageChoice choose(int code)
     if (code >= 30 && code <= 38) {
         const int agency = (code - 30) % 3; // 30/33/36 agency "01", 31/34/37 "02", 32/35/38 "03"
         const QChar letter = QChar('a' + agency);
+        // A batch writes several documents under one key: they print in the order written.
         if (code <= 32) {
             choice.templateName = QStringLiteral("Pres_1%1.rtm").arg(letter);
-            choice.main = table("Paf_pres1");
-            choice.second = table("Paf_pres2");
+            choice.main = table("Paf_pres1", "ID");
+            choice.second = table("Paf_pres2", "ID");
         } else {
             choice.templateName = QStringLiteral("Exec_1%1.rtm").arg(letter);
-            choice.main = table("Paf_exec");
-            choice.second = table("Paf_exec2");
+            choice.main = table("Paf_exec", "ID");
+            choice.second = table("Paf_exec2", "ID");
         }
     }
     return choice;

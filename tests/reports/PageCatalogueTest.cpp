@@ -13,10 +13,10 @@ TEST(PageCatalogue, CodesNameTheirTemplateAndWorkTables)
         const char* main;    // statement of the main pipeline, "" when none
         const char* second;  // statement of the second pipeline, "" when none
     };
-    const char* pres1 = "SELECT * FROM Paf_pres1 WHERE RGUID = :guid";
-    const char* pres2 = "SELECT * FROM Paf_pres2 WHERE RGUID = :guid";
-    const char* exec1 = "SELECT * FROM Paf_exec WHERE RGUID = :guid";
-    const char* exec2 = "SELECT * FROM Paf_exec2 WHERE RGUID = :guid";
+    const char* pres1 = "SELECT * FROM Paf_pres1 WHERE RGUID = :guid ORDER BY ID";
+    const char* pres2 = "SELECT * FROM Paf_pres2 WHERE RGUID = :guid ORDER BY ID";
+    const char* exec1 = "SELECT * FROM Paf_exec WHERE RGUID = :guid ORDER BY ID";
+    const char* exec2 = "SELECT * FROM Paf_exec2 WHERE RGUID = :guid ORDER BY ID";
     const Case cases[] = {
         {30, "Pres_1a.rtm", pres1, pres2},
         {31, "Pres_1b.rtm", pres1, pres2},

@@ -1,0 +1,41 @@
+#pragma once
+// The searches of the technical reports print window: prescriptions and execution reports by
+// printed state and responsible person, or by prescription number, run into the two list queries
+// the window's grids show. Person and number are bound values compared without regard to case;
+// a flag never set counts as not printed.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class Dataset;
+
+namespace TechnicalSearch {
+
+struct Statement {
+    QString sql;
+    QVariantMap values;
+};
+
+// state: 0 "Imprimé(e)s"; any other index, none included, "Non imprimé(e)s". An empty person
+// lists every document in that state. Reports compare only the person's first 20 characters.
+Statement prescriptionsByState(int state, const QString& person);
+Statement reportsByState(int state, const QString& person);
+// The first 13 characters of the number, whatever the printed state.
+Statement prescriptionsByNumber(const QString& number);
+Statement reportsByNumber(const QString& number);
+
+// Closes the dataset and reopens it on the statement. A database error is told to the user in
+// French and leaves the list closed; answers whether it opened.
+bool run(Dataset& list, const Statement& statement);
+
+// "Rechercher" beside the person: both lists.
+void byStateAndPerson(Dataset& prescriptions, Dataset& reports, int state, const QString& person);
+// "Rechercher" beside the number: an empty number closes the prescription list and leaves the
+// report list as it is.
+void byNumber(Dataset& prescriptions, Dataset& reports, const QString& number);
+
+// The descriptions of the pick list RESP in description order, for the person list.
+QStringList responsiblePersons(const QSqlDatabase& db);
+
+} // namespace TechnicalSearch
