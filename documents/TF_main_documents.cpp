@@ -1,5 +1,6 @@
 // The main window's commands of the technical documents that print from windows of their own.
 #include "documents/FieldVisitForms.h"
+#include "documents/TPrint_pres.h"
 #include "documents/TPrint_rap_tech.h"
 #include "documents/TPrint_vis.h"
 #include "documents/TRap_ing_f.h"
@@ -51,6 +52,16 @@ void TF_main::Plandegestion1Click()
     Print_rap_tech = &window;
     window.exec();
     Print_rap_tech = nullptr;
+}
+
+void TF_main::PrescriptionsRapportsdexcution1Click()
+{
+    // The window lists into the data module's list queries; each opening starts from a new window.
+    if (!DataModule1) return;
+    TPrint_pres window({mainDatabase(), DataModule1->Sql_pres, DataModule1->Sql_rap}, this);
+    Print_pres = &window;
+    window.exec();
+    Print_pres = nullptr;
 }
 
 void TF_main::DeleteSessionWorkRows()

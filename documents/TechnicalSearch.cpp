@@ -2,7 +2,6 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
-#include "documents/PrintRows.h"
 
 namespace TechnicalSearch {
 
@@ -90,17 +89,6 @@ void byNumber(Dataset& prescriptions, Dataset& reports, const QString& number)
     if (number.isEmpty()) return;
     run(prescriptions, prescriptionsByNumber(number));
     run(reports, reportsByNumber(number));
-}
-
-QStringList responsiblePersons(const QSqlDatabase& db)
-{
-    QStringList persons;
-    for (const SourceRow& row :
-         SourceRow::all(db, QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = :list "
-                                           "ORDER BY DESCRIPTION"),
-                        {{QStringLiteral("list"), QStringLiteral("RESP")}}))
-        persons << row.text(QStringLiteral("DESCRIPTION"));
-    return persons;
 }
 
 } // namespace TechnicalSearch

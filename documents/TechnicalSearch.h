@@ -3,9 +3,7 @@
 // printed state and responsible person, or by prescription number, run into the two list queries
 // the window's grids show. Person and number are bound values compared without regard to case;
 // a flag never set counts as not printed.
-#include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 #include <QVariantMap>
 
 class Dataset;
@@ -34,8 +32,5 @@ void byStateAndPerson(Dataset& prescriptions, Dataset& reports, int state, const
 // "Rechercher" beside the number: an empty number closes the prescription list and leaves the
 // report list as it is.
 void byNumber(Dataset& prescriptions, Dataset& reports, const QString& number);
-
-// The descriptions of the pick list RESP in description order, for the person list.
-QStringList responsiblePersons(const QSqlDatabase& db);
 
 } // namespace TechnicalSearch

@@ -3,7 +3,6 @@
 #include "shell/TF_main.h"
 
 void TF_main::ChargerlesWMSduMFFP1Click() { notYetAvailable(); }
-void TF_main::PrescriptionsRapportsdexcution1Click() { notYetAvailable(); }
 void TF_main::Gestiondesrapportdexcutiontype1Click() { notYetAvailable(); }
 void TF_main::Importationetprojection1Click() { notYetAvailable(); }
 void TF_main::AssociationdespolygonesdetravauxHistorique1Click() { notYetAvailable(); }

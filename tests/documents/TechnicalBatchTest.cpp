@@ -2,12 +2,18 @@
 // their pages, keys, rows during each report call, the printed flags after, and what is left when
 // the report window or the data fails.
 #include <QObject>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QItemSelectionModel>
 #include <QSet>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include "../shell/EngineFixture.h"
 #include "PrintFixture.h"
 #include "RecordingReportCaller.h"
+#include "documents/TPrint_pres.h"
 #include "documents/TechnicalBatch.h"
 #include "documents/TechnicalSearch.h"
 #include "platform/Dataset.h"
@@ -166,15 +172,6 @@ TEST_P(TechnicalBatchTest, SearchesByStatePersonAndNumber)
     EXPECT_EQ(listed(rap, true), "P1/2 P4/1");
 }
 
-TEST_P(TechnicalBatchTest, ResponsiblePersonsInDescriptionOrder)
-{
-    for (const char* person : {"Sophie Fortin", "Martin L'Espérance", "Éric D'Auteuil"})
-        insert(db(), "Liste_choix_dict", {{"DICTIONNAIRE", "RESP"}, {"DESCRIPTION", person}, {"ACTIF", 1}});
-    insert(db(), "Liste_choix_dict", {{"DICTIONNAIRE", "STATUT"}, {"DESCRIPTION", "Actif"}, {"ACTIF", 1}});
-    EXPECT_EQ(TechnicalSearch::responsiblePersons(db()),
-              (QStringList{"Martin L'Espérance", "Sophie Fortin", "Éric D'Auteuil"}));
-}
-
 TEST(TechnicalBatchPages, AgencyChoiceGivesThePage)
 {
     const int pages[][3] = {{-1, 30, 33}, {0, 30, 33}, {1, 31, 34}, {2, 32, 35}};
@@ -253,7 +250,7 @@ TEST_P(TechnicalBatchTest, ReportsPrintOneByOneWithTheirOwnRows)
         EXPECT_EQ(second[0]["CODE_ACT1"].toString(), expected[i].code) << i;
         EXPECT_TRUE(second[0]["CODE_ACT2"].toString().isEmpty()) << i;
     }
-    EXPECT_EQ(keys.toSet().size(), 3);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 3);
     EXPECT_EQ(r.keys, keys);
     EXPECT_EQ(Global_v::Guid_impression, keys.last());
     EXPECT_EQ(printedReports(), "P1/1 P1/2 P2/1 P4/1");
@@ -347,6 +344,54 @@ TEST_P(TechnicalBatchTest, OpenSheetKeepsItsPendingEdit)
     EXPECT_EQ(caller->rowsOf(0, "Paf_pres1").value(0)["LOT1"].toString(), "12A");
     EXPECT_EQ(printedPrescriptions(), "P1 P3 P4");
     dm.destroyCatalogue();
+}
+
+TEST_P(TechnicalBatchTest, WindowListsSelectsAndPrintsInSelectionOrder)
+{
+    for (const char* person : {"Sophie Fortin", "Martin L'Espérance"})
+        insert(db(), "Liste_choix_dict", {{"DICTIONNAIRE", "RESP"}, {"DESCRIPTION", person}, {"ACTIF", 1}});
+    Dataset pres(db()), rap(db());
+    TPrint_pres window({db(), &pres, &rap});
+    window.reportCaller = caller.get();
+    EXPECT_EQ(window.windowTitle(), "Kaldo forestier pour Windows - Impression des rapports techniques");
+    EXPECT_EQ(window.RadioGroup1Items->checkedId(), 1);
+    EXPECT_EQ(window.RadioGroup2Items->checkedId(), -1);
+    ASSERT_EQ(window.ComboBox1->count(), 2);
+    EXPECT_EQ(window.ComboBox1->itemText(0), "Martin L'Espérance");
+    EXPECT_TRUE(window.ComboBox1->currentText().isEmpty());
+
+    window.ComboBox1->setEditText("Martin L'Espérance");
+    window.Button1Click();
+    ASSERT_EQ(window.wwDBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(window.wwDBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "Numéro");
+    EXPECT_EQ(window.wwDBGrid2->model()->headerData(2, Qt::Horizontal).toString(), "Date du rapport");
+    // Changing the state alone refreshes nothing.
+    window.RadioGroup1Items->button(0)->click();
+    EXPECT_EQ(window.wwDBGrid1->model()->rowCount(), 2);
+
+    // P2 chosen first, then P1 added with Ctrl.
+    auto* selection = window.wwDBGrid1->selectionModel();
+    const auto rows = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    selection->select(window.wwDBGrid1->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(window.wwDBGrid1->model()->index(0, 0), rows);
+    EXPECT_EQ(window.selectedPrescriptions(), (QStringList{P2, P1}));
+    window.RadioGroup2Items->button(2)->click();
+    window.SpeedButton1Click();
+    ASSERT_EQ(caller->calls.size(), 1);
+    EXPECT_EQ(caller->calls[0].call.page, 32);
+    EXPECT_EQ(caller->calls[0].call.sender, &window);
+    EXPECT_EQ(caller->rowsOf(0, "Paf_pres1").value(0)["NO_PRESC"].toString(), P2);
+    EXPECT_FALSE(selection->hasSelection());
+    EXPECT_EQ(printedPrescriptions(), "P1 P2 P3 P4");
+
+    // Reports: the one listed, "Agence 1".
+    window.wwDBGrid2->selectionModel()->select(window.wwDBGrid2->model()->index(0, 0), rows);
+    window.RadioGroup2Items->button(0)->click();
+    window.SpeedButton2Click();
+    ASSERT_EQ(caller->calls.size(), 2);
+    EXPECT_EQ(caller->calls[1].call.page, 33);
+    EXPECT_EQ(printedReports(), "P1/1 P1/2 P4/1");
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
 }
 
 ON_BOTH_ENGINES(TechnicalBatchTest);
