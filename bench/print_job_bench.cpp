@@ -1,7 +1,8 @@
 // The print of one prescription and of one execution report on a SQLite main database of an
 // agency's size (20 000 owners, 60 000 lots and prescriptions, 100 000 stands, 200 000 works
 // lines): writing and deleting the two report rows with every lookup, and the whole job to a PDF
-// file beside the report window's own call on rows already written.
+// file beside the report window's own call on rows already written; the technical reports print
+// window's searches and the rows of a 100-prescription batch.
 #include <QApplication>
 #include <QDate>
 #include <QSqlQuery>
@@ -11,7 +12,9 @@
 #include "documents/ExecutionReportRows.h"
 #include "documents/PrescriptionRows.h"
 #include "documents/ReportCaller.h"
+#include "documents/TechnicalBatch.h"
 #include "documents/TechnicalPrintJob.h"
+#include "documents/TechnicalSearch.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
@@ -224,8 +227,61 @@ void ReportWindowAloneToPdf(benchmark::State& state)
     PrintRows::deleteKey(f.db, PrescriptionRows::Tables, key);
 }
 
+// One document in a hundred not printed yet, and ten technicians.
+void markMostPrinted()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QSqlDatabase db = fixture().db;
+    inTransaction(db, [&] {
+        for (const char* table : {"Inf_pres", "Inf_rap"})
+            execSql(db, QString("UPDATE %1 SET IMPRIMEE = CASE WHEN CAST(SUBSTR(NO_PRESC, 5) AS INTEGER) % 100 = 0 "
+                                "THEN 0 ELSE 1 END").arg(table));
+        execSql(db, "UPDATE Inf_pres SET RESP = 'Technicien ' || (CAST(SUBSTR(NO_PRESC, 5) AS INTEGER) % 10)");
+        execSql(db, "UPDATE Inf_rap SET RESP_EX = 'Technicien ' || (CAST(SUBSTR(NO_PRESC, 5) AS INTEGER) % 10)");
+    });
+}
+
+// Both lists of one "Rechercher": 0 default state, 1 a person, 2 a number.
+void TechnicalSearchBothLists(benchmark::State& state)
+{
+    markMostPrinted();
+    Dataset pres(fixture().db), rap(fixture().db);
+    for (auto _ : state) {
+        if (state.range(0) == 0) TechnicalSearch::byStateAndPerson(pres, rap, 1, QString());
+        else if (state.range(0) == 1) TechnicalSearch::byStateAndPerson(pres, rap, 1, "technicien 3");
+        else TechnicalSearch::byNumber(pres, rap, number(31415));
+        benchmark::DoNotOptimize(pres.recordCount() + rap.recordCount());
+    }
+    state.counters["rows"] = pres.recordCount() + rap.recordCount();
+}
+
+// The batch without its document: the report window answers at once.
+class NoWindow : public ReportCaller {
+public:
+    ReportRun::Outcome callReport(const Call&) override { return ReportRun::Outcome::Previewed; }
+};
+
+// A hundred prescriptions re-read, written, marked and deleted; the counter gives the time per
+// prescription.
+void PrescriptionBatchOf100(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    NoWindow caller;
+    TechnicalBatch batch(f.db, caller);
+    QStringList numbers;
+    for (int i = 0; i < 100; ++i) numbers << number(i * 577 % Lots);
+    for (auto _ : state)
+        if (batch.printPrescriptions(numbers, 0, nullptr).marked != 100) state.SkipWithError("not marked");
+    state.counters["per_prescription"] =
+        benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(TechnicalSearchBothLists)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(PrescriptionBatchOf100)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(PrescriptionRowsWrittenAndDeleted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(ReportRowsWrittenAndDeleted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(PrescriptionJobToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();

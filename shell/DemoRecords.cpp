@@ -377,7 +377,9 @@ private:
     void report(const Lot& lot, const QString& no, const QVector<Work>& works, bool archived, bool planting, int year)
     {
         const QDate done = date(year + 1);
-        rap_.add({no, "1", done, done.addDays(-10), done, pick(technicians), pick(contractors), "O", "N", "N", 0, 1983,
+        // One report in three was printed already, for the technical reports print window.
+        rap_.add({no, "1", done, done.addDays(-10), done, pick(technicians), pick(contractors), "O", "N", "N",
+                  counts_.reports % 3 == 0 ? 1 : 0, 1983,
                   planting ? QVariant(QString::number(int(lot.firstStandArea * 2000))) : QVariant()});
         rapMem_.add({no, "1", "Travaux exécutés conformément à la prescription.", "N", "N"});
         ++counts_.reports;

@@ -76,7 +76,8 @@ const Choice choices[] = {
     {"TYPE_ECO", {"MS22", "RS22", "FE32", "MJ12"}},
     {"TYPE_ACT", {"Ordinaire", "Privilégiée"}},
     {"STATUT", {"Actif", "Inactif", "Décédé"}},
-    {"RESP", {"Marc Tremblay", "Julie Gagnon", "Luc Bergeron"}},
+    // The technicians of the demonstration records, and one who has left.
+    {"RESP", {"Julie Després", "Martin L'Espérance", "Sophie Fortin", "Éric D'Auteuil", "Luc Bergeron"}},
     {"OCCUPATION", {"Francophone", "Anglophone"}},
     {"DEGAG_PL", {"Dégagé", "Partiellement dégagé", "À dégager"}},
     {"SANTE", {"Bonne", "Moyenne", "Mauvaise"}},
