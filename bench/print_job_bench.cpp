@@ -250,7 +250,7 @@ void TechnicalSearchBothLists(benchmark::State& state)
     Dataset pres(fixture().db), rap(fixture().db);
     for (auto _ : state) {
         if (state.range(0) == 0) TechnicalSearch::byStateAndPerson(pres, rap, 1, QString());
-        else if (state.range(0) == 1) TechnicalSearch::byStateAndPerson(pres, rap, 1, "technicien 3");
+        else if (state.range(0) == 1) TechnicalSearch::byStateAndPerson(pres, rap, 1, "technicien 0");
         else TechnicalSearch::byNumber(pres, rap, number(31415));
         benchmark::DoNotOptimize(pres.recordCount() + rap.recordCount());
     }

@@ -56,6 +56,7 @@ QTableView* grid(QWidget* parent, const QString& name, Dataset* ds, const QList<
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->setDefaultSectionSize(20);
     view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
     if (!ds) return view;
     auto* model = new DatasetModel(ds, view);
     model->setReadOnly(true);
@@ -157,7 +158,7 @@ TPrint_pres::TPrint_pres(const Settings& settings, QWidget* parent) : QDialog(pa
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(lists, 1);
-    resize(720, 560);
+    resize(780, 560);
 
     connect(Button1, &QPushButton::clicked, this, &TPrint_pres::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TPrint_pres::Button2Click);
@@ -171,6 +172,7 @@ void TPrint_pres::Button1Click()
     WaitCursor wait;
     TechnicalSearch::byStateAndPerson(*settings_.prescriptions, *settings_.reports, RadioGroup1Items->checkedId(),
                                       ComboBox1->currentText());
+    clearSelections();
 }
 
 void TPrint_pres::Button2Click()
@@ -178,6 +180,14 @@ void TPrint_pres::Button2Click()
     if (!settings_.prescriptions || !settings_.reports) return;
     WaitCursor wait;
     TechnicalSearch::byNumber(*settings_.prescriptions, *settings_.reports, Edit1->text());
+    clearSelections();
+}
+
+void TPrint_pres::clearSelections()
+{
+    // A new list starts with nothing chosen: the current row is not a choice to print.
+    wwDBGrid1->clearSelection();
+    wwDBGrid2->clearSelection();
 }
 
 QList<int> TPrint_pres::selectedRows(const QTableView* grid) const

@@ -60,6 +60,7 @@ public slots:
 
 private:
     QList<int> selectedRows(const QTableView* grid) const;
+    void clearSelections();
     Settings settings_;
 };
 

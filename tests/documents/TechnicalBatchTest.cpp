@@ -363,6 +363,7 @@ TEST_P(TechnicalBatchTest, WindowListsSelectsAndPrintsInSelectionOrder)
     window.ComboBox1->setEditText("Martin L'Espérance");
     window.Button1Click();
     ASSERT_EQ(window.wwDBGrid1->model()->rowCount(), 2);
+    EXPECT_FALSE(window.wwDBGrid1->selectionModel()->hasSelection());  // nothing chosen yet
     EXPECT_EQ(window.wwDBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "Numéro");
     EXPECT_EQ(window.wwDBGrid2->model()->headerData(2, Qt::Horizontal).toString(), "Date du rapport");
     // Changing the state alone refreshes nothing.
