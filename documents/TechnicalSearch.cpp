@@ -5,6 +5,8 @@
 
 namespace TechnicalSearch {
 
+bool run(Dataset& list, const Statement& statement);
+
 namespace {
 
 const QString PrescriptionColumns = QStringLiteral("SELECT P.NO_PRESC, P.DATE_PRESC, P.PNO_PARC FROM Inf_pres P ");
@@ -30,10 +32,18 @@ Statement byState(const QString& select, const QString& alias, const QString& pe
     return s;
 }
 
-Statement byNumberOf(const QString& select, const QString& alias, const QString& order, const QString& number)
+Statement byNumberOf(const QString& select, const QString& alias, const QString& order, const QString& number,
+                     bool anyCase)
 {
-    return {select + QStringLiteral("WHERE UPPER(%1.NO_PRESC) = UPPER(:number) ORDER BY %2").arg(alias, order),
+    const QString test = anyCase ? QStringLiteral("UPPER(%1.NO_PRESC) = UPPER(:number)") : QStringLiteral("%1.NO_PRESC = :number");
+    return {select + QStringLiteral("WHERE ") + test.arg(alias) + QStringLiteral(" ORDER BY ") + order,
             {{QStringLiteral("number"), number.left(13)}}};
+}
+
+// The number as typed first, which the key's index finds at once; then without regard to case.
+void runByNumber(Dataset& list, const Statement& exact, const Statement& anyCase)
+{
+    if (run(list, exact) && list.recordCount() == 0) run(list, anyCase);
 }
 
 } // namespace
@@ -50,14 +60,14 @@ Statement reportsByState(int state, const QString& person)
                    QStringLiteral("R.NO_PRESC, R.NO_RAP"), state, person.left(20));
 }
 
-Statement prescriptionsByNumber(const QString& number)
+Statement prescriptionsByNumber(const QString& number, bool anyCase)
 {
-    return byNumberOf(PrescriptionColumns, QStringLiteral("P"), QStringLiteral("P.NO_PRESC"), number);
+    return byNumberOf(PrescriptionColumns, QStringLiteral("P"), QStringLiteral("P.NO_PRESC"), number, anyCase);
 }
 
-Statement reportsByNumber(const QString& number)
+Statement reportsByNumber(const QString& number, bool anyCase)
 {
-    return byNumberOf(ReportColumns, QStringLiteral("R"), QStringLiteral("R.NO_PRESC, R.NO_RAP"), number);
+    return byNumberOf(ReportColumns, QStringLiteral("R"), QStringLiteral("R.NO_PRESC, R.NO_RAP"), number, anyCase);
 }
 
 bool run(Dataset& list, const Statement& statement)
@@ -87,8 +97,8 @@ void byNumber(Dataset& prescriptions, Dataset& reports, const QString& number)
 {
     prescriptions.close();
     if (number.isEmpty()) return;
-    run(prescriptions, prescriptionsByNumber(number));
-    run(reports, reportsByNumber(number));
+    runByNumber(prescriptions, prescriptionsByNumber(number, false), prescriptionsByNumber(number, true));
+    runByNumber(reports, reportsByNumber(number, false), reportsByNumber(number, true));
 }
 
 } // namespace TechnicalSearch

@@ -172,6 +172,18 @@ TEST_P(TechnicalBatchTest, SearchesByStatePersonAndNumber)
     EXPECT_EQ(listed(rap, true), "P1/2 P4/1");
 }
 
+TEST_P(TechnicalBatchTest, NumberAsTypedElseWithoutRegardToCase)
+{
+    addPrescription("0102203250AB1", "Sophie Fortin", 1);
+    addReport("0102203250AB1", "1", "Sophie Fortin", 0);
+    Dataset pres(db()), rap(db());
+    for (const char* typed : {"0102203250AB1", "0102203250ab1"}) {
+        TechnicalSearch::byNumber(pres, rap, typed);
+        EXPECT_EQ(SourceRow::rows(pres).value(0).text("NO_PRESC"), "0102203250AB1") << typed;
+        EXPECT_EQ(rap.recordCount(), 1) << typed;
+    }
+}
+
 TEST(TechnicalBatchPages, AgencyChoiceGivesThePage)
 {
     const int pages[][3] = {{-1, 30, 33}, {0, 30, 33}, {1, 31, 34}, {2, 32, 35}};

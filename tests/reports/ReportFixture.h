@@ -34,13 +34,15 @@ inline void exec(const QSqlDatabase& db, const QString& sql, const QVariantList&
 // The columns the tests read; the real tables have many more.
 inline void createWorkTables(const QSqlDatabase& db)
 {
-    exec(db, "CREATE TABLE Paf_pres1 (RGUID VARCHAR(40), NO_PRESC VARCHAR(13), NO_ACT VARCHAR(4), "
+    // The prescription and report tables print in the order their rows were written (ID).
+    const QString id = db.driverName() == "QPSQL" ? "ID SERIAL PRIMARY KEY, " : "ID INTEGER PRIMARY KEY AUTOINCREMENT, ";
+    exec(db, "CREATE TABLE Paf_pres1 (" + id + "RGUID VARCHAR(40), NO_PRESC VARCHAR(13), NO_ACT VARCHAR(4), "
              "NO_PROP VARCHAR(10), NOM_PROD VARCHAR(60), NOM_AGENCE VARCHAR(60), Montant_t DOUBLE PRECISION, "
              "MEMO_PRES TEXT)");
-    exec(db, "CREATE TABLE Paf_pres2 (RGUID VARCHAR(40), NO_PRESC VARCHAR(13), ESS_INV1 VARCHAR(10))");
-    exec(db, "CREATE TABLE Paf_exec (RGUID VARCHAR(40), NO_PRESC VARCHAR(13), NO_RAP VARCHAR(1), "
+    exec(db, "CREATE TABLE Paf_pres2 (" + id + "RGUID VARCHAR(40), NO_PRESC VARCHAR(13), ESS_INV1 VARCHAR(10))");
+    exec(db, "CREATE TABLE Paf_exec (" + id + "RGUID VARCHAR(40), NO_PRESC VARCHAR(13), NO_RAP VARCHAR(1), "
              "NO_ACT VARCHAR(4), NO_PROP VARCHAR(10), NOM_PROD VARCHAR(60))");
-    exec(db, "CREATE TABLE Paf_exec2 (RGUID VARCHAR(40), NO_PRESC VARCHAR(13), CODE_ACT1 VARCHAR(10))");
+    exec(db, "CREATE TABLE Paf_exec2 (" + id + "RGUID VARCHAR(40), NO_PRESC VARCHAR(13), CODE_ACT1 VARCHAR(10))");
     for (const char* table : {"Paf_prod", "Paf_prop", "Paf_text"})
         exec(db, QStringLiteral("CREATE TABLE %1 (RGUID VARCHAR(40), NO_ACT VARCHAR(4), NO_PROP VARCHAR(10), "
                                 "NOM VARCHAR(60))").arg(table));
