@@ -169,15 +169,6 @@ QgsFeature standPolygon(QgsVectorLayer* stands, const PlanPolygon& p, const QStr
     return f;
 }
 
-void reopen(Dataset& ds, const QString& sql, const char* param, const QString& value)
-{
-    ds.close();
-    ds.setSql(sql);
-    ds.clearParams();
-    ds.setParam(QLatin1String(param), value);
-    ds.open();
-}
-
 void update(const QSqlDatabase& db, const QString& column, const QVariant& value, const QString& idPeup)
 {
     execSql(db, QStringLiteral("UPDATE Inf_peup SET %1 = :v WHERE ID_PEUP = :id").arg(column), {{"v", value}, {"id", idPeup}});
@@ -314,7 +305,7 @@ private:
         Dataset& works = *c_.data.Banque_t;
         Dataset* catalogue = c_.data.wwTravaux;
         if (catalogue && !catalogue->active()) catalogue->open();
-        reopen(stands, kLotStands, "Pid_prop", c_.idProp);
+        stands.reopen(kLotStands, {{QStringLiteral("Pid_prop"), c_.idProp}});
         const QgsFields fields = c_.plan->fields();
         for (const PlanPolygon& p : polygons) {
             if (!p.stand || p.area <= MinimumArea) continue;
@@ -331,7 +322,7 @@ private:
             if (!height.isNull()) stands.field(QStringLiteral("HAUT")).setValue(height.toString());
             const QString code = attribute(p.feature, fields, "CODE_TRAV");
             if (!code.isEmpty() && catalogue && catalogue->locate(QStringLiteral("CODE_TRAV"), code, true)) {
-                reopen(works, kWorks, "Pid_peup", idPeup);
+                works.reopen(kWorks, {{QStringLiteral("Pid_peup"), idPeup}});
                 if (!works.append()) throw SilentAbort{};
                 works.field(QStringLiteral("ID_PEUP")).setValue(idPeup);
                 works.field(QStringLiteral("ID_PROP")).setValue(c_.idProp);
@@ -385,9 +376,9 @@ private:
         data.Inf_peup->close();
         StandRecords::openLot(data, c_.idProp);
         const QString first = data.Inf_peup->isEmpty() ? QString() : data.Inf_peup->field(QStringLiteral("ID_PEUP")).asString();
-        if (data.Banque_t) reopen(*data.Banque_t, kWorks, "Pid_peup", first);
-        if (data.wwInf_inv) reopen(*data.wwInf_inv, kInventory, "Pid_peup", first);
-        if (data.mem_peup) reopen(*data.mem_peup, kTexts, "Pid_peup", first);
+        if (data.Banque_t) data.Banque_t->reopen(kWorks, {{QStringLiteral("Pid_peup"), first}});
+        if (data.wwInf_inv) data.wwInf_inv->reopen(kInventory, {{QStringLiteral("Pid_peup"), first}});
+        if (data.mem_peup) data.mem_peup->reopen(kTexts, {{QStringLiteral("Pid_peup"), first}});
     }
 
     Context& c_;

@@ -69,16 +69,6 @@ Workbook readWorkbook(const FieldWorkbook::Workbook& workbook, const QString& no
     return w;
 }
 
-void reopen(Dataset& ds, const QString& sql, const QString& noPresc, const QString& noRap)
-{
-    ds.close();
-    ds.setSql(sql);
-    ds.clearParams();
-    ds.setParam("Pno_presc", noPresc);
-    ds.setParam("Pno_rap", noRap);
-    ds.open();
-}
-
 void set(Dataset& ds, const QString& table, const QString& column, const QVariant& value, int row, const QString& shown)
 {
     try {
@@ -272,9 +262,9 @@ bool importReport(const FieldWorkbook::Workbook& workbook, Context& context)
         RuleSupport::DeferredMessages deferred;
         try {
             inTransaction(db, [&] {
-                reopen(*data.Rap_memo, kMemo, noPresc, noRap);
-                reopen(*data.Banque_f, kLines, noPresc, noRap);
-                reopen(*data.Demande_exec, kPlants, noPresc, noRap);
+                data.Rap_memo->reopen(kMemo, {{QStringLiteral("Pno_presc"), noPresc}, {QStringLiteral("Pno_rap"), noRap}});
+                data.Banque_f->reopen(kLines, {{QStringLiteral("Pno_presc"), noPresc}, {QStringLiteral("Pno_rap"), noRap}});
+                data.Demande_exec->reopen(kPlants, {{QStringLiteral("Pno_presc"), noPresc}, {QStringLiteral("Pno_rap"), noRap}});
                 writer.memo();
                 // Lines before plants: a new plant row takes the activity of the current line.
                 writer.lines();

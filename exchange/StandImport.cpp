@@ -119,15 +119,6 @@ Workbook readWorkbook(const FieldWorkbook::Workbook& workbook, const QString& id
     return w;
 }
 
-void reopen(Dataset& ds, const QString& sql, const char* param, const QString& value)
-{
-    ds.close();
-    ds.setSql(sql);
-    ds.clearParams();
-    ds.setParam(QLatin1String(param), value);
-    ds.open();
-}
-
 // Appends a child row of the stand being inserted, fills it and posts it.
 void addChild(Dataset& ds, const QString& what, const std::function<void()>& fill)
 {
@@ -158,7 +149,7 @@ public:
         }
         for (const QString& stand : old) CascadeRules::deleteStandRows(db, stand);
         RuleSupport::deleteRows(db, QStringLiteral("Inf_peup"), {{"ID_PROP", idProp_}});
-        reopen(stands_, kLotStands, "Pid_prop", idProp_);
+        stands_.reopen(kLotStands, {{QStringLiteral("Pid_prop"), idProp_}});
     }
 
     void addStand(int row, Outcome& outcome)
@@ -170,9 +161,9 @@ public:
         stands_.field(QStringLiteral("ID_PROP")).setValue(idProp_);
         copy(s, row, standColumns(), stands_, "Inf_peup");
         const QString idPeup = stands_.field(QStringLiteral("ID_PEUP")).asString();
-        reopen(texts_, kTexts, "Pid_peup", idPeup);
-        reopen(works_, kWorks, "Pid_peup", idPeup);
-        reopen(inventory_, kInventory, "Pid_peup", idPeup);
+        texts_.reopen(kTexts, {{QStringLiteral("Pid_peup"), idPeup}});
+        works_.reopen(kWorks, {{QStringLiteral("Pid_peup"), idPeup}});
+        inventory_.reopen(kInventory, {{QStringLiteral("Pid_peup"), idPeup}});
 
         label_ = QStringLiteral("mem_peup");
         for (int r : w_.texts.rows.value(number))
@@ -288,9 +279,9 @@ Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& cont
     data.Inf_peup->close();
     StandRecords::openLot(data, context.idProp);
     const QString first = data.Inf_peup->isEmpty() ? QString() : data.Inf_peup->field(QStringLiteral("ID_PEUP")).asString();
-    reopen(*data.Banque_t, kWorks, "Pid_peup", first);
-    reopen(*data.wwInf_inv, kInventory, "Pid_peup", first);
-    reopen(*data.mem_peup, kTexts, "Pid_peup", first);
+    data.Banque_t->reopen(kWorks, {{QStringLiteral("Pid_peup"), first}});
+    data.wwInf_inv->reopen(kInventory, {{QStringLiteral("Pid_peup"), first}});
+    data.mem_peup->reopen(kTexts, {{QStringLiteral("Pid_peup"), first}});
     if (!outcome.ok) {
         outcome.standIds.clear();
         outcome.numbers.clear();

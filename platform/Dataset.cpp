@@ -165,6 +165,15 @@ void Dataset::open()
     d->fire(afterScroll);
 }
 
+void Dataset::reopen(const QString& sql, const QVariantMap& params)
+{
+    close();
+    setSql(sql);
+    clearParams();
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) setParam(it.key(), it.value());
+    open();
+}
+
 void Dataset::close()
 {
     if (!active()) return;

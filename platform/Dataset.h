@@ -109,6 +109,8 @@ public:
     // --- life cycle ---
     void open();             // throws DatasetError
     void close();
+    // Closes, takes a new statement and only these parameters (names without ':'), and opens.
+    void reopen(const QString& sql, const QVariantMap& params);
     bool active() const { return state_ != State::Inactive; }
     void refresh();          // re-runs the SQL, keeps the position by primary key when possible
     State state() const { return state_; }
