@@ -57,16 +57,18 @@ Agency& agency()
 void ProposedValues(benchmark::State& state, const char* column, const char* letter)
 {
     const QueryField field{"", column, letter, "C", "30"};
+    const QSqlDatabase db = agency().db; // built before the timing
     int count = 0;
-    for (auto _ : state) count = QueryBuilder::proposedValues(agency().db, field).size();
+    for (auto _ : state) count = QueryBuilder::proposedValues(db, field).size();
     state.counters["values"] = count;
 }
 
 // The floor: the same SELECT DISTINCT read as text and sorted plainly.
 void BareDistinct(benchmark::State& state, const char* column, const char* table)
 {
+    const QSqlDatabase db = agency().db;
     for (auto _ : state) {
-        QSqlQuery q(agency().db);
+        QSqlQuery q(db);
         q.setForwardOnly(true);
         q.exec(QString("SELECT DISTINCT %1 FROM %2").arg(column, table));
         QStringList values;

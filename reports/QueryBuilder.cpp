@@ -1,6 +1,5 @@
 #include "reports/QueryBuilder.h"
 
-#include <QCollator>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -21,6 +20,15 @@ QString tableOf(const QString& refSql)
                                                 {"M", "Inf_peup"}, {"T", "Banque_t"}, {"C", "Inf_pres"},
                                                 {"D", "Travaux"}};
     return tables.value(refSql.trimmed().toUpper());
+}
+
+// A folded text's letters without their accents ("é" → "e"), for the primary French order.
+QString withoutAccents(const QString& folded)
+{
+    QString key = folded;
+    for (QChar& c : key)
+        if (c.unicode() >= 0x80 && c.decompositionTag() == QChar::Canonical) c = c.decomposition().at(0);
+    return key;
 }
 
 QString valueText(const QVariant& v)
@@ -91,28 +99,30 @@ QStringList QueryBuilder::proposedValues(const QSqlDatabase& db, const QueryFiel
     DatasetSql::runPositional(q, QStringLiteral("SELECT DISTINCT %1 FROM %2")
                                      .arg(columns.fieldName(at), DatasetSql::quoteTable(db, table)),
                               {});
-    QHash<QString, int> seen;
-    QStringList values;
+    // Once each without regard to case, in French order: letters first without their accents, then
+    // the unaccented before the accented ("ete" < "été" < "Eve").
+    struct Entry {
+        QString key, folded, value;
+    };
+    std::vector<Entry> entries;
     while (q.next()) {
         if (q.isNull(0)) continue;
         QString v = valueText(q.value(0));
         while (!v.isEmpty() && v.back().isSpace()) v.chop(1);
         if (v.isEmpty()) continue;
-        const QString key = v.toCaseFolded();
-        if (seen.contains(key)) continue;
-        seen.insert(key, values.size());
-        values << v;
+        QString folded = v.toCaseFolded();
+        QString key = withoutAccents(folded);
+        entries.push_back({std::move(key), std::move(folded), std::move(v)});
     }
-    QCollator french{QLocale(QLocale::French, QLocale::Canada)};
-    french.setCaseSensitivity(Qt::CaseInsensitive);
-    french.setNumericMode(true);
-    std::vector<std::pair<QCollatorSortKey, int>> keys;
-    keys.reserve(values.size());
-    for (int i = 0; i < values.size(); ++i) keys.emplace_back(french.sortKey(values[i]), i);
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    // Values equal but for case fall side by side: the first of each run is kept.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = QString::compare(a.key, b.key);
+        return c ? c < 0 : a.folded < b.folded;
+    });
     QStringList sorted;
-    sorted.reserve(values.size());
-    for (const auto& k : keys) sorted << values[k.second];
+    sorted.reserve(int(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (i == 0 || entries[i].folded != entries[i - 1].folded) sorted << std::move(entries[i].value);
     return sorted;
 }
 
