@@ -17,31 +17,31 @@ FieldPointLayersMap::FieldPointLayersMap(MapWorkspace& map, const QString& folde
 {
 }
 
-void FieldPointLayersMap::add(const FieldPoints::Layer& spec, const QVector<FieldPoints::Point>& points)
+void FieldPointLayersMap::add(const FieldPoints::Layer& target, const QVector<FieldPoints::Point>& points)
 {
     const QgsCoordinateReferenceSystem mapCrs(QStringLiteral("EPSG:%1").arg(epsg_));
     if (!mapCrs.isValid())
         throw DatasetError(QStringLiteral("Le système de coordonnées EPSG:%1 de la carte n'est pas connu.").arg(epsg_));
     QString error;
-    QgsVectorLayer* layer = map_.vectorLayer(spec.name);
+    QgsVectorLayer* layer = map_.vectorLayer(target.name);
     if (!layer) {
-        const QString shp = QDir(folder_).filePath(spec.name + QStringLiteral(".shp"));
+        const QString shp = QDir(folder_).filePath(target.name + QStringLiteral(".shp"));
         if (!QFileInfo::exists(shp)) {
             QgsFields fields;
-            for (const auto& [name, width] : spec.fields) fields.append(QgsField(name, QVariant::String, QString(), width));
+            for (const auto& [name, width] : target.fields) fields.append(QgsField(name, QVariant::String, QString(), width));
             QDir().mkpath(folder_);
             if (!LayerReplace::create(shp, fields, QgsWkbTypes::Point, mapCrs, {}, &error)) throw DatasetError(error);
         }
-        auto* opened = new QgsVectorLayer(shp, spec.name, QStringLiteral("ogr"));
+        auto* opened = new QgsVectorLayer(shp, target.name, QStringLiteral("ogr"));
         if (!opened->isValid()) {
             delete opened;
             throw DatasetError(QStringLiteral("La couche %1 ne peut pas être ouverte.").arg(shp));
         }
         if (!opened->crs().isValid()) opened->setCrs(mapCrs);
         map_.addLayerOnTop(opened);
-        layer = map_.vectorLayer(spec.name);
+        layer = map_.vectorLayer(target.name);
     }
-    if (!layer) throw DatasetError(QStringLiteral("La couche %1 n'est pas sur la carte.").arg(spec.name));
+    if (!layer) throw DatasetError(QStringLiteral("La couche %1 n'est pas sur la carte.").arg(target.name));
 
     // x is the longitude: the transform is told so whatever the system's own axis order.
     const QgsCoordinateTransform transform(QgsCoordinateReferenceSystem(QStringLiteral("EPSG:4326")), layer->crs(),
@@ -59,8 +59,8 @@ void FieldPointLayersMap::add(const FieldPoints::Layer& spec, const QVector<Fiel
         }
         QgsFeature feature(fields);
         feature.setGeometry(QgsGeometry::fromPointXY(xy));
-        for (int i = 0; i < spec.fields.size() && i < p.values.size(); ++i) {
-            const int index = fields.lookupField(spec.fields[i].first);
+        for (int i = 0; i < target.fields.size() && i < p.values.size(); ++i) {
+            const int index = fields.lookupField(target.fields[i].first);
             if (index >= 0) feature.setAttribute(index, p.values[i]);
         }
         edit.added << feature;
