@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+df -h . /tmp 2>/dev/null || true
 bash scripts/build.sh
 build=${KALDO_BUILD_DIR:-build}
 pgdir=$(mktemp -d /tmp/kaldo-pg.XXXXXX)
