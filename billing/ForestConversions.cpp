@@ -95,20 +95,24 @@ QString text(const QVariant& value)
     return value.toString();
 }
 
+std::optional<Rule> ruleOf(const QVector<Entry>& table, DbfField::Kind target, FieldKind source, bool expCode)
+{
+    for (const Entry& e : table)
+        if (e.target == target && e.sources.contains(source))
+            return e.rule == Rule::Text && expCode && source == K::WideText ? Rule::Code : e.rule;
+    return std::nullopt;
+}
+
 Value convert(const QVector<Entry>& table, DbfField::Kind target, FieldKind source, const QVariant& value,
               bool expCode)
 {
+    const std::optional<Rule> rule = ruleOf(table, target, source, expCode);
+    return rule ? apply(*rule, value) : Value();
+}
+
+Value apply(Rule rule, const QVariant& value)
+{
     Value out;
-    Rule rule = Rule::Text;
-    bool found = false;
-    for (const Entry& e : table)
-        if (e.target == target && e.sources.contains(source)) {
-            rule = e.rule;
-            found = true;
-            break;
-        }
-    if (!found) return out;
-    if (rule == Rule::Text && expCode && source == K::WideText) rule = Rule::Code;
     out.write = true;
     const double none = -99;
     bool ok = false;

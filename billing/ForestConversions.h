@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 #include "platform/DbfReader.h"
 #include "sheets/ProvincialValidationContext.h"
@@ -38,6 +39,12 @@ struct Value {
     bool ok = true;      // false: the value does not convert (the row's guard reports it)
     QVariant value;
 };
+
+// The rule of a pair, found once for every record of a run; none when the pair is not in the
+// table (nothing is written).
+std::optional<Rule> ruleOf(const QVector<Entry>& table, DbfField::Kind target, FieldKind source, bool expCode = false);
+// The value a rule writes.
+Value apply(Rule rule, const QVariant& value);
 
 // The value to write into a field of kind target from a column of kind source.
 Value convert(const QVector<Entry>& table, DbfField::Kind target, FieldKind source, const QVariant& value,

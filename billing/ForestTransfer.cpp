@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 
 #include "billing/AdministrativeTransfer.h"
 #include "billing/ForestConversions.h"
@@ -22,70 +23,144 @@ struct Stop {
     QString message;
 };
 
-QVector<QSqlRecord> records(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DatasetError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
-    QVector<QSqlRecord> out;
-    while (q.next()) out << q.record();
-    return out;
-}
+using Row = QVector<QVariant>;
 
-QSqlRecord first(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    const QVector<QSqlRecord> all = records(db, sql, values);
-    return all.isEmpty() ? QSqlRecord() : all.first();
-}
+// A statement prepared once per run and executed for every record. Its rows come as plain values;
+// their columns are named once, at the first row read ("SELECT *" of one table gives every row the
+// same columns).
+class Statement {
+public:
+    Statement(const QSqlDatabase& db, const QString& sql) : query_(db)
+    {
+        query_.setForwardOnly(true);
+        if (!query_.prepare(sql)) throw DatasetError(query_.lastError().text());
+    }
+    QVector<Row> all(const QVariantList& values, int limit = -1)
+    {
+        for (int i = 0; i < values.size(); ++i) query_.bindValue(i, values[i]);
+        if (!query_.exec()) throw DatasetError(query_.lastError().text());
+        QVector<Row> out;
+        while ((limit < 0 || out.size() < limit) && query_.next()) {
+            if (!named_) name(query_.record());
+            Row row(count_);
+            for (int i = 0; i < count_; ++i) row[i] = query_.value(i);
+            out << row;
+        }
+        query_.finish();
+        return out;
+    }
+    // The first row; empty when there is none.
+    Row first(const QVariantList& values)
+    {
+        QVector<Row> rows = all(values, 1);
+        return rows.isEmpty() ? Row() : rows.first();
+    }
+    // Position of a column (upper case) in the rows; -1 when absent or before any row was read.
+    int column(const QString& upperName) const { return columns_.value(upperName, -1); }
 
-QVariant valueOf(const QSqlRecord& r, const QString& column)
-{
-    const int i = r.indexOf(column);
-    return i < 0 ? QVariant() : r.value(i);
-}
+private:
+    void name(const QSqlRecord& record)
+    {
+        count_ = record.count();
+        // The first of two columns of one name is the one read.
+        for (int i = count_ - 1; i >= 0; --i) columns_.insert(record.fieldName(i).toUpper(), i);
+        named_ = true;
+    }
+    QSqlQuery query_;
+    QHash<QString, int> columns_;
+    int count_ = 0;
+    bool named_ = false;
+};
 
-QString textOf(const QSqlRecord& r, const QString& column) { return valueOf(r, column).toString(); }
+// A column of one statement's rows, found by name at its first use instead of at every record.
+class Column {
+public:
+    Column() = default;
+    explicit Column(const QString& name) : name_(name.toUpper()) {}
+    // The column's position in a row of the statement; -1 when absent or the row is empty.
+    int in(const Statement& statement, const Row& row)
+    {
+        if (row.isEmpty()) return -1;
+        if (index_ == -2) index_ = statement.column(name_);
+        return index_;
+    }
+    QVariant value(const Statement& statement, const Row& row)
+    {
+        const int i = in(statement, row);
+        return i < 0 ? QVariant() : row[i];
+    }
 
-// A field the program always fills: a failure stops the whole transfer.
-void setFixed(DbfTable& table, const QString& field, const QVariant& value)
-{
-    if (!table.set(field, value)) throw Stop{table.error()};
-}
+private:
+    QString name_;
+    int index_ = -2;
+};
+
+// A field the program always fills, found once per run: a failure stops the whole transfer.
+class Fixed {
+public:
+    Fixed(DbfTable& table, const char* name) : table_(table), name_(QString::fromLatin1(name)), index_(table.fieldIndex(name_)) {}
+    void set(const QVariant& value)
+    {
+        if (!(index_ >= 0 ? table_.set(index_, value) : table_.set(name_, value))) throw Stop{table_.error()};
+    }
+    int index() const { return index_; }
+
+private:
+    DbfTable& table_;
+    QString name_;
+    int index_;
+};
+
+// A field a dictionary row's rule writes: false when the file lacks it or refuses the value.
+bool put(DbfTable& table, int field, const QVariant& value) { return field >= 0 && table.set(field, value); }
 
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
+QString yesNo(bool yes) { return yes ? QStringLiteral("O") : QStringLiteral("N"); }
+
+// The rules a column name sets off besides its conversion.
+enum class Special {
+    None,
+    // foretpre
+    TypeDeman, CimeVerte, Friche, Biodivers, Ravage, CoefD, ArbVet, Chicot, Band,
+    // foretrap
+    PaieDu, RespBand, QteArbv, QteChic, UnifEpand, Conforme,
+};
+
+Special prescriptionSpecial(const QString& column)
+{
+    static const QHash<QString, Special> rules = {
+        {"TYPE_DEMAN", Special::TypeDeman}, {"CIME_VERTE", Special::CimeVerte}, {"FRICHE", Special::Friche},
+        {"BIODIVERS", Special::Biodivers},  {"RAVAGE", Special::Ravage},        {"TYPE_COEFD", Special::CoefD},
+        {"ARB_VET_QT", Special::ArbVet},    {"CHICOT_QT", Special::Chicot},     {"TYPE_BAND1", Special::Band},
+        {"TYPE_BAND2", Special::Band}};
+    return rules.value(column.toUpper(), Special::None);
+}
+
+Special reportSpecial(const QString& column)
+{
+    static const QHash<QString, Special> rules = {
+        {"PAIE_DU", Special::PaieDu},   {"RESP_BAND", Special::RespBand},   {"QTE_ARBV", Special::QteArbv},
+        {"QTE_CHIC", Special::QteChic}, {"UNIF_EPAND", Special::UnifEpand}, {"CONFORME", Special::Conforme}};
+    return rules.value(column.toUpper(), Special::None);
+}
+
 } // namespace
 
-// The prescription with its lot and owner: a name they share reads the prescription's column.
-struct ForestTransfer::Source {
-    struct Part {
-        QString table;
-        QSqlRecord record;
-        const QHash<QString, int>* columns;
+// The dictionary's rows resolved once per run: the target field's position, the source column's
+// position and kind, the conversion of that pair and the special rule of the column's name.
+struct ForestTransfer::Plan {
+    enum class Source { None, Prescription, Species, Report, PrescriptionOfReport };
+    struct Step {
+        Source source = Source::None;
+        int field = -1;                       // in the row's file
+        Column columns[3];                    // prescription, lot, owner; species; report, prescription
+        std::optional<FC::Rule> rules[3];     // the conversion from each of those columns
+        Special special = Special::None;
+        bool refill = false;                  // aimed at one of foretpre's fixed fields
+        bool qualtNb = false, periode = false;
     };
-    QString noPresc;
-    QVector<Part> parts;
-    bool find(const QString& column, QVariant* value, QString* table) const
-    {
-        const QString key = column.toUpper();
-        for (const Part& part : parts) {
-            const auto it = part.columns->constFind(key);
-            if (it == part.columns->constEnd()) continue;
-            *value = part.record.value(it.value());
-            *table = part.table;
-            return true;
-        }
-        return false;
-    }
-    QVariant value(const QString& column) const
-    {
-        QVariant v;
-        QString t;
-        find(column, &v, &t);
-        return v;
-    }
+    QVector<Step> steps;
 };
 
 const QStringList& ForestTransfer::fileNames()
@@ -123,37 +198,16 @@ QVector<ForestTransfer::DictionaryRow> ForestTransfer::dictionary(const QSqlData
 {
     QVector<DictionaryRow> out;
     // The stored order: the species rows stand together as one run.
-    for (const QSqlRecord& r : records(validation,
-                                       QStringLiteral("SELECT TABLE_RES, CHAMP_RES, CHAMP_SIG, EXP_CODE "
-                                                      "FROM Dict_champ_v ORDER BY rowid"), {})) {
+    Statement rows(validation, QStringLiteral("SELECT TABLE_RES, CHAMP_RES, CHAMP_SIG, EXP_CODE FROM Dict_champ_v ORDER BY rowid"));
+    for (const Row& r : rows.all({})) {
         DictionaryRow row;
-        row.table = r.value(0).toString().trimmed().toUpper();
-        row.column = r.value(1).toString().trimmed();
-        row.field = r.value(2).toString().trimmed();
-        row.expCode = FC::isYes(r.value(3));
+        row.table = r[0].toString().trimmed().toUpper();
+        row.column = r[1].toString().trimmed();
+        row.field = r[2].toString().trimmed();
+        row.expCode = FC::isYes(r[3]);
         out << row;
     }
     return out;
-}
-
-int ForestTransfer::column(const QString& table, const QSqlRecord& record, const QString& name)
-{
-    const QHash<QString, int>& columns = layout(table, record);
-    const auto it = columns.constFind(name.toUpper());
-    return it == columns.constEnd() ? -1 : it.value();
-}
-
-const QHash<QString, int>& ForestTransfer::layout(const QString& table, const QSqlRecord& record)
-{
-    // Every row read by "SELECT *" of a table has the same columns: their names are hashed once
-    // instead of searched at each of the dictionary's rows.
-    auto it = layouts_.find(table);
-    if (it == layouts_.end() || it->size() != record.count()) {
-        QHash<QString, int> columns;
-        for (int i = record.count() - 1; i >= 0; --i) columns.insert(record.fieldName(i).toUpper(), i);
-        it = layouts_.insert(table, columns);
-    }
-    return it.value();
 }
 
 FieldKind ForestTransfer::kind(const QString& table, const QString& column)
@@ -229,60 +283,186 @@ QString ForestTransfer::doneMessage(const QStringList& renamedIndexes) const
 
 void ForestTransfer::dispatch(const TransferSelection& selection, DbfTable& foretpre, DbfTable& volstpre)
 {
+    // The prescription, its lot and its owner: a name they share reads the prescription's column.
+    Statement parts[3] = {{main_, QStringLiteral("SELECT * FROM Inf_pres WHERE NO_PRESC = ?")},
+                          {main_, QStringLiteral("SELECT * FROM Inf_prop WHERE ID_PROP = ?")},
+                          {main_, QStringLiteral("SELECT * FROM Inf_prod WHERE NO_ACT = ?")}};
+    const QString partTables[3] = {QStringLiteral("Inf_pres"), QStringLiteral("Inf_prop"), QStringLiteral("Inf_prod")};
+    Statement textsOf(main_, QStringLiteral("SELECT * FROM Pres_mem WHERE NO_PRESC = ?"));
+    Statement speciesOf(main_, QStringLiteral("SELECT * FROM Presc_inv WHERE NO_PRESC = ? ORDER BY ID"));
+
+    const QString speciesTable = QStringLiteral("Presc_inv");
+    Plan plan;
+    for (const DictionaryRow& row : dictionary_) {
+        Plan::Step step;
+        if (row.table == QLatin1String("INF_PRES") && !row.column.isEmpty()) {
+            step.source = Plan::Source::Prescription;
+            step.field = foretpre.fieldIndex(row.field);
+            for (int p = 0; p < 3; ++p) {
+                step.columns[p] = Column(row.column);
+                if (step.field >= 0)
+                    step.rules[p] = FC::ruleOf(FC::prescriptionTable(), foretpre.fields()[step.field].kind(),
+                                               kind(partTables[p], row.column), row.expCode);
+            }
+            step.special = prescriptionSpecial(row.column);
+            static const QStringList fixed = {"NO_PAF", "COMM_INT_1", "COMM_INT_2", "COMM_INT_3", "MODALITE",
+                                              "COM_MODALI", "DEROGATION", "AJUSTEMENT", "JUSTIF_1", "JUSTIF_2", "ZONAGE"};
+            step.refill = fixed.contains(row.field.toUpper());
+        } else if (row.table == QLatin1String("PRESC_INV")) {
+            step.source = Plan::Source::Species;
+            step.field = volstpre.fieldIndex(row.field);
+            step.columns[0] = Column(row.column);
+            if (step.field >= 0 && !row.column.isEmpty())
+                step.rules[0] = FC::ruleOf(FC::speciesTable(), volstpre.fields()[step.field].kind(),
+                                           kind(speciesTable, row.column));
+        }
+        plan.steps << step;
+    }
+
+    Fixed noPaf(foretpre, "NO_PAF"), comm1(foretpre, "COMM_INT_1"), comm2(foretpre, "COMM_INT_2"),
+        comm3(foretpre, "COMM_INT_3"), modalite(foretpre, "MODALITE"), comModali(foretpre, "COM_MODALI"),
+        derogation(foretpre, "DEROGATION"), ajustement(foretpre, "AJUSTEMENT"), justif1(foretpre, "JUSTIF_1"),
+        justif2(foretpre, "JUSTIF_2"), zonage(foretpre, "ZONAGE"), nopresc(volstpre, "Nopresc"),
+        essence(volstpre, "Essence");
+    const int conseiller = foretpre.fieldIndex(QStringLiteral("CONSEILLER")),
+              producteur = foretpre.fieldIndex(QStringLiteral("PRODUCTEUR")),
+              cimeVerte = foretpre.fieldIndex(QStringLiteral("CIME_VERTE")),
+              friche = foretpre.fieldIndex(QStringLiteral("FRICHE")),
+              biodivers = foretpre.fieldIndex(QStringLiteral("BIODIVERS")),
+              ravage = foretpre.fieldIndex(QStringLiteral("RAVAGE")),
+              distInv = foretpre.fieldIndex(QStringLiteral("C_DIST_INV")),
+              arbreVet = foretpre.fieldIndex(QStringLiteral("ARBRE_VET")),
+              chicot = foretpre.fieldIndex(QStringLiteral("CHICOT")),
+              chicotQte = foretpre.fieldIndex(QStringLiteral("CHICOT_QTE")),
+              zoneProt = foretpre.fieldIndex(QStringLiteral("ZONE_PROT")),
+              pctEnleve = volstpre.fieldIndex(QStringLiteral("PCT_ENLEVE"));
+    Column idProp(QStringLiteral("ID_PROP")), noAct(QStringLiteral("NO_ACT")), descripOf(QStringLiteral("DESCRIP")),
+        justOf(QStringLiteral("JUST_PPMV")), typeMod(QStringLiteral("TYPE_MOD")), modInterv(QStringLiteral("MOD_INTERV")),
+        derogReg(QStringLiteral("DEROG_REG")), ajustPpmv(QStringLiteral("AJUST_PPMV")), speciesNo(QStringLiteral("NO_PRESC")),
+        speciesEssence(QStringLiteral("ESSENCE")), surftHa(QStringLiteral("SURFT_HA")), surftRes(QStringLiteral("SURFT_RES"));
+    Column noPlanG[3], zone[3], band1[3], band2[3];
+    for (int p = 0; p < 3; ++p) {
+        noPlanG[p] = Column(QStringLiteral("NO_PLAN_G"));
+        zone[p] = Column(QStringLiteral("ZONE"));
+        band1[p] = Column(QStringLiteral("TYPE_BAND1"));
+        band2[p] = Column(QStringLiteral("TYPE_BAND2"));
+    }
+
     for (const QString& no : ForestValidation::dispatchPrescriptions(main_, selection.number)) {
-        Source source;
-        source.noPresc = no;
-        const QSqlRecord prescription = first(main_, QStringLiteral("SELECT * FROM Inf_pres WHERE NO_PRESC = ?"), {no});
-        const QSqlRecord lot = first(main_, QStringLiteral("SELECT * FROM Inf_prop WHERE ID_PROP = ?"),
-                                     {valueOf(prescription, QStringLiteral("ID_PROP"))});
-        const QSqlRecord owner = first(main_, QStringLiteral("SELECT * FROM Inf_prod WHERE NO_ACT = ?"),
-                                       {valueOf(lot, QStringLiteral("NO_ACT"))});
-        for (const auto& [table, record] : {std::pair<QString, QSqlRecord>{QStringLiteral("Inf_pres"), prescription},
-                                            {QStringLiteral("Inf_prop"), lot}, {QStringLiteral("Inf_prod"), owner}})
-            source.parts.append({table, record, &layout(table, record)});
-        const QSqlRecord texts = first(main_, QStringLiteral("SELECT * FROM Pres_mem WHERE NO_PRESC = ?"), {no});
-        const QString descrip = textOf(texts, QStringLiteral("DESCRIP"));
-        const QString just = textOf(texts, QStringLiteral("JUST_PPMV"));
-        const QString zone = FC::zoning(source.value(QStringLiteral("ZONE")).toString());
+        Row source[3];
+        source[0] = parts[0].first({no});
+        source[1] = parts[1].first({idProp.value(parts[0], source[0])});
+        source[2] = parts[2].first({noAct.value(parts[1], source[1])});
+        // The value of the first part that has the column; false when none has it.
+        auto find = [&](Column* columns, QVariant* value, int* part) {
+            for (int p = 0; p < 3; ++p) {
+                const int c = columns[p].in(parts[p], source[p]);
+                if (c < 0) continue;
+                *value = source[p][c];
+                *part = p;
+                return true;
+            }
+            return false;
+        };
+        auto valueOf = [&](Column* columns) {
+            QVariant value;
+            int part = 0;
+            find(columns, &value, &part);
+            return value;
+        };
+        const Row texts = textsOf.first({no});
+        const QString descrip = descripOf.value(textsOf, texts).toString();
+        const QString just = justOf.value(textsOf, texts).toString();
+        const QString zoning = FC::zoning(valueOf(zone).toString());
+
+        // One dictionary row aimed at foretpre; false when it fails.
+        auto prescriptionRow = [&](Plan::Step& step) {
+            QVariant value;
+            int part = 0;
+            if (!find(step.columns, &value, &part) || step.field < 0) return false;
+            if (step.rules[part]) {
+                const FC::Value c = FC::apply(*step.rules[part], value);
+                if (!c.ok) return false;
+                if (c.write && !foretpre.set(step.field, c.value)) return false;
+            }
+            switch (step.special) {
+            case Special::TypeDeman: {
+                const QString t = value.toString();
+                if (t == QLatin1String("C")) return put(foretpre, conseiller, yesNo(true)) && put(foretpre, producteur, yesNo(false));
+                if (t == QLatin1String("P")) return put(foretpre, conseiller, yesNo(false)) && put(foretpre, producteur, yesNo(true));
+                return true;
+            }
+            case Special::CimeVerte:
+                return cimeVerte < 0 || foretpre.set(cimeVerte, value.toString().trimmed().toDouble() > 33 ? 1 : -99);
+            case Special::Friche: return put(foretpre, friche, yesNo(FC::isYes(value)));
+            case Special::Biodivers: return put(foretpre, biodivers, yesNo(FC::isYes(value)));
+            case Special::Ravage: return put(foretpre, ravage, yesNo(FC::isYes(value)));
+            case Special::CoefD: return put(foretpre, distInv, yesNo(FC::isYes(value)));
+            case Special::ArbVet:
+                // The veteran-tree quantity has no field of its own: it never takes the snag quantity's.
+                return put(foretpre, arbreVet, yesNo(!FC::isEmpty(value)));
+            case Special::Chicot:
+                if (FC::isEmpty(value)) return put(foretpre, chicot, yesNo(false));
+                return put(foretpre, chicot, yesNo(true)) && put(foretpre, chicotQte, FC::text(value));
+            case Special::Band: {
+                const bool none = FC::isEmpty(valueOf(band1)) && FC::isEmpty(valueOf(band2));
+                return put(foretpre, zoneProt, yesNo(!none));
+            }
+            default: return true;
+            }
+        };
 
         foretpre.append();
         // The fixed fields are filled again before every row, so a row aimed at one of them counts
         // only when it is the last. Filling them again is needed only after such a row.
         bool refill = true;
-        for (int i = 0; i < dictionary_.size();) {
+        for (int i = 0; i < plan.steps.size();) {
             if (refill) {
-                setFixed(foretpre, QStringLiteral("NO_PAF"), source.value(QStringLiteral("NO_PLAN_G")));
-                setFixed(foretpre, QStringLiteral("COMM_INT_1"), descrip.mid(0, 200));
-                setFixed(foretpre, QStringLiteral("COMM_INT_2"), descrip.mid(200, 200));
-                setFixed(foretpre, QStringLiteral("COMM_INT_3"), descrip.mid(400, 200));
-                setFixed(foretpre, QStringLiteral("MODALITE"), valueOf(texts, QStringLiteral("TYPE_MOD")));
-                setFixed(foretpre, QStringLiteral("COM_MODALI"), valueOf(texts, QStringLiteral("MOD_INTERV")));
-                setFixed(foretpre, QStringLiteral("DEROGATION"), valueOf(texts, QStringLiteral("DEROG_REG")));
-                setFixed(foretpre, QStringLiteral("AJUSTEMENT"), valueOf(texts, QStringLiteral("AJUST_PPMV")));
-                setFixed(foretpre, QStringLiteral("JUSTIF_1"), just.mid(0, 150));
-                setFixed(foretpre, QStringLiteral("JUSTIF_2"), just.mid(150, 150));
-                if (!zone.isEmpty()) setFixed(foretpre, QStringLiteral("ZONAGE"), zone);
+                noPaf.set(valueOf(noPlanG));
+                comm1.set(descrip.mid(0, 200));
+                comm2.set(descrip.mid(200, 200));
+                comm3.set(descrip.mid(400, 200));
+                modalite.set(typeMod.value(textsOf, texts));
+                comModali.set(modInterv.value(textsOf, texts));
+                derogation.set(derogReg.value(textsOf, texts));
+                ajustement.set(ajustPpmv.value(textsOf, texts));
+                justif1.set(just.mid(0, 150));
+                justif2.set(just.mid(150, 150));
+                if (!zoning.isEmpty()) zonage.set(zoning);
                 refill = false;
             }
 
-            const DictionaryRow& row = dictionary_[i];
-            if (row.table == QLatin1String("INF_PRES") && !row.column.isEmpty()) {
-                if (!prescriptionRow(row, source, foretpre)) failed(no, row);
-                static const QStringList fixed = {"NO_PAF", "COMM_INT_1", "COMM_INT_2", "COMM_INT_3", "MODALITE",
-                                                  "COM_MODALI", "DEROGATION", "AJUSTEMENT", "JUSTIF_1", "JUSTIF_2", "ZONAGE"};
-                refill = fixed.contains(row.field.toUpper());
-            } else if (row.table == QLatin1String("PRESC_INV") && !row.column.isEmpty()) {
+            Plan::Step& step = plan.steps[i];
+            if (step.source == Plan::Source::Prescription) {
+                if (!prescriptionRow(step)) failed(no, dictionary_[i]);
+                refill = step.refill;
+            } else if (step.source == Plan::Source::Species && !dictionary_[i].column.isEmpty()) {
+                // The species rows stand together: the run restarts for each species row.
                 int end = i;
-                while (end < dictionary_.size() && dictionary_[end].table == QLatin1String("PRESC_INV")) ++end;
-                const QVector<QSqlRecord> species =
-                    records(main_, QStringLiteral("SELECT * FROM Presc_inv WHERE NO_PRESC = ? ORDER BY ID"), {no});
-                for (const QSqlRecord& s : species) {
+                while (end < plan.steps.size() && plan.steps[end].source == Plan::Source::Species) ++end;
+                for (const Row& s : speciesOf.all({no})) {
                     volstpre.append();
-                    setFixed(volstpre, QStringLiteral("Nopresc"), valueOf(s, QStringLiteral("NO_PRESC")));
-                    setFixed(volstpre, QStringLiteral("Essence"), valueOf(s, QStringLiteral("ESSENCE")));
-                    for (int k = i; k < end; ++k)
-                        if (!dictionary_[k].column.isEmpty() && !speciesRow(dictionary_[k], s, volstpre))
-                            failed(no, dictionary_[k]);
+                    nopresc.set(speciesNo.value(speciesOf, s));
+                    essence.set(speciesEssence.value(speciesOf, s));
+                    const QVariant percent =
+                        FC::removalPercent(surftHa.value(speciesOf, s), surftRes.value(speciesOf, s));
+                    bool percentWritten = false; // and not overwritten since
+                    for (int k = i; k < end; ++k) {
+                        if (dictionary_[k].column.isEmpty()) continue;
+                        Plan::Step& row = plan.steps[k];
+                        const int c = row.columns[0].in(speciesOf, s);
+                        bool ok = c >= 0 && row.field >= 0;
+                        if (ok && row.rules[0]) {
+                            const FC::Value v = FC::apply(*row.rules[0], s[c]);
+                            ok = v.ok && (!v.write || volstpre.set(row.field, v.value));
+                            if (v.write && row.field == pctEnleve) percentWritten = false;
+                        }
+                        if (ok && !percent.isNull() && !percentWritten) {
+                            ok = put(volstpre, pctEnleve, percent);
+                            percentWritten = ok;
+                        }
+                        if (!ok) failed(no, dictionary_[k]);
+                    }
                 }
                 i = end;
                 continue;
@@ -292,72 +472,59 @@ void ForestTransfer::dispatch(const TransferSelection& selection, DbfTable& fore
     }
 }
 
-bool ForestTransfer::prescriptionRow(const DictionaryRow& row, const Source& source, DbfTable& foretpre)
-{
-    QVariant value;
-    QString table;
-    if (!source.find(row.column, &value, &table)) return false;
-    const int index = foretpre.fieldIndex(row.field);
-    if (index < 0) return false;
-    const FC::Value c = FC::convert(FC::prescriptionTable(), foretpre.fields()[index].kind(), kind(table, row.column),
-                                    value, row.expCode);
-    if (!c.ok) return false;
-    if (c.write && !foretpre.set(index, c.value)) return false;
-
-    const QString column = row.column.toUpper();
-    const auto yesNo = [&](const char* field) {
-        return foretpre.set(QLatin1String(field), FC::isYes(value) ? QStringLiteral("O") : QStringLiteral("N"));
-    };
-    if (column == QLatin1String("TYPE_DEMAN")) {
-        const QString t = value.toString();
-        if (t == QLatin1String("C"))
-            return foretpre.set(QStringLiteral("CONSEILLER"), QStringLiteral("O")) &&
-                   foretpre.set(QStringLiteral("PRODUCTEUR"), QStringLiteral("N"));
-        if (t == QLatin1String("P"))
-            return foretpre.set(QStringLiteral("CONSEILLER"), QStringLiteral("N")) &&
-                   foretpre.set(QStringLiteral("PRODUCTEUR"), QStringLiteral("O"));
-    } else if (column == QLatin1String("CIME_VERTE")) {
-        if (foretpre.fieldIndex(QStringLiteral("CIME_VERTE")) >= 0)
-            return foretpre.set(QStringLiteral("CIME_VERTE"), value.toString().trimmed().toDouble() > 33 ? 1 : -99);
-    } else if (column == QLatin1String("FRICHE") || column == QLatin1String("BIODIVERS") ||
-               column == QLatin1String("RAVAGE")) {
-        return yesNo(column.toLatin1().constData());
-    } else if (column == QLatin1String("TYPE_COEFD")) {
-        return yesNo("C_DIST_INV");
-    } else if (column == QLatin1String("ARB_VET_QT")) {
-        // The veteran-tree quantity has no field of its own: it never takes the snag quantity's.
-        return foretpre.set(QStringLiteral("ARBRE_VET"), FC::isEmpty(value) ? QStringLiteral("N") : QStringLiteral("O"));
-    } else if (column == QLatin1String("CHICOT_QT")) {
-        if (FC::isEmpty(value)) return foretpre.set(QStringLiteral("CHICOT"), QStringLiteral("N"));
-        return foretpre.set(QStringLiteral("CHICOT"), QStringLiteral("O")) &&
-               foretpre.set(QStringLiteral("CHICOT_QTE"), FC::text(value));
-    } else if (column == QLatin1String("TYPE_BAND1") || column == QLatin1String("TYPE_BAND2")) {
-        const bool none = FC::isEmpty(source.value(QStringLiteral("TYPE_BAND1"))) &&
-                          FC::isEmpty(source.value(QStringLiteral("TYPE_BAND2")));
-        return foretpre.set(QStringLiteral("ZONE_PROT"), none ? QStringLiteral("N") : QStringLiteral("O"));
-    }
-    return true;
-}
-
-bool ForestTransfer::speciesRow(const DictionaryRow& row, const QSqlRecord& species, DbfTable& volstpre)
-{
-    const int c0 = column(QStringLiteral("Presc_inv"), species, row.column);
-    const int index = volstpre.fieldIndex(row.field);
-    if (c0 < 0 || index < 0) return false;
-    const FC::Value c = FC::convert(FC::speciesTable(), volstpre.fields()[index].kind(),
-                                    kind(QStringLiteral("Presc_inv"), row.column), species.value(c0));
-    if (!c.ok) return false;
-    if (c.write && !volstpre.set(index, c.value)) return false;
-    const QVariant percent =
-        FC::removalPercent(valueOf(species, QStringLiteral("SURFT_HA")), valueOf(species, QStringLiteral("SURFT_RES")));
-    return percent.isNull() || volstpre.set(QStringLiteral("PCT_ENLEVE"), percent);
-}
-
 void ForestTransfer::invoice(const TransferSelection& selection, DbfTable& foretrap)
 {
-    const QString worksTable = selection.fromHistory ? QStringLiteral("Banque_h") : QStringLiteral("Banque_f");
-    const QString permit = FC::permit(
-        textOf(first(main_, QStringLiteral("SELECT NOM_RECL FROM constant ORDER BY ID"), {}), QStringLiteral("NOM_RECL")));
+    Statement prescriptionOf(main_, QStringLiteral("SELECT * FROM Inf_pres WHERE NO_PRESC = ?"));
+    Statement reportOf(main_, QStringLiteral("SELECT * FROM Inf_rap WHERE NO_PRESC = ? AND NO_RAP = ?"));
+    // Lines read back from the archive have their works lines there too.
+    Statement workOf(main_, QStringLiteral("SELECT * FROM %1 WHERE NO_PRESC = ? AND NO_RAP = ? ORDER BY ID")
+                                .arg(selection.fromHistory ? QStringLiteral("Banque_h") : QStringLiteral("Banque_f")));
+    Statement textsOf(main_, QStringLiteral("SELECT * FROM Rap_mem WHERE NO_PRESC = ? AND NO_RAP = ?"));
+
+    const QString reportTable = QStringLiteral("Inf_rap");
+    Plan plan;
+    for (const DictionaryRow& row : dictionary_) {
+        Plan::Step step;
+        const QString column = row.column.toUpper();
+        step.qualtNb = column == QLatin1String("QUALT_NB");
+        step.periode = same(row.field, "PERIODE");
+        step.special = reportSpecial(column);
+        // The special rules read the report's column of that name, whatever TABLE_RES says.
+        if (!row.column.isEmpty()) step.columns[0] = Column(row.column);
+        if (row.table == QLatin1String("INF_RAP") && !row.column.isEmpty()) {
+            step.source = Plan::Source::Report;
+            step.field = foretrap.fieldIndex(row.field);
+            if (step.field >= 0)
+                step.rules[0] = FC::ruleOf(FC::reportTable(), foretrap.fields()[step.field].kind(),
+                                           kind(reportTable, row.column));
+        } else if (row.table == QLatin1String("INF_PRES_R") && !row.column.isEmpty()) {
+            step.source = Plan::Source::PrescriptionOfReport;
+            step.field = foretrap.fieldIndex(row.field);
+            step.columns[1] = Column(row.column);
+        }
+        plan.steps << step;
+    }
+
+    Fixed dateR(foretrap, "DATE_R"), permis(foretrap, "PERMIS"), raison(foretrap, "Raison"),
+        comment1(foretrap, "COMMENT_1"), comment2(foretrap, "COMMENT_2"), derogation(foretrap, "DEROGATION"),
+        ajustement(foretrap, "AJUSTEMENT"), justifica(foretrap, "JUSTIFICA");
+    const int conseiller = foretrap.fieldIndex(QStringLiteral("CONSEILLER")),
+              producRec = foretrap.fieldIndex(QStringLiteral("PRODUC_REC")),
+              montantCo = foretrap.fieldIndex(QStringLiteral("Montant_co")),
+              montantPr = foretrap.fieldIndex(QStringLiteral("Montant_pr")),
+              respBande = foretrap.fieldIndex(QStringLiteral("RESP_BANDE")),
+              veteran = foretrap.fieldIndex(QStringLiteral("VETERAN")),
+              chicot = foretrap.fieldIndex(QStringLiteral("CHICOT")),
+              malRond = foretrap.fieldIndex(QStringLiteral("MAL_ROND")),
+              conforme = foretrap.fieldIndex(QStringLiteral("CONFORME")),
+              periode = foretrap.fieldIndex(QStringLiteral("PERIODE"));
+    Column superficie(QStringLiteral("SUPERFICIE")), rS(QStringLiteral("R_S")), taux(QStringLiteral("TAUX")),
+        rP(QStringLiteral("R_P")), rD(QStringLiteral("R_D")), dateExc(QStringLiteral("DATE_EXC")),
+        conformeOf(QStringLiteral("CONFORME")), descripOf(QStringLiteral("DESCRIP")), derogReg(QStringLiteral("DEROG_REG")),
+        ajustPpmv(QStringLiteral("AJUST_PPMV")), justPpmv(QStringLiteral("JUST_PPMV"));
+
+    Statement constant(main_, QStringLiteral("SELECT NOM_RECL FROM constant ORDER BY ID"));
+    const QString permit = FC::permit(constant.first({}).value(0).toString());
     const TransferLines& lines = selection.lines;
     QSet<QString> seen;
     for (int i = 0; i < lines.size(); ++i) {
@@ -366,84 +533,72 @@ void ForestTransfer::invoice(const TransferSelection& selection, DbfTable& foret
         const QString key = no + QChar(0x1F) + noRap;
         if (seen.contains(key)) continue; // one record per report
         seen.insert(key);
-        const QSqlRecord prescription = first(main_, QStringLiteral("SELECT * FROM Inf_pres WHERE NO_PRESC = ?"), {no});
-        const QSqlRecord report =
-            first(main_, QStringLiteral("SELECT * FROM Inf_rap WHERE NO_PRESC = ? AND NO_RAP = ?"), {no, noRap});
-        const QSqlRecord work = first(
-            main_, QStringLiteral("SELECT * FROM %1 WHERE NO_PRESC = ? AND NO_RAP = ? ORDER BY ID").arg(worksTable),
-            {no, noRap});
+        const Row prescription = prescriptionOf.first({no});
+        const Row report = reportOf.first({no, noRap});
+        const Row work = workOf.first({no, noRap});
         // The amount of the report's first works line.
-        const auto n = [&](const char* c) { return valueOf(work, QLatin1String(c)).toDouble(); };
-        double amount = (n("SUPERFICIE") - n("R_S")) * n("TAUX") * (100 - n("R_P")) / 100 - n("R_D");
+        const auto n = [&](Column& c) { return c.value(workOf, work).toDouble(); };
+        double amount = (n(superficie) - n(rS)) * n(taux) * (100 - n(rP)) / 100 - n(rD);
 
         foretrap.append();
-        for (const DictionaryRow& row : dictionary_)
-            if (!reportRow(row, report, prescription, amount, foretrap)) failed(no, row);
-        setFixed(foretrap, QStringLiteral("DATE_R"),
-                 AdministrativeTransfer::reportDateCode(valueOf(report, QStringLiteral("DATE_EXC")), noRap));
-        setFixed(foretrap, QStringLiteral("PERMIS"), permit);
-        const QSqlRecord texts =
-            first(main_, QStringLiteral("SELECT * FROM Rap_mem WHERE NO_PRESC = ? AND NO_RAP = ?"), {no, noRap});
+        for (int r = 0; r < plan.steps.size(); ++r) {
+            Plan::Step& step = plan.steps[r];
+            if (step.qualtNb) amount = 0;
+            const int c = step.columns[0].in(reportOf, report);
+            bool ok = true;
+            if (step.source == Plan::Source::Report) {
+                ok = c >= 0 && step.field >= 0;
+                if (ok && step.rules[0]) {
+                    const FC::Value v = FC::apply(*step.rules[0], report[c]);
+                    ok = v.ok && (!v.write || foretrap.set(step.field, v.value));
+                }
+            }
+            const QVariant value = c < 0 ? QVariant() : report[c];
+            if (ok && step.special != Special::None) {
+                const QString t = value.toString().trimmed();
+                switch (step.special) {
+                case Special::PaieDu: {
+                    const bool adviser = t == QLatin1String("C");
+                    ok = put(foretrap, conseiller, yesNo(adviser)) && put(foretrap, producRec, yesNo(!adviser)) &&
+                         put(foretrap, adviser ? montantCo : montantPr, amount);
+                    break;
+                }
+                case Special::RespBand: {
+                    static const QStringList yes = {"oui", "OUI", "Oui", "o"};
+                    static const QStringList no = {"non", "NON", "Non", "n"};
+                    if (yes.contains(t)) ok = put(foretrap, respBande, yesNo(true));
+                    else if (no.contains(t)) ok = put(foretrap, respBande, yesNo(false));
+                    break;
+                }
+                case Special::QteArbv: ok = put(foretrap, veteran, yesNo(!FC::isEmpty(value))); break;
+                case Special::QteChic: ok = put(foretrap, chicot, yesNo(!FC::isEmpty(value))); break;
+                case Special::UnifEpand:
+                    if (malRond >= 0) ok = foretrap.set(malRond, t.toUpper() == QLatin1String("OUI") ? 1 : -99);
+                    break;
+                case Special::Conforme: ok = put(foretrap, conforme, t.toUpper()); break;
+                default: break;
+                }
+            }
+            if (ok && step.periode) ok = c >= 0 && put(foretrap, periode, FC::text(value));
+            if (ok && step.source == Plan::Source::PrescriptionOfReport) {
+                const int p = step.columns[1].in(prescriptionOf, prescription);
+                ok = p >= 0 && put(foretrap, step.field, FC::text(prescription[p]));
+            }
+            if (!ok) failed(no, dictionary_[r]);
+        }
+        dateR.set(AdministrativeTransfer::reportDateCode(dateExc.value(reportOf, report), noRap));
+        permis.set(permit);
+        const Row texts = textsOf.first({no, noRap});
         if (texts.isEmpty()) continue;
-        if (textOf(report, QStringLiteral("CONFORME")).left(1).toUpper() == QLatin1String("N")) {
-            setFixed(foretrap, QStringLiteral("Raison"), valueOf(texts, QStringLiteral("DESCRIP")));
+        const QString descrip = descripOf.value(textsOf, texts).toString();
+        if (conformeOf.value(reportOf, report).toString().left(1).toUpper() == QLatin1String("N")) {
+            raison.set(descripOf.value(textsOf, texts));
         } else {
-            const QString descrip = textOf(texts, QStringLiteral("DESCRIP"));
-            setFixed(foretrap, QStringLiteral("COMMENT_1"), descrip.mid(0, 200));
-            setFixed(foretrap, QStringLiteral("COMMENT_2"), descrip.mid(200, 200));
-            setFixed(foretrap, QStringLiteral("DEROGATION"), valueOf(texts, QStringLiteral("DEROG_REG")));
-            setFixed(foretrap, QStringLiteral("AJUSTEMENT"), valueOf(texts, QStringLiteral("AJUST_PPMV")));
-            setFixed(foretrap, QStringLiteral("JUSTIFICA"), textOf(texts, QStringLiteral("JUST_PPMV")).mid(0, 200));
+            comment1.set(descrip.mid(0, 200));
+            comment2.set(descrip.mid(200, 200));
+            derogation.set(derogReg.value(textsOf, texts));
+            ajustement.set(ajustPpmv.value(textsOf, texts));
+            justifica.set(justPpmv.value(textsOf, texts).toString().mid(0, 200));
         }
     }
-}
-
-bool ForestTransfer::reportRow(const DictionaryRow& row, const QSqlRecord& report, const QSqlRecord& prescription,
-                               double& amount, DbfTable& foretrap)
-{
-    const QString column = row.column.toUpper();
-    if (column == QLatin1String("QUALT_NB")) amount = 0;
-    if (row.table == QLatin1String("INF_RAP") && !row.column.isEmpty()) {
-        const int c = this->column(QStringLiteral("Inf_rap"), report, row.column);
-        const int index = foretrap.fieldIndex(row.field);
-        if (c < 0 || index < 0) return false;
-        const FC::Value v = FC::convert(FC::reportTable(), foretrap.fields()[index].kind(),
-                                        kind(QStringLiteral("Inf_rap"), row.column), report.value(c));
-        if (!v.ok) return false;
-        if (v.write && !foretrap.set(index, v.value)) return false;
-    }
-    // The special rules read the report's column of that name, whatever TABLE_RES says.
-    const int c = row.column.isEmpty() ? -1 : this->column(QStringLiteral("Inf_rap"), report, row.column);
-    const QVariant value = c < 0 ? QVariant() : report.value(c);
-    const QString t = value.toString().trimmed();
-    bool ok = true;
-    if (column == QLatin1String("PAIE_DU")) {
-        const bool adviser = t == QLatin1String("C");
-        ok = foretrap.set(QStringLiteral("CONSEILLER"), adviser ? "O" : "N") &&
-             foretrap.set(QStringLiteral("PRODUC_REC"), adviser ? "N" : "O") &&
-             foretrap.set(adviser ? QStringLiteral("Montant_co") : QStringLiteral("Montant_pr"), amount);
-    } else if (column == QLatin1String("RESP_BAND")) {
-        static const QStringList yes = {"oui", "OUI", "Oui", "o"};
-        static const QStringList no = {"non", "NON", "Non", "n"};
-        if (yes.contains(t)) ok = foretrap.set(QStringLiteral("RESP_BANDE"), QStringLiteral("O"));
-        else if (no.contains(t)) ok = foretrap.set(QStringLiteral("RESP_BANDE"), QStringLiteral("N"));
-    } else if (column == QLatin1String("QTE_ARBV")) {
-        ok = foretrap.set(QStringLiteral("VETERAN"), FC::isEmpty(value) ? "N" : "O");
-    } else if (column == QLatin1String("QTE_CHIC")) {
-        ok = foretrap.set(QStringLiteral("CHICOT"), FC::isEmpty(value) ? "N" : "O");
-    } else if (column == QLatin1String("UNIF_EPAND")) {
-        if (foretrap.fieldIndex(QStringLiteral("MAL_ROND")) >= 0)
-            ok = foretrap.set(QStringLiteral("MAL_ROND"), t.toUpper() == QLatin1String("OUI") ? 1 : -99);
-    } else if (column == QLatin1String("CONFORME")) {
-        ok = foretrap.set(QStringLiteral("CONFORME"), t.toUpper());
-    }
-    if (!ok) return false;
-    if (same(row.field, "PERIODE")) {
-        if (c < 0 || !foretrap.set(QStringLiteral("PERIODE"), FC::text(value))) return false;
-    }
-    if (row.table == QLatin1String("INF_PRES_R") && !row.column.isEmpty()) {
-        const int p = this->column(QStringLiteral("Inf_pres"), prescription, row.column);
-        if (p < 0 || !foretrap.set(row.field, FC::text(prescription.value(p)))) return false;
-    }
-    return true;
 }

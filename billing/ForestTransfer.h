@@ -15,7 +15,6 @@
 #include "sheets/ProvincialValidationContext.h"
 
 class DbfTable;
-class QSqlRecord;
 
 class ForestTransfer {
 public:
@@ -54,18 +53,11 @@ public:
     QString doneMessage(const QStringList& renamedIndexes) const;
 
 private:
-    struct Source;
+    struct Plan;
     void dispatch(const TransferSelection& selection, DbfTable& foretpre, DbfTable& volstpre);
     void invoice(const TransferSelection& selection, DbfTable& foretrap);
-    bool prescriptionRow(const DictionaryRow& row, const Source& source, DbfTable& foretpre);
-    bool speciesRow(const DictionaryRow& row, const QSqlRecord& species, DbfTable& volstpre);
-    bool reportRow(const DictionaryRow& row, const QSqlRecord& report, const QSqlRecord& prescription,
-                   double& amount, DbfTable& foretrap);
     void failed(const QString& noPresc, const DictionaryRow& row);
     FieldKind kind(const QString& table, const QString& column);
-    // The position of a column in a row read from table; -1 when absent.
-    int column(const QString& table, const QSqlRecord& record, const QString& name);
-    const QHash<QString, int>& layout(const QString& table, const QSqlRecord& record);
 
     QSqlDatabase main_, validation_;
     QString folder_, error_;
@@ -73,5 +65,4 @@ private:
     QVector<DictionaryRow> dictionary_;
     QStringList memo_;
     QHash<QString, FieldKind> kinds_;
-    QHash<QString, QHash<QString, int>> layouts_;
 };
