@@ -36,26 +36,31 @@ QMap<QString, QByteArray> sums(const QString& folder)
 // A report 2 of the world's prescription, executed 2023-07-20 and paid to the owner.
 void addSecondReport(ForestWorld& w)
 {
-    w.onMain("CREATE TEMP TABLE copie AS SELECT * FROM Inf_rap; UPDATE copie SET ID = NULL, NO_RAP = '2', "
-             "DATE_EXC = '2023-07-20', PAIE_DU = 'P'; INSERT INTO Inf_rap SELECT * FROM copie; DROP TABLE copie");
+    w.onMain("CREATE TEMP TABLE copie AS SELECT * FROM Inf_rap; UPDATE copie SET NO_RAP = '2', "
+             "DATE_EXC = '2023-07-20', PAIE_DU = 'P'");
+    w.copyRows("Inf_rap");
     w.onMain("INSERT INTO Rap_mem (NO_PRESC, NO_RAP, DESCRIP) VALUES (?, '2', 'Deuxième rapport')", {ProvincialWorld::NoPresc});
 }
 
 // Another invoiced line of a report: activity code and area.
 void addLine(ForestWorld& w, const char* noRap, const char* codeAct, double superficie)
 {
-    w.onMain("CREATE TEMP TABLE copie AS SELECT * FROM Banque_f WHERE ID = (SELECT MIN(ID) FROM Banque_f); "
-             "UPDATE copie SET ID = NULL");
+    w.onMain("CREATE TEMP TABLE copie AS SELECT * FROM Banque_f WHERE ID = (SELECT MIN(ID) FROM Banque_f)");
     w.onMain("UPDATE copie SET NO_RAP = ?, CODE_ACT = ?, SUPERFICIE = ?", {noRap, codeAct, superficie});
-    w.onMain("INSERT INTO Banque_f SELECT * FROM copie; DROP TABLE copie");
+    w.copyRows("Banque_f");
 }
+
+// The main cases run on both engines.
+class ForestTransferOn : public testing::TestWithParam<ProvincialWorld::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ForestTransferOn, testing::ValuesIn(Engines), engineName);
 
 } // namespace
 
-TEST(ForestTransfer, DispatchFillsForetpreAndVolstpre)
+TEST_P(ForestTransferOn, DispatchFillsForetpreAndVolstpre)
 {
     if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
-    ForestWorld w;
+    ForestWorld w(GetParam());
+    if (!w.available()) GTEST_SKIP() << "no PostgreSQL test server";
     w.copyPrescription(Second);
     w.onMain("UPDATE Inf_pres SET TYPE_ECOL = 'FE: Feuillus', TYPE_DEMAN = 'P', CIME_VERTE = '34', FRICHE = 'O', "
              "RAVAGE = 1, ARB_VET_QT = '5', CHICOT_QT = '', TYPE_BAND1 = '', TYPE_BAND2 = 'X'");
@@ -125,7 +130,7 @@ TEST(ForestTransfer, DispatchFillsForetpreAndVolstpre)
     EXPECT_TRUE(w.readBack("foretrap.dbf").isEmpty());
 }
 
-TEST(ForestTransfer, NumbersOfTheDispatchRow)
+TEST_P(ForestTransferOn, NumbersOfTheDispatchRow)
 {
     if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
     struct Case {
@@ -143,7 +148,8 @@ TEST(ForestTransfer, NumbersOfTheDispatchRow)
         {"an empty text → 0 into a decimal", FieldKind::WideText, "", "F_REEL", "0.0"},
     };
     for (const Case& c : cases) {
-        ForestWorld w;
+        ForestWorld w(GetParam());
+        if (!w.available()) GTEST_SKIP() << "no PostgreSQL test server";
         w.setKind("Inf_pres", "DENSITE", c.kind);
         w.onMain("UPDATE Inf_pres SET DENSITE = ?", {c.value});
         w.setDictionary({pres("DENSITE", c.field)});
@@ -155,10 +161,11 @@ TEST(ForestTransfer, NumbersOfTheDispatchRow)
     }
 }
 
-TEST(ForestTransfer, InvoiceFillsForetrapOncePerReport)
+TEST_P(ForestTransferOn, InvoiceFillsForetrapOncePerReport)
 {
     if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
-    ForestWorld w;
+    ForestWorld w(GetParam());
+    if (!w.available()) GTEST_SKIP() << "no PostgreSQL test server";
     addSecondReport(w);
     // Five lines: three of report 1 (activity 2011), two of report 2 (activity 2010, listed first).
     addLine(w, "1", "2011", 1);
@@ -215,7 +222,7 @@ TEST(ForestTransfer, InvoiceFillsForetrapOncePerReport)
     EXPECT_TRUE(w.readBack("volstpre.dbf").isEmpty());
 }
 
-TEST(ForestTransfer, InvoiceAmountAndPermitCases)
+TEST_P(ForestTransferOn, InvoiceAmountAndPermitCases)
 {
     if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
     struct Case {
@@ -235,7 +242,8 @@ TEST(ForestTransfer, InvoiceAmountAndPermitCases)
          "Lucie Bérubé", "160.0", "N", ""},
     };
     for (const Case& c : cases) {
-        ForestWorld w;
+        ForestWorld w(GetParam());
+        if (!w.available()) GTEST_SKIP() << "no PostgreSQL test server";
         w.onMain("UPDATE constant SET NOM_RECL = ?", {QString::fromUtf8(c.nomRecl)});
         w.onMain("UPDATE Banque_f SET SUPERFICIE = 2.5, R_S = 0.5, TAUX = 100, R_P = 10, R_D = 20");
         w.onMain("UPDATE Inf_rap SET PAIE_DU = 'C', RESP_BAND = 'n'");
@@ -250,10 +258,11 @@ TEST(ForestTransfer, InvoiceAmountAndPermitCases)
     }
 }
 
-TEST(ForestTransfer, AFailingDictionaryRowIsReportedAndTheRecordKept)
+TEST_P(ForestTransferOn, AFailingDictionaryRowIsReportedAndTheRecordKept)
 {
     if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
-    ForestWorld w;
+    ForestWorld w(GetParam());
+    if (!w.available()) GTEST_SKIP() << "no PostgreSQL test server";
     w.setDictionary({pres("NOPE", "F_TEXTE"), pres("PLOT1", "PAS_LA"), pres("HAUT", "F_PETIT"), pres("PLOT1", "F_TEXTE")});
     QString error;
     QStringList memo;

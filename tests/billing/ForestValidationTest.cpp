@@ -16,9 +16,13 @@ QStringList block(const QString& noPresc, const QStringList& errors)
     return QStringList{"No. de prescription : " + noPresc} + errors + QStringList{"", ""};
 }
 
+// The main cases run on both engines.
+class ForestValidationOn : public testing::TestWithParam<ProvincialWorld::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ForestValidationOn, testing::ValuesIn(Engines), engineName);
+
 } // namespace
 
-TEST(ForestValidation, DispatchOfThreePrescriptions)
+TEST_P(ForestValidationOn, DispatchOfThreePrescriptions)
 {
     struct Case {
         const char* what;
@@ -32,7 +36,8 @@ TEST(ForestValidation, DispatchOfThreePrescriptions)
         {"warnings are not reported", "UPDATE Inf_prod SET NO_PROD = 'P999' WHERE ? <> ''", {}},
     };
     for (const Case& c : cases) {
-        ForestWorld w;
+        ForestWorld w(GetParam());
+        if (!w.available()) GTEST_SKIP() << "no PostgreSQL test server";
         w.copyPrescription(Second);
         w.copyPrescription(Third);
         if (*c.change) w.onMain(c.change, {Second});
@@ -47,9 +52,10 @@ TEST(ForestValidation, DispatchOfThreePrescriptions)
     }
 }
 
-TEST(ForestValidation, EachPrescriptionOnceWhateverTheDestination)
+TEST_P(ForestValidationOn, EachPrescriptionOnceWhateverTheDestination)
 {
-    ForestWorld w;
+    ForestWorld w(GetParam());
+    if (!w.available()) GTEST_SKIP() << "no PostgreSQL test server";
     // Two works lines: loaded for "Bureau" the dispatch has a row per line.
     w.onMain("INSERT INTO Banque_t (NO_PRESC, NO_LIGNE, CODE_INT, CLASSE_T, ENV_BUDGET) VALUES (?, '2', '103', '', 'AR-01')",
              {ProvincialWorld::NoPresc});
@@ -62,12 +68,13 @@ TEST(ForestValidation, EachPrescriptionOnceWhateverTheDestination)
     }
 }
 
-TEST(ForestValidation, InvoiceValidatesTheReportOfEachLine)
+TEST_P(ForestValidationOn, InvoiceValidatesTheReportOfEachLine)
 {
-    ForestWorld w;
+    ForestWorld w(GetParam());
+    if (!w.available()) GTEST_SKIP() << "no PostgreSQL test server";
     // A second invoiced line of the same report; both lines' technical rate is wrong.
-    w.onMain("CREATE TEMP TABLE copie AS SELECT * FROM Banque_f; UPDATE copie SET ID = NULL, NO_LIGNE = '2', "
-             "SUPERFICIE = 0; INSERT INTO Banque_f SELECT * FROM copie; DROP TABLE copie");
+    w.onMain("CREATE TEMP TABLE copie AS SELECT * FROM Banque_f; UPDATE copie SET NO_LIGNE = '2', SUPERFICIE = 0");
+    w.copyRows("Banque_f");
     ForestValidationResult clean = w.validateForest(w.invoice());
     EXPECT_EQ(clean.validated, 2);
     EXPECT_TRUE(clean.transferAllowed()) << clean.memo.join('|').toStdString();

@@ -1,13 +1,16 @@
 #include "ForestWorld.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 #include "DbfReadBack.h"
 #include "platform/DbfWriter.h"
 #include "platform/Messages.h"
 
-ForestWorld::ForestWorld()
+ForestWorld::ForestWorld(Engine engine) : TransferWorld(engine)
 {
+    if (!available()) return;
     const QVector<DbfField> extra = {{"F_PETIT", 'N', 4, 0}, {"F_ENTIER", 'N', 9, 0}, {"F_REEL", 'N', 10, 2},
                                      {"F_TEXTE", 'C', 20, 0}};
     for (const QString& name : ForestTransfer::fileNames()) {
@@ -29,12 +32,23 @@ void ForestWorld::copyPrescription(const QString& no)
     for (const Table& t : {Table{"Inf_pres", "", false}, Table{"Banque_t", "", true},
                            Table{"Demande", " AND NO_RAP = ''", true}, Table{"Pres_mem", "", true},
                            Table{"Presc_inv", "", true}}) {
-        onMain(QString("CREATE TEMP TABLE copie AS SELECT * FROM %1 WHERE NO_PRESC = ?%2").arg(t.name, t.where), {from});
+        onMain(QString("CREATE TEMP TABLE copie AS SELECT * FROM %1 WHERE 1 = 0").arg(t.name));
+        onMain(QString("INSERT INTO copie SELECT * FROM %1 WHERE NO_PRESC = ?%2").arg(t.name, t.where), {from});
         onMain("UPDATE copie SET NO_PRESC = ?", {no});
-        if (t.hasId) onMain("UPDATE copie SET ID = NULL");
-        onMain(QString("INSERT INTO %1 SELECT * FROM copie").arg(t.name));
-        onMain("DROP TABLE copie");
+        copyRows(t.name, t.hasId);
     }
+}
+
+void ForestWorld::copyRows(const QString& table, bool newId)
+{
+    // The columns named, so that the table's key gives the copies new numbers on either engine.
+    QSqlQuery q(main());
+    q.exec("SELECT * FROM copie WHERE 1 = 0");
+    QStringList columns;
+    for (int i = 0; i < q.record().count(); ++i)
+        if (!newId || q.record().fieldName(i).compare("ID", Qt::CaseInsensitive) != 0) columns << q.record().fieldName(i);
+    onMain(QString("INSERT INTO %1 (%2) SELECT %2 FROM copie").arg(table, columns.join(", ")));
+    onMain("DROP TABLE copie");
 }
 
 void ForestWorld::setDictionary(const QVector<ForestTransfer::DictionaryRow>& rows)

@@ -12,11 +12,14 @@
 
 class ForestWorld : public TransferWorld {
 public:
-    ForestWorld();
+    explicit ForestWorld(Engine engine = Engine::Sqlite);
 
     // Another prescription of the dispatch, a copy of the world's (its lines, plants, texts and
     // species rows) under the number no.
     void copyPrescription(const QString& no);
+    // The rows of the temporary table copie added to the table and copie dropped; newId: the
+    // copies take new numbers of the table's key ID.
+    void copyRows(const QString& table, bool newId = true);
     // Dict_champ_v replaced by these rows, in this stored order.
     void setDictionary(const QVector<ForestTransfer::DictionaryRow>& rows);
 

@@ -6,8 +6,9 @@
 #include "billing/AdministrativeTransfer.h"
 #include "platform/DbfWriter.h"
 
-TransferWorld::TransferWorld()
+TransferWorld::TransferWorld(Engine engine) : ProvincialWorld(engine)
 {
+    if (!available()) return;
     onMain("UPDATE Inf_prod SET NOM_PROD = 'Tremblay, Jean'");
     onMain("UPDATE Inf_prop SET FEUILLET = '21E05', ECHELLE = '1:20000', NO_PROP = '01'");
     onMain("UPDATE Inf_pres SET NO_ENVOI = ?, PNO_PARC = '12', PUNITE = '2.5'", {DispatchNo});

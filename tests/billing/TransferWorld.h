@@ -10,7 +10,7 @@
 
 class TransferWorld : public ProvincialWorld {
 public:
-    TransferWorld();
+    explicit TransferWorld(Engine engine = Engine::Sqlite);
 
     static inline const QString InvoiceNo = QStringLiteral("0101070001");   // adviser "07" at 5-6
     static inline const QString DispatchNo = QStringLiteral("0101070002");

@@ -37,16 +37,24 @@ TransferSelection invoice(const QString& number, const QVector<Line>& lines)
     return s;
 }
 
+// The works catalogue on SQLite or on the PostgreSQL test server (not available without one).
 struct GeomaticFixture {
-    TestSupport::SqliteDb main;
+    TestSupport::SqliteDb sqlite;
+    std::unique_ptr<TestSupport::PostgresDb> pg;
+    QSqlDatabase main;
     QTemporaryDir dir;
     std::unique_ptr<QgsVectorLayer> works;
 
-    GeomaticFixture()
+    explicit GeomaticFixture(bool postgres)
     {
+        if (postgres) {
+            pg = std::make_unique<TestSupport::PostgresDb>();
+            if (!pg->valid()) return;
+        }
+        main = postgres ? pg->db() : sqlite.db();
         QString error;
-        if (!MainSchema::ensure(main.db(), &error)) ADD_FAILURE() << error.toStdString();
-        QSqlQuery q(main.db());
+        if (!MainSchema::ensure(main, &error)) ADD_FAILURE() << error.toStdString();
+        QSqlQuery q(main);
         // 2011 bound by contract, 7600 not.
         if (!q.exec("INSERT INTO TRAVAUX (CODE_INT, CODE_ACT, CONTRAT_I) VALUES ('101', '2011', 'O'), ('102', '7600', 'N')"))
             ADD_FAILURE() << q.lastError().text().toStdString();
@@ -56,9 +64,15 @@ struct GeomaticFixture {
         works = std::make_unique<QgsVectorLayer>(path, "travaux.shp", "ogr");
         QDir(dir.path()).mkdir("out");
     }
+    bool available() const { return main.isValid(); }
     QString out() const { return QDir(dir.path()).filePath("out"); }
-    GeomaticTransfer geomatic(bool withLayer = true) const { return GeomaticTransfer(main.db(), withLayer ? works.get() : nullptr); }
+    GeomaticTransfer geomatic(bool withLayer = true) const { return GeomaticTransfer(main, withLayer ? works.get() : nullptr); }
 };
+
+// Both cases run on either engine: true for PostgreSQL.
+class GeomaticTransferOn : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Engines, GeomaticTransferOn, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Postgres" : "Sqlite"; });
 
 QStringList rowsOf(const QVector<Rejection>& rows)
 {
@@ -69,9 +83,10 @@ QStringList rowsOf(const QVector<Rejection>& rows)
 
 } // namespace
 
-TEST(GeomaticTransfer, ValidationListsTheContractLinesWithoutPolygon)
+TEST_P(GeomaticTransferOn, ValidationListsTheContractLinesWithoutPolygon)
 {
-    GeomaticFixture f;
+    GeomaticFixture f(GetParam());
+    if (!f.available()) GTEST_SKIP() << "no PostgreSQL test server";
     struct Case {
         const char* what;
         QVector<Line> lines;
@@ -116,9 +131,10 @@ TEST(GeomaticTransfer, ValidationListsTheContractLinesWithoutPolygon)
     }
 }
 
-TEST(GeomaticTransfer, ExportWritesEveryLinesPolygons)
+TEST_P(GeomaticTransferOn, ExportWritesEveryLinesPolygons)
 {
-    GeomaticFixture f;
+    GeomaticFixture f(GetParam());
+    if (!f.available()) GTEST_SKIP() << "no PostgreSQL test server";
     const QVector<Line> lines = {{"P1", "1", "2011", "W1"}, {"P1", "1", "2011", "W2"}, {"P2", "2", "7600", "W1"},
                                  {"P2", "2", "7600", ""}, {"P3", "1", "2011", "W404"}};
     GeomaticTransfer::Outcome o = f.geomatic().exportPolygons(invoice("2023070001", lines), f.out(), 32188);

@@ -23,6 +23,10 @@ void run(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
         return;
     }
     QSqlQuery q(db);
+    if (values.isEmpty()) { // run as it stands: PostgreSQL prepares no CREATE TABLE … AS
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " " << sql.toStdString();
+        return;
+    }
     ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " " << sql.toStdString();
     for (const QVariant& v : values) q.addBindValue(v);
     ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << " " << sql.toStdString();
@@ -46,12 +50,19 @@ QString messages(const QStringList& list)
     return out;
 }
 
-ProvincialWorld::ProvincialWorld()
+ProvincialWorld::ProvincialWorld(Engine engine)
     : folder_(dir_.filePath("SIGGA/Agence01")),
-      validationName_("valid_" + QUuid::createUuid().toString(QUuid::Id128))
+      validationName_("valid_" + QUuid::createUuid().toString(QUuid::Id128)),
+      engine_(engine)
 {
     QString error;
-    QSqlQuery(main()).exec("PRAGMA synchronous = OFF"); // test data: no need to wait for the disk
+    if (engine == Engine::Postgres) {
+        pg_ = std::make_unique<TestSupport::PostgresDb>();
+        available_ = pg_->valid();
+        if (!available_) return;
+    } else {
+        QSqlQuery(main()).exec("PRAGMA synchronous = OFF"); // test data: no need to wait for the disk
+    }
     EXPECT_TRUE(MainSchema::ensure(main(), &error)) << error.toStdString();
     const QSqlDatabase db = main();
     insert(db, "agence", {{"CODE", "01"}, {"PROGRAMME", "AR"}, {"CHEMIN_MRN", folder_}, {"NO_AGENCE", "123"},

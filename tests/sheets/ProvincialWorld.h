@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -18,10 +19,16 @@
 
 class ProvincialWorld {
 public:
-    ProvincialWorld();
+    // The main database on SQLite, or in a schema of the PostgreSQL test server.
+    enum class Engine { Sqlite, Postgres };
+    explicit ProvincialWorld(Engine engine = Engine::Sqlite);
     ~ProvincialWorld();
+    // False when the engine has no test server (PostgreSQL not configured): nothing is set up and
+    // the test skips.
+    bool available() const { return available_; }
+    Engine engine() const { return engine_; }
 
-    QSqlDatabase main() const { return mainDb_.db(); }
+    QSqlDatabase main() const { return pg_ ? pg_->db() : mainDb_.db(); }
     QString mainPath() const { return mainDb_.path(); }
     QSqlDatabase validation();          // a connection of the test's own on Sigga_valid.mdb
     QString folder() const { return folder_; }
@@ -61,11 +68,21 @@ public:
 private:
     QTemporaryDir dir_;
     TestSupport::SqliteDb mainDb_;
+    std::unique_ptr<TestSupport::PostgresDb> pg_;
+    Engine engine_;
+    bool available_ = true;
     QString folder_;
     QString validationName_;
     QString noPresc_ = NoPresc;
     QHash<QString, FieldKind> kinds_;
 };
+
+// The engines a test runs on, and its name's suffix.
+inline const ProvincialWorld::Engine Engines[] = {ProvincialWorld::Engine::Sqlite, ProvincialWorld::Engine::Postgres};
+inline std::string engineName(const testing::TestParamInfo<ProvincialWorld::Engine>& info)
+{
+    return info.param == ProvincialWorld::Engine::Sqlite ? "Sqlite" : "Postgres";
+}
 
 // "a\rb\r": each message followed by a carriage return, as the validators write them.
 QString messages(const QStringList& list);
