@@ -8,6 +8,7 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
+#include "platform/ServerConnection.h"
 
 using namespace DatasetImpl;
 
@@ -621,21 +622,30 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
     // On SQLite a transaction that reads before it writes could not take the write lock once
     // another workstation wrote meanwhile (its snapshot is stale: waiting would not help, the
     // engine refuses at once). It takes the lock at its start instead, waiting its turn.
+    const QSqlDriver* driver = conn.driver();
+    ServerConnection::reopenIfLost(driver);
     QSqlQuery begin(conn);
     const bool sqlite = conn.driverName() == QLatin1String("QSQLITE");
-    if (sqlite ? !begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : !conn.transaction())
+    if (sqlite ? !begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : !conn.transaction()) {
+        ServerConnection::throwIfLost(driver);
         throw DatasetError(QStringLiteral("Impossible de commencer une transaction : %1")
                                .arg(sqlite ? begin.lastError().text() : conn.lastError().text()));
+    }
     depth[name] = 1;
+    ServerConnection::setInTransaction(driver, true);
     try {
         fn();
     } catch (...) {
         depth.remove(name);
+        ServerConnection::setInTransaction(driver, false);
         conn.rollback();
+        ServerConnection::throwIfLost(driver);  // the whole transaction died with the connection
         throw;
     }
     depth.remove(name);
+    ServerConnection::setInTransaction(driver, false);
     if (!conn.commit()) {
+        ServerConnection::throwIfLost(driver, true);
         const QString message = conn.lastError().text();
         conn.rollback();
         throw DatasetError(QStringLiteral("Impossible d'enregistrer les modifications : %1").arg(message));

@@ -6,6 +6,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
+#include "platform/ServerConnection.h"
 
 namespace DatasetSql {
 
@@ -108,16 +109,23 @@ bool findParam(const QVariantMap& values, const QString& name, QVariant* value)
 
 void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
+    ServerConnection::reopenIfLost(query.driver());
     bool ok;
     if (values.isEmpty()) {
         ok = query.exec(sql);
     } else {
-        if (!query.prepare(sql)) throw DatasetError(engineMessage(query));
-        const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
-        for (const QVariant& v : values) query.addBindValue(toDb(postgres, v));
-        ok = query.exec();
+        // The server prepares the statement itself: a lost connection may show here already.
+        ok = query.prepare(sql);
+        if (ok) {
+            const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+            for (const QVariant& v : values) query.addBindValue(toDb(postgres, v));
+            ok = query.exec();
+        }
     }
-    if (!ok) throw DatasetError(engineMessage(query));
+    if (!ok) {
+        ServerConnection::throwIfLost(query.driver());
+        throw DatasetError(engineMessage(query));
+    }
 }
 
 void run(QSqlQuery& query, const QString& sql, const QVariantMap& values)

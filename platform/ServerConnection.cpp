@@ -1,0 +1,86 @@
+#include "platform/ServerConnection.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QString>
+
+#include "platform/Dataset.h"
+
+namespace ServerConnection {
+
+namespace {
+
+// One thread uses the database connections: the user interface's.
+QSet<QString> lostConnections;
+QSet<const QSqlDriver*> inTransactionOn;
+
+bool isServer(const QSqlDriver* driver) { return driver && driver->dbmsType() == QSqlDriver::PostgreSQL; }
+
+// The name of the connection that owns this driver; empty when none does.
+QString connectionOf(const QSqlDriver* driver)
+{
+    for (const QString& name : QSqlDatabase::connectionNames())
+        if (QSqlDatabase::database(name, false).driver() == driver) return name;
+    return {};
+}
+
+// The server driver reports itself closed as soon as its connection is gone (the engine's own
+// connection status), whatever the error a statement got: its error type is not reliable.
+bool gone(const QSqlDriver* driver) { return isServer(driver) && !driver->isOpen(); }
+
+bool reopen(const QString& name)
+{
+    if (name.isEmpty()) return false;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    db.close();
+    if (!db.open()) return false;
+    lostConnections.remove(name);
+    return true;
+}
+
+} // namespace
+
+void reopenIfLost(const QSqlDriver* driver)
+{
+    if (lostConnections.isEmpty() || !isServer(driver) || inTransactionOn.contains(driver)) return;
+    const QString name = connectionOf(driver);
+    if (!lostConnections.contains(name)) return;
+    if (driver->isOpen())
+        lostConnections.remove(name);  // opened again by its owner meanwhile
+    else
+        reopen(name);
+}
+
+void throwIfLost(const QSqlDriver* driver, bool atCommit)
+{
+    if (!gone(driver)) return;
+    const QString name = connectionOf(driver);
+    if (!name.isEmpty()) lostConnections.insert(name);
+    if (inTransactionOn.contains(driver))  // inTransaction reopens once the transaction has ended
+        throw DatasetError(message(false, atCommit).section('\n', 0, 0));
+    throw DatasetError(message(reopen(name), atCommit));
+}
+
+void setInTransaction(const QSqlDriver* driver, bool open)
+{
+    if (open)
+        inTransactionOn.insert(driver);
+    else
+        inTransactionOn.remove(driver);
+}
+
+QString message(bool reopened, bool atCommit)
+{
+    const QString cut =
+        atCommit ? QStringLiteral("La connexion au serveur de base de données a été perdue au moment d'enregistrer : "
+                                  "l'enregistrement a pu aboutir ou non. Vérifiez-le avant de recommencer.")
+                 : QStringLiteral("La connexion au serveur de base de données a été perdue : "
+                                  "l'opération en cours n'a pas été enregistrée.");
+    return cut + (reopened ? QStringLiteral("\nLa connexion est rétablie : vous pouvez enregistrer de nouveau.")
+                           : QStringLiteral("\nLe serveur ne répond pas pour l'instant. Vos modifications restent à "
+                                            "l'écran : enregistrez-les de nouveau quand le serveur sera revenu, "
+                                            "sans redémarrer le programme."));
+}
+
+} // namespace ServerConnection

@@ -1,0 +1,120 @@
+// A workstation whose server connection drops while a row is being edited: the save is refused
+// with a French message, the edit stays on screen and nothing reaches the server; once the server
+// answers again the same save goes through without restarting.
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/Dataset.h"
+
+namespace {
+
+void run(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+}
+
+} // namespace
+
+TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
+{
+    TestSupport::PostgresDb admin;
+    if (!admin.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+    // The workstation logs in as a role of its own, so that its logins can be refused for a while
+    // (the server "away") without touching the other tests' connections.
+    const QString role = "kaldo_poste_" + QString::number(QCoreApplication::applicationPid());
+    run(admin.db(), "DROP ROLE IF EXISTS " + role);
+    run(admin.db(), "CREATE ROLE " + role + " LOGIN");
+    run(admin.db(), "GRANT USAGE ON SCHEMA " + admin.schema() + " TO " + role);
+    run(admin.db(), "ALTER ROLE " + role + " SET search_path = " + admin.schema());
+    run(admin.db(), "CREATE TABLE Releve (ID serial PRIMARY KEY, NOM varchar(20))");
+    run(admin.db(), "INSERT INTO Releve (NOM) VALUES ('Avant')");
+    run(admin.db(), "GRANT SELECT, INSERT, UPDATE, DELETE ON Releve TO " + role);
+    run(admin.db(), "GRANT USAGE ON SEQUENCE releve_id_seq TO " + role);
+    auto stored = [&] {
+        QSqlQuery q(admin.db());
+        q.exec("SELECT NOM FROM Releve");
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    // Ends the workstation's server process and waits until it is gone.
+    auto dropWorkstation = [&] {
+        run(admin.db(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE usename = '" + role + "'");
+    };
+
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(admin.db(), "poste_coupe");
+        db.setUserName(role);
+        db.setPassword(QString());
+        ASSERT_TRUE(db.open());
+        Dataset ds(db);
+        ds.setSql("SELECT ID, NOM FROM Releve");
+        ds.open();
+
+        enum class Cut { BeforeSave, InsideSaveTransaction };
+        const struct {
+            const char* name;
+            Cut cut;
+            bool serverAway;  // logins refused until the second save
+            QString typed;
+            const char* told;
+        } cases[] = {
+            {"connection cut, server still there", Cut::BeforeSave, false, "Coupure", "La connexion est rétablie"},
+            {"server away for a while", Cut::BeforeSave, true, "Absence", "Le serveur ne répond pas"},
+            {"cut within the save's transaction", Cut::InsideSaveTransaction, false, "Transaction",
+             "La connexion est rétablie"},
+            {"away within the save's transaction", Cut::InsideSaveTransaction, true, "Longue", "Le serveur ne répond pas"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            bool cutPending = c.cut == Cut::InsideSaveTransaction;
+            ds.beforeWrite = nullptr;
+            if (cutPending) {
+                // A save with a rule that writes inside its transaction (as the owner numbering does).
+                ds.beforeWrite = [&](Dataset&) {
+                    execSql(db, "UPDATE Releve SET NOM = 'Partiel'");
+                    if (!cutPending) return;
+                    cutPending = false;
+                    if (c.serverAway) run(admin.db(), "ALTER ROLE " + role + " NOLOGIN");
+                    dropWorkstation();
+                };
+            }
+            ds.edit();
+            ds.field("NOM").setValue(c.typed);
+            if (c.cut == Cut::BeforeSave) {
+                if (c.serverAway) run(admin.db(), "ALTER ROLE " + role + " NOLOGIN");
+                dropWorkstation();
+            }
+            QString message;
+            try {
+                ds.post();
+            } catch (const DatasetError& e) {
+                message = e.text;
+            }
+            EXPECT_TRUE(message.startsWith("La connexion au serveur de base de données a été perdue : "
+                                           "l'opération en cours n'a pas été enregistrée."))
+                << message;
+            EXPECT_TRUE(message.contains(c.told)) << message;
+            EXPECT_TRUE(ds.isEditing()) << "the edit is not reported as saved";
+            EXPECT_EQ(ds.field("NOM").asString(), c.typed);
+            EXPECT_NE(stored(), c.typed);
+            EXPECT_NE(stored(), "Partiel") << "half a transaction reached the server";
+
+            // Still away: the next try says so again and loses nothing.
+            if (c.serverAway) {
+                EXPECT_THROW(ds.post(), DatasetError);
+                EXPECT_TRUE(ds.isEditing());
+                run(admin.db(), "ALTER ROLE " + role + " LOGIN");
+            }
+            EXPECT_TRUE(ds.post());
+            EXPECT_EQ(stored(), c.typed);
+            ds.refresh();
+            EXPECT_EQ(ds.field("NOM").asString(), c.typed);
+        }
+    }
+    QSqlDatabase::removeDatabase("poste_coupe");
+    run(admin.db(), "DROP TABLE Releve");
+    run(admin.db(), "DROP OWNED BY " + role);
+    run(admin.db(), "DROP ROLE " + role);
+}
