@@ -10,6 +10,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/ServerCopyIn.h"
 #include "shell/MainSchema.h"
 #include "shell/SchemaDefinition.h"
 
@@ -224,17 +225,6 @@ private:
 
 // ---- copy ----
 
-QString insertSql(const QSqlDatabase& server, const Table& t, int rows)
-{
-    QStringList columns;
-    for (const Column& c : t.columns) columns << DatasetSql::quoteTable(server, c.name);
-    const QString one = '(' + QStringList(QVector<QString>(t.columns.size(), QStringLiteral("?")).toList()).join(", ") + ')';
-    QStringList tuples;
-    for (int i = 0; i < rows; ++i) tuples << one;
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(DatasetSql::quoteTable(server, t.name), columns.join(", "), tuples.join(", "));
-}
-
 // Copies one table's rows in key order; answers the figures of the source side.
 TableFigures copyTable(const QSqlDatabase& source, const QSqlDatabase& server, const Table& t, const Options& options)
 {
@@ -251,32 +241,11 @@ TableFigures copyTable(const QSqlDatabase& source, const QSqlDatabase& server, c
     QSqlQuery read = run(source, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                      .arg(columns.join(", "), quotedSqlite(t.name), order.join(", ")));
     const int width = t.columns.size();
-    // Many rows per statement: one round trip to the server carries up to ~30 000 values.
-    const int batch = std::max(1, std::min(1000, 30000 / std::max(1, width)));
-    QSqlQuery insertFull(server);
-    if (!insertFull.prepare(insertSql(server, t, batch)))
-        throw DatasetError(QStringLiteral("Erreur de la base de données : %1").arg(insertFull.lastError().text()));
-
+    QStringList serverColumns;
+    for (const Column& c : t.columns) serverColumns << DatasetSql::quoteTable(server, c.name);
+    ServerCopyIn copy(server, DatasetSql::quoteTable(server, t.name), serverColumns);
+    const qlonglong progressEvery = 5000;
     Checksum sum;
-    QVector<QVariant> pending;
-    pending.reserve(batch * width);
-    auto flush = [&] {
-        const int rows = pending.size() / std::max(1, width);
-        if (rows == 0) return;
-        QSqlQuery partial(server);
-        QSqlQuery* q = &insertFull;
-        if (rows < batch) {
-            if (!partial.prepare(insertSql(server, t, rows)))
-                throw DatasetError(QStringLiteral("Erreur de la base de données : %1").arg(partial.lastError().text()));
-            q = &partial;
-        }
-        for (int i = 0; i < pending.size(); ++i) q->bindValue(i, pending.at(i));
-        if (!q->exec())
-            throw DatasetError(QStringLiteral("Copie de la table %1 : %2").arg(t.name, q->lastError().text()));
-        figures.sourceRows += rows;
-        pending.clear();
-        if (options.progress) options.progress(t.name, figures.sourceRows, rowsTotal);
-    };
     QVector<QVariant> row(width);
     while (read.next()) {
         for (int i = 0; i < width; ++i) {
@@ -293,10 +262,13 @@ TableFigures copyTable(const QSqlDatabase& source, const QSqlDatabase& server, c
             }
         }
         sum.add(row);
-        pending += row;
-        if (pending.size() >= batch * width) flush();
+        copy.addRow(row);
+        ++figures.sourceRows;
+        if (options.progress && figures.sourceRows % progressEvery == 0 && figures.sourceRows < rowsTotal)
+            options.progress(t.name, figures.sourceRows, rowsTotal);
     }
-    flush();
+    copy.finish();
+    if (options.progress && figures.sourceRows > 0) options.progress(t.name, figures.sourceRows, rowsTotal);
     figures.sourceChecksum = sum.hex();
     return figures;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Carries a main database from its SQLite file onto a PostgreSQL server database, for an agency
 // that moves from one workstation to several. The server's structure is made by the program's
-// own schema code; every table's rows are copied in key order with bound values; the server's
-// counters of integer keys are set past the copied keys; then every table's row count and a
-// checksum of its contents are compared on both sides. All of it is one transaction on the
-// server: a failure leaves the server database as it was.
+// own schema code; every table's rows are copied in key order, poured with COPY (values sent as
+// data, never pasted into SQL text); the server's counters of integer keys are set past the
+// copied keys; then every table's row count and a checksum of its contents are compared on both
+// sides. All of it is one transaction on the server: a failure leaves the server database as it
+// was.
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>

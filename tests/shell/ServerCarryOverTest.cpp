@@ -21,8 +21,9 @@ using TestSupport::SqliteDb;
 namespace {
 
 // A small main database with what goes wrong between the engines: quotes and accents, dates and
-// empty dates, yes/no columns, reals, a memo over several lines, the sector table, an integer key
-// whose highest number was deleted, and a column an older program added.
+// empty dates, yes/no columns, reals, a memo over several lines with tabs and backslashes, a text
+// "\N", the sector table, an integer key whose highest number was deleted, and a column an older
+// program added.
 void fill(const QSqlDatabase& db)
 {
     QString error;
@@ -38,10 +39,12 @@ void fill(const QSqlDatabase& db)
         execSql(db, "INSERT INTO agence (CODE, PROGRAMME, REGION_ADM, CONS_FOR, NEXT_PRESC) VALUES ('01', 'AR', '01', '07', 240015)");
         for (int i = 1; i <= 3; ++i)
             execSql(db, "INSERT INTO Inf_appel (NO_ACT, DATE_APPEL, DESCRIPTIO) VALUES ('0041', '2024-01-0' || :i, :d)",
-                    {{"i", i}, {"d", QStringLiteral("Appel n° %1\nrappeler « après » 17 h").arg(i)}});
+                    {{"i", i}, {"d", QStringLiteral("Appel n° %1\nrappeler « après » 17 h\tplan C:\\Lots\\N%1.pdf\r\n").arg(i)}});
         execSql(db, "DELETE FROM Inf_appel WHERE ID = 3");
         execSql(db, "ALTER TABLE Suivie_p ADD COLUMN \"Note ancienne\" TEXT");
         execSql(db, "INSERT INTO Suivie_p (ID_PROP, DATE_V, TRAV_A_F, \"Note ancienne\") VALUES ('LOT0000001', '2022-09-30', 1, 'à revoir')");
+        // A text that reads as the server's own mark of an empty value when poured in bulk.
+        execSql(db, "INSERT INTO Suivie_p (ID_PROP, DATE_V, TRAV_A_F, \"Note ancienne\") VALUES ('LOT0000001', '2022-10-01', 0, '\\N')");
     });
 }
 
@@ -93,7 +96,7 @@ TEST_F(ServerCarryOverTest, CopiesEveryCellAndSetsKeyCountersPastTheFile)
     EXPECT_EQ(queryValue(server.db(), "SELECT DATE_NAIS FROM Inf_prod WHERE NO_ACT = '0041'").toDate(), QDate(1961, 7, 14));
     EXPECT_TRUE(queryValue(server.db(), "SELECT DATE_NAIS FROM Inf_prod WHERE NO_ACT = '0042'").isNull());
     EXPECT_EQ(queryValue(server.db(), "SELECT COMPTEUR FROM SECTEUR WHERE SECTEUR = 'S1'").toInt(), 12);
-    EXPECT_EQ(queryValue(server.db(), "SELECT \"Note ancienne\" FROM Suivie_p").toString(), "à revoir");
+    EXPECT_EQ(queryValue(server.db(), "SELECT \"Note ancienne\" FROM Suivie_p WHERE TRAV_A_F = 1").toString(), "à revoir");
     EXPECT_EQ(MainSchema::version(server.db()), MainSchema::version(file.db()));
 
     // New rows on the server take keys past every key the file ever gave (3 was deleted).
