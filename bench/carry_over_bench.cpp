@@ -2,7 +2,7 @@
 // against the floor: a bare COPY … FROM STDIN of the same rows into the same tables, already made.
 // The server is the one of KALDO_TEST_PG_HOST, _PORT, _USER, _PASSWORD, _DB (scripts/
 // start-test-postgres.sh starts one); each run works in a schema of its own.
-//   build/bench/carry_over_bench --benchmark_filter=/2000/   (owner numbers stop at 9999: 9000 is the largest)
+//   build/bench/carry_over_bench --benchmark_filter=/2000/   (/20000/: about 200 MB of SQLite, 1 million rows)
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -110,7 +110,7 @@ void BM_CarryOver(benchmark::State& state)
     state.counters["rows"] = double(rows);
     state.counters["rows/s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CarryOver)->Arg(2000)->Arg(9000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CarryOver)->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The floor: the rows as the server itself writes them (COPY … TO STDOUT of a carried-over copy),
 // poured back with COPY … FROM STDIN into tables made beforehand.
@@ -169,7 +169,7 @@ void BM_CopyFloor(benchmark::State& state)
     state.counters["rows"] = double(rows);
     state.counters["rows/s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CopyFloor)->Arg(2000)->Arg(9000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CopyFloor)->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
