@@ -1,11 +1,14 @@
 // The key index of a layer (key → feature ids) and the attribute copy rule of new shapes.
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <qgsfeature.h>
 #include <qgsfeatureiterator.h>
 #include <qgsgeometry.h>
+#include <qgsvectorfilewriter.h>
 #include <qgsvectorlayer.h>
+#include <qgsvectorlayerfeatureiterator.h>
 
 #include "MapFixtures.h"
 #include "map/CopyRule.h"
@@ -66,6 +69,66 @@ TEST(KeyIndex, NumericKeysReadAsTheirText)
     EXPECT_EQ(KeyIndex::build(&layer, "CLE").ids("23051").size(), 1);
     EXPECT_EQ(KeyIndex::build(&layer, "N").ids("7").size(), 1);
     EXPECT_EQ(KeyIndex::keyText(QVariant(2.5)), "2.5");
+}
+
+TEST(KeyIndex, ShapefileKeysReadAsTheMapLibraryReadsThem)
+{
+    // Keys with accents in each code page a works layer may come in, and layers whose rows the map
+    // library shows otherwise than the file holds them (filtered, edited): the index of the layer
+    // must equal the one read feature by feature through the map library.
+    const QStringList keys{"A1", "L'ÎLE", "A1", "", "ÉRABLIÈRE ", "B2"};
+    const struct {
+        const char* name;
+        const char* encoding;
+        bool dropCpg;     // a file whose code page is declared nowhere
+        const char* subset;
+        bool edited;      // a key changed in the edit buffer, not saved
+    } cases[] = {
+        {"UTF-8", "UTF-8", false, "", false},
+        {"Windows-1252", "windows-1252", false, "", false},
+        {"code page declared nowhere", "windows-1252", true, "", false},
+        {"filtered", "UTF-8", false, "\"NOM\" <> 'x'", false},
+        {"being edited", "windows-1252", false, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QgsVectorLayer memory("Polygon?crs=EPSG:32188&field=ID_TRAVAUX:string(15)&field=NOM:string(5)", "m", "memory");
+        QgsFeatureList features;
+        for (int i = 0; i < keys.size(); ++i) {
+            QgsFeature f(memory.fields());
+            f.setGeometry(QgsGeometry::fromRect(QgsRectangle(10 * i, 0, 10 * i + 9, 9)));
+            f.setAttributes(QgsAttributes(QVector<QVariant>{keys.at(i), i == 2 ? "x" : "y"}));
+            features << f;
+        }
+        memory.dataProvider()->addFeatures(features);
+        QgsVectorFileWriter::SaveVectorOptions options;
+        options.driverName = "ESRI Shapefile";
+        options.fileEncoding = c.encoding;
+        const QString path = dir.filePath("travaux.shp");
+        ASSERT_EQ(QgsVectorFileWriter::writeAsVectorFormatV3(&memory, path, memory.transformContext(), options),
+                  QgsVectorFileWriter::NoError);
+        if (c.dropCpg) {
+            // No .cpg and no language driver byte in the dBASE header: OGR hands the bytes over as they are.
+            ASSERT_TRUE(QFile::remove(dir.filePath("travaux.cpg")));
+            QFile dbf(dir.filePath("travaux.dbf"));
+            ASSERT_TRUE(dbf.open(QIODevice::ReadWrite) && dbf.seek(29) && dbf.putChar(0));
+        }
+        QgsVectorLayer layer(path, "travaux.shp", "ogr");
+        ASSERT_TRUE(layer.isValid());
+        if (*c.subset) ASSERT_TRUE(layer.setSubsetString(c.subset));
+        if (c.edited) {
+            ASSERT_TRUE(layer.startEditing());
+            ASSERT_TRUE(layer.changeAttributeValue(5, 0, "C3"));
+        }
+        QgsVectorLayerFeatureSource source(&layer);
+        const KeyIndex expected = KeyIndex::build(source, 0, "ID_TRAVAUX");
+        const KeyIndex index = KeyIndex::build(&layer, "ID_TRAVAUX");
+        EXPECT_EQ(index.size(), expected.size());
+        for (const QString& key : QStringList{"A1", "L'ÎLE", "", "ÉRABLIÈRE", "B2", "C3"})
+            EXPECT_EQ(index.ids(key), expected.ids(key)) << key.toStdString();
+        if (c.edited) layer.rollBack();
+    }
 }
 
 TEST(CopyRule, FirstFieldEmptyOthersByName)
