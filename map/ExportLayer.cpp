@@ -90,6 +90,7 @@ bool ExportLayer::save(QString* error)
     }
 
     const QgsFields fields = toFields(fields_);
+    cut_.clear();
     QHash<QString, int> columns; // value name → field, looked up once per name rather than per line
     QgsFeatureList features;
     features.reserve(pending_.size());
@@ -111,7 +112,17 @@ bool ExportLayer::save(QString* error)
         for (auto v = p.values.cbegin(); v != p.values.cend(); ++v) {
             auto column = columns.constFind(v.key());
             if (column == columns.constEnd()) column = columns.insert(v.key(), fields.lookupField(v.key()));
-            if (column.value() >= 0) feature.setAttribute(column.value(), v.value());
+            if (column.value() < 0) continue;
+            // A text longer than its field is cut to the field, as a dBASE table holds it (a works
+            // code of the catalogue may be longer than the recipients' field), and told.
+            const int width = fields_.at(column.value()).kind == ExportFieldSets::Kind::Character
+                                  ? fields_.at(column.value()).width : 0;
+            if (width > 0 && v.value().type() == QVariant::String && v.value().toString().size() > width) {
+                feature.setAttribute(column.value(), v.value().toString().left(width));
+                ++cut_[v.key()];
+            } else {
+                feature.setAttribute(column.value(), v.value());
+            }
         }
         features << feature;
     }
@@ -137,4 +148,16 @@ bool ExportLayer::save(QString* error)
         writer.reset(); // closes the files
         return true;
     }, error);
+}
+
+QString ExportLayer::cutNotice() const
+{
+    if (cut_.isEmpty()) return {};
+    QStringList parts;
+    int total = 0;
+    for (auto it = cut_.cbegin(); it != cut_.cend(); ++it) {
+        parts << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
+        total += it.value();
+    }
+    return QStringLiteral("%1 texte(s) coupé(s) à la largeur de leur champ : %2.").arg(total).arg(parts.join(QStringLiteral(", ")));
 }

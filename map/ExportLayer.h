@@ -4,6 +4,7 @@
 // from a source layer by feature id and read in one pass when the file is written, and the file
 // is written once, to a staging name, then put in place: a failed export leaves the previous file
 // whole. The header stays free of the map library's headers.
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 #include <QVector>
@@ -29,6 +30,9 @@ public:
     // Writes the file. False, with a French reason, when it cannot be written or a source
     // polygon has gone; the previous file then stays as it was.
     bool save(QString* error);
+    // After a save: how many texts were cut to their field's width, by field ("" when none), in
+    // French, for the closing message.
+    QString cutNotice() const;
 
 private:
     struct Pending {
@@ -41,4 +45,5 @@ private:
     QVector<ExportFieldSets::Field> fields_;
     int epsg_;
     QVector<Pending> pending_;
+    QMap<QString, int> cut_; // field → texts cut to its width by the last save
 };

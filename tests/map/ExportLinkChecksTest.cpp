@@ -185,6 +185,35 @@ TEST(LinkChecks, OutsideReadersSeeThePlantsDatesAndAccents)
     EXPECT_EQ(lines.first().value("CODE_TR").toDouble(), 310.0);
 }
 
+TEST(ExportLayer, LongTextsCutToTheirFieldAndTold)
+{
+    // A catalogue's works code of six characters in the five of CO_TRAV, an accented species name
+    // of nine in the six of GR_ESS: the file is written with the texts cut, and the cuts counted.
+    WorksLayer works;
+    QTemporaryDir out;
+    const struct {
+        const char* version;
+        const char* field;
+        QString value;
+        QString stored;
+    } cases[] = {
+        {"GAS", "CO_TRAV", "TP-MAR", "TP-MA"},
+        {"MRN", "GR_ESS", QStringLiteral("ÉRABLIÈRE"), QStringLiteral("ÉRABLI")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        ExportLayer layer(out.path(), c.version, ExportFieldSets::works(c.version), 32188);
+        layer.add(works.layer.get(), 0, {{c.field, c.value}});
+        layer.add(works.layer.get(), 1, {{c.field, c.stored}});
+        QString error;
+        ASSERT_TRUE(layer.save(&error)) << error;
+        EXPECT_EQ(layer.cutNotice(), QStringLiteral("1 texte(s) coupé(s) à la largeur de leur champ : %1 (1).").arg(c.field));
+        const QList<QVariantMap> rows = ExportReadBack::dbfread(QDir(out.path()).filePath(QStringLiteral("Export_%1.dbf").arg(c.version)), &error);
+        ASSERT_EQ(rows.size(), 2) << error;
+        for (const QVariantMap& row : rows) EXPECT_EQ(row.value(c.field).toString(), c.stored);
+    }
+}
+
 TEST(ExportLayer, FailedWriteKeepsThePreviousFile)
 {
     WorksLayer works;
