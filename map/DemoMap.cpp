@@ -102,8 +102,11 @@ bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error)
     if (!select(db, QStringLiteral("SELECT ID_PROP, NO_ACT, NO_PROP FROM Inf_prop ORDER BY NO_ACT, NO_PROP, ID_PROP"), &lots, error)
         || !select(db, QStringLiteral("SELECT ID_PEUP, ID_PROP, NO_PEUP FROM Inf_peup ORDER BY ID_PROP, NO_PEUP, ID_PEUP"), &stands, error)
         || !select(db, QStringLiteral("SELECT NO_PRESC, ID_PROP FROM Inf_pres ORDER BY NO_PRESC"), &prescriptions, error)
-        || !select(db, QStringLiteral("SELECT DISTINCT ID_ARC, NO_PRESC FROM Banque_f WHERE ID_ARC IS NOT NULL AND ID_ARC <> '' "
-                                      "ORDER BY NO_PRESC, ID_ARC"), &works, error))
+        // The works of the current year and those of closed years, so that the yearly exports of
+        // the archive find their polygons too.
+        || !select(db, QStringLiteral("SELECT DISTINCT ID_ARC, NO_PRESC FROM (SELECT ID_ARC, NO_PRESC FROM Banque_f "
+                                      "UNION ALL SELECT ID_ARC, NO_PRESC FROM Banque_h) W "
+                                      "WHERE ID_ARC IS NOT NULL AND ID_ARC <> '' ORDER BY NO_PRESC, ID_ARC"), &works, error))
         return false;
 
     QHash<QString, QgsRectangle> lotRect;

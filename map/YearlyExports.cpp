@@ -42,8 +42,6 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantMap& val
     return q;
 }
 
-QString text(const QSqlQuery& q, int i) { return q.value(i).toString(); }
-
 QDate dateOf(const QVariant& value)
 {
     if (value.type() == QVariant::Date || value.type() == QVariant::DateTime) return value.toDate();
@@ -124,6 +122,8 @@ YearlyExports::Outcome YearlyExports::write(const QString& id, const QVector<Exp
     o.written = true;
     o.message = QStringLiteral("Fichier %1 créé : %2 ligne(s) exportée(s), %3 ligne(s) sans polygone.")
                     .arg(QDir::toNativeSeparators(o.path)).arg(o.exported).arg(o.skipped);
+    const QString cut = layer.cutNotice();
+    if (!cut.isEmpty()) o.message += QLatin1Char(' ') + cut;
     return o;
 }
 
@@ -251,15 +251,17 @@ YearlyExports::Outcome YearlyExports::ministry(const QString& year, const QStrin
         QStringList report{QStringLiteral("No de prescription;No. de rapport;Code d'activité;Code de travail")};
 
         // The adviser comes from the agency row of the code; a code with several rows (one per
-        // programme) must not repeat the works lines.
+        // programme) must not repeat the works lines. A municipality names its agency by the
+        // code's two characters, followed or not by the agency's name ("01 Vallée-Verte"), as
+        // every other agency lookup reads it.
         const Rows found = rows("SELECT R.DATE_EXC, R.NO_PRESC, R.NO_RAP, H.ID_ARC, H.CODE_ACT, H.CODE_TRAV, T.CONTRAT_I, "
                                 "T.GROUPE, H.ENV_BUDGET, H.TEX_TEG, H.SUPERFICIE, P.NOM_P, P.AGE, R.VOL_INTB, M.AGENCE, "
-                                "(SELECT MIN(A.CONS_FOR) FROM agence A WHERE A.CODE = M.AGENCE) "
+                                "(SELECT MIN(A.CONS_FOR) FROM agence A WHERE A.CODE = substr(M.AGENCE, 1, 2)) "
                                 "FROM Banque_h H, Inf_rap R, Inf_pres P, TRAVAUX T, Inf_prop L, Municipa M "
                                 "WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP AND H.NO_PRESC = P.NO_PRESC "
                                 "AND L.ID_PROP = P.ID_PROP AND M.CODE_MUNIC = L.MUNICIP AND H.CODE_INT = T.CODE_INT "
-                                "AND EXISTS (SELECT 1 FROM agence A WHERE A.CODE = M.AGENCE) "
-                                "AND M.AGENCE = :agency AND H.ETAT = :yy ORDER BY H.ID",
+                                "AND EXISTS (SELECT 1 FROM agence A WHERE A.CODE = substr(M.AGENCE, 1, 2)) "
+                                "AND substr(M.AGENCE, 1, 2) = :agency AND H.ETAT = :yy ORDER BY H.ID",
                                 {{"agency", code}, {"yy", yy(year)}}, 16);
         LinkChecks checks(c_.works, c_.stands);
         bool allowed = true;

@@ -1,5 +1,5 @@
 // The demonstration map: shapefiles keyed by the demonstration records, opening with their roles,
-// and GPS surveys that import onto the first lot.
+// GPS surveys that import onto the first lot, and closed-year works that the yearly exports find.
 #include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -9,11 +9,14 @@
 #include <qgsgeometry.h>
 #include <qgsvectorlayer.h>
 
+#include "ExportReadBack.h"
 #include "TestSupport.h"
 #include "map/ConfigGis.h"
 #include "map/DemoMap.h"
 #include "map/GpsImport.h"
 #include "map/MapWorkspace.h"
+#include "map/YearlyExports.h"
+#include "shell/DemoData.h"
 #include "shell/Global_v.h"
 
 namespace {
@@ -45,6 +48,7 @@ TEST(DemoMap, LayersFollowTheRecordsAndOpenWithTheirRoles)
     exec(db, "CREATE TABLE Inf_peup (ID_PEUP TEXT, ID_PROP TEXT, NO_PEUP TEXT)");
     exec(db, "CREATE TABLE Inf_pres (NO_PRESC TEXT, ID_PROP TEXT)");
     exec(db, "CREATE TABLE Banque_f (ID_ARC TEXT, NO_PRESC TEXT)");
+    exec(db, "CREATE TABLE Banque_h (ID_ARC TEXT, NO_PRESC TEXT)");
     const QList<QVariantList> lots{{"L'Heureux1", "0001", "1"}, {"LOT0000002", "0001", "2"}, {"LOT0000003", "0002", "1"}};
     for (const QVariantList& lot : lots) exec(db, "INSERT INTO Inf_prop VALUES (?, ?, ?)", lot);
     for (const QVariantList& stand : QList<QVariantList>{{"PEUP00001A", "L'Heureux1", "1"}, {"PEUP00001B", "L'Heureux1", "2"},
@@ -55,6 +59,8 @@ TEST(DemoMap, LayersFollowTheRecordsAndOpenWithTheirRoles)
     for (const QVariantList& work : QList<QVariantList>{{"ARC1", "0303301230001"}, {"ARC1", "0303301230001"},
                                                        {"ARC2", "0303301230001"}, {"", "0303301230002"}})
         exec(db, "INSERT INTO Banque_f VALUES (?, ?)", work);
+    // A work of a closed year is drawn too: the yearly exports look its polygon up.
+    exec(db, "INSERT INTO Banque_h VALUES (?, ?)", {"ARC3", "0303301230002"});
 
     QTemporaryDir root;
     QString error;
@@ -78,7 +84,8 @@ TEST(DemoMap, LayersFollowTheRecordsAndOpenWithTheirRoles)
     EXPECT_EQ(lotShapes.size(), 3);
     EXPECT_EQ(standShapes.size(), 3);
     EXPECT_EQ(parcelShapes.size(), 2);
-    EXPECT_EQ(QSet<QString>(workShapes.keyBegin(), workShapes.keyEnd()), (QSet<QString>{"ARC1", "ARC2"}));
+    EXPECT_EQ(QSet<QString>(workShapes.keyBegin(), workShapes.keyEnd()), (QSet<QString>{"ARC1", "ARC2", "ARC3"}));
+    EXPECT_TRUE(parcelShapes["0303301230002"].contains(workShapes["ARC3"]));
     // Each piece lies inside what it belongs to, and lots do not overlap.
     EXPECT_TRUE(lotShapes["L'Heureux1"].contains(standShapes["PEUP00001B"]));
     EXPECT_TRUE(lotShapes["LOT0000002"].contains(standShapes["PEUP00002A"]));
@@ -101,6 +108,7 @@ TEST(DemoMap, GpsSurveysImportOntoTheFirstLot)
     exec(db, "CREATE TABLE Inf_peup (ID_PEUP TEXT, ID_PROP TEXT, NO_PEUP TEXT)");
     exec(db, "CREATE TABLE Inf_pres (NO_PRESC TEXT, ID_PROP TEXT)");
     exec(db, "CREATE TABLE Banque_f (ID_ARC TEXT, NO_PRESC TEXT)");
+    exec(db, "CREATE TABLE Banque_h (ID_ARC TEXT, NO_PRESC TEXT)");
     exec(db, "INSERT INTO Inf_prop VALUES (?, ?, ?)", {"LOT0000001", "0001", "1"});
     QTemporaryDir root;
     QString error;
@@ -132,4 +140,65 @@ TEST(DemoMap, GpsSurveysImportOntoTheFirstLot)
         EXPECT_LT(corners.value("002").distance(QgsGeometry::fromPointXY(QgsPointXY(lot.boundingBox().xMaximum(), lot.boundingBox().yMaximum()))), 0.01);
         QFile::remove(QDir(request.projectFolder).filePath("FileOut.txt"));
     }
+}
+
+TEST(DemoMap, YearlyExportsOfTheArchiveWritePolygons)
+{
+    // A new user's first try: the demonstration root as the tool makes it, its map opened, and the
+    // works exports of the closed year (2022) run over it.
+    QTemporaryDir root;
+    DemoData::Options options;
+    options.owners = 20;
+    options.dataRoot = root.path();
+    QString error;
+    ASSERT_TRUE(DemoData::createDataRoot(options, &error)) << error;
+    const QString connection = QStringLiteral("demo_yearly_exports");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+        db.setDatabaseName(QDir(root.path()).filePath("MDB/DataKaldo.mdb"));
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(DemoMap::create(root.path(), db, &error)) << error;
+        Global_v::reset();
+        MapWorkspace workspace;
+        ASSERT_TRUE(workspace.openProject(QDir(root.path()).filePath("Projet/Defaut.ttkgp"), &error)) << error;
+        workspace.findLayers();
+
+        // The agency with the most closed lines, as its ministry menu item is captioned.
+        QSqlQuery busiest(db);
+        ASSERT_TRUE(busiest.exec("SELECT M.AGENCE FROM Banque_h H JOIN Inf_pres P ON P.NO_PRESC = H.NO_PRESC "
+                                 "JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP JOIN Municipa M ON M.CODE_MUNIC = L.MUNICIP "
+                                 "GROUP BY M.AGENCE ORDER BY COUNT(*) DESC, M.AGENCE"));
+        ASSERT_TRUE(busiest.next());
+        const QString agencyCaption = busiest.value(0).toString() + QStringLiteral(" - Agence");
+
+        YearlyExports::Context context;
+        context.db = db;
+        context.folder = root.path();
+        context.works = workspace.vectorLayer(Global_v::Layer_travaux);
+        context.stands = workspace.vectorLayer(Global_v::Layer_peuplement);
+        context.epsg = 32188;
+        QList<QUrl> opened;
+        context.openUrl = [&](const QUrl& url) { opened << url; };
+        YearlyExports exports(context);
+        const struct {
+            const char* name;
+            std::function<YearlyExports::Outcome()> run;
+        } cases[] = {
+            {"first agency's works", [&] { return exports.worksFirstAgency("2022"); }},
+            {"second agency's works", [&] { return exports.worksSecondAgency("2022"); }},
+            {"ministry", [&] { return exports.ministry("2022", agencyCaption); }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const YearlyExports::Outcome o = c.run();
+            ASSERT_TRUE(o.written) << o.message.toStdString();
+            EXPECT_GT(o.exported, 0);
+            EXPECT_EQ(o.skipped, 0) << o.message.toStdString();
+            const ExportReadBack::Table table = ExportReadBack::ogr(o.path);
+            EXPECT_TRUE(table.error.isEmpty()) << table.error.toStdString();
+            EXPECT_EQ(table.rows.size(), o.exported); // one polygon per demonstration work
+        }
+        EXPECT_TRUE(opened.isEmpty()); // the ministry's validation passed
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
