@@ -2,6 +2,9 @@
 // 60 000 lots: a click on a stand (press handler, pick, role, lookups, docking) and a key search,
 // each the worst of 50 random ones; and a printed view at 1:15 000 with one parcel in the print
 // layer written as JPEG, over a bare parallel render of the same layers saved the same way.
+#include <algorithm>
+#include <vector>
+
 #include <QAction>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -132,7 +135,9 @@ struct Fixture {
         window->FindLayers();
         window->SelectLayer("Peuplements.shp");
         window->B_select->setChecked(true);
-        workspace->canvas()->setCenter(standCentre(0));
+        // A hidden canvas has no extent until it is given one, as a project opened gives it.
+        const QgsPointXY first = standCentre(0);
+        workspace->canvas()->setExtent(QgsRectangle(first.x() - 500, first.y() - 500, first.x() + 500, first.y() + 500));
         workspace->canvas()->zoomScale(5000);
     }
 };
@@ -183,46 +188,86 @@ void FindTheFeatureOnIdPeup(benchmark::State& state)
     state.counters["worst_ms"] = worst;
 }
 
-// The printed view against a bare job: both ways in turn, so that a busy machine weighs on both.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The printed view against a bare job of the same layers, extent and size. The first render
+// opens fonts, the labelling engine and the layer sources, so both ways are warmed up first;
+// then each is the median of its runs, taken in turn (the order swapped every run) so that a
+// busy machine weighs on both.
 void PrintedViewOverBare(benchmark::State& state)
 {
+    constexpr int WarmUps = 3, Runs = 15;
     Fixture& f = fixture();
     MapWorkspace* workspace = f.window->mapWorkspace();
     const QString printed = f.dir.filePath("printed.jpg"), bare = f.dir.filePath("bare.jpg");
     const QScreen* screen = QGuiApplication::primaryScreen();
-    double program = 0, plain = 0;
-    for (auto _ : state) {
-        workspace->canvas()->setCenter(standCentre(Side * 150 + 150));
+    const QgsPointXY centre = standCentre(Side * 150 + 150);
+    const auto printedView = [&] {
+        workspace->canvas()->setCenter(centre);
         QElapsedTimer timer;
         timer.start();
         f.window->SetMapScale(15000, "240001", "Parcelles.shp", {}, true);
         f.window->ExportViewToBmp(printed);
-        program += timer.nsecsElapsed();
-
+        return timer.nsecsElapsed() / 1e6;
+    };
+    // The bare job renders what the printed view shows: run while the print layer is there.
+    const auto bareJob = [&] {
         QgsMapSettings settings = workspace->viewSettings();
         const QSize size = screen->size();
         const double dpi = screen->logicalDotsPerInch(), perPixel = 15000 / (dpi / 0.0254);
-        const QgsPointXY c = workspace->canvas()->center();
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         settings.setOutputSize(size);
         settings.setOutputDpi(dpi);
-        settings.setExtent(QgsRectangle(c.x() - size.width() * perPixel / 2, c.y() - size.height() * perPixel / 2,
-                                        c.x() + size.width() * perPixel / 2, c.y() + size.height() * perPixel / 2));
+        settings.setExtent(QgsRectangle(centre.x() - size.width() * perPixel / 2, centre.y() - size.height() * perPixel / 2,
+                                        centre.x() + size.width() * perPixel / 2, centre.y() + size.height() * perPixel / 2));
         QgsMapRendererParallelJob job(settings);
         job.start();
         job.waitForFinished();
         job.renderedImage().save(bare, "JPG", 90);
-        plain += timer.nsecsElapsed();
-        f.window->AfterPrint(true);
+        return timer.nsecsElapsed() / 1e6;
+    };
+    std::vector<double> program, plain;
+    for (auto _ : state) {
+        program.clear();
+        plain.clear();
+        for (int run = 0; run < WarmUps + Runs; ++run) {
+            double p = 0, b = 0;
+            if (run % 2 == 0) {
+                p = printedView();
+                b = bareJob();
+            } else {
+                f.window->SetMapScale(15000, "240001", "Parcelles.shp", {}, true);
+                b = bareJob();
+                f.window->AfterPrint(true);
+                p = printedView();
+            }
+            f.window->AfterPrint(true);
+            if (run < WarmUps) continue;
+            program.push_back(p);
+            plain.push_back(b);
+        }
     }
-    state.counters["ratio"] = plain > 0 ? program / plain : 0;
+    // A blank picture would make the ratio meaningless: the share of dark pixels shows it drew.
+    const QImage drawn(printed);
+    int dark = 0;
+    for (int y = 0; y < drawn.height(); y += 4)
+        for (int x = 0; x < drawn.width(); x += 4) dark += qGray(drawn.pixel(x, y)) < 128;
+    state.counters["dark_share"] = drawn.isNull() ? 0 : dark / double((drawn.width() / 4 + 1) * (drawn.height() / 4 + 1));
+    state.counters["program_ms"] = median(program);
+    state.counters["bare_ms"] = median(plain);
+    state.counters["ratio"] = median(plain) > 0 ? median(program) / median(plain) : 0;
 }
 
 } // namespace
 
 BENCHMARK(ClickOnAStand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(FindTheFeatureOnIdPeup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(PrintedViewOverBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(PrintedViewOverBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -1,10 +1,14 @@
 #include "map/MapPrint.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <qgsexpression.h>
 #include <qgsfeatureiterator.h>
@@ -154,31 +158,94 @@ QImage render(const QgsMapSettings& view, const QgsPointXY& centre, double scale
 
 bool saveJpeg(const QImage& image, const QString& file, QString* error)
 {
-    QSaveFile out(file);
-    if (image.isNull() || !out.open(QIODevice::WriteOnly) || !image.save(&out, "JPG", 90) || !out.commit()) {
-        if (error) *error = QStringLiteral("L'image %1 ne peut pas être écrite : %2").arg(Paths::native(file), out.errorString());
+    const auto fail = [&](const QString& reason) {
+        if (error) *error = QStringLiteral("L'image %1 ne peut pas être écrite : %2").arg(Paths::native(file), reason);
         return false;
-    }
+    };
+    if (image.isNull()) return fail(QStringLiteral("l'image est vide."));
+    // Written beside the old image and renamed over it once complete, so the old one stays until
+    // then. Not synced to disk: the image is made again by the next print, and a sync costs more
+    // than the encoding.
+    QTemporaryFile out(file + QStringLiteral(".XXXXXX"));
+    if (!out.open()) return fail(out.errorString());
+    // Read by the other workstations as the old image was.
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther;
+    out.setPermissions(QFileInfo::exists(file) ? QFile::permissions(file) : shared);
+    if (!image.save(&out, "JPG", 90) || !out.flush()) return fail(out.errorString());
+    out.close();
+    // rename() replaces the target in one step.
+    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData()) != 0)
+        return fail(QStringLiteral("l'ancienne image ne peut pas être remplacée (est-elle ouverte dans un autre programme ?)."));
+    out.setAutoRemove(false);
     return true;
 }
 
-QImage legendImage(MapWorkspace& workspace)
+QImage legendImage(MapWorkspace& workspace, const QSizeF& boxMm)
 {
     QgsLegendModel model(workspace.project()->layerTreeRoot());
     QgsLegendSettings settings;
     QgsLegendRenderer renderer(&model, settings);
-    const double dotsPerMm = 96 / 25.4;
-    const QSizeF size = renderer.minimumSize(); // millimetres
-    QImage image(qMax(1, qCeil(size.width() * dotsPerMm)), qMax(1, qCeil(size.height() * dotsPerMm)), QImage::Format_RGB32);
+    const QSizeF legendMm = renderer.minimumSize();
+    const bool boxed = boxMm.width() > 0 && boxMm.height() > 0;
+    // On paper the legend needs the printer's fineness; on screen the screen's.
+    const double dotsPerMm = (boxed ? 300 : 96) / 25.4;
+    // In a box: its proportions, the legend at its own size at the top left, smaller only when
+    // it would not fit, so that a template fitting the picture to the box prints it as drawn.
+    const double shrink = boxed ? qMin(1.0, qMin(boxMm.width() / legendMm.width(), boxMm.height() / legendMm.height())) : 1;
+    const QSizeF pictureMm = boxed ? boxMm : legendMm;
+    QImage image(qMax(1, qCeil(pictureMm.width() * dotsPerMm)), qMax(1, qCeil(pictureMm.height() * dotsPerMm)),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dotsPerMm * 1000));
+    image.setDotsPerMeterY(qRound(dotsPerMm * 1000));
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(shrink, shrink);
     QgsRenderContext context = QgsRenderContext::fromQPainter(&painter);
     context.setScaleFactor(dotsPerMm);
     context.setFlag(Qgis::RenderContextFlag::Antialiasing, true);
-    renderer.drawLegend(context);
+    {
+        // The legend draws in millimetres.
+        QgsScopedRenderContextScaleToMm millimetres(context);
+        renderer.drawLegend(context);
+    }
     painter.end();
     return image;
+}
+
+namespace {
+
+// A template's length ("5.70cm") in millimetres; 0 when it cannot be read.
+double millimetres(const QString& length)
+{
+    static const QList<QPair<QString, double>> units = {
+        {QStringLiteral("mm"), 1}, {QStringLiteral("cm"), 10}, {QStringLiteral("in"), 25.4}, {QStringLiteral("pt"), 25.4 / 72}};
+    for (const auto& unit : units)
+        if (length.endsWith(unit.first)) {
+            bool ok = false;
+            const double value = length.chopped(unit.first.size()).trimmed().toDouble(&ok);
+            return ok && value > 0 ? value * unit.second : 0;
+        }
+    return 0;
+}
+
+} // namespace
+
+QSizeF templateImageBox(const QString& templateFile, const QString& item)
+{
+    QFile file(templateFile);
+    if (!file.open(QIODevice::ReadOnly)) return QSizeF();
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.qualifiedName() != QLatin1String("report:image")) continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (attributes.value(QLatin1String("report:name")) != item) continue;
+        const QSizeF box(millimetres(attributes.value(QLatin1String("svg:width")).toString()),
+                         millimetres(attributes.value(QLatin1String("svg:height")).toString()));
+        return box.width() > 0 && box.height() > 0 ? box : QSizeF();
+    }
+    return QSizeF();
 }
 
 QString viewRowSql(const QSqlDatabase& db)

@@ -4,6 +4,7 @@
 // centre, the management-plan image names, and the georeferenced photos.
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -43,8 +44,12 @@ QImage render(const QgsMapSettings& view, const QgsPointXY& centre, double scale
 // French message in error (the old file stays).
 bool saveJpeg(const QImage& image, const QString& file, QString* error = nullptr);
 
-// The legend of the map's layers as a picture (96 dots per inch).
-QImage legendImage(MapWorkspace& workspace);
+// The legend of the map's layers as a picture: alone at 96 dots per inch, or, for a box of a
+// printed page (millimetres), at 300 dots per inch on a white picture of the box's proportions,
+// the legend at its own size at the top left (smaller only when it does not fit).
+QImage legendImage(MapWorkspace& workspace, const QSizeF& boxMm = QSizeF());
+// The box (millimetres) of a template's picture item; empty when the file has no such item.
+QSizeF templateImageBox(const QString& templateFile, const QString& item);
 // The one row the view print's template reads: the view (:ppImage1) and the legend (:Legende) as
 // image bytes, the scale text (:ppLabel1). The server types a bare parameter as text, so there
 // the images are named bytes.

@@ -12,6 +12,7 @@
 #include <qgsvectorlayer.h>
 #include <qgsvectorlayercache.h>
 
+#include "map/BlankNullDelegate.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
 #include "platform/Messages.h"
@@ -95,6 +96,7 @@ void TF_main::ShowTableGrid()
         grid->setObjectName(QStringLiteral("wwDBGrid2"));
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setItemDelegate(new BlankNullDelegate(grid));
         grid->viewport()->installEventFilter(new GridClicks(this, grid));
         if (!Panel5->layout()) new QVBoxLayout(Panel5);
         Panel5->layout()->setContentsMargins(0, 0, 0, 0);

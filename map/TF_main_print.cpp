@@ -146,7 +146,9 @@ void TF_main::Jpeg1Click()
         AfterPrint(false);
         return;
     }
-    const QImage legend = MapPrint::legendImage(tools->workspace);
+    // Drawn for the template's legend box, so that it prints at its own size.
+    const QImage legend = MapPrint::legendImage(
+        tools->workspace, MapPrint::templateImageBox(Paths::findExisting(expected), QStringLiteral("Legende")));
     legend.save(Paths::join(folder, QStringLiteral("temp_legende.bmp")), "BMP");
     QFile image(view);
     image.open(QIODevice::ReadOnly);

@@ -1,7 +1,9 @@
 // Map images for printed documents: the print layer, the scale of a lot, the image written at a
 // scale around the view's centre, the plan image names and the georeferenced photos.
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,6 +24,7 @@
 #include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
 #include "reports/ReportDataSource.h"
+#include "reports/ReportTemplates.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -149,6 +152,38 @@ TEST(MapPrint, AFailedExportKeepsTheOldImage)
     // Into a folder that cannot be made: told, nothing written.
     TestSupport::writeFile(dir.filePath("fichier"), "x");
     EXPECT_FALSE(MapPrint::saveJpeg(QImage(10, 10, QImage::Format_RGB32), dir.filePath("fichier/vue.jpg"), &error));
+    // A complete image that cannot take the old one's place (a folder has that name): told,
+    // the folder untouched, and nothing left beside it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("dossier.jpg"));
+    error.clear();
+    EXPECT_FALSE(MapPrint::saveJpeg(QImage(10, 10, QImage::Format_RGB32), dir.filePath("dossier.jpg"), &error));
+    EXPECT_TRUE(error.contains("dossier.jpg"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("dossier.jpg")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"dossier.jpg", "fichier", "vue.jpg"}));
+}
+
+TEST(MapPrint, ASavedImageReplacesTheOldOneWithItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("vue.jpg");
+    TestSupport::writeFile(file, "old");
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::WriteGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(file, shared));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QString error;
+    ASSERT_TRUE(MapPrint::saveJpeg(image, file, &error)) << error.toStdString();
+    const QImage back(file, "JPG");
+    EXPECT_EQ(back.size(), QSize(40, 30));
+    EXPECT_GT(qRed(back.pixel(20, 15)), 200);
+    const QFileDevice::Permissions everyone = QFileDevice::Permissions(0x7000 | 0x0077); // owner, group, others
+    EXPECT_EQ(QFile::permissions(file) & everyone, shared);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"vue.jpg"});
+    // A new image is readable by the other workstations.
+    ASSERT_TRUE(MapPrint::saveJpeg(image, dir.filePath("nouvelle.jpg"), &error));
+    EXPECT_TRUE(QFile::permissions(dir.filePath("nouvelle.jpg")) & QFileDevice::ReadOther);
 }
 
 TEST(MapPrint, PlanImagesNamedAfterThePropertyInsideTheirFolder)
@@ -219,6 +254,61 @@ TEST(MapPrint, TheViewPrintWithoutItsTemplateSaysSoAndRestoresTheWindow)
     EXPECT_TRUE(map.messages.shown.first().endsWith("Imp_vue.rtm inexistant"));
     EXPECT_TRUE(visible(map, LinkedMap::Lots)); // out of the print layout
     EXPECT_FALSE(MapPrint::legendImage(map.tools->workspace).isNull());
+}
+
+namespace {
+
+// The inked part of a picture: its bounding box of non-white pixels.
+QRect inked(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 200) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+// On paper the legend keeps its own size in the template's box (it was a thumbnail at the
+// printer's resolution), and shrinks only when the box is too small for it.
+TEST(MapPrint, TheLegendIsDrawnForItsBoxOnThePage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Imp_vue.rtm");
+    TestSupport::writeFile(file, ReportTemplates::defaultTemplate("Imp_vue.rtm"));
+    const QSizeF box = MapPrint::templateImageBox(file, "Legende");
+    EXPECT_NEAR(box.width(), 57, 0.01);
+    EXPECT_NEAR(box.height(), 150, 0.01);
+    EXPECT_TRUE(MapPrint::templateImageBox(file, "ppTitre").isEmpty()); // a label, not a picture
+    EXPECT_TRUE(MapPrint::templateImageBox(dir.filePath("absent.rtm"), "Legende").isEmpty());
+
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    MapWorkspace& workspace = map.tools->workspace;
+    const double screenDotsPerMm = 96 / 25.4, paperDotsPerMm = 300 / 25.4;
+    const QImage alone = MapPrint::legendImage(workspace);
+    const QRect natural = inked(alone);
+    ASSERT_FALSE(natural.isEmpty());
+    // The legend fills the picture made for it, not a corner of it.
+    EXPECT_GT(natural.width(), alone.width() * 0.6);
+    EXPECT_GT(natural.height(), alone.height() * 0.6);
+    const QSizeF naturalMm(natural.width() / screenDotsPerMm, natural.height() / screenDotsPerMm);
+
+    const QImage paper = MapPrint::legendImage(workspace, box);
+    EXPECT_NEAR(paper.width() / paperDotsPerMm, box.width(), 0.2);
+    EXPECT_NEAR(paper.height() / paperDotsPerMm, box.height(), 0.2);
+    const QRect drawn = inked(paper);
+    EXPECT_NEAR(drawn.width() / paperDotsPerMm, naturalMm.width(), naturalMm.width() * 0.1);
+    EXPECT_NEAR(drawn.height() / paperDotsPerMm, naturalMm.height(), naturalMm.height() * 0.1);
+    EXPECT_LT(drawn.top(), paper.height() / 10); // at the top left
+    EXPECT_LT(drawn.left(), paper.width() / 10);
+
+    const QSizeF small(naturalMm.width() / 2, naturalMm.height());
+    const QImage shrunk = MapPrint::legendImage(workspace, small);
+    const QRect fitted = inked(shrunk);
+    EXPECT_NEAR(fitted.width() / paperDotsPerMm, naturalMm.width() / 2, naturalMm.width() * 0.1);
+    EXPECT_LT(fitted.right(), shrunk.width() - 1); // nothing cut at the side
 }
 
 // The view print's row carries the images as bytes on both engines (a bare parameter would come

@@ -13,6 +13,7 @@
 #include <qgsvectorlayer.h>
 
 #include "LinkedMap.h"
+#include "map/BlankNullDelegate.h"
 #include "map/MapToolDispatcher.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
@@ -207,4 +208,18 @@ TEST(MapTools, TheAttributeGridOfTheActiveTheme)
     EXPECT_EQ(map.window->Champ_tri_grille, "");
     map.window->ToolButton_tableClick();
     EXPECT_TRUE(map.window->Panel5->isHidden());
+
+    // An empty key shows as a blank cell; the others as they are.
+    map.window->ToolButton_tableClick();
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+    const auto* cells = dynamic_cast<BlankNullDelegate*>(grid->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    QStringList cellTexts;
+    for (int row = 0; row < 4; ++row) {
+        QStyleOptionViewItem cell;
+        cells->initStyleOption(&cell, grid->model()->index(row, 0));
+        cellTexts << cell.text;
+    }
+    cellTexts.sort();
+    EXPECT_EQ(cellTexts, (QStringList{"", "S1", "S2", "S9"}));
 }
