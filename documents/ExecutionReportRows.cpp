@@ -7,10 +7,7 @@ namespace {
 
 QString numbered(const char* name, int n) { return QLatin1String(name) + QString::number(n); }
 
-void copy(WorkRow& row, const SourceRow& source, std::initializer_list<std::pair<const char*, const char*>> pairs)
-{
-    for (const auto& [column, field] : pairs) row.set(QLatin1String(column), source.value(QLatin1String(field)));
-}
+using PrintRows::copy;
 
 // The tree counts are whole numbers; anything else stops the print with the column's name.
 qlonglong treeCount(const SourceRow& report, const char* column)
@@ -68,16 +65,7 @@ ExecutionReportRows::Rows ExecutionReportRows::build(const QSqlDatabase& db, con
           {"VIL_PROD", "Municip"}, {"CODE_PROD", "Code_post"}, {"TELB_PROD", "Tel_bur"}, {"TELR_PROD", "Tel_res"},
           {"NAS_PROD", "NAS"}, {"REPRESENT", "Repres"}, {"TEL_REPRE", "Tel_rep"}});
     const SourceRow& lot = s.lot;
-    main.set("UNITE_MRN", lot.text("Unite_a").isEmpty() ? cadastre.value("Unite_a") : lot.value("Unite_a"));
-    copy(main, lot, {{"REG_ECOL", "Reg_ecol"}, {"UN_EVAL", "U_eval"}, {"TENURE", "Tenure"}, {"CADS_CODE", "Unite_c"}});
-    main.set("CADS_NOM", cadastre.value("Nom_Cadas"));
-    copy(main, municipality, {{"MUN_CODE", "Code_munic"}, {"MUN_NOM", "Nom_munic"}, {"MRC_CODE", "M_R_C"}});
-    const QString rang = lot.text("RANG");
-    main.set("RANG_CODE", rang.left(2));
-    main.set("RANG_NOM", rang.mid(3, 20));
-    copy(main, lot,
-         {{"NO_PROP", "No_prop"}, {"NO_PHOTO", "No_photo1"}, {"NO_PHOTO2", "No_photo2"}, {"FEUILLET", "Feuillet"},
-          {"ALTITUDE", "Altitude"}, {"ECHELLE", "Echelle"}, {"NO_PAF", "No_plan_g"}});
+    PrintRows::fillLot(main, lot, municipality, cadastre);
     if (PrintRows::hasColumn(db, "Paf_exec", "CERTIFIE")) main.set("CERTIFIE", lot.value("Certifie"));
     copy(main, prescription,
          {{"SUPERF_P", "Punite"}, {"NO_PARC", "Pno_parc"}, {"LOT1", "Plot1"}, {"LOT2", "Plot2"}, {"LOT3", "Plot3"},

@@ -7,12 +7,9 @@
 
 namespace {
 
-using Pairs = std::initializer_list<std::pair<const char*, const char*>>;
-
-void copy(WorkRow& row, const SourceRow& source, Pairs pairs)
-{
-    for (const auto& [column, field] : pairs) row.set(QLatin1String(column), source.value(QLatin1String(field)));
-}
+using Pairs = PrintRows::ColumnPairs;
+using PrintRows::copy;
+using PrintRows::fillLot;
 
 QString numbered(const char* name, int n) { return QLatin1String(name) + QString::number(n); }
 
@@ -62,20 +59,6 @@ const Pairs MemoColumns = {{"MEMO_PRES", "Descrip"},    {"MOD_INTERV", "Mod_inte
 const Pairs ClosingColumns = {{"Stock_t", "Stock"},   {"Quant_ha", "Pqu_ha_t"},    {"Qu_tot_h", "Pquant_h"},
                               {"Nom_tech", "Resp"},   {"Date_pres", "Date_presc"}, {"No_presc", "No_presc"}};
 
-void fillLot(WorkRow& main, const SourceRow& lot, const SourceRow& municipality, const SourceRow& cadastre)
-{
-    const QString uniteA = lot.text("Unite_a");
-    main.set("UNITE_MRN", uniteA.isEmpty() ? cadastre.value("Unite_a") : lot.value("Unite_a"));
-    copy(main, lot, {{"REG_ECOL", "Reg_ecol"}, {"UN_EVAL", "U_eval"}, {"TENURE", "Tenure"}, {"CADS_CODE", "Unite_c"}});
-    main.set("CADS_NOM", cadastre.value("Nom_Cadas"));
-    copy(main, municipality, {{"MUN_CODE", "Code_munic"}, {"MUN_NOM", "Nom_munic"}, {"MRC_CODE", "M_R_C"}});
-    const QString rang = lot.text("RANG");
-    main.set("RANG_CODE", rang.left(2));
-    main.set("RANG_NOM", rang.mid(3, 20));
-    copy(main, lot,
-         {{"NO_PROP", "No_prop"}, {"NO_PHOTO", "No_photo1"}, {"NO_PHOTO2", "No_photo2"}, {"FEUILLET", "Feuillet"},
-          {"ALTITUDE", "Altitude"}, {"ECHELLE", "Echelle"}, {"NO_PAF", "No_plan_g"}});
-}
 
 // "C" for snags, else "V" for veterans, else nothing: read back from the row as written.
 QString treeType(const WorkRow& row, const char* snags, const char* veterans)

@@ -153,6 +153,25 @@ void insert(const QSqlDatabase& db, const QString& table, const WorkRow& row)
     inserter.add(values);
 }
 
+void copy(WorkRow& row, const SourceRow& source, ColumnPairs pairs)
+{
+    for (const auto& [column, field] : pairs) row.set(QLatin1String(column), source.value(QLatin1String(field)));
+}
+
+void fillLot(WorkRow& main, const SourceRow& lot, const SourceRow& municipality, const SourceRow& cadastre)
+{
+    main.set("UNITE_MRN", lot.text("Unite_a").isEmpty() ? cadastre.value("Unite_a") : lot.value("Unite_a"));
+    copy(main, lot, {{"REG_ECOL", "Reg_ecol"}, {"UN_EVAL", "U_eval"}, {"TENURE", "Tenure"}, {"CADS_CODE", "Unite_c"}});
+    main.set("CADS_NOM", cadastre.value("Nom_Cadas"));
+    copy(main, municipality, {{"MUN_CODE", "Code_munic"}, {"MUN_NOM", "Nom_munic"}, {"MRC_CODE", "M_R_C"}});
+    const QString rang = lot.text("RANG");
+    main.set("RANG_CODE", rang.left(2));
+    main.set("RANG_NOM", rang.mid(3, 20));
+    copy(main, lot,
+         {{"NO_PROP", "No_prop"}, {"NO_PHOTO", "No_photo1"}, {"NO_PHOTO2", "No_photo2"}, {"FEUILLET", "Feuillet"},
+          {"ALTITUDE", "Altitude"}, {"ECHELLE", "Echelle"}, {"NO_PAF", "No_plan_g"}});
+}
+
 void deleteKey(const QSqlDatabase& db, const QStringList& tables, const QString& key)
 {
     for (const QString& table : tables) {

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <initializer_list>
+#include <utility>
+
 class Dataset;
 
 // One record by column name, names compared without regard to case. Empty when nothing was found.
@@ -64,6 +67,14 @@ bool hasColumn(const QSqlDatabase& db, const QString& table, const QString& colu
 // Throws DatasetError with a French message for a column the table lacks or a value that is not
 // a number where one is needed.
 void insert(const QSqlDatabase& db, const QString& table, const WorkRow& row);
+
+// Copies source fields into work columns, as {column, field} pairs.
+using ColumnPairs = std::initializer_list<std::pair<const char*, const char*>>;
+void copy(WorkRow& row, const SourceRow& source, ColumnPairs pairs);
+
+// The lot's columns of a technical document's main row (unit, tenure, cadastre, municipality,
+// rang, photos, sheet): the prescription and the execution report print them alike.
+void fillLot(WorkRow& main, const SourceRow& lot, const SourceRow& municipality, const SourceRow& cadastre);
 
 // Deletes the rows of a key from each table, in the given order.
 void deleteKey(const QSqlDatabase& db, const QStringList& tables, const QString& key);

@@ -2,23 +2,11 @@
 
 #include "documents/ReportCaller.h"
 #include "platform/Dataset.h"
+#include "platform/ErrorText.h"
 #include "platform/Messages.h"
 #include "shell/Global_v.h"
 
 namespace {
-
-QString failureText()
-{
-    try {
-        throw;
-    } catch (const DatasetError& e) {
-        return e.text;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
 
 // The rows of a key go whatever happened: the work tables are shared by every workstation.
 bool deleteRows(const QSqlDatabase& db, const QStringList& tables, const QString& key)
@@ -143,7 +131,7 @@ TechnicalBatch::Result TechnicalBatch::printPrescriptions(const QStringList& num
         }
     } catch (...) {
         result.failed = true;
-        Messages::show(QStringLiteral("L'impression des prescriptions n'a pas pu se faire : %1").arg(failureText()));
+        Messages::show(QStringLiteral("L'impression des prescriptions n'a pas pu se faire : %1").arg(currentErrorText()));
     }
     if (!deleteRows(db_, PrescriptionRows::Tables, key)) result.failed = true;
     return result;
@@ -181,7 +169,7 @@ TechnicalBatch::Result TechnicalBatch::printReports(const QList<ReportNumber>& r
             result.failed = true;
             QString text = QStringLiteral("L'impression du rapport d'exécution %1 de la prescription « %2 » n'a pas pu "
                                           "se faire : %3")
-                               .arg(report.noRap, report.noPresc, failureText());
+                               .arg(report.noRap, report.noPresc, currentErrorText());
             if (i + 1 < reports.size()) text += QStringLiteral("\nLes rapports suivants n'ont pas été imprimés.");
             Messages::show(text);
         }

@@ -5,6 +5,7 @@
 #include "documents/PrintMap.h"
 #include "documents/ReportCaller.h"
 #include "platform/Dataset.h"
+#include "platform/ErrorText.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
@@ -47,19 +48,6 @@ private:
     PrintMap* map_;
 };
 
-QString failureText()
-{
-    try {
-        throw;
-    } catch (const DatasetError& e) {
-        return e.text;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
-
 } // namespace
 
 TechnicalPrintJob::TechnicalPrintJob(const QSqlDatabase& db, ReportCaller& caller, PrintMap* map)
@@ -99,7 +87,7 @@ TechnicalPrintJob::Result TechnicalPrintJob::run(const QStringList& tables, Body
         body(result);
     } catch (...) {
         result.failed = true;
-        Messages::show(QStringLiteral("L'impression n'a pas pu se faire : %1").arg(failureText()));
+        Messages::show(QStringLiteral("L'impression n'a pas pu se faire : %1").arg(currentErrorText()));
     }
     // The rows never outlive the job: the work tables are shared by every workstation.
     try {

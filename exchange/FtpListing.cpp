@@ -2,34 +2,27 @@
 
 #include <QStringList>
 
-namespace {
+#include "platform/TextBlanks.h"
 
-// Blanks and control characters removed at both ends.
-QString trimmed(const QString& text)
-{
-    int begin = 0, end = text.size();
-    while (begin < end && text.at(begin).unicode() <= ' ') ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= ' ') --end;
-    return text.mid(begin, end - begin);
-}
+namespace {
 
 // Removes everything up to and including the first blank; a text without one stays as it is.
 QString dropToken(const QString& text)
 {
     const int blank = text.indexOf(' ');
-    return blank < 0 ? text : trimmed(text.mid(blank + 1));
+    return blank < 0 ? text : trimBlanks(text.mid(blank + 1));
 }
 
 QString dropTokens(QString text, int count)
 {
-    text = trimmed(text);
+    text = trimBlanks(text);
     for (int i = 0; i < count; ++i) text = dropToken(text);
     return text;
 }
 
 QChar firstLower(const QString& line)
 {
-    const QString t = trimmed(line);
+    const QString t = trimBlanks(line);
     return t.isEmpty() ? QChar() : t.at(0).toLower();
 }
 
@@ -43,7 +36,7 @@ bool DetectFtpServerSystem(const QString& systemAnswer)
 bool IsWindowsDirLine(const QString& line)
 {
     const QString rest = dropTokens(line, 2);
-    return trimmed(rest.section(' ', 0, 0)).toUpper() == QLatin1String("<DIR>");
+    return trimBlanks(rest.section(' ', 0, 0)).toUpper() == QLatin1String("<DIR>");
 }
 
 bool IsDirectoryLine(const QString& line, bool windowsServer)
@@ -53,7 +46,7 @@ bool IsDirectoryLine(const QString& line, bool windowsServer)
 
 bool IsFileLine(const QString& line, bool windowsServer)
 {
-    if (windowsServer) return !trimmed(line).isEmpty() && !IsWindowsDirLine(line);
+    if (windowsServer) return !trimBlanks(line).isEmpty() && !IsWindowsDirLine(line);
     return firstLower(line) == '-';
 }
 
@@ -65,7 +58,7 @@ bool IsLinkLine(const QString& line, bool windowsServer)
 bool IsReadableLine(const QString& line, bool windowsServer)
 {
     if (windowsServer) return true;
-    const QString t = trimmed(line);
+    const QString t = trimBlanks(line);
     return t.size() >= 8 && t.at(7).toLower() == 'r';
 }
 

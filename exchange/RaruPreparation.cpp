@@ -8,34 +8,19 @@
 #include <QTextStream>
 
 #include "platform/Paths.h"
+#include "platform/TextBlanks.h"
 #include "reports/ReportPictures.h"
 
 namespace RaruPreparation {
 
 namespace {
 
-// Blanks and control characters removed at both ends.
-QString trimmed(const QString& text)
-{
-    int begin = 0, end = text.size();
-    while (begin < end && text.at(begin).unicode() <= ' ') ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= ' ') --end;
-    return text.mid(begin, end - begin);
-}
-
-QString trimmedRight(const QString& text)
-{
-    int end = text.size();
-    while (end > 0 && text.at(end - 1).unicode() <= ' ') --end;
-    return text.left(end);
-}
-
 // "<tag>value</tag>" starting at the line's first character.
 bool valueOf(const QString& line, const QString& tag, QString* value)
 {
     const QString open = '<' + tag + '>';
     const QString close = "</" + tag + '>';
-    const QString l = trimmedRight(line);
+    const QString l = trimBlanksRight(line);
     if (!l.startsWith(open) || !l.endsWith(close) || l.size() < open.size() + close.size()) return false;
     *value = l.mid(open.size(), l.size() - open.size() - close.size());
     return true;
@@ -54,8 +39,8 @@ Content read(const QStringList& lines)
     static const QRegularExpression picture(QStringLiteral("^<(carte|legende)([0-9]+)>"));
     QString previous;
     for (const QString& line : lines) {
-        const QString before = trimmed(previous);
-        const QString now = trimmed(line);
+        const QString before = trimBlanks(previous);
+        const QString now = trimBlanks(line);
         for (int i = 0; i < 4; ++i) {
             if (before == '<' + sections[i] + '>') open[i] = true;
             if (now == "</" + sections[i] + '>') open[i] = false;

@@ -21,6 +21,11 @@ std::shared_ptr<ReportTable> ReportTable::select(const QSqlDatabase& db, const Q
     if (!query.prepare(sql)) throw DatasetError(query.lastError().text());
     for (auto it = values.cbegin(); it != values.cend(); ++it) query.bindValue(':' + it.key(), it.value());
     if (!query.exec()) throw DatasetError(query.lastError().text());
+    return readAll(query);
+}
+
+std::shared_ptr<ReportTable> ReportTable::readAll(QSqlQuery& query)
+{
     const QSqlRecord record = query.record();
     QStringList names;
     for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);

@@ -10,6 +10,8 @@
 #include <QVector>
 #include <memory>
 
+class QSqlQuery;
+
 class ReportTable {
 public:
     ReportTable() = default;
@@ -19,6 +21,8 @@ public:
     // Throws DatasetError with the engine's message.
     static std::shared_ptr<ReportTable> select(const QSqlDatabase& db, const QString& sql,
                                                const QVariantMap& values = {});
+    // Keeps every row an executed query still has to give.
+    static std::shared_ptr<ReportTable> readAll(QSqlQuery& query);
 
     int rowCount() const { return rows_.size(); }
     QStringList fieldNames() const { return names_; }

@@ -38,16 +38,7 @@ std::shared_ptr<ReportTable> select(const QSqlDatabase& db, const ConditionText:
     QSqlQuery query(db);
     query.setForwardOnly(true);
     DatasetSql::runPositional(query, statement.text, statement.values);
-    const QSqlRecord record = query.record();
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
-    QVector<QVector<QVariant>> rows;
-    while (query.next()) {
-        QVector<QVariant> row(names.size());
-        for (int i = 0; i < names.size(); ++i) row[i] = query.value(i);
-        rows.append(std::move(row));
-    }
-    return std::make_shared<ReportTable>(names, std::move(rows));
+    return ReportTable::readAll(query);
 }
 
 int Batch::column(const QString& name)

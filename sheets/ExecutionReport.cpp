@@ -21,11 +21,7 @@ bool isBlank(const QVariant& v) { return v.isNull() || v.toString().trimmed().is
 
 void reopen(Dataset& ds, const QString& sql, const QString& presc, const QString& rap)
 {
-    ds.close();
-    ds.setSql(sql);
-    ds.setParam(QStringLiteral("Pno_presc"), presc);
-    ds.setParam(QStringLiteral("Pno_rap"), rap);
-    ds.open();
+    ds.reopen(sql, {{QStringLiteral("Pno_presc"), presc}, {QStringLiteral("Pno_rap"), rap}});
 }
 
 } // namespace

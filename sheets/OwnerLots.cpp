@@ -20,12 +20,7 @@ const QString kLots = QStringLiteral(
 
 void reopen(Dataset* ds, const QString& sql, const QVariantMap& params)
 {
-    if (!ds) return;
-    ds->close();
-    ds->setSql(sql);
-    ds->clearParams();
-    for (auto it = params.begin(); it != params.end(); ++it) ds->setParam(it.key(), it.value());
-    ds->open();
+    if (ds) ds->reopen(sql, params);
 }
 
 QString currentText(Dataset* ds, const char* field)

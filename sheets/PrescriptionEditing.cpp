@@ -31,10 +31,7 @@ bool settle(Dataset* ds)
 
 void reopen(Dataset* ds, const QString& sql, const QString& number)
 {
-    ds->close();
-    ds->setSql(sql);
-    ds->setParam(QStringLiteral("Pno_presc"), number);
-    ds->open();
+    ds->reopen(sql, {{QStringLiteral("Pno_presc"), number}});
 }
 
 struct Limit {

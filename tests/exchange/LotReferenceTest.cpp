@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "EachEngine.h"
 #include "TestSupport.h"
 #include "exchange/LotReference.h"
 #include "platform/Dataset.h"
@@ -14,20 +15,6 @@
 #include "sheets/ValidationDatabase.h"
 
 namespace {
-
-template <typename Body>
-void onEachEngine(Body body)
-{
-    {
-        SCOPED_TRACE("SQLite");
-        TestSupport::SqliteDb sqlite;
-        body(sqlite.db());
-    }
-    TestSupport::PostgresDb pg;
-    if (!pg.valid()) return;
-    SCOPED_TRACE("PostgreSQL");
-    body(pg.db());
-}
 
 // The main database: owner 0001 (producer P-1) with municipality M1 in agency 01, M2 in agency 02.
 void fillMain(const QSqlDatabase& db)

@@ -14,23 +14,8 @@
 #include "platform/Messages.h"
 #include "shell/rules/RuleContext.h"
 
+#include "EachEngine.h"
 #include "TestSupport.h"
-
-// Runs body on a fresh database of each engine: SQLite, then PostgreSQL when a test server is
-// configured.
-template <typename Body>
-void onEachEngine(Body body)
-{
-    {
-        SCOPED_TRACE("SQLite");
-        TestSupport::SqliteDb sqlite;
-        body(sqlite.db());
-    }
-    TestSupport::PostgresDb pg;
-    if (!pg.valid()) return;
-    SCOPED_TRACE("PostgreSQL");
-    body(pg.db());
-}
 
 class MapTools;
 class QgsVectorLayer;

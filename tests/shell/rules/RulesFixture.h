@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "EachEngine.h"
 #include "TestSupport.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
@@ -15,22 +16,6 @@
 
 // Same stored value (numbers by value, null only equal to null), for EXPECT_TRUE.
 ::testing::AssertionResult Same(const QVariant& actual, const QVariant& expected);
-
-// Runs body on a fresh database of each engine: SQLite, then PostgreSQL when a test server is
-// configured.
-template <typename Body>
-void onEachEngine(Body body)
-{
-    {
-        SCOPED_TRACE("SQLite");
-        TestSupport::SqliteDb sqlite;
-        body(sqlite.db());
-    }
-    TestSupport::PostgresDb pg;
-    if (!pg.valid()) return;
-    SCOPED_TRACE("PostgreSQL");
-    body(pg.db());
-}
 
 class RulesFixture {
 public:
