@@ -47,9 +47,10 @@ Snapshot snapshot(const QString& file)
             rows.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(name));
             QCryptographicHash hash(QCryptographicHash::Sha1);
             qint64 count = 0;
+            const int columns = rows.record().count(); // read once: a record is built on each call
             while (rows.next()) {
                 ++count;
-                for (int i = 0; i < rows.record().count(); ++i)
+                for (int i = 0; i < columns; ++i)
                     hash.addData((rows.value(i).isNull() ? QString("\x01null") : rows.value(i).toString()).toUtf8() + '\x1f');
                 hash.addData("\x1e", 1);
             }
