@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include "billing/QuoteDemo.h"
+#include "exchange/FieldFormDemo.h"
 #include "map/DemoMap.h"
 #include "map/GisApplication.h"
 #include "platform/Dataset.h"
@@ -78,6 +79,24 @@ bool createLotLists(const QString& dataRoot, QString* error)
     return ok;
 }
 
+// Sample field-form workbooks made for the records and shapes just written.
+bool createFieldForms(const QString& dataRoot, QString* error)
+{
+    const QString connection = QStringLiteral("demo_main_for_field_forms");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
+        if (db.open())
+            ok = FieldFormDemo::write(dataRoot, db, nullptr, error);
+        else if (error)
+            *error = db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,6 +135,7 @@ int main(int argc, char** argv)
     if (!createMap(options.dataRoot, &error)) return failure(error);
     if (!createQuotes(options.dataRoot, &error)) return failure(error);
     if (!createLotLists(options.dataRoot, &error)) return failure(error);
+    if (!createFieldForms(options.dataRoot, &error)) return failure(error);
     if (ReportTemplates::installDefaults(options.dataRoot, &error) < 0) return failure(error);
     if (!DemoPictures::writeLotPhotos(options.dataRoot, 12, &error)) return failure(error);
 
