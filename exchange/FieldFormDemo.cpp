@@ -17,6 +17,7 @@
 #include <ogr_srs_api.h>
 
 #include "exchange/FieldPrescriptionImport.h"
+#include "exchange/FieldWorkbook.h"
 #include "exchange/StandImport.h"
 
 namespace FieldFormDemo {
@@ -76,6 +77,7 @@ public:
     {
         OGRLayerH layer = GDALDatasetCreateLayer(dataset_, name, nullptr, wkbNone, nullptr);
         if (!layer) throw Failure{lastError()};
+        sheets_ << QString::fromLatin1(name);
         // The writer puts the column names in the first row only above a data row. A sheet with
         // none is written as one row of values, the names, under the driver's own column names
         // (Field1, Field2…), which it leaves out: what a field form gives for an empty sheet.
@@ -96,16 +98,21 @@ public:
         }
     }
 
+    // The writer says nothing when the disk is full (the file is left empty or cut short): the
+    // workbook is read back, and must show every sheet written.
     void close()
     {
         CPLErrorReset();
         GDALClose(dataset_);
         dataset_ = nullptr;
-        if (CPLGetLastErrorType() >= CE_Failure || !QFileInfo::exists(path_)) {
-            const QString why = lastError();
-            QFile::remove(path_);
-            throw Failure{QStringLiteral("Le classeur %1 n'a pas pu être écrit : %2").arg(path_, why)};
+        QString why = CPLGetLastErrorType() >= CE_Failure ? lastError() : QString();
+        if (why.isEmpty()) {
+            const auto written = FieldWorkbook::Workbook::open(path_, &why);
+            if (written && written->sheetNames() != sheets_) why = QStringLiteral("des feuilles manquent à la relecture.");
+            else if (written) return;
         }
+        QFile::remove(path_);
+        throw Failure{QStringLiteral("Le classeur %1 n'a pas pu être écrit : %2").arg(path_, why)};
     }
 
 private:
@@ -136,6 +143,7 @@ private:
 
     QString path_;
     GDALDatasetH dataset_ = nullptr;
+    QStringList sheets_;
 };
 
 // Where a shape of the demonstration map lies, in WGS 84 as the field forms' GPS gives it.
