@@ -238,8 +238,8 @@ QString prescriptionWorkbook(const QSqlDatabase& db, const MapPlaces& map, const
     const QString path = QDir(folder).filePath(QStringLiteral("Prescription_%1.xlsx").arg(noPresc));
     Workbook book(path);
     book.sheet("pres_mem", {"NO_PRESC", "DESCRIP"},
-               {{noPresc, QStringLiteral("Visite terrain : peuplement %1 dense, régénération abondante en sapin. "
-                                         "Éclaircie précommerciale à faire avant trois ans, sentiers aux 20 m.")
+               {{noPresc, QStringLiteral("Visite terrain : peuplement %1 vérifié, travaux prévus confirmés. Accès par le "
+                                         "chemin nord, sentiers aux 20 m, bande riveraine le long du ruisseau.")
                               .arg(p[2].toString())}});
     const QStringList presColumns = {"PPRODUIT", "PAPPAREI", "PTNM_TOT", "NOM_P", "HAUT", "AGE", "DENSITE", "COUV",
                                      "STOCK", "MORT", "REG_R_F", "REG_F_R", "REG_F_RT", "CLASSE_S", "RESP", "ORIG_PEUP",
