@@ -225,9 +225,11 @@ Rows points(const MapPlaces::Place& place, const QList<QStringList>& keys, int s
 
 QString prescriptionWorkbook(const QSqlDatabase& db, const MapPlaces& map, const QString& folder, Workbooks& out)
 {
-    // A prescription a technician can still fill: no line executed or invoiced, no report.
+    // A prescription a technician can still fill: not sent (a sent one is locked), no line
+    // executed or invoiced, no report.
     const QVariantList p = first(db,
-                                 QStringLiteral("SELECT p.NO_PRESC, p.ID_PROP, p.NOM_P FROM Inf_pres p WHERE NOT EXISTS "
+                                 QStringLiteral("SELECT p.NO_PRESC, p.ID_PROP, p.NOM_P FROM Inf_pres p WHERE "
+                                                "COALESCE(TRIM(p.NO_ENVOI), '') = '' AND NOT EXISTS "
                                                 "(SELECT 1 FROM Banque_t b WHERE b.NO_PRESC = p.NO_PRESC AND b.ETAT IN "
                                                 "('PE', 'PF')) AND NOT EXISTS (SELECT 1 FROM Inf_rap r WHERE r.NO_PRESC = "
                                                 "p.NO_PRESC) ORDER BY p.NO_PRESC"),

@@ -25,6 +25,7 @@
 #include "exchange/ReportImport.h"
 #include "exchange/StandImport.h"
 #include "map/DemoMap.h"
+#include "sheets/PrescriptionEditing.h"
 #include "platform/DbConnection.h"
 #include "shell/DemoData.h"
 
@@ -177,6 +178,12 @@ TEST_F(DemoFieldFormsTest, PrescriptionWorkbookFillsTheDemoPrescription)
     f->ds("Pres_memo").setSql("SELECT * FROM Pres_mem WHERE NO_PRESC = :Pno_presc");
     f->ds("Pres_memo").setParam("Pno_presc", noPresc);
     f->ds("Pres_memo").open();
+    // A user who is not the administrator may edit it: it was never sent.
+    PrescriptionContext user;
+    user.administrateur = [] { return false; };
+    PrescriptionEditing editing(f->catalogue, user);
+    ASSERT_TRUE(editing.beforeAction(PrescriptionEditing::Button::Edit, &f->ds("Inf_pres")))
+        << f->messages->shown.join('\n').toStdString();
     ASSERT_TRUE(f->ds("Inf_pres").edit());
     KeptPoints points;
     FieldPrescriptionImport import(f->catalogue, &points);
