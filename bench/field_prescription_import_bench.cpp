@@ -3,7 +3,8 @@
 // and 99 cluster points: about 500 rows) imported into a prescription of a database of 40 000
 // prescriptions (each with its text, 2 works lines and their quotes, 3 species, a plant request).
 // Against the reading of the same sheets alone and bare prepared inserts of the same rows in one
-// transaction, so that the database part (import − reading) can be compared with the bare floor.
+// committed transaction per database, so that the database part (import − reading) can be
+// compared with the bare floor.
 // The points go to a writer that keeps them: the map's layers are the map's cost, not the import's.
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -214,14 +215,16 @@ void BM_ReadWorkbook(benchmark::State& state)
 }
 BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The floor: the same rows by bare prepared inserts, one transaction per database, rolled back.
+// The floor: the same rows by bare prepared inserts, one transaction per database, committed as
+// the import commits (each commit waits for the disk); taken away again outside the timing.
 void BM_BareInserts(benchmark::State& state)
 {
+    const QString floor = prescription(Prescriptions + 1);
     for (auto _ : state) {
         QSqlDatabase main = agency().db(), quotes = agency().quotes();
         main.transaction();
         quotes.transaction();
-        RowInserter(main, "Pres_mem", {"NO_PRESC", "DESCRIP"}).add({"9999999999999", "Éclaircie précommerciale."});
+        RowInserter(main, "Pres_mem", {"NO_PRESC", "DESCRIP"}).add({floor, "Éclaircie précommerciale."});
         RowInserter plants(main, "Demande", {"NO_PRESC", "ESSENCE", "TYPE_PLANT", "ESPACEMENT", "PROVENANCE"});
         RowInserter lines(main, "Banque_t", {"NO_PRESC", "NO_LIGNE", "CODE_INT", "CLASSE_T", "ENV_BUDGET", "ETAT",
                                              "TEX_TEG", "TAUX_EXEC", "TAUX_TECH"});
@@ -230,16 +233,22 @@ void BM_BareInserts(benchmark::State& state)
         RowInserter quote(quotes, "Devis_Presc", {"No_Ref_Presc", "D_Acces", "D_Debardage", "D_Faconnage", "D_Mitigation",
                                                   "D_Proprio", "D_Taficabilite", "D_Transport"});
         for (int r = 0; r < Rows; ++r) {
-            plants.add({kPrescription, speciesCodes().at(r % speciesCodes().size()), "25-310", "2x2", "Pépinière du Roc"});
-            species.add({kPrescription, speciesCodes().at(r % speciesCodes().size()), 1200, 300, 18.5, 85, 20 + r % 7, 15,
-                         25});
+            plants.add({floor, speciesCodes().at(r % speciesCodes().size()), "25-310", "2x2", "Pépinière du Roc"});
+            species.add({floor, speciesCodes().at(r % speciesCodes().size()), 1200, 300, 18.5, 85, 20 + r % 7, 15, 25});
         }
         for (int l = 0; l < Lines; ++l) {
-            lines.add({kPrescription, QString::number(l + 1), "057", "3", "AR", "PS", "G", 410, 95});
+            lines.add({floor, QString::number(l + 1), "057", "3", "AR", "PS", "G", 410, 95});
             quote.add({900000 + l, "a", "b", "c", "d", "e", "f", "g"});
         }
-        quotes.rollback();
-        main.rollback();
+        quotes.commit();
+        main.commit();
+        state.PauseTiming();
+        inTransaction(main, [&] {
+            for (const char* table : {"Pres_mem", "Demande", "Banque_t", "Presc_inv"})
+                execSql(main, QStringLiteral("DELETE FROM %1 WHERE NO_PRESC = :p").arg(QLatin1String(table)), {{"p", floor}});
+        });
+        execSql(quotes, QStringLiteral("DELETE FROM Devis_Presc WHERE No_Ref_Presc >= 900000"));
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_BareInserts)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
