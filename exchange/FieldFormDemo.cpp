@@ -287,10 +287,11 @@ QString prescriptionWorkbook(const QSqlDatabase& db, const MapPlaces& map, const
 
 QString standWorkbook(const QSqlDatabase& db, const MapPlaces& map, const QString& folder, Workbooks& out)
 {
-    const QVariantList lot = first(db, QStringLiteral("SELECT NO_ACT, NO_PROP FROM Inf_prop WHERE ID_PROP = ?"),
+    // A property may hold several lots: the lot's own number tells them apart.
+    const QVariantList lot = first(db, QStringLiteral("SELECT NO_ACT, NO_PROP, LOT FROM Inf_prop WHERE ID_PROP = ?"),
                                    QStringLiteral("Le lot de démonstration est absent."), {out.idProp});
-    const QString path =
-        QDir(folder).filePath(QStringLiteral("Peuplements_%1-%2.xlsx").arg(lot[0].toString(), lot[1].toString()));
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("Peuplements_%1-%2_lot%3.xlsx").arg(lot[0].toString(), lot[1].toString(), lot[2].toString()));
     // The lot's stands surveyed again: the same stands, new texts, one inventory plot more.
     QStringList standHeader = StandImport::standColumns();
     standHeader << "ESS_P" << "ESS_P_SI";

@@ -4,7 +4,8 @@
 // each made for records of the demonstration (a prescription with no executed line, the stands of
 // its lot, an execution report with no invoiced line), its GPS points inside their shapes on the
 // demonstration map. The file names carry the numbers of the records they fill:
-//   Prescription_<NO_PRESC>.xlsx, Peuplements_<NO_ACT>-<NO_PROP>.xlsx, Rapport_<NO_PRESC>-<NO_RAP>.xlsx
+//   Prescription_<NO_PRESC>.xlsx, Peuplements_<NO_ACT>-<NO_PROP>_lot<LOT>.xlsx,
+//   Rapport_<NO_PRESC>-<NO_RAP>.xlsx
 // Needs the records (DemoData) and the map's shapefiles (DemoMap) written first.
 #include <QSqlDatabase>
 #include <QString>
