@@ -250,19 +250,21 @@ YearlyExports::Outcome YearlyExports::ministry(const QString& year, const QStrin
         const QString reportPath = QDir(c_.folder).filePath(ReportName);
         QStringList report{QStringLiteral("No de prescription;No. de rapport;Code d'activité;Code de travail")};
 
-        // The adviser comes from the agency row of the code; a code with several rows (one per
-        // programme) must not repeat the works lines. A municipality names its agency by the
-        // code's two characters, followed or not by the agency's name ("01 Vallée-Verte"), as
-        // every other agency lookup reads it.
-        const Rows found = rows("SELECT R.DATE_EXC, R.NO_PRESC, R.NO_RAP, H.ID_ARC, H.CODE_ACT, H.CODE_TRAV, T.CONTRAT_I, "
-                                "T.GROUPE, H.ENV_BUDGET, H.TEX_TEG, H.SUPERFICIE, P.NOM_P, P.AGE, R.VOL_INTB, M.AGENCE, "
-                                "(SELECT MIN(A.CONS_FOR) FROM agence A WHERE A.CODE = substr(M.AGENCE, 1, 2)) "
-                                "FROM Banque_h H, Inf_rap R, Inf_pres P, TRAVAUX T, Inf_prop L, Municipa M "
-                                "WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP AND H.NO_PRESC = P.NO_PRESC "
-                                "AND L.ID_PROP = P.ID_PROP AND M.CODE_MUNIC = L.MUNICIP AND H.CODE_INT = T.CODE_INT "
-                                "AND EXISTS (SELECT 1 FROM agence A WHERE A.CODE = substr(M.AGENCE, 1, 2)) "
-                                "AND substr(M.AGENCE, 1, 2) = :agency AND H.ETAT = :yy ORDER BY H.ID",
-                                {{"agency", code}, {"yy", yy(year)}}, 16);
+        // The adviser comes from the agency rows of the code, read once: a code with several rows
+        // (one per programme) must not repeat the works lines, and a code without any row has no
+        // lines. A municipality names its agency by the code's two characters, followed or not
+        // by the agency's name ("01 Vallée-Verte"), as every other agency lookup reads it.
+        const Rows agency = rows("SELECT COUNT(*), MIN(CONS_FOR) FROM agence WHERE CODE = :agency", {{"agency", code}}, 2);
+        const bool agencyKnown = !agency.isEmpty() && agency.first()[0].toInt() > 0;
+        const QString consFor = agencyKnown ? agency.first()[1].toString() : QString();
+        const Rows found = !agencyKnown ? Rows()
+            : rows("SELECT R.DATE_EXC, R.NO_PRESC, R.NO_RAP, H.ID_ARC, H.CODE_ACT, H.CODE_TRAV, T.CONTRAT_I, "
+                   "T.GROUPE, H.ENV_BUDGET, H.TEX_TEG, H.SUPERFICIE, P.NOM_P, P.AGE, R.VOL_INTB "
+                   "FROM Banque_h H, Inf_rap R, Inf_pres P, TRAVAUX T, Inf_prop L, Municipa M "
+                   "WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP AND H.NO_PRESC = P.NO_PRESC "
+                   "AND L.ID_PROP = P.ID_PROP AND M.CODE_MUNIC = L.MUNICIP AND H.CODE_INT = T.CODE_INT "
+                   "AND substr(M.AGENCE, 1, 2) = :agency AND H.ETAT = :yy ORDER BY H.ID",
+                   {{"agency", code}, {"yy", yy(year)}}, 14);
         LinkChecks checks(c_.works, c_.stands);
         bool allowed = true;
         if (found.isEmpty()) {
@@ -307,7 +309,7 @@ YearlyExports::Outcome YearlyExports::ministry(const QString& year, const QStrin
                          line.superf = r[10].toDouble();
                          line.volPrel = numberOrZero(r[13]);
                          line.groupeTr = r[7].toString();
-                         line.noConseil = r[15].toString();
+                         line.noConseil = consFor;
                          return checks.Check_link_MFFP(r[3].toString(), "A", &layer, line);
                      });
     });
