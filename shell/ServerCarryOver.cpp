@@ -1,12 +1,12 @@
 #include "shell/ServerCarryOver.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
+#include <openssl/sha.h>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
@@ -183,20 +183,29 @@ QVariant toServer(const QVariant& v, const Column& c)
     return v;
 }
 
-// One text per stored value, the same whichever engine gave it back.
-QByteArray canonical(const QVariant& v)
+// One text per stored value, the same whichever engine gave it back, appended after its length
+// (so that no two rows of values run together into the same bytes).
+void appendCanonical(QByteArray& out, const QVariant& v)
 {
-    if (v.isNull()) return QByteArrayLiteral("\\N");
-    switch (v.type()) {
-    case QVariant::Date: return v.toDate().toString(Qt::ISODate).toUtf8();
-    case QVariant::DateTime: return v.toDateTime().toString(Qt::ISODate).toUtf8();
-    case QVariant::Double: return QByteArray::number(v.toDouble(), 'g', 17);
-    case QVariant::Int: case QVariant::LongLong: case QVariant::UInt: case QVariant::ULongLong:
-        return QByteArray::number(v.toLongLong());
-    case QVariant::Bool: return v.toBool() ? "1" : "0";
-    case QVariant::ByteArray: return "x" + v.toByteArray().toHex();
-    default: return "s" + v.toString().toUtf8();
+    QByteArray text;
+    if (v.isNull()) {
+        text = QByteArrayLiteral("\\N");
+    } else {
+        switch (v.type()) {
+        case QVariant::Date: text = v.toDate().toString(Qt::ISODate).toUtf8(); break;
+        case QVariant::DateTime: text = v.toDateTime().toString(Qt::ISODate).toUtf8(); break;
+        case QVariant::Double: text = QByteArray::number(v.toDouble(), 'g', 17); break;
+        case QVariant::Int: case QVariant::LongLong: case QVariant::UInt: case QVariant::ULongLong:
+            text = QByteArray::number(v.toLongLong());
+            break;
+        case QVariant::Bool: text = v.toBool() ? "1" : "0"; break;
+        case QVariant::ByteArray: text = "x" + v.toByteArray().toHex(); break;
+        default: text = "s" + v.toString().toUtf8();
+        }
     }
+    out += QByteArray::number(text.size());
+    out += ':';
+    out += text;
 }
 
 // The sum of the rows' digests: equal for equal sets of rows, whatever their order.
@@ -204,15 +213,12 @@ class Checksum {
 public:
     void add(const QVector<QVariant>& row)
     {
-        QCryptographicHash h(QCryptographicHash::Sha1);
-        for (const QVariant& v : row) {
-            const QByteArray c = canonical(v);
-            h.addData(QByteArray::number(c.size()) + ':');
-            h.addData(c);
-        }
-        const QByteArray d = h.result();
-        high_ += qFromBigEndian<quint64>(d.constData());
-        low_ += qFromBigEndian<quint64>(d.constData() + 8);
+        bytes_.clear();  // keeps its capacity: one allocation for the whole table
+        for (const QVariant& v : row) appendCanonical(bytes_, v);
+        unsigned char d[SHA_DIGEST_LENGTH];
+        SHA1(reinterpret_cast<const unsigned char*>(bytes_.constData()), size_t(bytes_.size()), d);
+        high_ += qFromBigEndian<quint64>(d);
+        low_ += qFromBigEndian<quint64>(d + 8);
     }
     QByteArray hex() const
     {
@@ -220,6 +226,7 @@ public:
     }
 
 private:
+    QByteArray bytes_;
     quint64 high_ = 0, low_ = 0;
 };
 
