@@ -6,13 +6,59 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
+#include <string>
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/NetworkShare.h"
 #include "platform/Settings.h"
 
+namespace {
+
+// UPPER by the Unicode simple mapping of each character, as the server's upper() does under a
+// UTF-8 locale (one character for one: "ß" stays "ß"). NULL stays NULL; a number gives its text.
+void unicodeUpper(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    if (!text) return; // NULL, or out of memory (then SQLite reports it)
+    const int size = sqlite3_value_bytes(arguments[0]);
+    std::string ascii(text, size_t(size));
+    bool plain = true;
+    for (char& c : ascii) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            plain = false;
+            break;
+        }
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    }
+    if (plain) {
+        sqlite3_result_text(context, ascii.data(), size, SQLITE_TRANSIENT);
+        return;
+    }
+    const QVector<uint> characters = QString::fromUtf8(text, size).toUcs4();
+    QVector<uint> upper(characters.size());
+    for (int i = 0; i < characters.size(); ++i) upper[i] = QChar::toUpper(characters[i]);
+    const QByteArray bytes = QString::fromUcs4(upper.constData(), upper.size()).toUtf8();
+    sqlite3_result_text(context, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 namespace DbConnection {
+
+void addTextFunctions(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!connection) return;
+    if (sqlite3_create_function_v2(connection, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, unicodeUpper,
+                                   nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        throw DatasetError(QStringLiteral("La fonction UPPER ne peut pas être installée sur la base de données %1 : %2")
+                               .arg(db.databaseName(), QString::fromUtf8(sqlite3_errmsg(connection))));
+}
 
 FileKind fileKind(const QString& path)
 {
@@ -51,6 +97,7 @@ QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfM
     if (!db.open())
         throw DatasetError(QStringLiteral("Impossible d'ouvrir la base de données %1 : %2")
                                .arg(path, db.lastError().text()));
+    addTextFunctions(db);
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     // The write-ahead log shares memory between the processes of one host only: over a network

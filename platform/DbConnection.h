@@ -16,6 +16,12 @@ FileKind fileKind(const QString& path);
 // with a French message on failure.
 QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfMissing);
 
+// Gives a SQLite connection the text functions the server has: UPPER folds every letter ("é" →
+// "É"), not only the ASCII ones, so that a condition compares texts alike on both engines. Done
+// once, on opening, while no statement runs (SQLite refuses to replace a function otherwise).
+// Throws DatasetError when SQLite refuses.
+void addTextFunctions(const QSqlDatabase& db);
+
 // The main database: PostgreSQL when the settings say so, else the SQLite file at path.
 QSqlDatabase openMain(const QString& name, const QString& sqlitePath);
 

@@ -9,7 +9,7 @@ run_as_postgres() { if [ "$(id -u)" -eq 0 ]; then su postgres -s /bin/bash -c "$
 mkdir -p "$dir"
 [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
 if [ ! -f "$dir/data/PG_VERSION" ]; then
-  run_as_postgres "'$bin/initdb' -D '$dir/data' -A trust -U postgres --no-sync -E UTF8" >/dev/null
+  run_as_postgres "'$bin/initdb' -D '$dir/data' -A trust -U postgres --no-sync -E UTF8 --locale=C.UTF-8" >/dev/null
 fi
 port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 if run_as_postgres "'$bin/pg_ctl' -D '$dir/data' status" >/dev/null 2>&1; then

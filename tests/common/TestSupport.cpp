@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "platform/DbConnection.h"
+
 namespace TestSupport {
 
 QString sourceDir()
@@ -25,6 +27,7 @@ SqliteDb::SqliteDb() : name_(uniqueName("test_sqlite_"))
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name_);
     db.setDatabaseName(path());
     db.open();
+    DbConnection::addTextFunctions(db); // as the program opens its files
 }
 
 SqliteDb::~SqliteDb()

@@ -72,6 +72,35 @@ TEST_P(ConditionParserTest, EachFormFindsItsRows)
     }
 }
 
+// Accented letters fold as the ASCII ones do, alike on both engines ("Lévis" is owner 0001's).
+TEST_P(ConditionParserTest, AccentedLettersCompareWithoutCase)
+{
+    struct Case {
+        const char* condition;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"P.MUNICIP = \"LÉVIS\"", {"0001"}},
+        {"P.MUNICIP IN (\"LÉVIS\")", {"0001"}},
+        {"P.MUNICIP <> \"LÉVIS\"", {"0002"}},
+        {"P.MUNICIP LIKE \"*ÉVIS\"", {"0001"}},
+        {"P.MUNICIP = \"LEVIS\"", {}}, // an accent is not a case
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(owners(c.condition), c.expected) << c.condition;
+        } catch (const DatasetError& e) {
+            ADD_FAILURE() << c.condition << " → " << e.what();
+        }
+    }
+    QSqlQuery q(db);
+    DatasetSql::runPositional(q, "SELECT UPPER(?), UPPER(?), UPPER(NULL)", {"hélène œuvre ÿ ß à", "abc"});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "HÉLÈNE ŒUVRE Ÿ ß À"); // one letter for one, as the server does
+    EXPECT_EQ(q.value(1).toString(), "ABC");
+    EXPECT_TRUE(q.isNull(2));
+}
+
 TEST_P(ConditionParserTest, HostileOrUnknownTextsAreRefusedBeforeAnyQuery)
 {
     const char* refused[] = {
