@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <array>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
@@ -22,12 +23,55 @@ QString tableOf(const QString& refSql)
     return tables.value(refSql.trimmed().toUpper());
 }
 
-// A folded text's letters without their accents ("é" → "e"), for the primary French order.
-QString withoutAccents(const QString& folded)
+// A letter folded, and folded without its accent ("É" → "é", "e"): a table for the Latin letters,
+// read on every character of every proposed value; Qt's own tables for the rest.
+struct Letter {
+    ushort folded, base;
+};
+
+Letter letterOf(ushort c)
 {
-    QString key = folded;
-    for (QChar& c : key)
-        if (c.unicode() >= 0x80 && c.decompositionTag() == QChar::Canonical) c = c.decomposition().at(0);
+    static const std::array<Letter, 0x250> latin = [] {
+        std::array<Letter, 0x250> table{};
+        for (ushort c = 0; c < table.size(); ++c) {
+            QChar base(QChar::toCaseFolded(c));
+            table[c].folded = base.unicode();
+            while (base.unicode() >= 0x80 && base.decompositionTag() == QChar::Canonical) base = base.decomposition().at(0);
+            table[c].base = base.unicode();
+        }
+        return table;
+    }();
+    if (c < latin.size()) return latin[c];
+    const QChar folded(QChar::toCaseFolded(c));
+    const ushort base = folded.decompositionTag() == QChar::Canonical ? folded.decomposition().at(0).unicode()
+                                                                      : folded.unicode();
+    return {folded.unicode(), base};
+}
+
+// The key of the French order, in one text compared plainly: the folded letters without their
+// accents and, when there were any, a NUL and the folded letters ("ete" < "ete\0été" < "eve").
+// Values equal but for case have equal keys. Written in one pass into one allocation.
+QString frenchKey(const QString& value)
+{
+    const int n = value.size();
+    QString key(2 * n + 1, Qt::Uninitialized);
+    ushort* base = reinterpret_cast<ushort*>(key.data());
+    ushort* folded = base + n + 1;
+    const ushort* in = reinterpret_cast<const ushort*>(value.constData());
+    bool accented = false;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = in[i];
+        if (c < 0x80) {
+            base[i] = folded[i] = c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
+            continue;
+        }
+        const Letter l = letterOf(c);
+        base[i] = l.base;
+        folded[i] = l.folded;
+        accented = accented || l.base != l.folded;
+    }
+    if (!accented) key.truncate(n);
+    else base[n] = 0;
     return key;
 }
 
@@ -100,29 +144,33 @@ QStringList QueryBuilder::proposedValues(const QSqlDatabase& db, const QueryFiel
                                      .arg(columns.fieldName(at), DatasetSql::quoteTable(db, table)),
                               {});
     // Once each without regard to case, in French order: letters first without their accents, then
-    // the unaccented before the accented ("ete" < "été" < "Eve").
-    struct Entry {
-        QString key, folded, value;
-    };
-    std::vector<Entry> entries;
+    // the unaccented before the accented ("ete" < "été" < "Eve"). The sort moves small plain
+    // entries that point at the keys, not the texts themselves; a merge sort, as lists often come
+    // partly in order (a quick sort met its worst case on numbered names), and it keeps the
+    // database's order among values equal but for case.
+    QStringList values;
+    std::vector<QString> keys;
     while (q.next()) {
         if (q.isNull(0)) continue;
         QString v = valueText(q.value(0));
         while (!v.isEmpty() && v.back().isSpace()) v.chop(1);
         if (v.isEmpty()) continue;
-        QString folded = v.toCaseFolded();
-        QString key = withoutAccents(folded);
-        entries.push_back({std::move(key), std::move(folded), std::move(v)});
+        keys.push_back(frenchKey(v));
+        values << std::move(v);
     }
+    struct Entry {
+        QStringView key;
+        int at;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) entries.push_back({keys[i], int(i)});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     // Values equal but for case fall side by side: the first of each run is kept.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int c = QString::compare(a.key, b.key);
-        return c ? c < 0 : a.folded < b.folded;
-    });
     QStringList sorted;
     sorted.reserve(int(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i)
-        if (i == 0 || entries[i].folded != entries[i - 1].folded) sorted << std::move(entries[i].value);
+        if (i == 0 || entries[i].key != entries[i - 1].key) sorted << values[entries[i].at];
     return sorted;
 }
 
