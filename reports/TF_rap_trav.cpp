@@ -1,6 +1,8 @@
 #include "reports/TF_rap_trav.h"
 
+#include <QBrush>
 #include <QCheckBox>
+#include <QColor>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,6 +47,36 @@ QStringList chosen(const QListWidget* list)
 
 } // namespace
 
+// The works of the grid: "Actif" as a check box, and the row that the search found marked.
+class WorksGridModel : public QSqlQueryModel {
+public:
+    static constexpr int ActiveColumn = 4;
+    using QSqlQueryModel::QSqlQueryModel;
+
+    void setFound(int row)
+    {
+        const int was = found_;
+        found_ = row;
+        for (int r : {was, row})
+            if (r >= 0 && r < rowCount()) emit dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::BackgroundRole});
+    }
+    int found() const { return found_; }
+
+    QVariant data(const QModelIndex& item, int role) const override
+    {
+        if (item.column() == ActiveColumn && (role == Qt::DisplayRole || role == Qt::CheckStateRole)) {
+            if (role == Qt::DisplayRole) return {};
+            const QVariant v = QSqlQueryModel::data(item, Qt::DisplayRole);
+            return v.isNull() || !v.toBool() ? Qt::Unchecked : Qt::Checked;
+        }
+        if (role == Qt::BackgroundRole && item.row() == found_) return QBrush(QColor(255, 236, 150));
+        return QSqlQueryModel::data(item, role);
+    }
+
+private:
+    int found_ = -1;
+};
+
 TF_rap_trav::TF_rap_trav(QWidget* parent, const QSqlDatabase& db) : QDialog(parent), db_(db)
 {
     setObjectName(QStringLiteral("F_rap_trav"));
@@ -56,8 +88,8 @@ TF_rap_trav::TF_rap_trav(QWidget* parent, const QSqlDatabase& db) : QDialog(pare
     auto* left = new QVBoxLayout;
     auto* search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("Rechercher le no. d'activité :"), this));
-    auto* incremental = new QLineEdit(this);
-    search->addWidget(incremental);
+    search_ = new QLineEdit(this);
+    search->addWidget(search_);
     search->addWidget(new QLabel(QStringLiteral("Groupe"), this));
     group_ = new QLineEdit(this);
     group_->setObjectName(QStringLiteral("Edit1"));
@@ -71,8 +103,7 @@ TF_rap_trav::TF_rap_trav(QWidget* parent, const QSqlDatabase& db) : QDialog(pare
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::MultiSelection);
     grid_->verticalHeader()->hide();
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    works_ = new QSqlQueryModel(this);
+    works_ = new WorksGridModel(this);
     grid_->setModel(works_);
     left->addWidget(grid_);
     layout->addLayout(left, 3);
@@ -127,13 +158,8 @@ TF_rap_trav::TF_rap_trav(QWidget* parent, const QSqlDatabase& db) : QDialog(pare
     connect(states_, &QListWidget::itemSelectionChanged, this, &TF_rap_trav::ListBox4MouseUp);
     connect(startButton, &QPushButton::clicked, this, &TF_rap_trav::SpeedButton1Click);
     connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TF_rap_trav::selectionChanged);
-    connect(incremental, &QLineEdit::textChanged, this, [this](const QString& text) {
-        for (int row = 0; row < works_->rowCount(); ++row)
-            if (works_->index(row, 0).data().toString().startsWith(text, Qt::CaseInsensitive)) {
-                grid_->scrollTo(works_->index(row, 0));
-                break;
-            }
-    });
+    connect(search_, &QLineEdit::textChanged, this, &TF_rap_trav::searchActivity);
+    connect(search_, &QLineEdit::returnPressed, this, &TF_rap_trav::pickFound);
 
     start = [this](const CatalogueRequest& r) {
         Rapports = new TRapports(this);
@@ -202,7 +228,14 @@ void TF_rap_trav::fill()
                              QStringLiteral("Code trav."), QStringLiteral("Actif")};
     for (int i = 0; i < titles.size(); ++i) works_->setHeaderData(i, Qt::Horizontal, titles[i]);
     grid_->setColumnHidden(5, true);
+    // The description takes the room; the codes and the check box keep their own width.
+    if (works_->columnCount() > 4) {
+        grid_->horizontalHeader()->setStretchLastSection(false);
+        grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        grid_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    }
     picked_.clear();
+    works_->setFound(-1);
 }
 
 // Qt's selection model merges adjacent rows into ranges; the picking order is kept here.
@@ -220,6 +253,27 @@ void TF_rap_trav::selectionChanged()
 }
 
 void TF_rap_trav::Button1Click() { grid_->selectAll(); }
+
+void TF_rap_trav::searchActivity(const QString& text)
+{
+    int found = -1;
+    if (!text.isEmpty())
+        for (int row = 0; row < works_->rowCount() && found < 0; ++row)
+            if (works_->index(row, 0).data().toString().startsWith(text, Qt::CaseInsensitive)) found = row;
+    works_->setFound(found);
+    if (found < 0) return;
+    // The found row becomes the grid's current one without changing what the user has picked.
+    const QModelIndex at = works_->index(found, 0);
+    grid_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    grid_->scrollTo(at, QAbstractItemView::PositionAtCenter);
+}
+
+void TF_rap_trav::pickFound()
+{
+    if (works_->found() < 0) return;
+    grid_->selectionModel()->select(works_->index(works_->found(), 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
 
 void TF_rap_trav::Edit1Exit()
 {

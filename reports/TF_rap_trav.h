@@ -17,8 +17,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QSqlQueryModel;
 class QTableView;
+class WorksGridModel;
 
 class TF_rap_trav : public QDialog {
     Q_OBJECT
@@ -38,6 +38,10 @@ public:
     void Edit1Exit();           // "Groupe": selects the works of the group typed
     void ListBox4MouseUp();     // "Exécuté par" shown for kinds 1 and 4 unless "PS" is chosen
     void SpeedButton1Click();   // "Démarrer"
+    // "Rechercher le no. d'activité": marks the first work whose code starts with the text and
+    // makes it the current row; Return (pickFound) adds it to the chosen works.
+    void searchActivity(const QString& text);
+    void pickFound();
 
     // Where the request goes; by default a new report catalogue window owned by the dialog.
     std::function<void(const CatalogueRequest&)> start;
@@ -47,6 +51,7 @@ public:
     QTableView* worksGrid() const { return grid_; }
     QListWidget* list(const QString& name) const;
     QLineEdit* groupEdit() const { return group_; }
+    QLineEdit* searchEdit() const { return search_; }
 
 private:
     void fill();
@@ -55,10 +60,11 @@ private:
 
     QSqlDatabase db_;
     int kind_ = -1;
-    QSqlQueryModel* works_ = nullptr;
+    WorksGridModel* works_ = nullptr;
     QTableView* grid_ = nullptr;
     QList<int> picked_;  // chosen rows in the order the user picked them
     QLineEdit* group_ = nullptr;
+    QLineEdit* search_ = nullptr;
     QListWidget *states_ = nullptr, *envelopes_ = nullptr, *tenures_ = nullptr, *programmes_ = nullptr,
                 *executants_ = nullptr, *sectors_ = nullptr, *order_ = nullptr, *templates_ = nullptr;
     QLabel *programmesLabel_ = nullptr, *executantsLabel_ = nullptr;

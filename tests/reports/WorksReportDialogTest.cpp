@@ -90,4 +90,33 @@ TEST_P(WorksReportDialogTest, ActivityReportHidesTheProgrammes)
     EXPECT_TRUE(dialog.list("ListBox6")->isHidden());
 }
 
+// The search marks the work found and makes it current without touching the picks; Return picks
+// it. "Actif" is a check box, not a number.
+TEST_P(WorksReportDialogTest, SearchMarksTheWorkFoundAndReturnPicksIt)
+{
+    TF_rap_trav dialog(nullptr, db);
+    dialog.prepare(1);
+    QTableView* grid = dialog.worksGrid();
+    const QAbstractItemModel* works = grid->model();
+    ASSERT_EQ(works->rowCount(), 2);
+    EXPECT_EQ(works->index(0, 4).data(Qt::CheckStateRole), QVariant(Qt::Checked));
+    EXPECT_FALSE(works->index(0, 4).data(Qt::DisplayRole).isValid());
+
+    pick(grid, 0);
+    struct Case {
+        const char* typed;
+        int found; // -1: nothing marked
+    };
+    for (const Case& c : {Case{"pl", 1}, Case{"EC0", 0}, Case{"X", -1}, Case{"", -1}}) {
+        dialog.searchEdit()->setText(c.typed);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(works->index(row, 2).data(Qt::BackgroundRole).isValid(), row == c.found) << c.typed << row;
+        if (c.found >= 0) EXPECT_EQ(grid->currentIndex().row(), c.found) << c.typed;
+        EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1) << "the search picks nothing by itself";
+    }
+    dialog.searchEdit()->setText("PL");
+    emit dialog.searchEdit()->returnPressed();
+    EXPECT_EQ(dialog.choices().works.size(), 2);
+}
+
 } // namespace
