@@ -145,6 +145,8 @@ TF_rap_trav::TF_rap_trav(QWidget* parent, const QSqlDatabase& db) : QDialog(pare
     map_ = new QCheckBox(QStringLiteral("Résultat sur la carte"), this);
     auto* startButton = new QPushButton(QStringLiteral("Démarrer"), this);
     startButton->setObjectName(QStringLiteral("SpeedButton1"));
+    // Return in the search or group field acts there only: no button of the dialog is a default.
+    for (QPushButton* b : {all, startButton}) b->setAutoDefault(false);
     right->addWidget(archive_, 8, 0);
     right->addWidget(map_, 8, 1);
     right->addWidget(startButton, 9, 1);

@@ -1,5 +1,7 @@
 // The works report dialog hands the catalogue the request of what is on the screen: works in the
 // order they were picked, the executant list for the follow-up kinds, another template.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,7 +104,6 @@ TEST_P(WorksReportDialogTest, SearchMarksTheWorkFoundAndReturnPicksIt)
     EXPECT_EQ(works->index(0, 4).data(Qt::CheckStateRole), QVariant(Qt::Checked));
     EXPECT_FALSE(works->index(0, 4).data(Qt::DisplayRole).isValid());
 
-    pick(grid, 0);
     struct Case {
         const char* typed;
         int found; // -1: nothing marked
@@ -112,11 +113,17 @@ TEST_P(WorksReportDialogTest, SearchMarksTheWorkFoundAndReturnPicksIt)
         for (int row = 0; row < 2; ++row)
             EXPECT_EQ(works->index(row, 2).data(Qt::BackgroundRole).isValid(), row == c.found) << c.typed << row;
         if (c.found >= 0) EXPECT_EQ(grid->currentIndex().row(), c.found) << c.typed;
-        EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1) << "the search picks nothing by itself";
+        EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty()) << "the search picks nothing by itself";
     }
+    // Return typed in the search field on the dialog as shown: the found work only, no button.
+    dialog.show();
+    dialog.searchEdit()->setFocus();
     dialog.searchEdit()->setText("PL");
-    emit dialog.searchEdit()->returnPressed();
-    EXPECT_EQ(dialog.choices().works.size(), 2);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.searchEdit(), &press);
+    ASSERT_EQ(dialog.choices().works.size(), 1) << "Return picks the work found, not every work";
+    EXPECT_EQ(dialog.choices().works[0].codeAct, "PL01");
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 } // namespace
