@@ -342,6 +342,18 @@ private:
         return o.sql;
     }
 
+    static bool isEmptyText(const Operand& o)
+    {
+        return o.textValue && o.sql.values.size() == 1 && o.sql.values.first().toString().isEmpty();
+    }
+
+    // An empty text also finds the fields left empty (NULL): the lists cannot tell them apart, and
+    // the dialogs end every list with "" to take in the lines that have no value.
+    static Bound orNull(const Bound& comparison, const Operand& column)
+    {
+        return Bound{QStringLiteral("("), {}} + comparison + Bound{" OR " + column.sql.text + " IS NULL)", {}};
+    }
+
     Bound predicate()
     {
         Operand left = operand();
@@ -371,12 +383,14 @@ private:
             const bool folded = left.textColumn && anyText;
             Bound b = compared(left, folded);
             b += negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (");
+            bool empty = false;
             for (int i = 0; i < items.size(); ++i) {
                 if (i) b += QStringLiteral(", ");
                 b += compared(items[i], folded);
+                empty = empty || isEmptyText(items[i]);
             }
             b += QStringLiteral(")");
-            return b;
+            return !negated && left.textColumn && empty ? orNull(b, left) : b;
         }
         if (accept("LIKE")) {
             if (!left.column || peek().kind != Kind::Text) refuse(QStringLiteral("« LIKE » compare un champ à un texte."));
@@ -404,7 +418,10 @@ private:
                 o->sql.values = {o->sql.values.first().toString()};
         }
         const bool folded = (left.textColumn && right.textValue) || (right.textColumn && left.textValue);
-        return compared(left, folded) + Bound{' ' + op + ' ', {}} + compared(right, folded);
+        const Bound b = compared(left, folded) + Bound{' ' + op + ' ', {}} + compared(right, folded);
+        if (op == QLatin1String("=") && left.textColumn && isEmptyText(right)) return orNull(b, left);
+        if (op == QLatin1String("=") && right.textColumn && isEmptyText(left)) return orNull(b, right);
+        return b;
     }
 
     QString source_;

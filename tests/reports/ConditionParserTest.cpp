@@ -62,6 +62,12 @@ TEST_P(ConditionParserTest, EachFormFindsItsRows)
         {"(P.NO_ACT = \"0001\" )AND( NOT ( P.NOM_PROD = \"Tremblay, Marie\"))", {"0001"}},
         {"AND NO_ACT <> \"0001\"", {"0002"}},
         {"P.NO_ACT >= 2", {}},
+        // a field left empty (NULL: no telephone for either owner) is found by the dialogs' ""
+        {"P.TEL_BUR IN (\"418\", \"\")", {"0001", "0002"}},
+        {"P.TEL_BUR = \"\"", {"0001", "0002"}},
+        {"P.TEL_BUR = \"418\"", {}},
+        {"P.TEL_BUR <> \"\"", {}},
+        {"P.TEL_BUR NOT IN (\"\")", {}},
     };
     for (const Case& c : cases) {
         try {
