@@ -126,8 +126,26 @@ void TRapports::programming(const ConditionText::Bound& statement)
     grid_ = new QTableView(&window);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::MultiSelection);
-    grid_->setModel(new DatasetModel(prog, grid_));
+    auto* model = new DatasetModel(prog, grid_);
+    // The lines read by their French captions; the keys the update needs stay out of sight.
+    static const std::pair<const char*, const char*> captions[] = {
+        {"Nom_prod", "Propriétaire"},    {"No_prop", "No prop."},      {"No_presc", "Prescription"},
+        {"PNo_parc", "Parcelle"},        {"Code_act", "Code act."},     {"Code_trav", "Code trav."},
+        {"Superf_p", "Superficie"},      {"S_program", "Unités prog."}, {"Program", "Programmation"},
+        {"Env_budget", "Enveloppe"},     {"Unite_c", "Unité cad."},     {"Rang", "Rang"},
+        {"Lot", "Lot"}};
+    for (const auto& [field, caption] : captions) model->setHeaderCaption(QString::fromLatin1(field), QString::fromUtf8(caption));
+    grid_->setModel(model);
     grid_->horizontalHeader()->setStretchLastSection(true);
+    QTableView* grid = grid_;
+    const auto arrange = [grid, model] { // again after each reopening, which resets the header
+        for (const char* key : {"Code_int", "Id_prop", "ID"}) {
+            const int column = model->columnOf(QString::fromLatin1(key));
+            if (column >= 0) grid->setColumnHidden(column, true);
+        }
+        grid->resizeColumnsToContents();
+    };
+    arrange();
     layout->addWidget(grid_);
     QObject::connect(apply, &QPushButton::clicked, &window, [=] {
         const bool prescribed = prog->fieldIndex(QStringLiteral("No_presc")) >= 0;
@@ -153,6 +171,7 @@ void TRapports::programming(const ConditionText::Bound& statement)
         grid_->clearSelection();
         prog->close();
         prog->open();
+        arrange();
     });
     window.resize(1000, 600);
     window.exec();
