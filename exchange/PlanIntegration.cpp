@@ -390,6 +390,22 @@ private:
 
 } // namespace
 
+std::optional<Layers> openingChecks(bool standSheetShown, const QString& planLayer, const QString& standLayer,
+                                    const std::function<QgsVectorLayer*(const QString& name)>& findLayer)
+{
+    // A layer named in the settings but no longer in the map is as good as none.
+    const auto find = [&](const QString& name) { return name.isEmpty() || !findLayer ? nullptr : findLayer(name); };
+    const auto refuse = [](const QString& message) -> std::optional<Layers> {
+        Messages::show(message);
+        return std::nullopt;
+    };
+    if (!standSheetShown) return refuse(NoStandSheet);
+    const Layers layers{find(planLayer), find(standLayer)};
+    if (!layers.plan) return refuse(NoPlanLayer);
+    if (!layers.stands) return refuse(NoStandLayer);
+    return layers;
+}
+
 Result run(Context& context)
 {
     if (!context.data.Inf_peup || !context.data.Banque_t || !context.plan || !context.stands)

@@ -55,7 +55,21 @@ enum class Result {
     Failed,   // an error (its message shown); nothing changed
 };
 
-// The command after its preconditions (stand sheet shown, both layers loaded).
+// The map's layers the command works on.
+struct Layers {
+    QgsVectorLayer* plan = nullptr;
+    QgsVectorLayer* stands = nullptr;
+};
+// The command's opening checks, in order, the first failing one ending it after its message: the
+// stand sheet shown, a management-plan layer named and found in the map, a stand layer named and
+// found. findLayer answers the map's vector layer of a name, or nullptr.
+std::optional<Layers> openingChecks(bool standSheetShown, const QString& planLayer, const QString& standLayer,
+                                    const std::function<QgsVectorLayer*(const QString& name)>& findLayer);
+inline const QString NoStandSheet = QStringLiteral("Vous devez ouvrir votre formulaire de peuplement !!!");
+inline const QString NoPlanLayer = QStringLiteral("Vous devez charger une couche de plan de gestion");
+inline const QString NoStandLayer = QStringLiteral("Vous devez charger une couche de peuplement");
+
+// The command after its opening checks.
 Result run(Context& context);
 
 } // namespace PlanIntegration

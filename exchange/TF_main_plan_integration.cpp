@@ -35,15 +35,13 @@ struct WaitCursor {
 
 void TF_main::Plandegestion2Click()
 {
-    if (!Info_peup || !Info_peup->isVisible())
-        return Messages::show(QStringLiteral("Vous devez ouvrir votre formulaire de peuplement !!!"));
-    if (Global_v::Layer_paf.isEmpty()) return Messages::show(QStringLiteral("Vous devez charger une couche de plan de gestion"));
-    if (Global_v::Layer_peuplement.isEmpty()) return Messages::show(QStringLiteral("Vous devez charger une couche de peuplement"));
     MapWorkspace* workspace = mapWorkspace();
-    QgsVectorLayer* plan = workspace ? workspace->vectorLayer(Global_v::Layer_paf) : nullptr;
-    QgsVectorLayer* stands = workspace ? workspace->vectorLayer(Global_v::Layer_peuplement) : nullptr;
-    if (!plan) return Messages::show(QStringLiteral("Vous devez charger une couche de plan de gestion"));
-    if (!stands) return Messages::show(QStringLiteral("Vous devez charger une couche de peuplement"));
+    const auto layers = PlanIntegration::openingChecks(
+        Info_peup && Info_peup->isVisible(), Global_v::Layer_paf, Global_v::Layer_peuplement,
+        [workspace](const QString& name) { return workspace ? workspace->vectorLayer(name) : nullptr; });
+    if (!layers) return;
+    QgsVectorLayer* plan = layers->plan;
+    QgsVectorLayer* stands = layers->stands;
     if (!DataModule1) return;
 
     TDataModule1& data = *DataModule1;

@@ -170,6 +170,47 @@ TEST(PlanIntegrationRules, NumbersAreasAndHeights)
     for (const auto& h : heights) EXPECT_EQ(PlanIntegration::heightOfClass(h.chaCo), h.haut) << h.chaCo;
 }
 
+// The command's opening checks, in their order: the first one failing is the only message, and
+// a layer named but no longer in the map counts as none.
+TEST(PlanIntegrationRules, OpeningChecks)
+{
+    QgsVectorLayer plan(QStringLiteral("Polygon"), QStringLiteral("plan"), QStringLiteral("memory"));
+    QgsVectorLayer stands(QStringLiteral("Polygon"), QStringLiteral("peup"), QStringLiteral("memory"));
+    const auto inMap = [&](const QString& name) -> QgsVectorLayer* {
+        return name == "plan" ? &plan : name == "peup" ? &stands : nullptr;
+    };
+    const struct {
+        bool sheetShown;
+        const char* planLayer;
+        const char* standLayer;
+        QString message;  // empty: the command goes on
+    } cases[] = {
+        {false, "plan", "peup", PlanIntegration::NoStandSheet},
+        {false, "", "", PlanIntegration::NoStandSheet},
+        {true, "", "peup", PlanIntegration::NoPlanLayer},
+        {true, "plan_retire", "peup", PlanIntegration::NoPlanLayer},
+        {true, "", "", PlanIntegration::NoPlanLayer},
+        {true, "plan", "", PlanIntegration::NoStandLayer},
+        {true, "plan", "peup_retire", PlanIntegration::NoStandLayer},
+        {true, "plan", "peup", QString()},
+    };
+    for (const auto& c : cases) {
+        Messages::Recorder recorder;
+        const auto layers = PlanIntegration::openingChecks(c.sheetShown, c.planLayer, c.standLayer, inMap);
+        const QString label = QStringLiteral("%1 / %2 / %3").arg(c.sheetShown).arg(c.planLayer, c.standLayer);
+        if (c.message.isEmpty()) {
+            ASSERT_TRUE(layers) << qPrintable(label);
+            EXPECT_EQ(layers->plan, &plan);
+            EXPECT_EQ(layers->stands, &stands);
+            EXPECT_TRUE(recorder.shown.isEmpty()) << qPrintable(label);
+        } else {
+            EXPECT_FALSE(layers) << qPrintable(label);
+            EXPECT_EQ(recorder.shown, QStringList{c.message}) << qPrintable(label);
+        }
+        EXPECT_TRUE(recorder.asked.isEmpty()) << qPrintable(label);
+    }
+}
+
 TEST_F(PlanIntegrationTest, PlanAloneReplacesOrAddsStands)
 {
     makePlan({polygon(0, 15240, {"1", "ERS", "70", "B", "2", "ec", "1"}), polygon(1, 15600, {"2", "SB", "30", "C", "", "", ""}),
