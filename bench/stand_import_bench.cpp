@@ -1,10 +1,12 @@
 // The stand import of a field-form workbook at an agency's size: a 500-row workbook (125 stands,
 // each with a text, a planned work and an inventory row, plus 99 plot and 99 cluster points)
-// replacing the stands of a lot in a database of 100 000 stands. Against the reading of the
-// workbook alone and bare prepared inserts of the same rows in one transaction, so that the
-// database part (import − reading) can be compared with the bare floor.
+// replacing the 125 stands of a lot in a database of 100 000 stands. Against the reading of the
+// workbook alone and the bare floor: prepared deletes of the lot's stands and their rows, then
+// prepared inserts of the same rows, in one transaction; so that the database part (import −
+// reading) can be compared with the floor.
 #include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
@@ -27,9 +29,10 @@ namespace {
 constexpr int Lots = 50000;
 constexpr int StandsPerLot = 2;
 constexpr int ImportedStands = 125;
-const QString kLot = QStringLiteral("L000000007");
-
 QString lotKey(int i) { return QStringLiteral("L%1").arg(i, 9, 10, QLatin1Char('0')); }
+constexpr int KLotIndex = 7;
+const QString kLot = lotKey(KLotIndex);
+
 QString standKey(int i) { return QStringLiteral("P%1").arg(i, 9, 10, QLatin1Char('0')); }
 QString number(int s) { return QStringLiteral("%1").arg(s + 1, 3, 10, QLatin1Char('0')); }
 
@@ -64,7 +67,9 @@ private:
         int stand = 0;
         for (int l = 0; l < Lots; ++l) {
             lots.add({lotKey(l), QStringLiteral("%1").arg(l / 3, 4, 10, QChar('0')), "01", QString::number(l)});
-            for (int s = 0; s < StandsPerLot; ++s, ++stand) {
+            // The imported lot holds as many stands as the workbook: each run replaces as many.
+            const int count = l == KLotIndex ? ImportedStands : StandsPerLot;
+            for (int s = 0; s < count; ++s, ++stand) {
                 stands.add({standKey(stand), lotKey(l), number(s), "SAB", 4.5});
                 inventory.add({standKey(stand), 5, 2.4});
                 texts.add({standKey(stand), "Peuplement en bon état."});
@@ -163,7 +168,8 @@ void BM_ReadWorkbook(benchmark::State& state)
 }
 BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The floor: the same 500 rows by bare prepared inserts in one transaction, rolled back.
+// The floor: the lot's 125 stands and their rows deleted by bare prepared statements, then the
+// same 500 rows by bare prepared inserts, in one transaction, rolled back.
 void BM_BareInserts(benchmark::State& state)
 {
     const QSqlDatabase db = agency().db();
@@ -172,6 +178,16 @@ void BM_BareInserts(benchmark::State& state)
     for (auto _ : state) {
         QSqlDatabase conn = db;
         conn.transaction();
+        for (const char* sql : {"DELETE FROM Inf_inv WHERE ID_PEUP IN (SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = ?)",
+                                "DELETE FROM Mem_peup WHERE ID_PEUP IN (SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = ?)",
+                                "DELETE FROM Banque_t WHERE ETAT = 'PG' AND "
+                                "ID_PEUP IN (SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = ?)",
+                                "DELETE FROM Inf_peup WHERE ID_PROP = ?"}) {
+            QSqlQuery q(db);
+            q.prepare(QLatin1String(sql));
+            q.addBindValue(kLot);
+            if (!q.exec()) state.SkipWithError("delete refused");
+        }
         RowInserter stands(db, "Inf_peup", {"ID_PEUP", "ID_PROP", "NO_PEUP", "NOM_P", "AGE", "ESS_P"});
         RowInserter texts(db, "Mem_peup", {"ID_PEUP", "MEMO_PEUP", "MEMO_TRAV", "MEMO_FAUN"});
         RowInserter works(db, "Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"});

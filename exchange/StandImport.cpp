@@ -1,8 +1,6 @@
 #include "exchange/StandImport.h"
 
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include "exchange/FieldImportSupport.h"
 #include "exchange/FieldWorkbook.h"
@@ -54,6 +52,8 @@ const QString kLotStands = QStringLiteral("SELECT * FROM Inf_peup WHERE ID_PROP 
 const QString kWorks = QStringLiteral("SELECT * FROM Banque_t WHERE ID_PEUP = :Pid_peup");
 const QString kInventory = QStringLiteral("SELECT * FROM Inf_inv WHERE ID_PEUP = :Pid_peup");
 const QString kTexts = QStringLiteral("SELECT * FROM Mem_peup WHERE ID_PEUP = :Pid_peup");
+// The rows of the lot's stands: empty once the old stands are gone, the new ones added to them.
+const QString kLotRows = QStringLiteral("SELECT * FROM %1 WHERE ID_PEUP IN (SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :Pid_prop)");
 
 // A child sheet: its rows grouped by the exact text of their stand number.
 struct ChildSheet {
@@ -135,21 +135,16 @@ public:
     {
     }
 
+    // The old stands go with their inventories, texts and planned works, a statement per table;
+    // the stand and child datasets are opened once on the lot, empty now, and take the new rows.
     void deleteLotStands()
     {
-        const QSqlDatabase db = stands_.database();
-        QStringList old;
-        {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :id"));
-            q.bindValue(QStringLiteral(":id"), idProp_);
-            if (!q.exec()) throw DatasetError(q.lastError().text());
-            while (q.next()) old << q.value(0).toString();
-        }
-        for (const QString& stand : old) CascadeRules::deleteStandRows(db, stand);
-        RuleSupport::deleteRows(db, QStringLiteral("Inf_peup"), {{"ID_PROP", idProp_}});
-        stands_.reopen(kLotStands, {{QStringLiteral("Pid_prop"), idProp_}});
+        CascadeRules::deleteLotStands(stands_.database(), idProp_);
+        const QVariantMap lot = {{QStringLiteral("Pid_prop"), idProp_}};
+        stands_.reopen(kLotStands, lot);
+        texts_.reopen(kLotRows.arg(QStringLiteral("Mem_peup")), lot);
+        works_.reopen(kLotRows.arg(QStringLiteral("Banque_t")), lot);
+        inventory_.reopen(kLotRows.arg(QStringLiteral("Inf_inv")), lot);
     }
 
     void addStand(int row, Outcome& outcome)
@@ -161,9 +156,6 @@ public:
         stands_.field(QStringLiteral("ID_PROP")).setValue(idProp_);
         copy(s, row, standColumns(), stands_, "Inf_peup");
         const QString idPeup = stands_.field(QStringLiteral("ID_PEUP")).asString();
-        texts_.reopen(kTexts, {{QStringLiteral("Pid_peup"), idPeup}});
-        works_.reopen(kWorks, {{QStringLiteral("Pid_peup"), idPeup}});
-        inventory_.reopen(kInventory, {{QStringLiteral("Pid_peup"), idPeup}});
 
         label_ = QStringLiteral("mem_peup");
         for (int r : w_.texts.rows.value(number))
@@ -182,7 +174,8 @@ public:
                 copy(w_.works.sheet, r, {"SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"}, works_, "Banque_t");
             });
         label_ = QStringLiteral("inf_inv");
-        for (int r : w_.inventory.rows.value(number))
+        const QVector<int> inventoryRows = w_.inventory.rows.value(number);
+        for (int r : inventoryRows)
             addChild(inventory_, QStringLiteral("La ligne %1 de l'inventaire").arg(Sheet::workbookRow(r)), [&] {
                 inventory_.field(QStringLiteral("ID_PEUP")).setValue(idPeup);
                 copy(w_.inventory.sheet, r, inventoryColumns(), inventory_, "Inf_inv");
@@ -190,9 +183,9 @@ public:
 
         label_ = QStringLiteral("inf_peup");
         copy(s, row, {"ESS_P", "ESS_P_SI"}, stands_, "Inf_peup");
-        // The totals are those of the inventory row just written; a stand without inventory keeps
-        // the workbook's.
-        const bool posted = inventory_.isEmpty() ? stands_.post() : StandInventory::Cal_totaux_inv(inventory_, stands_);
+        // The totals are those of the inventory row just written (the dataset's current row); a
+        // stand without inventory keeps the workbook's.
+        const bool posted = inventoryRows.isEmpty() ? stands_.post() : StandInventory::Cal_totaux_inv(inventory_, stands_);
         if (!posted) throw DatasetError(QStringLiteral("Le peuplement de la ligne %1 a été refusé.").arg(Sheet::workbookRow(row)));
         outcome.standIds << idPeup;
         outcome.numbers << stands_.field(QStringLiteral("NO_PEUP")).asString();

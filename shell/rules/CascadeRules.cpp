@@ -1,10 +1,8 @@
 #include "shell/rules/CascadeRules.h"
 
-#include <QSqlQuery>
 #include <QStringList>
 
 #include "platform/Dataset.h"
-#include "platform/DatasetSql.h"
 #include "shell/rules/RuleSupport.h"
 
 using RuleSupport::deleteRows;
@@ -20,6 +18,18 @@ static void deleteStandRowsIn(const QSqlDatabase& db, const QString& idPeup)
     deleteRows(db, QStringLiteral("Banque_t"), {{"ID_PEUP", idPeup}, {"ETAT", kPlanned}});
 }
 
+// One statement per table whatever the number of stands: a lot of a few hundred stands is
+// replaced at once by the field-form import.
+static void deleteLotStandsIn(const QSqlDatabase& db, const QString& idProp)
+{
+    const QString ofLot = QStringLiteral(" WHERE ID_PEUP IN (SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :lot)");
+    execSql(db, QStringLiteral("DELETE FROM Inf_inv") + ofLot, {{"lot", idProp}});
+    execSql(db, QStringLiteral("DELETE FROM Mem_peup") + ofLot, {{"lot", idProp}});
+    execSql(db, QStringLiteral("DELETE FROM Banque_t") + ofLot + QStringLiteral(" AND ETAT = :etat"),
+            {{"lot", idProp}, {"etat", kPlanned}});
+    deleteRows(db, QStringLiteral("Inf_peup"), {{"ID_PROP", idProp}});
+}
+
 void deleteOwnerRows(const QSqlDatabase& db, const QString& noAct)
 {
     // The calls and remarks go too: the next new owner may take this number and would inherit them.
@@ -32,15 +42,7 @@ void deleteOwnerRows(const QSqlDatabase& db, const QString& noAct)
 void deleteLotRows(const QSqlDatabase& db, const QString& idProp)
 {
     inTransaction(db, [&] {
-        QStringList stands;
-        {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            DatasetSql::run(q, QStringLiteral("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :id"), {{"id", idProp}});
-            while (q.next()) stands << q.value(0).toString();
-        }
-        for (const QString& stand : stands) deleteStandRowsIn(db, stand);
-        deleteRows(db, QStringLiteral("Inf_peup"), {{"ID_PROP", idProp}});
+        deleteLotStandsIn(db, idProp);
         deleteRows(db, QStringLiteral("Banque_t"), {{"ID_PROP", idProp}, {"ETAT", kPlanned}});
         deleteRows(db, QStringLiteral("Suivie_p"), {{"ID_PROP", idProp}});
         deleteRows(db, QStringLiteral("Banque_r"), {{"ID_PROP", idProp}});
@@ -50,6 +52,11 @@ void deleteLotRows(const QSqlDatabase& db, const QString& idProp)
 void deleteStandRows(const QSqlDatabase& db, const QString& idPeup)
 {
     inTransaction(db, [&] { deleteStandRowsIn(db, idPeup); });
+}
+
+void deleteLotStands(const QSqlDatabase& db, const QString& idProp)
+{
+    inTransaction(db, [&] { deleteLotStandsIn(db, idProp); });
 }
 
 void deletePrescriptionRows(const QSqlDatabase& db, const QString& noPresc)

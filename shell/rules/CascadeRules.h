@@ -16,6 +16,9 @@ void deleteOwnerRows(const QSqlDatabase& db, const QString& noAct);
 void deleteLotRows(const QSqlDatabase& db, const QString& idProp);
 // Inventory, texts and planned ("PG") works of a stand; its prescribed works stay.
 void deleteStandRows(const QSqlDatabase& db, const QString& idPeup);
+// The stands of a lot with their inventories, texts and planned works, as deleteStandRows for
+// each; the lot's other rows stay.
+void deleteLotStands(const QSqlDatabase& db, const QString& idProp);
 // Texts, species, plant requests and works lines of a prescription.
 void deletePrescriptionRows(const QSqlDatabase& db, const QString& noPresc);
 // Works lines, plant requests and texts of a report.

@@ -59,6 +59,9 @@ protected:
         f->exec("INSERT INTO Banque_t (NO_PRESC, NO_LIGNE, ID_PEUP, ID_PROP, CODE_INT, ETAT) "
                 "VALUES ('0101230000001', '1', 'OLD0000001', :l, '57', 'PS')", {{"l", kLot}});
         f->exec("INSERT INTO Inf_peup (ID_PEUP, ID_PROP, NO_PEUP) VALUES ('AUTRE00001', 'LOT0000002', '001')");
+        f->exec("INSERT INTO Inf_inv (ID_PEUP, NB_PE) VALUES ('AUTRE00001', 4)");
+        f->exec("INSERT INTO Mem_peup (ID_PEUP, MEMO_PEUP) VALUES ('AUTRE00001', 'voisin')");
+        f->exec("INSERT INTO Banque_t (ID_PEUP, ID_PROP, CODE_INT, ETAT) VALUES ('AUTRE00001', 'LOT0000002', '12', 'PG')");
         // The stand sheet shows the lot, its species editors holding other species.
         f->ds("Inf_peup").setSql("SELECT * FROM Inf_peup WHERE ID_PROP = :Pid_prop ORDER BY NO_PEUP");
         f->ds("Inf_peup").setParam("Pid_prop", kLot);
@@ -124,6 +127,8 @@ TEST_P(StandImportTest, TheLotEndsWithTheWorkbookStandsAndTheirRows)
     EXPECT_EQ(outcome.numbers, (QStringList{"1", "004", "004"}));
     EXPECT_EQ(f->count("Inf_peup", "ID_PROP = :l", {{"l", kLot}}), 3);
     EXPECT_EQ(f->count("Inf_peup", "ID_PROP = 'LOT0000002'"), 1) << "another lot is untouched";
+    for (const char* table : {"Inf_inv", "Mem_peup", "Banque_t"})
+        EXPECT_EQ(f->count(table, "ID_PEUP = 'AUTRE00001'"), 1) << table << " of another lot's stand";
     const QString one = outcome.standIds.value(0), fourA = outcome.standIds.value(1), fourB = outcome.standIds.value(2);
 
     // The old stands' dependent rows are gone; their prescribed line stays.
