@@ -1,5 +1,7 @@
 #include "exchange/FieldImportSupport.h"
 
+#include <QHash>
+
 #include "exchange/FieldWorkbook.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetValue.h"
@@ -26,10 +28,27 @@ void requireColumn(const FieldWorkbook::Sheet& sheet, const QString& column)
         throw DatasetError(QStringLiteral("La colonne %1 est absente de la feuille %2.").arg(column, sheet.name));
 }
 
-void checkValue(const QString& table, const QString& column, const QVariant& value)
+// The column of the main database's definition, found once per name: an inventory row has over
+// two hundred columns, and an import checks every value of every row.
+const SchemaDefinition::Column* definedColumn(const QString& table, const QString& column)
 {
+    thread_local QHash<QString, const SchemaDefinition::Column*> known;
+    const QString key = table.toUpper() + QLatin1Char('.') + column.toUpper();
+    const auto it = known.constFind(key);
+    if (it != known.constEnd()) return *it;
     const SchemaDefinition::Table* t = SchemaDefinition::table(table);
     const SchemaDefinition::Column* c = t ? t->column(column) : nullptr;
+    known.insert(key, c);
+    return c;
+}
+
+void checkValue(const QString& table, const QString& column, const QVariant& value)
+{
+    checkValue(definedColumn(table, column), value);
+}
+
+void checkValue(const SchemaDefinition::Column* c, const QVariant& value)
+{
     if (!c || value.isNull()) return;
     using Kind = SchemaDefinition::Kind;
     const QString text = value.toString().trimmed();

@@ -12,6 +12,9 @@ class Dataset;
 namespace FieldWorkbook {
 struct Sheet;
 }
+namespace SchemaDefinition {
+struct Column;
+}
 
 namespace FieldImportSupport {
 
@@ -33,6 +36,10 @@ void requireColumn(const FieldWorkbook::Sheet& sheet, const QString& column);
 // DatasetError saying what is wrong; both engines then refuse the same values, before anything
 // is written.
 void checkValue(const QString& table, const QString& column, const QVariant& value);
+// The same against a column definedColumn found once for many rows (nullptr: any value goes).
+void checkValue(const SchemaDefinition::Column* column, const QVariant& value);
+// The main database's column (table, column); nullptr when its definition has none.
+const SchemaDefinition::Column* definedColumn(const QString& table, const QString& column);
 
 // Disables the datasets' controls while it lives (those already disabled stay so).
 class ControlsOff {

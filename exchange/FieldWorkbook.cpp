@@ -95,10 +95,13 @@ QString Sheet::text(int row, const QString& name) const
     return v.toString();
 }
 
-bool Sheet::take(int row, const QString& name, QString* out) const
+bool Sheet::take(int row, const QString& name, QString* out) const { return takeAt(row, column(name), out); }
+
+bool Sheet::takeAt(int row, int column, QString* out) const
 {
-    if (!has(name)) return false;
-    const QString t = text(row, name);
+    if (column < 0 || column >= columns.size() || row < 0 || row >= rows.size()) return false;
+    const QVariant v = rows[row].value(column);
+    const QString t = v.type() == QVariant::Date ? Formats::date(v.toDate()) : v.toString();
     if (t.isEmpty() || t == QLatin1String("NaN")) return false;
     if (out) *out = t;
     return true;

@@ -25,6 +25,8 @@ struct Sheet {
     // The value rule: true with the text when the column exists and its text is neither empty
     // nor "NaN" (exactly that spelling); a target keeps its value otherwise.
     bool take(int row, const QString& name, QString* text) const;
+    // The same for the column at index column (as column() answers it).
+    bool takeAt(int row, int column, QString* text) const;
     // The workbook's own row number of a data row (the header is row 1).
     static int workbookRow(int row) { return row + 2; }
 };

@@ -119,6 +119,26 @@ Workbook readWorkbook(const FieldWorkbook::Workbook& workbook, const QString& id
     return w;
 }
 
+// The workbook columns a target takes, found once per sheet: each row is then copied by position.
+struct Columns {
+    QVector<int> at;                                   // the sheet's column
+    QStringList names;                                 // the target's column
+    QVector<const SchemaDefinition::Column*> defined;  // its definition, for the checks
+};
+
+Columns columnsOf(const Sheet& sheet, const QStringList& wanted, const QString& table)
+{
+    Columns columns;
+    for (const QString& name : wanted) {
+        const int at = sheet.column(name);
+        if (at < 0) continue;
+        columns.at << at;
+        columns.names << name;
+        columns.defined << FieldImportSupport::definedColumn(table, name);
+    }
+    return columns;
+}
+
 // Appends a child row of the stand being inserted, fills it and posts it.
 void addChild(Dataset& ds, const QString& what, const std::function<void()>& fill)
 {
@@ -131,7 +151,12 @@ class Writer {
 public:
     Writer(DatasetCatalogue& data, const Workbook& w, const QString& idProp)
         : data_(data), w_(w), idProp_(idProp), stands_(*data.Inf_peup), inventory_(*data.wwInf_inv),
-          texts_(*data.mem_peup), works_(*data.Banque_t)
+          texts_(*data.mem_peup), works_(*data.Banque_t),
+          standColumns_(columnsOf(w.stands, standColumns(), "Inf_peup")),
+          speciesColumns_(columnsOf(w.stands, {"ESS_P", "ESS_P_SI"}, "Inf_peup")),
+          textColumns_(columnsOf(w.texts.sheet, {"MEMO_PEUP", "MEMO_TRAV", "MEMO_FAUN"}, "Mem_peup")),
+          worksColumns_(columnsOf(w.works.sheet, {"SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"}, "Banque_t")),
+          inventoryColumns_(columnsOf(w.inventory.sheet, inventoryColumns(), "Inf_inv"))
     {
     }
 
@@ -154,14 +179,14 @@ public:
         const QString number = s.text(row, QStringLiteral("NO_PEUP"));
         if (!stands_.append()) throw DatasetError(QStringLiteral("Le peuplement de la ligne %1 a été refusé.").arg(Sheet::workbookRow(row)));
         stands_.field(QStringLiteral("ID_PROP")).setValue(idProp_);
-        copy(s, row, standColumns(), stands_, "Inf_peup");
+        copy(s, row, standColumns_, stands_);
         const QString idPeup = stands_.field(QStringLiteral("ID_PEUP")).asString();
 
         label_ = QStringLiteral("mem_peup");
         for (int r : w_.texts.rows.value(number))
             addChild(texts_, QStringLiteral("La ligne %1 des textes").arg(Sheet::workbookRow(r)), [&] {
                 texts_.field(QStringLiteral("ID_PEUP")).setValue(idPeup);
-                copy(w_.texts.sheet, r, {"MEMO_PEUP", "MEMO_TRAV", "MEMO_FAUN"}, texts_, "Mem_peup");
+                copy(w_.texts.sheet, r, textColumns_, texts_);
             });
         label_ = QStringLiteral("banque_t");
         for (int r : w_.works.rows.value(number))
@@ -170,19 +195,19 @@ public:
                 works_.field(QStringLiteral("ID_PROP")).setValue(idProp_);
                 // Copied as it stands, empty or not.
                 if (w_.works.sheet.has(QStringLiteral("CODE_INT")))
-                    set(r, "CODE_INT", w_.works.sheet.text(r, QStringLiteral("CODE_INT")), works_, "Banque_t");
-                copy(w_.works.sheet, r, {"SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"}, works_, "Banque_t");
+                    set(r, QStringLiteral("CODE_INT"), codeInt_, w_.works.sheet.text(r, QStringLiteral("CODE_INT")), works_);
+                copy(w_.works.sheet, r, worksColumns_, works_);
             });
         label_ = QStringLiteral("inf_inv");
         const QVector<int> inventoryRows = w_.inventory.rows.value(number);
         for (int r : inventoryRows)
             addChild(inventory_, QStringLiteral("La ligne %1 de l'inventaire").arg(Sheet::workbookRow(r)), [&] {
                 inventory_.field(QStringLiteral("ID_PEUP")).setValue(idPeup);
-                copy(w_.inventory.sheet, r, inventoryColumns(), inventory_, "Inf_inv");
+                copy(w_.inventory.sheet, r, inventoryColumns_, inventory_);
             });
 
         label_ = QStringLiteral("inf_peup");
-        copy(s, row, {"ESS_P", "ESS_P_SI"}, stands_, "Inf_peup");
+        copy(s, row, speciesColumns_, stands_);
         // The totals are those of the inventory row just written (the dataset's current row); a
         // stand without inventory keeps the workbook's.
         const bool posted = inventoryRows.isEmpty() ? stands_.post() : StandInventory::Cal_totaux_inv(inventory_, stands_);
@@ -195,18 +220,19 @@ public:
 
 private:
     // The value rule, column by column; a value the field refuses names its place.
-    static void copy(const Sheet& s, int row, const QStringList& columns, Dataset& target, const QString& table)
+    static void copy(const Sheet& s, int row, const Columns& columns, Dataset& target)
     {
-        for (const QString& column : columns) {
+        for (int i = 0; i < columns.at.size(); ++i) {
             QString text;
-            if (!s.take(row, column, &text)) continue;
-            set(row, column, text, target, table);
+            if (!s.takeAt(row, columns.at[i], &text)) continue;
+            set(row, columns.names[i], columns.defined[i], text, target);
         }
     }
-    static void set(int row, const QString& column, const QString& text, Dataset& target, const QString& table)
+    static void set(int row, const QString& column, const SchemaDefinition::Column* defined, const QString& text,
+                    Dataset& target)
     {
         try {
-            FieldImportSupport::checkValue(table, column, text);
+            FieldImportSupport::checkValue(defined, text);
             target.field(column).setValue(text);
         } catch (const DatasetError& e) {
             throw DatasetError(FieldWorkbook::valueError(column, Sheet::workbookRow(row), text, e.text));
@@ -220,6 +246,8 @@ private:
     Dataset& inventory_;
     Dataset& texts_;
     Dataset& works_;
+    const Columns standColumns_, speciesColumns_, textColumns_, worksColumns_, inventoryColumns_;
+    const SchemaDefinition::Column* codeInt_ = FieldImportSupport::definedColumn("Banque_t", "CODE_INT");
     QString label_ = QStringLiteral("inf_peup");
 };
 

@@ -79,7 +79,7 @@ QString Dataset::tableName() const { return d->table; }
 void Dataset::setUpdateTable(const QString& table)
 {
     d->updateTable = table;
-    d->tableLoaded = false;
+    d->forgetTable();
 }
 
 QString Dataset::updateTable() const
@@ -184,13 +184,14 @@ void Dataset::close()
     d->visible.clear();
     d->fields.clear();
     d->byName.clear();
+    d->asAsked.clear();
     d->buffer.clear();
     d->original.clear();
     d->assigned.clear();
     d->modified = false;
     d->cur = -1;
     d->eof = d->bof = true;
-    d->tableLoaded = false;
+    d->forgetTable();
     d->touched();
     d->setState(State::Inactive);
     d->signalData();
@@ -379,7 +380,14 @@ QStringList Dataset::fieldNames() const
     return names;
 }
 
-int Dataset::fieldIndex(const QString& name) const { return d->byName.value(name.toCaseFolded(), -1); }
+int Dataset::fieldIndex(const QString& name) const
+{
+    const auto known = d->asAsked.constFind(name);
+    if (known != d->asAsked.constEnd()) return *known;
+    const int i = d->byName.value(name.toCaseFolded(), -1);
+    d->asAsked.insert(name, i);
+    return i;
+}
 
 Field Dataset::field(const QString& name)
 {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -54,6 +55,9 @@ struct Dataset::Private {
     // the opened result
     QVector<FieldDef> fields;
     QHash<QString, int> byName;  // folded name → index
+    // name as a caller spelled it → index (or -1): callers spell a name the same way each time,
+    // and folding it costs more than the look-up; emptied with byName
+    mutable QHash<QString, int> asAsked;
     QVector<QVector<QVariant>> rows;
     QVector<Bookmark> ids;
     Bookmark nextId = 1;
@@ -86,6 +90,18 @@ struct Dataset::Private {
     bool tableFound = false;
     QVector<int> keyFields;      // field indexes of the primary key; empty: rows found by all values
     bool autoKey = false;
+    // The last insert statement, kept prepared while the columns written stay the same (an import
+    // posts hundreds of like rows); dropped with the update table.
+    std::unique_ptr<QSqlQuery> insertQuery;
+    QString insertText;
+    QVector<int> insertColumns;  // the fields it writes
+    bool insertReturning = false;
+    const void* insertSession = nullptr;  // the engine's connection handle it was prepared on
+    void forgetTable()
+    {
+        tableLoaded = false;
+        insertQuery.reset();
+    }
 
     // locate and lookup: (column * 2 + case-insensitive) → key text → first visible position; an
     // index goes when its column changes, all of them when rows come or go

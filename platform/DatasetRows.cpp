@@ -134,11 +134,12 @@ void Dataset::Private::load()
 
     fields = std::move(newFields);
     byName = std::move(newNames);
+    asAsked.clear();
     rows = std::move(newRows);
     ids.resize(rows.size());
     for (int i = 0; i < rows.size(); ++i) ids[i] = nextId++;
     hasCalc = calcFields;
-    tableLoaded = false;
+    forgetTable();
     buffer.clear();
     original.clear();
     if (hasCalc && q->onCalcFields)

@@ -115,7 +115,10 @@ void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& val
         ok = query.exec(sql);
     } else {
         // The server prepares the statement itself: a lost connection may show here already.
-        ok = query.prepare(sql);
+        // A query that last prepared this very statement without an error runs it again as it
+        // is: a dataset posting a run of like rows prepares its insert once.
+        const bool prepared = query.lastQuery() == sql && query.lastError().type() == QSqlError::NoError;
+        ok = prepared || query.prepare(sql);
         if (ok) {
             const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
             for (const QVariant& v : values) query.addBindValue(toDb(postgres, v));

@@ -10,6 +10,7 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
+#include "platform/ServerConnection.h"
 
 using namespace DatasetImpl;
 
@@ -33,6 +34,14 @@ QVariant::Type sqliteType(const QString& declared, bool* boolean)
         return QVariant::Double;
     if (u.contains(QLatin1String("BLOB"))) return QVariant::ByteArray;
     return u.isEmpty() ? QVariant::Invalid : QVariant::String;
+}
+
+// The engine's own connection handle (sqlite3*, PGconn*): a new one after the connection was
+// opened again.
+const void* sessionOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && handle.constData() ? *static_cast<void* const*>(handle.constData()) : nullptr;
 }
 
 bool isIntegerType(QVariant::Type t)
@@ -134,9 +143,9 @@ QString Dataset::Private::notFound() const
 void Dataset::Private::write()
 {
     requireTable();
-    const QString target = DatasetSql::quoteTable(db, tableResolved);
-    QSqlQuery query(db);
     if (q->state_ == State::Edit) {
+        const QString target = DatasetSql::quoteTable(db, tableResolved);
+        QSqlQuery query(db);
         QStringList sets;
         QVariantList bound;
         for (int i = 0; i < fields.size(); ++i) {
@@ -151,22 +160,39 @@ void Dataset::Private::write()
         if (query.numRowsAffected() == 0) throw DatasetError(notFound());
         return;
     }
-    QStringList columns, marks;
+    QVector<int> written;
     QVariantList bound;
     for (int i = 0; i < fields.size(); ++i) {
         if (fields.at(i).tableColumn.isEmpty() || !assigned.at(i)) continue;
-        columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
-        marks << QStringLiteral("?");
+        written << i;
         bound << buffer.at(i);
     }
-    QString text = columns.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, columns.join(", "), marks.join(", "));
     const int key = autoKey && DatasetValue::isNull(buffer.at(keyFields.first())) ? keyFields.first() : -1;
-    if (key >= 0 && postgres()) text += QStringLiteral(" RETURNING ") + DatasetSql::quoteColumn(fields.at(key).tableColumn);
-    DatasetSql::runPositional(query, text, bound);
+    const bool returning = key >= 0 && postgres();
+    // The statement is written and prepared again only when other columns are written, or when
+    // the connection was opened again (a server lost and found): its prepared statements are gone.
+    ServerConnection::reopenIfLost(db.driver());
+    const void* session = sessionOf(db);
+    if (!insertQuery || written != insertColumns || returning != insertReturning || session != insertSession) {
+        const QString target = DatasetSql::quoteTable(db, tableResolved);
+        QStringList columns, marks;
+        for (int i : written) {
+            columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
+            marks << QStringLiteral("?");
+        }
+        insertText = columns.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, columns.join(", "), marks.join(", "));
+        if (returning) insertText += QStringLiteral(" RETURNING ") + DatasetSql::quoteColumn(fields.at(key).tableColumn);
+        insertQuery = std::make_unique<QSqlQuery>(db);
+        insertColumns = written;
+        insertReturning = returning;
+        insertSession = session;
+    }
+    QSqlQuery& insert = *insertQuery;
+    DatasetSql::runPositional(insert, insertText, bound);
     if (key >= 0) {
-        const QVariant id = postgres() ? (query.next() ? query.value(0) : QVariant()) : query.lastInsertId();
+        const QVariant id = postgres() ? (insert.next() ? insert.value(0) : QVariant()) : insert.lastInsertId();
         buffer[key] = id;
     }
 }

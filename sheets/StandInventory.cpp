@@ -174,23 +174,46 @@ bool updateSpeciesVolume(Dataset& inventory, const QString& code, const QString&
     return true;
 }
 
+// The columns a group's totals read and write, named once: an import totals hundreds of stands.
+struct GroupColumns {
+    QStringList basalAreas, volumes;  // ST_<code> and VOL_H_<code> of the group's species
+    QString surface, volume;          // <g>_SURFT and <g>_VOL of the stand
+};
+
+const QVector<GroupColumns>& groupColumns()
+{
+    static const QVector<GroupColumns> all = [] {
+        QVector<GroupColumns> out;
+        for (const QString& g : groups()) {
+            GroupColumns c;
+            for (const QString& code : groupSpecies(g)) {
+                c.basalAreas << fieldOf("ST_", code);
+                c.volumes << fieldOf("VOL_H_", code);
+            }
+            c.surface = g + QStringLiteral("_SURFT");
+            c.volume = g + QStringLiteral("_VOL");
+            out << c;
+        }
+        return out;
+    }();
+    return all;
+}
+
 bool Cal_totaux_inv(Dataset& inventory, Dataset& stand)
 {
     if (inventory.isEditing() && !inventory.post()) return false;
     if (!inventory.active() || inventory.isEmpty()) return false;
     if (!stand.isEditing() && !stand.edit()) return false;
     double totalSurface = 0, totalVolume = 0;
-    for (const QString& g : groups()) {
+    for (const GroupColumns& g : groupColumns()) {
         double surface = 0, volume = 0;
-        for (const QString& code : groupSpecies(g)) {
-            surface += inventory.field(fieldOf("ST_", code)).asFloat();
-            volume += inventory.field(fieldOf("VOL_H_", code)).asFloat();
-        }
-        stand.field(g + QStringLiteral("_SURFT")).setValue(surface);
-        stand.field(g + QStringLiteral("_VOL")).setValue(volume);
+        for (const QString& column : g.basalAreas) surface += inventory.field(column).asFloat();
+        for (const QString& column : g.volumes) volume += inventory.field(column).asFloat();
+        stand.field(g.surface).setValue(surface);
+        stand.field(g.volume).setValue(volume);
         // The totals add the group values as they were stored.
-        totalSurface += stand.field(g + QStringLiteral("_SURFT")).asFloat();
-        totalVolume += stand.field(g + QStringLiteral("_VOL")).asFloat();
+        totalSurface += stand.field(g.surface).asFloat();
+        totalVolume += stand.field(g.volume).asFloat();
     }
     stand.field(QStringLiteral("TOT_SURF")).setValue(totalSurface);
     stand.field(QStringLiteral("TOT_VOL")).setValue(totalVolume);
