@@ -1,6 +1,7 @@
 // The update table of a dataset and the statements that post its rows: only the changed columns,
 // the row found by its primary key (or by all its former values when the table has none).
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
