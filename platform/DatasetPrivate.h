@@ -96,7 +96,6 @@ struct Dataset::Private {
     QString insertText;
     QVector<int> insertColumns;  // the fields it writes
     bool insertReturning = false;
-    const void* insertSession = nullptr;  // the engine's connection handle it was prepared on
     void forgetTable()
     {
         tableLoaded = false;

@@ -116,11 +116,13 @@ void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& val
     } else {
         // The server prepares the statement itself: a lost connection may show here already.
         // A query that last prepared this very statement without an error runs it again as it
-        // is: a dataset posting a run of like rows prepares its insert once.
-        const bool prepared = query.lastQuery() == sql && query.lastError().type() == QSqlError::NoError;
+        // is: a dataset posting a run of like rows prepares its insert once. Not on a server,
+        // whose statements go with a connection lost and opened again.
+        const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+        const bool prepared =
+            !postgres && query.lastQuery() == sql && query.lastError().type() == QSqlError::NoError;
         ok = prepared || query.prepare(sql);
         if (ok) {
-            const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
             for (const QVariant& v : values) query.addBindValue(toDb(postgres, v));
             ok = query.exec();
         }

@@ -1,7 +1,6 @@
 // The update table of a dataset and the statements that post its rows: only the changed columns,
 // the row found by its primary key (or by all its former values when the table has none).
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -11,7 +10,6 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
-#include "platform/ServerConnection.h"
 
 using namespace DatasetImpl;
 
@@ -35,14 +33,6 @@ QVariant::Type sqliteType(const QString& declared, bool* boolean)
         return QVariant::Double;
     if (u.contains(QLatin1String("BLOB"))) return QVariant::ByteArray;
     return u.isEmpty() ? QVariant::Invalid : QVariant::String;
-}
-
-// The engine's own connection handle (sqlite3*, PGconn*): a new one after the connection was
-// opened again.
-const void* sessionOf(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && handle.constData() ? *static_cast<void* const*>(handle.constData()) : nullptr;
 }
 
 bool isIntegerType(QVariant::Type t)
@@ -170,11 +160,9 @@ void Dataset::Private::write()
     }
     const int key = autoKey && DatasetValue::isNull(buffer.at(keyFields.first())) ? keyFields.first() : -1;
     const bool returning = key >= 0 && postgres();
-    // The statement is written and prepared again only when other columns are written, or when
-    // the connection was opened again (a server lost and found): its prepared statements are gone.
-    ServerConnection::reopenIfLost(db.driver());
-    const void* session = sessionOf(db);
-    if (!insertQuery || written != insertColumns || returning != insertReturning || session != insertSession) {
+    // The statement is written and prepared again only when other columns are written. On a
+    // server it is prepared for each row: a connection lost and opened again loses its statements.
+    if (!insertQuery || written != insertColumns || returning != insertReturning || postgres()) {
         const QString target = DatasetSql::quoteTable(db, tableResolved);
         QStringList columns, marks;
         for (int i : written) {
@@ -188,7 +176,6 @@ void Dataset::Private::write()
         insertQuery = std::make_unique<QSqlQuery>(db);
         insertColumns = written;
         insertReturning = returning;
-        insertSession = session;
     }
     QSqlQuery& insert = *insertQuery;
     DatasetSql::runPositional(insert, insertText, bound);

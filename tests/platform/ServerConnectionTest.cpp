@@ -112,6 +112,21 @@ TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
             ds.refresh();
             EXPECT_EQ(ds.field("NOM").asString(), c.typed);
         }
+
+        // A new row after another statement found the connection lost and opened it again: the
+        // dataset's insert, kept prepared on the lost connection, is prepared anew.
+        ds.beforeWrite = nullptr;
+        ASSERT_TRUE(ds.append());
+        ds.field("NOM").setValue("Premier");
+        EXPECT_TRUE(ds.post());
+        dropWorkstation();
+        EXPECT_THROW(execSql(db, "UPDATE Releve SET NOM = NOM WHERE ID = 0"), DatasetError);
+        ASSERT_TRUE(ds.append());
+        ds.field("NOM").setValue("Second");
+        EXPECT_TRUE(ds.post());
+        QSqlQuery count(admin.db());
+        count.exec("SELECT COUNT(*) FROM Releve WHERE NOM IN ('Premier', 'Second')");
+        EXPECT_TRUE(count.next() && count.value(0).toInt() == 2);
     }
     QSqlDatabase::removeDatabase("poste_coupe");
     run(admin.db(), "DROP TABLE Releve");
