@@ -1,7 +1,10 @@
 #include "map/KeyIndexCache.h"
 
 #include <QFileInfo>
+#include <chrono>
 
+#include <qgsfeaturerequest.h>
+#include <qgsspatialindex.h>
 #include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
 #include <qgsvectorlayerfeatureiterator.h>
@@ -40,6 +43,8 @@ void KeyIndexCache::disconnect(Entry& entry)
 namespace {
 
 QString entryKey(QgsVectorLayer* layer, const QString& field) { return layer->id() + QLatin1Char('\n') + field.toLower(); }
+// The boxes' entry: no field can bear that name.
+QString boxesKey(QgsVectorLayer* layer) { return layer->id() + QStringLiteral("\n\n"); }
 
 struct Stamp {
     QDateTime written;
@@ -72,6 +77,8 @@ KeyIndexCache::Entry& KeyIndexCache::watch(const QString& key, QgsVectorLayer* l
     entry.size = stamp.size;
     entry.index = KeyIndex();
     entry.reading.reset();
+    entry.boxes.reset();
+    entry.readingBoxes.reset();
     entry.stale = std::make_shared<bool>(false);
     // Whatever may change a key or a feature id makes the index stale; the flag outlives the
     // cache if the layer does, so a late signal never touches freed memory.
@@ -119,4 +126,34 @@ const KeyIndex& KeyIndexCache::index(QgsVectorLayer* layer, const QString& field
     Entry& entry = watch(key, layer);
     entry.index = KeyIndex::build(layer, field);
     return entry.index;
+}
+
+void KeyIndexCache::prefetchBoxes(QgsVectorLayer* layer)
+{
+    if (!layer || !layer->isValid() || !layer->isSpatial()) return;
+    const QString key = boxesKey(layer);
+    auto found = entries_.find(key);
+    if (found != entries_.end() && (found->readingBoxes || fresh(*found, layer))) return;
+    Entry& entry = watch(key, layer);
+    auto source = std::make_shared<QgsVectorLayerFeatureSource>(layer);
+    entry.readingBoxes = std::make_shared<std::future<std::shared_ptr<const QgsSpatialIndex>>>(
+        std::async(std::launch::async, [source]() -> std::shared_ptr<const QgsSpatialIndex> {
+            QgsFeatureRequest request;
+            request.setNoAttributes();
+            return std::make_shared<const QgsSpatialIndex>(source->getFeatures(request));
+        }));
+}
+
+std::shared_ptr<const QgsSpatialIndex> KeyIndexCache::boxes(QgsVectorLayer* layer)
+{
+    if (!layer) return nullptr;
+    auto found = entries_.find(boxesKey(layer));
+    if (found != entries_.end() && found->readingBoxes) {
+        if (found->readingBoxes->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        found->boxes = found->readingBoxes->get();
+        found->readingBoxes.reset();
+    }
+    if (found != entries_.end() && found->boxes && fresh(*found, layer)) return found->boxes;
+    prefetchBoxes(layer);
+    return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <qgsmapcanvas.h>
 #include <qgsproject.h>
 #include <qgsvectordataprovider.h>
+#include <qgsspatialindex.h>
 #include <qgsvectorlayer.h>
 
 #include "map/ConfigGis.h"
@@ -98,7 +99,10 @@ void MapLink::prepareSearches()
                                                 {Global_v::Layer_prescription, QStringLiteral("ID_PRESC")},
                                                 {Global_v::Layer_travaux, QStringLiteral("ID_TRAVAUX")}};
     for (const auto& [layer, field] : searched)
-        if (!layer.isEmpty()) keys_.prefetch(vector(layer), field);
+        if (!layer.isEmpty()) {
+            keys_.prefetch(vector(layer), field);
+            keys_.prefetchBoxes(vector(layer));
+        }
 }
 
 void MapLink::FlashTheFeature(const QString& Pos_layer, const QString& Mcle_s, const QString& Mchamp)
@@ -188,12 +192,13 @@ bool MapLink::Modif_cle(const QString& Pos_layer, const QString& Ancienne_cle, c
     }, error);
 }
 
-std::optional<MapToolState::Shape> MapLink::nearest(QgsVectorLayer* layer, const QgsPointXY& point, double tolerance)
+namespace {
+
+// The nearest of the features the request gives, within tolerance of the point.
+std::optional<MapToolState::Shape> nearestOf(QgsVectorLayer* layer, QgsFeatureRequest& request, const QgsPointXY& point,
+                                             double tolerance)
 {
-    if (!layer) return std::nullopt;
-    const QgsRectangle box(point.x() - tolerance, point.y() - tolerance, point.x() + tolerance, point.y() + tolerance);
-    QgsFeatureRequest request;
-    request.setFilterRect(box).setNoAttributes();
+    request.setNoAttributes();
     const QgsGeometry target = QgsGeometry::fromPointXY(point);
     std::optional<MapToolState::Shape> best;
     double bestDistance = tolerance;
@@ -209,6 +214,33 @@ std::optional<MapToolState::Shape> MapLink::nearest(QgsVectorLayer* layer, const
         best = MapToolState::Shape{layer->name(), feature.id(), feature.geometry()};
     }
     return best;
+}
+
+QgsRectangle around(const QgsPointXY& point, double tolerance)
+{
+    return QgsRectangle(point.x() - tolerance, point.y() - tolerance, point.x() + tolerance, point.y() + tolerance);
+}
+
+} // namespace
+
+std::optional<MapToolState::Shape> MapLink::nearest(QgsVectorLayer* layer, const QgsPointXY& point, double tolerance)
+{
+    if (!layer) return std::nullopt;
+    QgsFeatureRequest request;
+    request.setFilterRect(around(point, tolerance));
+    return nearestOf(layer, request, point, tolerance);
+}
+
+std::optional<MapToolState::Shape> MapLink::pick(QgsVectorLayer* layer, const QgsPointXY& point, double tolerance)
+{
+    if (!layer) return std::nullopt;
+    const std::shared_ptr<const QgsSpatialIndex> boxes = keys_.boxes(layer);
+    if (!boxes) return nearest(layer, point, tolerance);
+    const QList<QgsFeatureId> candidates = boxes->intersects(around(point, tolerance));
+    if (candidates.isEmpty()) return std::nullopt;
+    QgsFeatureRequest request;
+    request.setFilterFids(QgsFeatureIds(candidates.cbegin(), candidates.cend()));
+    return nearestOf(layer, request, point, tolerance);
 }
 
 std::optional<MapToolState::Shape> MapLink::shape(QgsVectorLayer* layer, qint64 id)

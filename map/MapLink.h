@@ -62,6 +62,9 @@ public:
 
     // The shape of the layer nearest the map point within tolerance map units, if any.
     static std::optional<MapToolState::Shape> nearest(QgsVectorLayer* layer, const QgsPointXY& point, double tolerance);
+    // The same for a click: the candidates come from the layer's kept feature boxes once they are
+    // read (a large shapefile without its own spatial index is read whole at every request).
+    std::optional<MapToolState::Shape> pick(QgsVectorLayer* layer, const QgsPointXY& point, double tolerance);
     // A shape by identifier.
     static std::optional<MapToolState::Shape> shape(QgsVectorLayer* layer, qint64 id);
     // The text value of a field of a shape ("" for a null or missing field).

@@ -71,7 +71,7 @@ void selectionStep(TF_main* w, MapTools& tools, const Context& c)
     QgsVectorLayer* layer = tools.workspace.vectorLayer(tools.workspace.selectedLayerName());
     state.Select_lyr = layer;
     if (!layer) return;
-    const auto shape = MapLink::nearest(layer, c.point, tools.pixels(PickPixels));
+    const auto shape = tools.link.pick(layer, c.point, tools.pixels(PickPixels));
     state.Activeshp = shape;
     if (!shape) return;
     if (c.modifiers & Qt::ShiftModifier) {

@@ -4,15 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include <qgsfeatureiterator.h>
 #include <qgsgeometry.h>
+#include <qgsspatialindex.h>
 #include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
 
 #include "LinkedMap.h"
+#include "map/KeyIndexCache.h"
 #include "map/MapRecords.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
@@ -110,6 +113,36 @@ TEST(MapLink, KeySearchesSeeKeysChangedSinceTheLastSearch)
         EXPECT_TRUE(parcels->selectedFeatureIds().isEmpty());
         if (parcels->isEditable()) parcels->rollBack();
     }
+}
+
+// Picks take their candidates from the features' boxes read in another thread; a shape added
+// since the read is not missed: the boxes are dropped and read again.
+TEST(MapLink, TheKeptBoxesSeeShapesAddedSinceTheRead)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    QgsVectorLayer* stands = map.layer(LinkedMap::Stands);
+    KeyIndexCache cache;
+    const auto ready = [&] {
+        std::shared_ptr<const QgsSpatialIndex> boxes;
+        for (int i = 0; i < 2000 && !(boxes = cache.boxes(stands)); ++i) QThread::msleep(5);
+        return boxes;
+    };
+    auto boxes = ready();
+    ASSERT_TRUE(boxes);
+    const QgsRectangle far(300000 + 5000, 5000000, 300000 + 5050, 5000050);
+    EXPECT_EQ(boxes->intersects(QgsRectangle(300010, 5000010, 300020, 5000020)).size(), 1);
+    EXPECT_TRUE(boxes->intersects(far).isEmpty());
+
+    ASSERT_TRUE(stands->startEditing());
+    QgsFeature added(stands->fields());
+    added.setGeometry(QgsGeometry::fromRect(far));
+    ASSERT_TRUE(stands->addFeature(added));
+    EXPECT_FALSE(cache.boxes(stands)); // stale: the caller asks the layer meanwhile
+    ASSERT_TRUE(stands->commitChanges());
+    boxes = ready();
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->intersects(far).size(), 1);
 }
 
 TEST(MapLink, RekeyingSavesTheLayerOrSaysWhyNot)
