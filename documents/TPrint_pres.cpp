@@ -24,6 +24,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/Messages.h"
 #include "shell/PickLists.h"
+#include "platform/WaitCursor.h"
 
 TPrint_pres* Print_pres = nullptr;
 
@@ -85,12 +86,6 @@ QToolButton* printButton(QWidget* parent, const QString& name)
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return button;
 }
-
-// The hourglass while a search runs; the arrow comes back on every way out.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

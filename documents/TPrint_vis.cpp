@@ -17,6 +17,7 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "shell/PickLists.h"
+#include "platform/WaitCursor.h"
 
 TPrint_vis* Print_vis = nullptr;
 
@@ -63,12 +64,6 @@ QStringList dictionary(const QSqlDatabase& db, const char* name)
         return {};
     }
 }
-
-// The hourglass while a command works; the arrow comes back on every way out.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

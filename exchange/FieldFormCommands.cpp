@@ -19,6 +19,7 @@
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "platform/WaitCursor.h"
 
 namespace FieldFormCommands {
 
@@ -28,12 +29,6 @@ QString current(Dataset* ds, const char* field)
 {
     return ds && ds->active() && !ds->isEmpty() ? ds->field(QLatin1String(field)).asString() : QString();
 }
-
-// The wait cursor for the length of an import, whatever way it ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 void importStands(TInfo_peup& sheet)
 {

@@ -2,6 +2,7 @@
 
 #include "exchange/FieldWorkbook.h"
 #include "platform/Dataset.h"
+#include "platform/Messages.h"
 
 namespace FieldPointRows {
 
@@ -56,6 +57,18 @@ Layer read(const FieldWorkbook::Workbook& workbook, const QString& sheetName, co
         layer.points << point;
     }
     return layer;
+}
+
+void writeEach(const std::function<void(const Layer&)>& write, const QVector<const Layer*>& layers)
+{
+    if (!write) return;
+    for (const Layer* layer : layers) {
+        try {
+            write(*layer);
+        } catch (const DatasetError& e) {
+            Messages::show(FieldWorkbook::sheetError(layer->sheet, e.text));
+        }
+    }
 }
 
 } // namespace FieldPointRows

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace FieldWorkbook {
 class Workbook;
@@ -45,5 +46,9 @@ struct Source {
 // missing, or a coordinate is not a number or out of range.
 Layer read(const FieldWorkbook::Workbook& workbook, const QString& sheet, const QString& range, const QString& layerName,
            const QVector<Source>& sources);
+
+// Hands each layer to write once the import is committed (nothing without a writer). A layer that
+// cannot be written is told with its sheet and does not stop the others: the import stands.
+void writeEach(const std::function<void(const Layer&)>& write, const QVector<const Layer*>& layers);
 
 } // namespace FieldPointRows

@@ -213,13 +213,7 @@ public:
             if (replace) edit.deleted = polygonsOf(c_.stands, existing);
             write([&] { integratePlan(polygons, replace ? existing : QStringList(), edit); }, edit);
         }
-        for (const FieldPointRows::Layer& layer : points_) {
-            try {
-                if (c_.writePoints) c_.writePoints(layer);
-            } catch (const DatasetError& e) {
-                Messages::show(FieldWorkbook::sheetError(layer.sheet, e.text));
-            }
-        }
+        for (const FieldPointRows::Layer& layer : points_) FieldPointRows::writeEach(c_.writePoints, {&layer});
         Messages::show(Done);
         return Result::Done;
     }

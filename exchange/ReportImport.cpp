@@ -291,15 +291,7 @@ bool importReport(const FieldWorkbook::Workbook& workbook, Context& context)
     if (!writer.invoiced().isEmpty())
         Messages::show(QStringLiteral("Lignes de travaux déjà facturées, laissées telles quelles : %1.")
                            .arg(writer.invoiced().join(QStringLiteral(", "))));
-    if (context.writePoints) {
-        for (const FieldPointRows::Layer* layer : {&w.plots, &w.clusters}) {
-            try {
-                context.writePoints(*layer);
-            } catch (const DatasetError& e) {
-                Messages::show(FieldWorkbook::sheetError(layer->sheet, e.text));
-            }
-        }
-    }
+    FieldPointRows::writeEach(context.writePoints, {&w.plots, &w.clusters});
     return true;
 }
 

@@ -309,15 +309,7 @@ Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& cont
         Messages::show(failure);
         return outcome;
     }
-    if (context.writePoints) {
-        for (const FieldPointRows::Layer* layer : {&w.plots, &w.clusters}) {
-            try {
-                context.writePoints(*layer);
-            } catch (const DatasetError& e) {
-                Messages::show(FieldWorkbook::sheetError(layer->sheet, e.text));
-            }
-        }
-    }
+    FieldPointRows::writeEach(context.writePoints, {&w.plots, &w.clusters});
     return outcome;
 }
 

@@ -18,6 +18,7 @@
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "platform/WaitCursor.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ QString current(Dataset* ds, const char* field)
 {
     return ds && ds->active() && !ds->isEmpty() ? ds->field(QLatin1String(field)).asString() : QString();
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

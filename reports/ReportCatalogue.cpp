@@ -11,6 +11,7 @@
 #include "reports/ReportDataSource.h"
 #include "reports/ReportPictures.h"
 #include "reports/ReportRenderer.h"
+#include "platform/WaitCursor.h"
 
 namespace {
 
@@ -72,28 +73,6 @@ std::shared_ptr<ReportTable> labelRows(const ReportTable& records)
     }
     return std::make_shared<ReportTable>(names, std::move(rows));
 }
-
-namespace {
-
-// The cursor shows the wait while the request works, and comes back whatever happens.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            set_ = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (set_) QApplication::restoreOverrideCursor();
-    }
-private:
-    bool set_ = false;
-};
-
-} // namespace
 
 CataloguePrint::CataloguePrint(const CatalogueAnswer& answer, QDomDocument document, QString imagesRoot)
     : answer_(answer), document_(std::move(document)), imagesRoot_(std::move(imagesRoot))
