@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -12,8 +13,15 @@
 
 namespace StandIn {
 
+// A port below the system's ephemeral range (32768 and up): a port the system handed out could be
+// given again to another test's outgoing connection before the stand-in server binds it.
 quint16 freePort()
 {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const quint16 port = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost, port)) return port;
+    }
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
