@@ -25,19 +25,14 @@ namespace FieldFormCommands {
 
 namespace {
 
-QString current(Dataset* ds, const char* field)
-{
-    return ds && ds->active() && !ds->isEmpty() ? ds->field(QLatin1String(field)).asString() : QString();
-}
-
 void importStands(TInfo_peup& sheet)
 {
     TDataModule1* data = DataModule1;
-    const QString nomProd = current(data->wwInf_prod, "NOM_PROD");
+    const QString nomProd = currentText(data->wwInf_prod, "NOM_PROD");
     if (nomProd.trimmed().isEmpty())
         return Messages::show(QStringLiteral("Vous devez sélectionner un propriétaire et un peuplement."));
-    const QString idProp = current(data->wwInf_prop, "ID_PROP");
-    const auto workbook = obtain(QString(), current(data->wwInf_prod, "NO_ACT"), nomProd, current(data->wwInf_prop, "LOT"),
+    const QString idProp = currentText(data->wwInf_prop, "ID_PROP");
+    const auto workbook = obtain(QString(), currentText(data->wwInf_prod, "NO_ACT"), nomProd, currentText(data->wwInf_prop, "LOT"),
                                  QStringLiteral("PEUP"));
     if (!workbook) return;
     const WaitCursor wait;
@@ -49,11 +44,11 @@ void importStands(TInfo_peup& sheet)
 void importReport(TInfo_exec&)
 {
     TDataModule1* data = DataModule1;
-    const QString nomProd = current(data->wwInf_prod, "NOM_PROD");
+    const QString nomProd = currentText(data->wwInf_prod, "NOM_PROD");
     if (nomProd.trimmed().isEmpty())
         return Messages::show(QStringLiteral("Vous devez sélectionner un propriétaire et un rapport d'exécution."));
     const QString noPresc = data->Inf_rap && data->Inf_rap->active() ? data->Inf_rap->field("NO_PRESC").asString() : QString();
-    const auto workbook = obtain(noPresc, current(data->wwInf_prod, "NO_ACT"), nomProd, current(data->wwInf_prop, "LOT"),
+    const auto workbook = obtain(noPresc, currentText(data->wwInf_prod, "NO_ACT"), nomProd, currentText(data->wwInf_prop, "LOT"),
                                  QStringLiteral("EXEC"));
     if (!workbook) return;
     const WaitCursor wait;

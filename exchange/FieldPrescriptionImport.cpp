@@ -172,12 +172,6 @@ FieldPrescriptionImport::FieldPrescriptionImport(DatasetCatalogue& data, FieldPo
 {
 }
 
-static QString currentText(Dataset* ds, const char* field)
-{
-    if (!ds || !ds->active() || ds->isEmpty() || !ds->hasField(QLatin1String(field))) return QString();
-    return ds->field(QLatin1String(field)).asString();
-}
-
 FieldPrescriptionImport::Context FieldPrescriptionImport::context() const
 {
     Context c;

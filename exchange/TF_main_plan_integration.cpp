@@ -22,11 +22,6 @@
 
 namespace {
 
-QString current(Dataset* ds, const char* field)
-{
-    return ds && ds->active() && !ds->isEmpty() ? ds->field(QLatin1String(field)).asString() : QString();
-}
-
 } // namespace
 
 void TF_main::Plandegestion2Click()
@@ -41,12 +36,12 @@ void TF_main::Plandegestion2Click()
     if (!DataModule1) return;
 
     TDataModule1& data = *DataModule1;
-    const QString idProp = current(data.wwInf_prop, "ID_PROP");
+    const QString idProp = currentText(data.wwInf_prop, "ID_PROP");
     PlanIntegration::Context context{data, idProp, plan, stands};
     context.obtainWorkbook = [&]() -> QString {
-        const QString nomProd = current(data.wwInf_prod, "NOM_PROD");
-        const QString noAct = current(data.wwInf_prod, "NO_ACT");
-        const QString lot = current(data.wwInf_prop, "LOT");
+        const QString nomProd = currentText(data.wwInf_prod, "NOM_PROD");
+        const QString noAct = currentText(data.wwInf_prod, "NO_ACT");
+        const QString lot = currentText(data.wwInf_prop, "LOT");
         FieldWorkbookSource::Hooks hooks;
         hooks.download = [&] {
             if (!FieldFormCommands::download) {

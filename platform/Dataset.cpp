@@ -603,6 +603,12 @@ bool Dataset::controlsDisabled() const { return d->disabled > 0; }
 
 // ---------------------------------------------------------------- one-statement helpers
 
+QString currentText(const Dataset* ds, const QString& field)
+{
+    if (!ds || !ds->active() || ds->isEmpty() || !ds->hasField(field)) return {};
+    return DatasetValue::text(ds->value(field));
+}
+
 int execSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)
 {
     QSqlQuery query(db);

@@ -210,6 +210,11 @@ private:
     State state_ = State::Inactive;
 };
 
+// The current row's value as text in the program's formats (DatasetValue::text), or "" when there
+// is no dataset, it is closed or empty, or it has no such column: what a command reads to know
+// which record it works on.
+QString currentText(const Dataset* ds, const QString& field);
+
 // Executes one statement with named parameters bound (":Name" with values[Name]); throws
 // DatasetError. Answers the number of rows affected.
 int execSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& values = {});

@@ -23,11 +23,6 @@ void reopen(Dataset* ds, const QString& sql, const QVariantMap& params)
     if (ds) ds->reopen(sql, params);
 }
 
-QString currentText(Dataset* ds, const char* field)
-{
-    return ds && ds->active() && !ds->isEmpty() ? ds->value(QString::fromLatin1(field)).toString() : QString();
-}
-
 } // namespace
 
 OwnerLots::OwnerLots(const QSqlDatabase& db, DatasetCatalogue& data) : db_(db), data_(data) {}

@@ -24,12 +24,6 @@ const QString kTaken = QStringLiteral("Ce numéro de prescription ne peut pas ê
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-QString current(Dataset* ds, const char* field)
-{
-    if (!ds || !ds->active() || ds->isEmpty() || !ds->hasField(QLatin1String(field))) return {};
-    return text(ds->value(QLatin1String(field)));
-}
-
 // Whether the line is still a planned work of the lot, with no prescription.
 bool stillPlanned(const QSqlDatabase& db, qlonglong id, const QString& idProp, QVariant* envelope = nullptr,
                   QVariant* line = nullptr)
@@ -268,8 +262,8 @@ QString PrescriptionCommands::renumber()
         Messages::show(kUnsaved);
         return {};
     }
-    const QString old = current(presc, "NO_PRESC");
-    const QString tenure = current(data_.wwInf_prop, "TENURE");
+    const QString old = currentText(presc, "NO_PRESC");
+    const QString tenure = currentText(data_.wwInf_prop, "TENURE");
     const QString programme = AgencyOfLot::programmeCode(tenure);
     const QVariantMap o{{QStringLiteral("o"), old}};
     if (queryValue(db(), QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :o AND ETAT = 'PF'"), o).toLongLong() >= 1 ||
@@ -280,10 +274,10 @@ QString PrescriptionCommands::renumber()
     if (Messages::ask(QStringLiteral("Désirez-vous réellement changer le no. de la prescription?")) != Messages::Answer::Yes)
         return {};
 
-    const QString code = current(data_.wwMunicipa, "AGENCE").left(2);
-    const QString secteur = current(data_.wwMunicipa, "SECTEUR");
-    const QString uniteLot = current(data_.wwInf_prop, "UNITE_A").trimmed();
-    const QString unite = uniteLot.isEmpty() ? current(data_.wwcadastre, "UNITE_A").left(3) : uniteLot;
+    const QString code = currentText(data_.wwMunicipa, "AGENCE").left(2);
+    const QString secteur = currentText(data_.wwMunicipa, "SECTEUR");
+    const QString uniteLot = currentText(data_.wwInf_prop, "UNITE_A").trimmed();
+    const QString unite = uniteLot.isEmpty() ? currentText(data_.wwcadastre, "UNITE_A").left(3) : uniteLot;
     QString fresh;
     bool rekeyed = false;
     try {
@@ -389,7 +383,7 @@ bool PrescriptionCommands::canMove() const
         return false;
     }
     if (queryValue(db(), QStringLiteral("SELECT COUNT(*) FROM Inf_rap WHERE NO_PRESC = :n"),
-                   {{QStringLiteral("n"), current(presc, "NO_PRESC")}})
+                   {{QStringLiteral("n"), currentText(presc, "NO_PRESC")}})
             .toLongLong() > 0) {
         Messages::show(QStringLiteral("Un rapport d'exécution est existant, vous n'avez pas le droit d'effectuer cette "
                                       "opération."));
@@ -408,7 +402,7 @@ bool PrescriptionCommands::move(const QString& newIdProp)
         inTransaction(db(), [&] {
             // Checked again with the update: a report may have been written since the question.
             if (queryValue(db(), QStringLiteral("SELECT COUNT(*) FROM Inf_rap WHERE NO_PRESC = :n"),
-                           {{QStringLiteral("n"), current(presc, "NO_PRESC")}})
+                           {{QStringLiteral("n"), currentText(presc, "NO_PRESC")}})
                     .toLongLong() > 0)
                 refuse(QStringLiteral("Un rapport d'exécution est existant, vous n'avez pas le droit d'effectuer cette "
                                       "opération."));

@@ -12,12 +12,6 @@ namespace {
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-QString current(Dataset* ds, const QString& field)
-{
-    if (!ds || !ds->active() || ds->isEmpty() || !ds->hasField(field)) return {};
-    return text(ds->value(field));
-}
-
 bool settle(Dataset* ds)
 {
     if (!ds || !ds->isEditing()) return true;
@@ -97,7 +91,7 @@ bool PrescriptionEditing::beforeAction(Button button, Dataset* navigated)
             }
         }
         if (button == Button::Cancel && navigated == presc && presc && presc->state() == Dataset::State::Insert)
-            cancelledNew_ = current(presc, QStringLiteral("NO_PRESC"));
+            cancelledNew_ = currentText(presc, QStringLiteral("NO_PRESC"));
     }
     return true;
 }
@@ -132,7 +126,7 @@ bool PrescriptionEditing::Touche_numerique(const QString& key)
 bool PrescriptionEditing::prescriptionChanged()
 {
     Dataset* presc = data_.Inf_pres;
-    const QString number = presc && presc->active() && !presc->isEmpty() ? current(presc, QStringLiteral("NO_PRESC")) : QString();
+    const QString number = presc && presc->active() && !presc->isEmpty() ? currentText(presc, QStringLiteral("NO_PRESC")) : QString();
     if (loaded_ && number == loadedNumber_) return false;
     // The text row a new prescription starts with gets its defaults before it is saved.
     Dataset* memo = data_.Pres_memo;

@@ -24,11 +24,6 @@ void reopen(Dataset* ds, const QString& sql, const char* param, const QString& v
     ds->open();
 }
 
-QString current(Dataset* ds, const char* field)
-{
-    return ds && ds->active() && !ds->isEmpty() ? ds->value(QLatin1String(field)).toString() : QString();
-}
-
 // A saved stand without its inventory or texts row gets it at once.
 void ensureRow(Dataset* ds, const QString& idPeup)
 {
@@ -68,7 +63,7 @@ QString StandRecords::lot() const
 {
     Dataset* stands = data_.Inf_peup;
     if (stands && stands->active() && stands->sql() == kLotStands) return stands->param(QStringLiteral("Pid_prop")).toString();
-    return current(stands, "ID_PROP");
+    return currentText(stands, "ID_PROP");
 }
 
 bool StandRecords::open(const QString& idProp, const QString& idPeup)
@@ -80,7 +75,7 @@ bool StandRecords::standChanged()
 {
     Dataset* stand = data_.Inf_peup;
     if (!stand) return false;
-    const QString key = current(stand, "ID_PEUP");
+    const QString key = currentText(stand, "ID_PEUP");
     if (!childrenLoaded_ || key != loaded_) {
         for (Dataset* child : {data_.Banque_t, data_.wwInf_inv, data_.mem_peup})
             if (!OwnerLots::settle(child)) return false;
@@ -146,7 +141,7 @@ bool StandRecords::saveTexts()
 bool StandRecords::moveStand(const QString& newLot)
 {
     Dataset* stand = data_.Inf_peup;
-    const QString idPeup = current(stand, "ID_PEUP");
+    const QString idPeup = currentText(stand, "ID_PEUP");
     if (newLot.trimmed().isEmpty() || idPeup.isEmpty()) return false;
     if (!settleAll() || !OwnerLots::settle(data_.Banque_t) || !OwnerLots::settle(data_.mem_peup)) return false;
     const QSqlDatabase db = stand->database();

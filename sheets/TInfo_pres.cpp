@@ -66,13 +66,6 @@ void setGrid(QTableView* view, const QVector<Column>& columns)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
 }
 
-QString current(Dataset* ds, const char* field)
-{
-    if (!ds || !ds->active() || ds->isEmpty()) return {};
-    const QVariant v = ds->value(QLatin1String(field));
-    return v.isNull() ? QString() : v.toString();
-}
-
 bool locateIn(Dataset* ds, const char* field, const QString& value)
 {
     if (!ds) return false;
@@ -118,7 +111,7 @@ bool TInfo_pres::InitInfo_pres(DatasetCatalogue& data, const QString& noPresc)
     }
     presc->enableControls();
     Global_v::No_presc_courant = noPresc;
-    const QString idProp = current(presc, "ID_PROP");
+    const QString idProp = currentText(presc, "ID_PROP");
     if (idProp.isEmpty()) return true;
     Global_v::Id_prop_courant = idProp;
     QSqlQuery lot(presc->database());
@@ -244,7 +237,7 @@ void TInfo_pres::setUpLists()
     auto parcelOpen = std::make_shared<bool>(false);
     connect(parcel, &DbPickList::droppedDown, this, [this, parcelOpen] {
         *parcelOpen = true;
-        editing_->openParcelChoices(current(DataModule1->Inf_pres, "ID_PROP"));
+        editing_->openParcelChoices(currentText(DataModule1->Inf_pres, "ID_PROP"));
     });
     connect(parcel, &DbPickList::closedUp, this, [this, parcel, parcelOpen] {
         if (!std::exchange(*parcelOpen, false)) return;

@@ -26,8 +26,6 @@ QString shownSheet()
     return QString();
 }
 
-QString current(Dataset* ds, const char* field) { return ds->active() && !ds->isEmpty() ? ds->field(field).asString() : QString(); }
-
 } // namespace
 
 TEST(MapPick, ThePickedShapeOpensTheRecordOfItsLayerRole)
@@ -69,8 +67,8 @@ TEST(MapPick, ThePickedShapeOpensTheRecordOfItsLayerRole)
             EXPECT_EQ(Global_v::Item_associe, c.associated);
             EXPECT_EQ(Global_v::Champ_cle_courant, c.keyField);
             EXPECT_EQ(shownSheet(), c.sheet);
-            EXPECT_EQ(current(DataModule1->wwInf_prop, "ID_PROP"), c.lot);
-            EXPECT_EQ(current(DataModule1->wwInf_prod, "NO_ACT"), c.owner);
+            EXPECT_EQ(currentText(DataModule1->wwInf_prop, "ID_PROP"), c.lot);
+            EXPECT_EQ(currentText(DataModule1->wwInf_prod, "NO_ACT"), c.owner);
             EXPECT_EQ(map.messages.shown, c.message[0] ? QStringList{c.message} : QStringList{});
         });
     }
