@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+
+#include "bench/common/BenchDatabase.h"
 #include <functional>
 #include <gdal.h>
 #include <ogr_api.h>
@@ -57,14 +59,13 @@ struct KeptPoints : FieldPoints::Writer {
     void add(const FieldPoints::Layer&, const QVector<FieldPoints::Point>& points) override { count += points.size(); }
 };
 
-class AgencyDatabase {
+class AgencyDatabase : public BenchDatabase {
 public:
-    AgencyDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
+    AgencyDatabase()
     {
-        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
         quotes_ = DbConnection::openSqlite(name_ + "_devis", dir_.filePath("Bd1_be.mdb"), true);
         QString error;
-        if (!MainSchema::ensure(db_, &error) || !QuoteDatabase::ensure(quotes_, &error)) qFatal("%s", qPrintable(error));
+        if (!QuoteDatabase::ensure(quotes_, &error)) qFatal("%s", qPrintable(error));
         inTransaction(db_, [this] { fill(); });
         inTransaction(quotes_, [this] {
             RowInserter quotes(quotes_, "Devis_Presc", {"No_Ref_Presc", "D_Acces", "D_Transport"});
@@ -74,12 +75,9 @@ public:
     }
     ~AgencyDatabase()
     {
-        db_ = QSqlDatabase();
         quotes_ = QSqlDatabase();
-        DbConnection::closeConnection(name_);
         DbConnection::closeConnection(name_ + "_devis");
     }
-    const QSqlDatabase& db() const { return db_; }
     const QSqlDatabase& quotes() const { return quotes_; }
     QString workbook() const { return dir_.filePath("temp_kizeo.xlsx"); }
 
@@ -165,9 +163,7 @@ private:
         GDALClose(ds);
     }
 
-    QTemporaryDir dir_;
-    QString name_;
-    QSqlDatabase db_, quotes_;
+    QSqlDatabase quotes_;
 };
 
 AgencyDatabase& agency()

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchDatabase.h"
 #include "documents/PlanPrintRun.h"
 #include "documents/PlanRowWriter.h"
 #include "documents/PlanRows.h"
@@ -33,13 +34,11 @@ constexpr int Owners = 20000;
 const QString Session = QStringLiteral("BENCH");
 const QString PlanOwner = QStringLiteral("0001");
 
-class AgencyDatabase {
+class AgencyDatabase : public BenchDatabase {
 public:
-    AgencyDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
+    AgencyDatabase()
     {
-        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
         QString error;
-        if (!MainSchema::ensure(db_, &error)) qFatal("%s", qPrintable(error));
         if (ReportTemplates::installDefaults(dir_.path(), &error) < 0) qFatal("%s", qPrintable(error));
         inTransaction(db_, [this] { fill(); });
         Global_v::Path_geomatique = dir_.path();
@@ -47,13 +46,6 @@ public:
         Global_v::Cle_session = Session;
         Global_v::Mode_administrateur = false;
     }
-    ~AgencyDatabase()
-    {
-        db_ = QSqlDatabase();
-        DbConnection::closeConnection(name_);
-    }
-    const QSqlDatabase& db() const { return db_; }
-    QString folder() const { return dir_.path(); }
 
 private:
     void fill()
@@ -115,9 +107,6 @@ private:
         RowInserter(db_, "Sel_mult", {"CLE_SESSION", "NO_ACT", "NO_PROP"}).add({Session, PlanOwner, "01"});
     }
 
-    QTemporaryDir dir_;
-    QString name_;
-    QSqlDatabase db_;
 };
 
 AgencyDatabase& agency()

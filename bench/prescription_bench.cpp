@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchDatabase.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/RowInserter.h"
@@ -26,13 +27,10 @@ constexpr int Owners = 20000;
 
 QString number(int o) { return QStringLiteral("0103207%1").arg(o, 6, 10, QChar('0')); }
 
-class AgencyDatabase {
+class AgencyDatabase : public BenchDatabase {
 public:
-    AgencyDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
+    AgencyDatabase()
     {
-        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
-        QString error;
-        if (!MainSchema::ensure(db_, &error)) qFatal("%s", qPrintable(error));
         inTransaction(db_, [this] { fill(); });
         catalogue.createCatalogue(&owner_, db_);
         RecordRules::attach(catalogue, context_);
@@ -41,10 +39,7 @@ public:
     ~AgencyDatabase()
     {
         catalogue.destroyCatalogue();
-        db_ = QSqlDatabase();
-        DbConnection::closeConnection(name_);
     }
-    const QSqlDatabase& db() const { return db_; }
     DatasetCatalogue catalogue;
 
 private:
@@ -76,9 +71,6 @@ private:
         }
     }
 
-    QTemporaryDir dir_;
-    QString name_;
-    QSqlDatabase db_;
     QObject owner_;
     RuleContext context_;
 };

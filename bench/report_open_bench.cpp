@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchDatabase.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/RowInserter.h"
@@ -24,13 +25,10 @@ constexpr int LinesPerReport = 4;
 QString presc(int i) { return QStringLiteral("0101A%1").arg(i, 8, 10, QChar('0')); }
 QString arc(int i, int l) { return QStringLiteral("T%1%2").arg(i, 8, 10, QChar('0')).arg(l); }
 
-class AgencyDatabase {
+class AgencyDatabase : public BenchDatabase {
 public:
-    AgencyDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
+    AgencyDatabase()
     {
-        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
-        QString error;
-        if (!MainSchema::ensure(db_, &error)) qFatal("%s", qPrintable(error));
         inTransaction(db_, [this] {
             RowInserter reports(db_, "Inf_rap", {"NO_PRESC", "NO_RAP", "EFF_TRAIT", "EQUIP"});
             RowInserter texts(db_, "Rap_mem", {"NO_PRESC", "NO_RAP", "DESCRIP"});
@@ -52,17 +50,11 @@ public:
     {
         report_.reset();
         catalogue_.destroyCatalogue();
-        db_ = QSqlDatabase();
-        DbConnection::closeConnection(name_);
     }
-    const QSqlDatabase& db() const { return db_; }
     DatasetCatalogue& data() { return catalogue_; }
     ExecutionReport& report() { return *report_; }
 
 private:
-    QTemporaryDir dir_;
-    QString name_;
-    QSqlDatabase db_;
     QObject owner_;
     DatasetCatalogue catalogue_;
     std::unique_ptr<ExecutionReport> report_;

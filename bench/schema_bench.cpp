@@ -5,34 +5,16 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchDatabase.h"
 #include "platform/DbConnection.h"
 #include "shell/DemoData.h"
 #include "shell/MainSchema.h"
 
 namespace {
 
-class TempDatabase {
-public:
-    TempDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
-    {
-        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
-    }
-    ~TempDatabase()
-    {
-        db_ = QSqlDatabase();
-        DbConnection::closeConnection(name_);
-    }
-    const QSqlDatabase& db() const { return db_; }
-
-private:
-    QTemporaryDir dir_;
-    QString name_;
-    QSqlDatabase db_;
-};
-
 void BM_EnsureOnAnUpToDateDatabase(benchmark::State& state)
 {
-    TempDatabase temp;
+    BenchDatabase temp(false);
     QString error;
     if (!MainSchema::ensure(temp.db(), &error)) state.SkipWithError(error.toStdString().c_str());
     for (auto _ : state) benchmark::DoNotOptimize(MainSchema::ensure(temp.db(), &error));
@@ -44,7 +26,7 @@ void BM_CreateSchemaAndDemoData(benchmark::State& state)
     DemoData::Options options;
     options.owners = int(state.range(0));
     for (auto _ : state) {
-        TempDatabase temp;
+        BenchDatabase temp(false);
         QString error;
         if (!DemoData::fill(temp.db(), options, &error)) state.SkipWithError(error.toStdString().c_str());
     }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+
+#include "bench/common/BenchDatabase.h"
 #include <gdal.h>
 #include <ogr_api.h>
 
@@ -36,22 +38,13 @@ const QString kLot = lotKey(KLotIndex);
 QString standKey(int i) { return QStringLiteral("P%1").arg(i, 9, 10, QLatin1Char('0')); }
 QString number(int s) { return QStringLiteral("%1").arg(s + 1, 3, 10, QLatin1Char('0')); }
 
-class AgencyDatabase {
+class AgencyDatabase : public BenchDatabase {
 public:
-    AgencyDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
+    AgencyDatabase()
     {
-        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
-        QString error;
-        if (!MainSchema::ensure(db_, &error)) qFatal("%s", qPrintable(error));
         inTransaction(db_, [this] { fill(); });
         writeWorkbook();
     }
-    ~AgencyDatabase()
-    {
-        db_ = QSqlDatabase();
-        DbConnection::closeConnection(name_);
-    }
-    const QSqlDatabase& db() const { return db_; }
     QString workbook() const { return dir_.filePath("temp_kizeo.xlsx"); }
 
 private:
@@ -122,9 +115,6 @@ private:
         GDALClose(ds);
     }
 
-    QTemporaryDir dir_;
-    QString name_;
-    QSqlDatabase db_;
 };
 
 AgencyDatabase& agency()

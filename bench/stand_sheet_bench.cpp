@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchDatabase.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
@@ -31,21 +32,12 @@ constexpr int LinesPerStand = 2;
 QString lotKey(int i) { return QStringLiteral("L%1").arg(i, 9, 10, QLatin1Char('0')); }
 QString standKey(int i) { return QStringLiteral("P%1").arg(i, 9, 10, QLatin1Char('0')); }
 
-class AgencyDatabase {
+class AgencyDatabase : public BenchDatabase {
 public:
-    AgencyDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
+    AgencyDatabase()
     {
-        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
-        QString error;
-        if (!MainSchema::ensure(db_, &error)) qFatal("%s", qPrintable(error));
         inTransaction(db_, [this] { fill(); });
     }
-    ~AgencyDatabase()
-    {
-        db_ = QSqlDatabase();
-        DbConnection::closeConnection(name_);
-    }
-    const QSqlDatabase& db() const { return db_; }
 
 private:
     void fill()
@@ -78,9 +70,6 @@ private:
             }
         }
     }
-    QTemporaryDir dir_;
-    QString name_;
-    QSqlDatabase db_;
 };
 
 AgencyDatabase& agency()

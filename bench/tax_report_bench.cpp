@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <benchmark/benchmark.h>
 
+#include "bench/common/BenchDatabase.h"
 #include "documents/TaxRefundReport.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
@@ -20,21 +21,12 @@ namespace {
 constexpr int Owners = 20000;
 constexpr int LinesPerReport = 10;
 
-class AgencyDatabase {
+class AgencyDatabase : public BenchDatabase {
 public:
-    AgencyDatabase() : name_("bench_" + QUuid::createUuid().toString(QUuid::Id128))
+    AgencyDatabase()
     {
-        db_ = DbConnection::openSqlite(name_, dir_.filePath("DataKaldo.mdb"), true);
-        QString error;
-        if (!MainSchema::ensure(db_, &error)) qFatal("%s", qPrintable(error));
         inTransaction(db_, [this] { fill(); });
     }
-    ~AgencyDatabase()
-    {
-        db_ = QSqlDatabase();
-        DbConnection::closeConnection(name_);
-    }
-    const QSqlDatabase& db() const { return db_; }
 
 private:
     void fill()
@@ -71,9 +63,6 @@ private:
         }
     }
 
-    QTemporaryDir dir_;
-    QString name_;
-    QSqlDatabase db_;
 };
 
 AgencyDatabase& agency()
