@@ -3,7 +3,10 @@
 // The server is the one of KALDO_TEST_PG_HOST, _PORT, _USER, _PASSWORD, _DB (scripts/
 // start-test-postgres.sh starts one); each run works in a schema of its own.
 //   build/bench/carry_over_bench --benchmark_filter=/2000/   (/20000/: about 200 MB of SQLite, 1 million rows)
+// KALDO_BENCH_DEMO_DIR=DIR keeps the demonstration files made there (DataKaldo-N.mdb) for the next
+// runs: the 20 000-owner one takes minutes to make.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -60,8 +63,12 @@ const QString& demoFile(int owners)
     static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
     static std::map<int, QString> files;
     if (!files.count(owners)) {
+        const QString kept = qEnvironmentVariable("KALDO_BENCH_DEMO_DIR");
+        if (!kept.isEmpty() && QFileInfo::exists(kept + QStringLiteral("/DataKaldo-%1.mdb").arg(owners)))
+            return files[owners] = kept + QStringLiteral("/DataKaldo-%1.mdb").arg(owners);
         dirs[owners] = std::make_unique<QTemporaryDir>();
-        const QString file = dirs[owners]->filePath("DataKaldo.mdb");
+        const QString file = kept.isEmpty() ? dirs[owners]->filePath("DataKaldo.mdb")
+                                            : kept + QStringLiteral("/DataKaldo-%1.mdb").arg(owners);
         const QString name = "bench_demo_" + QString::number(owners);
         {
             QSqlDatabase db = DbConnection::openSqlite(name, file, true);

@@ -9,23 +9,20 @@
 
 namespace {
 
-constexpr int SendSize = 1 << 20;  // bytes per message to the server
+constexpr size_t SendSize = 1 << 20;  // bytes per message to the server
 
-// COPY's text format: backslash, tab, newline and carriage return escaped; nothing else.
-void appendText(QByteArray& out, const QByteArray& utf8)
+// The server's connection behind a QSqlDatabase, so that COPY runs within its transaction.
+PGconn* connectionOf(const QSqlDatabase& server, const QString& table)
 {
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
+    const QVariant handle = server.driver() ? server.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        throw DatasetError(QStringLiteral("Copie de la table %1 : la connexion n'est pas celle d'un serveur PostgreSQL.").arg(table));
+    return *static_cast<PGconn* const*>(handle.constData());
 }
 
-void appendValue(QByteArray& out, const QVariant& v)
+void append(std::string& out, const QByteArray& bytes) { out.append(bytes.constData(), size_t(bytes.size())); }
+
+void appendValue(std::string& out, const QVariant& v)
 {
     if (v.isNull()) {
         out += "\\N";
@@ -33,25 +30,54 @@ void appendValue(QByteArray& out, const QVariant& v)
     }
     switch (v.type()) {
     case QVariant::Int: case QVariant::LongLong: case QVariant::UInt: case QVariant::ULongLong:
-        out += QByteArray::number(v.toLongLong());
+        append(out, QByteArray::number(v.toLongLong()));
         break;
     case QVariant::Bool: out += v.toBool() ? '1' : '0'; break;
-    case QVariant::Double: out += QByteArray::number(v.toDouble(), 'g', 17); break;  // every bit kept
-    case QVariant::Date: out += v.toDate().toString(Qt::ISODate).toLatin1(); break;
-    case QVariant::DateTime: out += v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1(); break;
-    case QVariant::ByteArray: out += "\\\\x" + v.toByteArray().toHex(); break;  // bytea's hex form, its backslash escaped
-    default: appendText(out, v.toString().toUtf8());
+    case QVariant::Double: append(out, QByteArray::number(v.toDouble(), 'g', 17)); break;  // every bit kept
+    case QVariant::Date: append(out, v.toDate().toString(Qt::ISODate).toLatin1()); break;
+    case QVariant::DateTime: append(out, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1()); break;
+    case QVariant::ByteArray: append(out, "\\\\x" + v.toByteArray().toHex()); break;  // bytea's hex form, its backslash escaped
+    default: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        ServerCopyIn::appendText(out, utf8.constData(), size_t(utf8.size()));
+    }
     }
 }
 
+QString serverError(PGconn* connection) { return QString::fromUtf8(PQerrorMessage(connection)).trimmed(); }
+
 } // namespace
+
+void ServerCopyIn::appendText(std::string& out, const char* text, size_t size)
+{
+    // The server writes backslash and the controls below as two-character escapes, every other
+    // byte as it is; runs without any are appended whole.
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '\\') continue;
+        char escaped = 0;
+        switch (c) {
+        case '\\': escaped = '\\'; break;
+        case '\b': escaped = 'b'; break;
+        case '\f': escaped = 'f'; break;
+        case '\n': escaped = 'n'; break;
+        case '\r': escaped = 'r'; break;
+        case '\t': escaped = 't'; break;
+        case '\v': escaped = 'v'; break;
+        default: continue;
+        }
+        out.append(text + start, i - start);
+        out += '\\';
+        out += escaped;
+        start = i + 1;
+    }
+    out.append(text + start, size - start);
+}
 
 ServerCopyIn::ServerCopyIn(const QSqlDatabase& server, const QString& table, const QStringList& columns) : table_(table)
 {
-    const QVariant handle = server.driver() ? server.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        throw DatasetError(QStringLiteral("Copie de la table %1 : la connexion n'est pas celle d'un serveur PostgreSQL.").arg(table));
-    connection_ = *static_cast<PGconn* const*>(handle.constData());
+    connection_ = connectionOf(server, table);
     const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
     PGresult* result = PQexec(connection_, sql.constData());
     const bool started = PQresultStatus(result) == PGRES_COPY_IN;
@@ -79,11 +105,16 @@ void ServerCopyIn::addRow(const QVector<QVariant>& values)
     if (buffer_.size() >= SendSize) send();
 }
 
+void ServerCopyIn::addLine(const char* line, size_t size)
+{
+    buffer_.append(line, size);
+    if (buffer_.size() >= SendSize) send();
+}
+
 void ServerCopyIn::send()
 {
-    if (!buffer_.isEmpty() && PQputCopyData(connection_, buffer_.constData(), buffer_.size()) != 1)
-        fail(QString::fromUtf8(PQerrorMessage(connection_)).trimmed());
-    buffer_.clear();
+    if (!buffer_.empty() && PQputCopyData(connection_, buffer_.data(), int(buffer_.size())) != 1) fail(serverError(connection_));
+    buffer_.clear();  // keeps its capacity
 }
 
 void ServerCopyIn::finish()
@@ -92,7 +123,7 @@ void ServerCopyIn::finish()
     open_ = false;
     if (PQputCopyEnd(connection_, nullptr) != 1) {
         open_ = true;  // the destructor abandons it
-        fail(QString::fromUtf8(PQerrorMessage(connection_)).trimmed());
+        fail(serverError(connection_));
     }
     QString error;
     while (PGresult* result = PQgetResult(connection_)) {
@@ -106,4 +137,29 @@ void ServerCopyIn::finish()
 void ServerCopyIn::fail(const QString& what)
 {
     throw DatasetError(QStringLiteral("Copie de la table %1 : %2").arg(table_, what));
+}
+
+void serverCopyOut(const QSqlDatabase& server, const QString& table, const QStringList& columns,
+                   const std::function<void(const char* line, size_t size)>& row)
+{
+    PGconn* connection = connectionOf(server, table);
+    const QByteArray sql = QStringLiteral("COPY %1 (%2) TO STDOUT").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+    PGresult* result = PQexec(connection, sql.constData());
+    const bool started = PQresultStatus(result) == PGRES_COPY_OUT;
+    QString error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    PQclear(result);
+    if (!started) throw DatasetError(QStringLiteral("Lecture de la table %1 : %2").arg(table, error));
+    char* line = nullptr;
+    int size = 0;
+    while ((size = PQgetCopyData(connection, &line, 0)) > 0) {
+        row(line, size_t(size));
+        PQfreemem(line);
+    }
+    if (size == -2) error = serverError(connection);
+    while (PGresult* end = PQgetResult(connection)) {
+        if (PQresultStatus(end) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(end)).trimmed();
+        PQclear(end);
+    }
+    if (!error.isEmpty()) throw DatasetError(QStringLiteral("Lecture de la table %1 : %2").arg(table, error));
 }

@@ -5,12 +5,12 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtEndian>
-#include <openssl/sha.h>
+#include <string>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/ServerCopyIn.h"
+#include "shell/CarryOverRows.h"
 #include "shell/MainSchema.h"
 #include "shell/SchemaDefinition.h"
 
@@ -19,16 +19,9 @@ namespace ServerCarryOver {
 namespace {
 
 using SchemaDefinition::Kind;
-
-// A column as the server stores it: the definition's kind and width for the program's columns,
-// else the kind the SQLite declaration suggests (width 0: no limit).
-struct Column {
-    QString name;
-    Kind kind = Kind::Text;
-    int width = 0;
-    bool blob = false;
-    bool known = false; // in the definition, so made by the schema code
-};
+using CarryOverRows::BadValue;
+using CarryOverRows::Checksum;
+using CarryOverRows::Column;
 
 struct Table {
     QString name;
@@ -132,104 +125,6 @@ void completeServerStructure(const QSqlDatabase& server, const QVector<Table>& t
     }
 }
 
-// ---- values ----
-
-struct BadValue {
-    QString why;
-};
-
-QVariant toServer(const QVariant& v, const Column& c)
-{
-    if (v.isNull()) return QVariant();
-    if (c.blob) return v;
-    const bool isText = v.type() == QVariant::String;
-    const QString text = isText ? v.toString() : QString();
-    switch (c.kind) {
-    case Kind::Text:
-    case Kind::Memo: {
-        const QString out = isText ? text : v.toString();
-        if (c.width > 0 && out.size() > c.width)
-            throw BadValue{QStringLiteral("« %1 » a %2 caractères, plus que les %3 de la colonne").arg(out).arg(out.size()).arg(c.width)};
-        return out;
-    }
-    case Kind::Integer:
-    case Kind::SmallInt:
-    case Kind::Boolean: {
-        if (isText && text.trimmed().isEmpty()) return QVariant();
-        bool ok = false;
-        const double d = isText ? text.trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok || d != qlonglong(d)) throw BadValue{QStringLiteral("« %1 » n'est pas un nombre entier").arg(v.toString())};
-        return qlonglong(d);
-    }
-    case Kind::Real: {
-        if (isText && text.trimmed().isEmpty()) return QVariant();
-        bool ok = false;
-        const double d = isText ? QString(text.trimmed()).replace(',', '.').toDouble(&ok) : v.toDouble(&ok);
-        if (!ok) throw BadValue{QStringLiteral("« %1 » n'est pas un nombre").arg(v.toString())};
-        return d;
-    }
-    case Kind::Date: {
-        if (v.type() == QVariant::Date || v.type() == QVariant::DateTime) return v.toDate();
-        const QString t = v.toString().trimmed();
-        if (t.isEmpty()) return QVariant();
-        // Dates are kept as "yyyy-MM-dd"; a time after them (older files) is dropped, as the
-        // server's DATE column holds none.
-        const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (!d.isValid() || (t.size() > 10 && !t.at(10).isSpace() && t.at(10) != 'T'))
-            throw BadValue{QStringLiteral("« %1 » n'est pas une date (aaaa-mm-jj)").arg(t)};
-        return d;
-    }
-    }
-    return v;
-}
-
-// One text per stored value, the same whichever engine gave it back, appended after its length
-// (so that no two rows of values run together into the same bytes).
-void appendCanonical(QByteArray& out, const QVariant& v)
-{
-    QByteArray text;
-    if (v.isNull()) {
-        text = QByteArrayLiteral("\\N");
-    } else {
-        switch (v.type()) {
-        case QVariant::Date: text = v.toDate().toString(Qt::ISODate).toUtf8(); break;
-        case QVariant::DateTime: text = v.toDateTime().toString(Qt::ISODate).toUtf8(); break;
-        case QVariant::Double: text = QByteArray::number(v.toDouble(), 'g', 17); break;
-        case QVariant::Int: case QVariant::LongLong: case QVariant::UInt: case QVariant::ULongLong:
-            text = QByteArray::number(v.toLongLong());
-            break;
-        case QVariant::Bool: text = v.toBool() ? "1" : "0"; break;
-        case QVariant::ByteArray: text = "x" + v.toByteArray().toHex(); break;
-        default: text = "s" + v.toString().toUtf8();
-        }
-    }
-    out += QByteArray::number(text.size());
-    out += ':';
-    out += text;
-}
-
-// The sum of the rows' digests: equal for equal sets of rows, whatever their order.
-class Checksum {
-public:
-    void add(const QVector<QVariant>& row)
-    {
-        bytes_.clear();  // keeps its capacity: one allocation for the whole table
-        for (const QVariant& v : row) appendCanonical(bytes_, v);
-        unsigned char d[SHA_DIGEST_LENGTH];
-        SHA1(reinterpret_cast<const unsigned char*>(bytes_.constData()), size_t(bytes_.size()), d);
-        high_ += qFromBigEndian<quint64>(d);
-        low_ += qFromBigEndian<quint64>(d + 8);
-    }
-    QByteArray hex() const
-    {
-        return QByteArray::number(high_, 16).rightJustified(16, '0') + QByteArray::number(low_, 16).rightJustified(16, '0');
-    }
-
-private:
-    QByteArray bytes_;
-    quint64 high_ = 0, low_ = 0;
-};
-
 // ---- copy ----
 
 // Copies one table's rows in key order; answers the figures of the source side.
@@ -245,31 +140,35 @@ TableFigures copyTable(const QSqlDatabase& source, const QSqlDatabase& server, c
     QSqlQuery count = run(source, QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedSqlite(t.name)));
     const qlonglong rowsTotal = count.next() ? count.value(0).toLongLong() : 0;
 
-    QSqlQuery read = run(source, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                     .arg(columns.join(", "), quotedSqlite(t.name), order.join(", ")));
+    CarryOverRows::SourceQuery read(source, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                 .arg(columns.join(", "), quotedSqlite(t.name), order.join(", ")));
+    sqlite3_stmt* s = read.statement();
     const int width = t.columns.size();
     QStringList serverColumns;
     for (const Column& c : t.columns) serverColumns << DatasetSql::quoteTable(server, c.name);
     ServerCopyIn copy(server, DatasetSql::quoteTable(server, t.name), serverColumns);
     const qlonglong progressEvery = 5000;
     Checksum sum;
-    QVector<QVariant> row(width);
+    std::string line;
     while (read.next()) {
+        line.clear();
         for (int i = 0; i < width; ++i) {
+            if (i) line += '\t';
             try {
-                row[i] = toServer(read.value(i), t.columns.at(i));
+                CarryOverRows::appendValue(line, s, i, t.columns.at(i));
             } catch (const BadValue& bad) {
                 QStringList key;
                 for (int k = 0; k < width; ++k)
-                    if (t.keyColumns.contains(t.columns.at(k).name)) key << read.value(k).toString();
+                    if (t.keyColumns.contains(t.columns.at(k).name)) key << CarryOverRows::valueText(s, k);
                 throw DatasetError(QStringLiteral("Table %1, colonne %2%3 : %4.")
                                        .arg(t.name, t.columns.at(i).name,
                                             key.isEmpty() ? QString() : QStringLiteral(" (clé %1)").arg(key.join(", ")),
                                             bad.why));
             }
         }
-        sum.add(row);
-        copy.addRow(row);
+        line += '\n';
+        sum.add(line);
+        copy.addLine(line.data(), line.size());
         ++figures.sourceRows;
         if (options.progress && figures.sourceRows % progressEvery == 0 && figures.sourceRows < rowsTotal)
             options.progress(t.name, figures.sourceRows, rowsTotal);
@@ -280,18 +179,25 @@ TableFigures copyTable(const QSqlDatabase& source, const QSqlDatabase& server, c
     return figures;
 }
 
+// The table as the server stores it, read back with COPY … TO STDOUT, each line compared as the
+// file's side wrote it.
 void readBack(const QSqlDatabase& server, const Table& t, TableFigures* figures)
 {
     QStringList columns;
-    for (const Column& c : t.columns) columns << DatasetSql::quoteTable(server, c.name);
-    QSqlQuery q = run(server, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(", "), DatasetSql::quoteTable(server, t.name)));
-    Checksum sum;
-    QVector<QVariant> row(t.columns.size());
-    while (q.next()) {
-        for (int i = 0; i < row.size(); ++i) row[i] = q.value(i);
-        sum.add(row);
-        ++figures->serverRows;
+    QVector<bool> real;
+    for (const Column& c : t.columns) {
+        columns << DatasetSql::quoteTable(server, c.name);
+        real << (c.kind == Kind::Real && !c.blob);
     }
+    const bool anyReal = real.contains(true);
+    Checksum sum;
+    std::string line;
+    serverCopyOut(server, DatasetSql::quoteTable(server, t.name), columns, [&](const char* bytes, size_t size) {
+        ++figures->serverRows;
+        if (!anyReal) return sum.add(bytes, size);
+        CarryOverRows::serverLine(line, bytes, size, real);
+        sum.add(line);
+    });
     figures->serverChecksum = sum.hex();
 }
 
@@ -380,6 +286,12 @@ Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const O
         return result;
     }
     try {
+        // The read-back compares the server's own text of each row with the one sent: dates, bytes
+        // and doubles in the forms the sending side writes (exact doubles), whatever the server's
+        // settings; for this transaction only.
+        run(server, QStringLiteral("SET LOCAL DateStyle = 'ISO, YMD'"));
+        run(server, QStringLiteral("SET LOCAL bytea_output = 'hex'"));
+        run(server, QStringLiteral("SET LOCAL extra_float_digits = 3"));
         const QVector<Table> tables = sourceTables(source);
         const QStringList replaced = replacedTables(server, tables);
         checkServerEmpty(server, replaced, options.replace);

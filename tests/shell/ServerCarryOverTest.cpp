@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@ using TestSupport::SqliteDb;
 namespace {
 
 // A small main database with what goes wrong between the engines: quotes and accents, dates and
-// empty dates, yes/no columns, reals, a memo over several lines with tabs and backslashes, a text
-// "\N", the sector table, an integer key whose highest number was deleted, and a column an older
+// empty dates, yes/no columns, reals, a memo over several lines with tabs, backslashes and other
+// controls, a text "\N", the sector table, an integer key whose highest number was deleted, and a column an older
 // program added.
 void fill(const QSqlDatabase& db)
 {
@@ -35,11 +36,15 @@ void fill(const QSqlDatabase& db)
         execSql(db, "INSERT INTO Inf_prod (NO_ACT, NOM_PROD, DATE_NAIS, ABON_JOURN) VALUES ('0042', 'D''Amour', '', 0)");
         execSql(db, "INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES ('0043', 'Gagnon')");
         execSql(db, "INSERT INTO Inf_prop (ID_PROP, NO_ACT, SUP_T, DATE_SIGN) VALUES ('LOT0000001', '0041', 12.35, '2023-02-28')");
+        // Doubles that only their seventeenth digit or their exponent tells apart.
+        execSql(db, "INSERT INTO Inf_prop (ID_PROP, NO_ACT, SUP_T) VALUES ('LOT0000002', '0042', :s)", {{"s", 0.1 + 0.2}});
+        execSql(db, "INSERT INTO Inf_prop (ID_PROP, NO_ACT, SUP_T) VALUES ('LOT0000003', '0042', :s)", {{"s", -1.5e-300}});
+        execSql(db, "INSERT INTO Inf_prop (ID_PROP, NO_ACT, SUP_T) VALUES ('LOT0000004', '0042', :s)", {{"s", 0.0005}});
         execSql(db, "INSERT INTO SECTEUR (SECTEUR, TENURE, COMPTEUR) VALUES ('S1', '1', 12), ('S2', '2', 7)");
         execSql(db, "INSERT INTO agence (CODE, PROGRAMME, REGION_ADM, CONS_FOR, NEXT_PRESC) VALUES ('01', 'AR', '01', '07', 240015)");
         for (int i = 1; i <= 3; ++i)
             execSql(db, "INSERT INTO Inf_appel (NO_ACT, DATE_APPEL, DESCRIPTIO) VALUES ('0041', '2024-01-0' || :i, :d)",
-                    {{"i", i}, {"d", QStringLiteral("Appel n° %1\nrappeler « après » 17 h\tplan C:\\Lots\\N%1.pdf\r\n").arg(i)}});
+                    {{"i", i}, {"d", QStringLiteral("Appel n° %1\nrappeler « après » 17 h\tplan C:\\Lots\\N%1.pdf\r\n\b\f\v\x01").arg(i)}});
         execSql(db, "DELETE FROM Inf_appel WHERE ID = 3");
         execSql(db, "ALTER TABLE Suivie_p ADD COLUMN \"Note ancienne\" TEXT");
         execSql(db, "INSERT INTO Suivie_p (ID_PROP, DATE_V, TRAV_A_F, \"Note ancienne\") VALUES ('LOT0000001', '2022-09-30', 1, 'à revoir')");
@@ -141,11 +146,20 @@ TEST_F(ServerCarryOverTest, AFailureLeavesTheServerAsItWas)
         const char* breakFile;      // SQL run on the file first, if any
         bool failAtLastTable;
         const char* inMessage;
+        const char* changedOnServer = nullptr;  // a table whose rows a trigger changes on their way in
+        const char* change = nullptr;
     };
     const Case cases[] = {
         {"failure at the last table", nullptr, true, "interrompue"},
         {"date that is no date", "UPDATE Inf_prod SET DATE_NAIS = '31/02/2023' WHERE NO_ACT = '0043'", false, "DATE_NAIS (clé 0043)"},
         {"text wider than its column", "UPDATE Inf_prod SET CODE_POST = 'G0X 1A0 QC' WHERE NO_ACT = '0042'", false, "CODE_POST (clé 0042)"},
+        // The comparison after the copy sees what the server stored, to the last bit.
+        {"a text changed on the server", nullptr, false, "La table Inf_prod diffère", "Inf_prod",
+         "NEW.nom_prod := NEW.nom_prod || ' '"},
+        {"a real changed in its last bits", nullptr, false, "La table Inf_prop diffère", "Inf_prop",
+         "NEW.sup_t := NEW.sup_t * (1 + 1e-15)"},
+        {"a date moved by a day", nullptr, false, "La table Inf_appel diffère", "Inf_appel",
+         "NEW.date_appel := NEW.date_appel + 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +173,17 @@ TEST_F(ServerCarryOverTest, AFailureLeavesTheServerAsItWas)
             options.beforeTable = [&](const QString& table) {
                 seen << table;
                 if (seen.size() == fileTables.size()) throw DatasetError("Copie interrompue");
+            };
+        if (c.changedOnServer)
+            options.beforeTable = [&](const QString& table) {
+                if (table != c.changedOnServer) return;
+                QSqlQuery q(empty.db());
+                ASSERT_TRUE(q.exec(QStringLiteral("CREATE FUNCTION changed_on_server() RETURNS trigger AS $$ BEGIN %1; "
+                                                  "RETURN NEW; END $$ LANGUAGE plpgsql").arg(c.change)))
+                    << q.lastError().text();
+                ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER changed_on_server BEFORE INSERT ON %1 FOR EACH ROW "
+                                                  "EXECUTE FUNCTION changed_on_server()").arg(table)))
+                    << q.lastError().text();
             };
         const ServerCarryOver::Result result = ServerCarryOver::carryOver(broken.db(), empty.db(), options);
         EXPECT_FALSE(result.ok);
