@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QTextCodec>
 #include <cmath>
+#include <cstring>
 
+#include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_api.h>
 
@@ -13,10 +15,12 @@
 #include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
 
+#include "platform/DbfReader.h"
+
 namespace {
 
 template <typename Source>
-void readKeys(Source& source, int column, QHash<QString, QVector<qint64>>& keys)
+void readKeys(Source& source, int column, KeyIndex& index)
 {
     QgsFeatureRequest request;
     request.setFlags(QgsFeatureRequest::NoGeometry);
@@ -26,18 +30,39 @@ void readKeys(Source& source, int column, QHash<QString, QVector<qint64>>& keys)
     while (it.nextFeature(feature)) {
         const QVariant value = feature.attribute(column);
         if (value.isNull()) continue;
-        keys[KeyIndex::keyText(value)].append(feature.id());
+        index.add(KeyIndex::keyText(value), feature.id());
     }
 }
 
-// The key column of a plain shapefile read straight through OGR, every other column and the
-// geometry ignored: the map library builds a feature, an attribute vector and a variant for each
-// of the layer's rows, which over a works layer of 100 000 polygons costs more than the export
-// that needs the keys. Taken only where it gives what the map library gives: a shapefile on disk
-// that is neither filtered nor being edited, a text field of the file itself, and its texts decoded
-// as the layer decodes them (the program never overrides a layer's encoding, so OGR recodes the
-// same files for both). False, with nothing read, where any of that does not hold.
-bool readShapefileKeys(QgsVectorLayer* layer, int column, QHash<QString, QVector<qint64>>& keys)
+// The printable ASCII characters, which every code page a works layer comes in keeps as they are;
+// checked once per read, so that a key made of them alone is decoded without a converter.
+QByteArray printableAscii()
+{
+    QByteArray bytes;
+    for (char c = 0x20; c < 0x7F; ++c) bytes += c;
+    return bytes;
+}
+
+bool printable(const char* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (uchar(bytes[i]) < 0x20 || uchar(bytes[i]) > 0x7E) return false;
+    return true;
+}
+
+// The key column of a plain shapefile read straight from its dBASE table, every other column and
+// the geometry left alone: the map library builds a feature, an attribute vector and a variant for
+// each of the layer's rows, which over a works layer of 100 000 polygons costs more than the export
+// that needs the keys. Taken only where it gives what the map library gives, feature for feature:
+// - a shapefile on disk that is neither filtered nor being edited, a text field of the file itself
+//   ('C' in the table), as many records in the table as shapes in the file;
+// - the texts as the file reader hands them over: cut at a NUL, blanks dropped at both ends, a blank
+//   value null (not indexed), a deleted record skipped, a feature id the record's position;
+// - then decoded as the layer decodes them: recoded to UTF-8 from the file's code page by the same
+//   converter when the file reader recodes (the layer then decodes UTF-8), else through the layer's
+//   own codec (the program never overrides a layer's encoding).
+// False, with nothing read, where any of that does not hold.
+bool readShapefileKeys(QgsVectorLayer* layer, int column, KeyIndex& index)
 {
     if (layer->providerType() != QLatin1String("ogr") || !layer->subsetString().isEmpty() || layer->isEditable()
         || !layer->dataProvider())
@@ -48,40 +73,70 @@ bool readShapefileKeys(QgsVectorLayer* layer, int column, QHash<QString, QVector
     const QgsFields& fields = layer->fields();
     if (fields.fieldOrigin(column) != QgsFields::OriginProvider || fields.at(column).type() != QVariant::String)
         return false;
-    // The codec the layer decodes with; an encoding that only OGR knows is left to the map library.
     QTextCodec* codec = QTextCodec::codecForName(layer->dataProvider()->encoding().toLatin1());
     if (!codec) return false;
 
+    // What the file reader makes of the file: its fields, its shape count, whether and from what it recodes.
     GDALDatasetH dataset = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (!dataset) return false;
     OGRLayerH file = GDALDatasetGetLayerCount(dataset) == 1 ? GDALDatasetGetLayer(dataset, 0) : nullptr;
     OGRFeatureDefnH definition = file ? OGR_L_GetLayerDefn(file) : nullptr;
     const int ogrColumn = definition ? OGR_FD_GetFieldIndex(definition, fields.at(column).name().toUtf8().constData()) : -1;
-    // Recoded to UTF-8 by OGR, the layer decodes through UTF-8; raw bytes, through its own codec.
     const bool recoded = file && OGR_L_TestCapability(file, OLCStringsAsUTF8);
-    if (ogrColumn < 0 || OGR_Fld_GetType(OGR_FD_GetFieldDefn(definition, ogrColumn)) != OFTString
-        || (recoded && codec->mibEnum() != 106)) {
-        GDALClose(dataset);
-        return false;
-    }
-    QVector<QByteArray> ignoredNames;
-    for (int i = 0; i < OGR_FD_GetFieldCount(definition); ++i)
-        if (i != ogrColumn) ignoredNames << QByteArray(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, i)));
-    ignoredNames << QByteArrayLiteral("OGR_GEOMETRY") << QByteArrayLiteral("OGR_STYLE");
-    QVector<const char*> ignored;
-    for (const QByteArray& name : ignoredNames) ignored << name.constData();
-    ignored << nullptr;
-    OGR_L_SetIgnoredFields(file, ignored.data());
-    OGR_L_ResetReading(file);
-    while (OGRFeatureH feature = OGR_L_GetNextFeature(file)) {
-        if (OGR_F_IsFieldSetAndNotNull(feature, ogrColumn)) {
-            const char* raw = OGR_F_GetFieldAsString(feature, ogrColumn);
-            const QString text = recoded ? QString::fromUtf8(raw) : codec->toUnicode(raw);
-            keys[text.trimmed()].append(OGR_F_GetFID(feature));
-        }
-        OGR_F_Destroy(feature);
-    }
+    const QByteArray encoding = file ? QByteArray(GDALGetMetadataItem(file, "SOURCE_ENCODING", "SHAPEFILE")) : QByteArray();
+    const int fieldCount = definition ? OGR_FD_GetFieldCount(definition) : 0;
+    const qint64 shapes = file ? OGR_L_GetFeatureCount(file, FALSE) : -1;
+    QString tablePath;
+    char** files = GDALGetFileList(dataset);
+    for (char** f = files; f && *f; ++f)
+        if (QFileInfo(QString::fromUtf8(*f)).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0)
+            tablePath = QString::fromUtf8(*f);
+    CSLDestroy(files);
+    const bool stringField = ogrColumn >= 0 && OGR_Fld_GetType(OGR_FD_GetFieldDefn(definition, ogrColumn)) == OFTString;
     GDALClose(dataset);
+    if (!stringField || tablePath.isEmpty() || (recoded && (codec->mibEnum() != 106 || encoding.isEmpty()))) return false;
+
+    DbfReader table;
+    if (!table.open(tablePath) || table.fields().size() != fieldCount || table.fields().at(ogrColumn).type != 'C'
+        || table.fields().at(ogrColumn).name.compare(fields.at(column).name(), Qt::CaseInsensitive) != 0
+        || table.storedRecordCount() != shapes)
+        return false;
+
+    const QByteArray ascii = printableAscii();
+    bool asciiKept = false;
+    if (recoded) {
+        char* utf8 = CPLRecode(ascii.constData(), encoding.constData(), CPL_ENC_UTF8);
+        asciiKept = utf8 && ascii == utf8;
+        CPLFree(utf8);
+    } else {
+        asciiKept = codec->toUnicode(ascii) == QLatin1String(ascii);
+    }
+    KeyIndex read = index;
+    read.reserve(table.storedRecordCount());
+    QString text;
+    QByteArray raw;
+    const bool done = table.forEachStoredValue(ogrColumn, [&](int record, const char* bytes, int length) {
+        if (const void* nul = memchr(bytes, 0, size_t(length))) length = int(static_cast<const char*>(nul) - bytes);
+        while (length > 0 && *bytes == ' ') ++bytes, --length;
+        while (length > 0 && bytes[length - 1] == ' ') --length;
+        if (length == 0) return true; // a blank text is null
+        if (asciiKept && printable(bytes, length)) {
+            text.resize(length);
+            QChar* out = text.data();
+            for (int i = 0; i < length; ++i) out[i] = QLatin1Char(bytes[i]);
+        } else if (recoded) {
+            raw = QByteArray(bytes, length);
+            char* utf8 = CPLRecode(raw.constData(), encoding.constData(), CPL_ENC_UTF8);
+            text = QString::fromUtf8(utf8);
+            CPLFree(utf8);
+        } else {
+            text = codec->toUnicode(bytes, length);
+        }
+        read.add(QStringView(text).trimmed(), record);
+        return true;
+    });
+    if (!done) return false;
+    index = read;
     return true;
 }
 
@@ -95,7 +150,7 @@ KeyIndex KeyIndex::build(QgsVectorLayer* layer, const QString& field)
     if (column < 0) return index;
     index.field_ = layer->fields().at(column).name();
     index.valid_ = true;
-    if (!readShapefileKeys(layer, column, index.keys_)) readKeys(*layer, column, index.keys_);
+    if (!readShapefileKeys(layer, column, index)) readKeys(*layer, column, index);
     return index;
 }
 
@@ -105,13 +160,74 @@ KeyIndex KeyIndex::build(QgsAbstractFeatureSource& source, int column, const QSt
     if (column < 0) return index;
     index.field_ = fieldName;
     index.valid_ = true;
-    readKeys(source, column, index.keys_);
+    readKeys(source, column, index);
     return index;
 }
 
 QVector<qint64> KeyIndex::ids(const QString& key) const
 {
-    return keys_.value(key.trimmed());
+    QVector<qint64> found;
+    const int at = find(QStringView(key).trimmed());
+    if (at < 0) return found;
+    for (int i = keys_.at(at).first; i >= 0; i = next_.at(i)) found.append(ids_.at(i));
+    return found;
+}
+
+int KeyIndex::find(QStringView key) const { return find(key, qHash(key)); }
+
+int KeyIndex::find(QStringView key, uint hash) const
+{
+    if (slots_.isEmpty()) return -1;
+    const int mask = slots_.size() - 1;
+    for (int i = int(hash & uint(mask));; i = (i + 1) & mask) {
+        const int at = slots_.at(i);
+        if (at < 0) return -1;
+        const Key& k = keys_.at(at);
+        if (k.hash == hash && k.length == key.size() && QStringView(text_.constData() + k.offset, k.length) == key)
+            return at;
+    }
+}
+
+void KeyIndex::reserve(int keys)
+{
+    keys_.reserve(keys);
+    ids_.reserve(keys);
+    next_.reserve(keys);
+    int size = 16;
+    while (size < 2 * keys) size *= 2;
+    if (size > slots_.size()) {
+        slots_.clear(); // rebuilt below at the new size
+        slots_.resize(size);
+        slots_.fill(-1);
+        const int mask = size - 1;
+        for (int at = 0; at < keys_.size(); ++at) {
+            int i = int(keys_.at(at).hash & uint(mask));
+            while (slots_.at(i) >= 0) i = (i + 1) & mask;
+            slots_[i] = at;
+        }
+    }
+}
+
+void KeyIndex::add(QStringView key, qint64 id)
+{
+    const uint hash = qHash(key);
+    const int entry = ids_.size();
+    ids_.append(id);
+    next_.append(-1);
+    const int at = find(key, hash);
+    if (at >= 0) {
+        Key& k = keys_[at];
+        next_[k.last] = entry;
+        k.last = entry;
+        return;
+    }
+    if (2 * (keys_.size() + 1) > slots_.size()) reserve(qMax(8, 2 * keys_.size()));
+    keys_.append({text_.size(), int(key.size()), hash, entry, entry});
+    text_.append(key.data(), int(key.size()));
+    const int mask = slots_.size() - 1;
+    int i = int(hash & uint(mask));
+    while (slots_.at(i) >= 0) i = (i + 1) & mask;
+    slots_[i] = keys_.size() - 1;
 }
 
 QString KeyIndex::keyText(const QVariant& value)

@@ -8,6 +8,7 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <climits>
 #include <mutex>
 
 #include "platform/Paths.h"
@@ -61,6 +62,7 @@ void DbfReader::close()
     if (dataset_) GDALClose(static_cast<GDALDatasetH>(dataset_));
     dataset_ = nullptr;
     fields_.clear();
+    headerLength_ = recordLength_ = storedRecords_ = 0;
 }
 
 bool DbfReader::isOpen() const { return dataset_ != nullptr; }
@@ -104,6 +106,11 @@ bool DbfReader::readDescriptors(const QString& path)
         return false;
     }
     const int headerLength = quint8(head[8]) | (quint8(head[9]) << 8);
+    headerLength_ = headerLength;
+    recordLength_ = quint8(head[10]) | (quint8(head[11]) << 8);
+    storedRecords_ = int(qMin<quint32>(quint32(quint8(head[4])) | quint32(quint8(head[5])) << 8 |
+                                           quint32(quint8(head[6])) << 16 | quint32(quint8(head[7])) << 24,
+                                       quint32(INT_MAX)));
     const QByteArray descriptors = file.read(qMax(0, headerLength - 32));
     for (int at = 0; at + 32 <= descriptors.size() && descriptors[at] != '\r'; at += 32) {
         const QByteArray d = descriptors.mid(at, 32);
@@ -221,4 +228,41 @@ QVector<QVariantList> DbfReader::readAll()
         return true;
     });
     return rows;
+}
+
+// Records follow the header, each a deletion flag ('*' when deleted) then the fields in descriptor
+// order, each as wide as its descriptor says. Read by blocks of whole records.
+bool DbfReader::forEachStoredValue(int field, const std::function<bool(int, const char*, int)>& fn)
+{
+    if (field < 0 || field >= fields_.size()) {
+        error_ = QStringLiteral("Le champ demandé n'existe pas dans le fichier %1.").arg(path_);
+        return false;
+    }
+    int offset = 1;
+    for (int i = 0; i < field; ++i) offset += fields_[i].width;
+    const int width = fields_[field].width;
+    const QString unreadable = QStringLiteral("Le fichier %1 n'est pas une table dBASE lisible.").arg(path_);
+    if (recordLength_ < 1 || offset + width > recordLength_) {
+        error_ = unreadable;
+        return false;
+    }
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(headerLength_)) {
+        error_ = QStringLiteral("Le fichier %1 ne peut pas être lu.").arg(path_);
+        return false;
+    }
+    const int perBlock = qMax(1, (1 << 20) / recordLength_);
+    QByteArray block(perBlock * recordLength_, Qt::Uninitialized);
+    for (int first = 0; first < storedRecords_; first += perBlock) {
+        const int count = qMin(perBlock, storedRecords_ - first);
+        const qint64 wanted = qint64(count) * recordLength_;
+        if (file.read(block.data(), wanted) != wanted) {
+            error_ = QStringLiteral("Le fichier %1 est plus court que ne le dit son en-tête.").arg(path_);
+            return false;
+        }
+        const char* record = block.constData();
+        for (int i = 0; i < count; ++i, record += recordLength_)
+            if (*record != '*' && !fn(first + i, record + offset, width)) return true;
+    }
+    return true;
 }

@@ -50,10 +50,22 @@ public:
     bool forEachRow(const std::function<bool(const QVariantList& row)>& fn);
     QVector<QVariantList> readAll();
 
+    // The stored bytes of one field, record by record in file order, deleted records skipped, read
+    // straight from the file without building rows: for a caller that decodes them exactly as another
+    // reader of the same file does (the map's key index over a layer's table), where a row of
+    // variants per record would cost more than the caller's own work. fn gets the record's position
+    // counting deleted ones (a shapefile's feature id) and the field's bytes as stored, blanks and
+    // NULs included, until it answers false. False with error() when the file is shorter than its
+    // header says or its fields overflow its records.
+    bool forEachStoredValue(int field, const std::function<bool(int record, const char* bytes, int length)>& fn);
+    // The number of records the header declares, deleted ones included.
+    int storedRecordCount() const { return storedRecords_; }
+
 private:
     bool readDescriptors(const QString& path);
     QString path_;
     QString error_;
     QVector<DbfField> fields_;
+    int headerLength_ = 0, recordLength_ = 0, storedRecords_ = 0;
     void* dataset_ = nullptr; // GDALDatasetH
 };

@@ -71,6 +71,26 @@ TEST(KeyIndex, NumericKeysReadAsTheirText)
     EXPECT_EQ(KeyIndex::keyText(QVariant(2.5)), "2.5");
 }
 
+TEST(KeyIndex, ThousandsOfKeysKeepTheirFeaturesInOrder)
+{
+    // Enough keys for the table to grow several times, each key added three times far apart.
+    KeyIndex index;
+    const int keys = 5000;
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < keys; ++k) index.add(QStringLiteral("T%1").arg(k), qint64(round) * keys + k);
+    EXPECT_EQ(index.size(), keys);
+    for (int k : {0, 1, 777, keys - 1}) {
+        const QString key = QStringLiteral("T%1").arg(k);
+        EXPECT_EQ(index.ids(key), (QVector<qint64>{k, keys + k, 2 * keys + k})) << k;
+        EXPECT_EQ(index.ids(" " + key + " "), index.ids(key));
+        EXPECT_TRUE(index.contains(key));
+    }
+    for (const char* absent : {"T", "T5000", "t1", ""}) {
+        EXPECT_TRUE(index.ids(absent).isEmpty()) << absent;
+        EXPECT_FALSE(index.contains(absent)) << absent;
+    }
+}
+
 TEST(KeyIndex, ShapefileKeysReadAsTheMapLibraryReadsThem)
 {
     // Keys with accents in each code page a works layer may come in, and layers whose rows the map
@@ -83,12 +103,14 @@ TEST(KeyIndex, ShapefileKeysReadAsTheMapLibraryReadsThem)
         bool dropCpg;     // a file whose code page is declared nowhere
         const char* subset;
         bool edited;      // a key changed in the edit buffer, not saved
+        bool oddBytes;    // a deleted record, and keys as other programs may store them
     } cases[] = {
-        {"UTF-8", "UTF-8", false, "", false},
-        {"Windows-1252", "windows-1252", false, "", false},
-        {"code page declared nowhere", "windows-1252", true, "", false},
-        {"filtered", "UTF-8", false, "\"NOM\" <> 'x'", false},
-        {"being edited", "windows-1252", false, "", true},
+        {"UTF-8", "UTF-8", false, "", false, false},
+        {"Windows-1252", "windows-1252", false, "", false, false},
+        {"code page declared nowhere", "windows-1252", true, "", false, false},
+        {"filtered", "UTF-8", false, "\"NOM\" <> 'x'", false, false},
+        {"being edited", "windows-1252", false, "", true, false},
+        {"deleted record, NUL, tab", "windows-1252", false, "", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +135,17 @@ TEST(KeyIndex, ShapefileKeysReadAsTheMapLibraryReadsThem)
             ASSERT_TRUE(QFile::remove(dir.filePath("travaux.cpg")));
             QFile dbf(dir.filePath("travaux.dbf"));
             ASSERT_TRUE(dbf.open(QIODevice::ReadWrite) && dbf.seek(29) && dbf.putChar(0));
+        }
+        if (c.oddBytes) {
+            // Records hold a deletion flag then ID_TRAVAUX in 15 bytes: "L'ÎLE" deleted, "ÉRABLIÈRE "
+            // cut by a NUL after "A1", "B2" behind a tab.
+            QFile dbf(dir.filePath("travaux.dbf"));
+            ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+            const QByteArray head = dbf.read(12);
+            const int headerLength = quint8(head[8]) | quint8(head[9]) << 8, recordLength = quint8(head[10]) | quint8(head[11]) << 8;
+            ASSERT_TRUE(dbf.seek(headerLength + recordLength) && dbf.putChar('*'));
+            ASSERT_TRUE(dbf.seek(headerLength + 4 * recordLength + 1) && dbf.write(QByteArray("  A1\0ZZ", 7)) == 7);
+            ASSERT_TRUE(dbf.seek(headerLength + 5 * recordLength + 1) && dbf.write("\tB2") == 3);
         }
         QgsVectorLayer layer(path, "travaux.shp", "ogr");
         ASSERT_TRUE(layer.isValid());

@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -83,6 +84,38 @@ TEST(DbfReader, RowsSkipDeletedRecordsAndTurnBlanksIntoNull)
         EXPECT_EQ(b[7], QVariant(false));
         for (const QVariant& v : rows[2]) EXPECT_TRUE(v.isNull()) << "blank record: every value null";
     }
+}
+
+TEST(DbfReader, StoredValuesComeAsTheFileHoldsThem)
+{
+    QTemporaryDir dir;
+    const QString path = writeSample(dir.filePath("Sample.dbf"));
+    DbfReader dbf;
+    ASSERT_TRUE(dbf.open(path)) << dbf.error();
+    EXPECT_EQ(dbf.storedRecordCount(), 4) << "the deleted record counts in the header";
+    // Positions count the deleted record; bytes keep the code page and the blanks.
+    QVector<QPair<int, QByteArray>> seen;
+    auto collect = [&seen](int record, const char* bytes, int length) {
+        seen.append({record, QByteArray(bytes, length)});
+        return true;
+    };
+    ASSERT_TRUE(dbf.forEachStoredValue(dbf.fieldIndex("NOM"), collect)) << dbf.error();
+    const QVector<QPair<int, QByteArray>> expected{{0, QByteArray("L'Heureux \xe9t\xe9").leftJustified(20, ' ')},
+                                                   {1, QByteArray("  C\xf4t\xe9").leftJustified(20, ' ')},
+                                                   {3, QByteArray(20, ' ')}};
+    EXPECT_EQ(seen, expected);
+    seen.clear();
+    ASSERT_TRUE(dbf.forEachStoredValue(dbf.fieldIndex("PETIT"), collect));
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[1].second, QByteArray("  -3"));
+
+    // A file cut short of the records its header declares, and a field that does not exist.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(file.size() - 10));
+    file.close();
+    EXPECT_FALSE(dbf.forEachStoredValue(0, collect));
+    EXPECT_TRUE(dbf.error().contains("plus court")) << dbf.error();
+    EXPECT_FALSE(dbf.forEachStoredValue(42, collect));
 }
 
 TEST(DbfReader, FindsTheFileWhateverItsCaseAndReportsUnreadableOnes)
