@@ -23,7 +23,7 @@ namespace {
 
 // A small main database with what goes wrong between the engines: quotes and accents, dates and
 // empty dates, yes/no columns, reals, a memo over several lines with tabs, backslashes and other
-// controls, a text "\N", the sector table, an integer key whose highest number was deleted, and a column an older
+// controls, a text "\N", the sector table, an integer key whose highest number was deleted, and columns an older
 // program added.
 void fill(const QSqlDatabase& db)
 {
@@ -47,7 +47,9 @@ void fill(const QSqlDatabase& db)
                     {{"i", i}, {"d", QStringLiteral("Appel n° %1\nrappeler « après » 17 h\tplan C:\\Lots\\N%1.pdf\r\n\b\f\v\x01").arg(i)}});
         execSql(db, "DELETE FROM Inf_appel WHERE ID = 3");
         execSql(db, "ALTER TABLE Suivie_p ADD COLUMN \"Note ancienne\" TEXT");
-        execSql(db, "INSERT INTO Suivie_p (ID_PROP, DATE_V, TRAV_A_F, \"Note ancienne\") VALUES ('LOT0000001', '2022-09-30', 1, 'à revoir')");
+        execSql(db, "ALTER TABLE Suivie_p ADD COLUMN \"Compteur ancien\" INTEGER");
+        execSql(db, "INSERT INTO Suivie_p (ID_PROP, DATE_V, TRAV_A_F, \"Note ancienne\", \"Compteur ancien\") "
+                    "VALUES ('LOT0000001', '2022-09-30', 1, 'à revoir', 9007199254740993)");
         // A text that reads as the server's own mark of an empty value when poured in bulk.
         execSql(db, "INSERT INTO Suivie_p (ID_PROP, DATE_V, TRAV_A_F, \"Note ancienne\") VALUES ('LOT0000001', '2022-10-01', 0, '\\N')");
     });
@@ -102,6 +104,8 @@ TEST_F(ServerCarryOverTest, CopiesEveryCellAndSetsKeyCountersPastTheFile)
     EXPECT_TRUE(queryValue(server.db(), "SELECT DATE_NAIS FROM Inf_prod WHERE NO_ACT = '0042'").isNull());
     EXPECT_EQ(queryValue(server.db(), "SELECT COMPTEUR FROM SECTEUR WHERE SECTEUR = 'S1'").toInt(), 12);
     EXPECT_EQ(queryValue(server.db(), "SELECT \"Note ancienne\" FROM Suivie_p WHERE TRAV_A_F = 1").toString(), "à revoir");
+    // Past the integers a double holds exactly.
+    EXPECT_EQ(queryValue(server.db(), "SELECT \"Compteur ancien\" FROM Suivie_p WHERE TRAV_A_F = 1").toLongLong(), 9007199254740993LL);
     EXPECT_EQ(MainSchema::version(server.db()), MainSchema::version(file.db()));
 
     // New rows on the server take keys past every key the file ever gave (3 was deleted).
