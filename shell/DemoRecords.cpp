@@ -47,6 +47,13 @@ QString group(const QString& species)
 
 QString padded(int value, int width) { return QString("%1").arg(value, width, 10, QChar('0')); }
 
+// A plan number carries the two-digit year of its signature at characters 8 and 9, where the
+// yearly plan exports look for it: "PAF0001" + "22" + "-01".
+QString planNumber(const QString& noAct, const QDate& signedOn, const QString& noProp)
+{
+    return QString("PAF%1%2-%3").arg(noAct, signedOn.toString("yy"), noProp);
+}
+
 // "Marc-André" → "marc-andre", for the e-mail addresses.
 QString plainLetters(const QString& text)
 {
@@ -217,7 +224,7 @@ private:
             prop_.add({lot.idProp, noAct, noProp, municipality.code, cadastre->code, lot.unitA,
                        padded(rang, 2) + " " + rangNames[rang - 1], lot.lot, lot.tenure, total, wooded,
                        std::round((total - wooded) * 6) / 10, std::round((total - wooded) * 4) / 10, 0.0, plan,
-                       plan.addYears(-10), QString("PAF-%1-%2").arg(noAct, noProp), "1:20000", lot.feuillet,
+                       plan.addYears(-10), planNumber(noAct, plan.addYears(-10), noProp), "1:20000", lot.feuillet,
                        QString("%1-%2-%3").arg(padded(between(0, 9999), 4), padded(between(0, 99), 2), padded(between(0, 9999), 4)),
                        between(250, 450), QString("Q22-%1-08").arg(between(100, 140)), certified ? "O" : "N",
                        certified ? "O" : "N", certified ? QVariant(QDate(2021, 1, 1)) : QVariant(), "N",

@@ -145,7 +145,7 @@ TEST(DemoMap, GpsSurveysImportOntoTheFirstLot)
 TEST(DemoMap, YearlyExportsOfTheArchiveWritePolygons)
 {
     // A new user's first try: the demonstration root as the tool makes it, its map opened, and the
-    // works exports of the closed year (2022) run over it.
+    // works exports of the closed year (2022) and the plan exports run over it.
     QTemporaryDir root;
     DemoData::Options options;
     options.owners = 20;
@@ -180,6 +180,14 @@ TEST(DemoMap, YearlyExportsOfTheArchiveWritePolygons)
         QList<QUrl> opened;
         context.openUrl = [&](const QUrl& url) { opened << url; };
         YearlyExports exports(context);
+        // The plans of the year in which the first stand's plan was signed: a plan number carries
+        // that year where the plan exports look for it.
+        QSqlQuery signedOn(db);
+        ASSERT_TRUE(signedOn.exec("SELECT L.DATE_SIGN FROM Inf_peup P JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
+                                  "ORDER BY P.ID_PEUP"));
+        ASSERT_TRUE(signedOn.next());
+        const QString planYear = QString::number(QDate::fromString(signedOn.value(0).toString().left(10), Qt::ISODate).year());
+        ASSERT_EQ(planYear.size(), 4);
         const struct {
             const char* name;
             std::function<YearlyExports::Outcome()> run;
@@ -187,6 +195,8 @@ TEST(DemoMap, YearlyExportsOfTheArchiveWritePolygons)
             {"first agency's works", [&] { return exports.worksFirstAgency("2022"); }},
             {"second agency's works", [&] { return exports.worksSecondAgency("2022"); }},
             {"ministry", [&] { return exports.ministry("2022", agencyCaption); }},
+            {"first agency's plan", [&] { return exports.planFirstAgency(planYear); }},
+            {"second agency's plan", [&] { return exports.planSecondAgency(planYear); }},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
