@@ -95,9 +95,13 @@ struct Fixture {
     }
 };
 
+// Made by the first run, gone before the map library closes: layers must not outlive it.
+std::unique_ptr<Fixture> fixture;
+
 void MinistryExportOverBareWrite(benchmark::State& state)
 {
-    static Fixture f;
+    if (!fixture) fixture = std::make_unique<Fixture>();
+    Fixture& f = *fixture;
     double program = 0, plain = 0;
     int exported = 0;
     for (auto _ : state) {
@@ -136,6 +140,7 @@ int main(int argc, char** argv)
     auto app = GisApplication::create(argc, argv, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    fixture.reset();
     benchmark::Shutdown();
     return 0;
 }

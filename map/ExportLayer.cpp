@@ -1,19 +1,25 @@
 #include "map/ExportLayer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QUuid>
 #include <cmath>
 #include <memory>
 
+#include <cpl_vsi.h>
+
 #include <qgscoordinatereferencesystem.h>
 #include <qgscoordinatetransformcontext.h>
+#include <qgsattributes.h>
 #include <qgsfeature.h>
 #include <qgsfeatureiterator.h>
 #include <qgsfeaturerequest.h>
 #include <qgsfields.h>
 #include <qgsvectorfilewriter.h>
 #include <qgsvectorlayer.h>
+#include <qgswkbtypes.h>
 
 #include "map/StagedShapefile.h"
 
@@ -42,11 +48,12 @@ QgsFields toFields(const QVector<ExportFieldSets::Field>& set)
 
 // A number fits its dBASE field when its whole part does: decimals that do not fit are dropped by
 // the writer ("1200.0" in a field of 6 with 3 decimals), a whole part that does not would be cut.
-QString misfit(const QVector<ExportFieldSets::Field>& set, const QVariantMap& values)
+QString misfit(const QVector<ExportFieldSets::Field>& set, const QVector<QVariant>& values)
 {
-    for (const ExportFieldSets::Field& f : set) {
+    for (int i = 0; i < set.size() && i < values.size(); ++i) {
+        const ExportFieldSets::Field& f = set.at(i);
         if (f.kind != ExportFieldSets::Kind::Float) continue;
-        const QVariant v = values.value(f.name);
+        const QVariant& v = values.at(i);
         if (v.isNull()) continue;
         const QString whole = QString::number(qint64(std::trunc(v.toDouble())));
         if (whole.size() > f.width)
@@ -55,6 +62,54 @@ QString misfit(const QVector<ExportFieldSets::Field>& set, const QVariantMap& va
     }
     return {};
 }
+
+// The polygons' type in the file: multi when every source gives multi polygons (a shapefile read
+// by the map library does), so that the writer has no polygon to convert; the file's shape type
+// is the same either way.
+QgsWkbTypes::Type polygonType(const QList<QgsVectorLayer*>& sources)
+{
+    for (QgsVectorLayer* source : sources)
+        if (!QgsWkbTypes::isMultiType(source->wkbType())) return QgsWkbTypes::Polygon;
+    return sources.isEmpty() ? QgsWkbTypes::Polygon : QgsWkbTypes::MultiPolygon;
+}
+
+// A shapefile written in the driver's memory file system, saved to disk part by part and gone
+// with this object.
+class InMemory {
+public:
+    explicit InMemory(const QString& shpName)
+        : folder_(QStringLiteral("/vsimem/kaldo-export-%1").arg(QUuid::createUuid().toString(QUuid::Id128))),
+          shp_(folder_ + QLatin1Char('/') + shpName)
+    {
+        VSIMkdir(folder_.toUtf8().constData(), 0755);
+    }
+    ~InMemory() { VSIRmdirRecursive(folder_.toUtf8().constData()); }
+    const QString& shp() const { return shp_; }
+
+    // Every part the writer made, saved beside staged under the same names.
+    bool saveTo(const QString& staged, QString* why) const
+    {
+        const QStringList from = StagedShapefile::parts(shp_);
+        const QStringList to = StagedShapefile::parts(staged);
+        for (int i = 0; i < from.size(); ++i) {
+            vsi_l_offset length = 0;
+            GByte* bytes = VSIGetMemFileBuffer(from.at(i).toUtf8().constData(), &length, FALSE);
+            if (!bytes) continue; // a part this writer does not make
+            QFile file(to.at(i));
+            bool written = file.open(QIODevice::WriteOnly)
+                           && file.write(reinterpret_cast<const char*>(bytes), qint64(length)) == qint64(length);
+            file.close();
+            if (!written || file.error() != QFileDevice::NoError) {
+                *why = QStringLiteral("le fichier %1 n'a pas pu être écrit (%2)").arg(to.at(i), file.errorString());
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    QString folder_, shp_;
+};
 
 } // namespace
 
@@ -68,9 +123,46 @@ QString ExportLayer::fileName() const { return QStringLiteral("Export_%1.shp").a
 
 QString ExportLayer::path() const { return QDir(folder_).filePath(fileName()); }
 
+int ExportLayer::column(const QString& name) const
+{
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_.at(i).name == name) return i;
+    for (int i = 0; i < fields_.size(); ++i) // as the map library finds a field by name
+        if (fields_.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
 void ExportLayer::add(QgsVectorLayer* source, qint64 fid, const QVariantMap& values)
 {
+    QVector<QVariant> ordered(fields_.size());
+    for (auto v = values.cbegin(); v != values.cend(); ++v) {
+        const int i = column(v.key());
+        if (i >= 0) ordered[i] = v.value();
+    }
+    pending_.append({source, fid, ordered});
+}
+
+void ExportLayer::addOrdered(QgsVectorLayer* source, qint64 fid, const QVector<QVariant>& values)
+{
     pending_.append({source, fid, values});
+}
+
+QVector<QVariant> ExportLayer::ordered(const QStringList& names, std::initializer_list<QVariant> values)
+{
+    auto found = columns_.constFind(&names);
+    if (found == columns_.constEnd()) {
+        QVector<int> columns;
+        for (const QString& name : names) columns << column(name);
+        found = columns_.insert(&names, columns);
+    }
+    QVector<QVariant> result(fields_.size());
+    const QVector<int>& columns = found.value();
+    int k = 0;
+    for (const QVariant& v : values) {
+        if (k < columns.size() && columns.at(k) >= 0) result[columns.at(k)] = v;
+        ++k;
+    }
+    return result;
 }
 
 bool ExportLayer::save(QString* error)
@@ -91,7 +183,9 @@ bool ExportLayer::save(QString* error)
 
     const QgsFields fields = toFields(fields_);
     cut_.clear();
-    QHash<QString, int> columns; // value name → field, looked up once per name rather than per line
+    QVector<int> texts; // the character fields, whose texts are cut to their width
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_.at(i).kind == ExportFieldSets::Kind::Character && fields_.at(i).width > 0) texts << i;
     QgsFeatureList features;
     features.reserve(pending_.size());
     for (const Pending& p : pending_) {
@@ -107,23 +201,21 @@ bool ExportLayer::save(QString* error)
             if (error) *error = tooWide + QStringLiteral(" ; le fichier %1 n'a pas été écrit.").arg(path());
             return false;
         }
-        QgsFeature feature(fields);
-        feature.setGeometry(found.value());
-        for (auto v = p.values.cbegin(); v != p.values.cend(); ++v) {
-            auto column = columns.constFind(v.key());
-            if (column == columns.constEnd()) column = columns.insert(v.key(), fields.lookupField(v.key()));
-            if (column.value() < 0) continue;
+        QgsAttributes attributes(p.values); // shared with the line's other polygons until a text is cut
+        attributes.resize(fields_.size());
+        for (int i : texts) {
             // A text longer than its field is cut to the field, as a dBASE table holds it (a works
             // code of the catalogue may be longer than the recipients' field), and told.
-            const int width = fields_.at(column.value()).kind == ExportFieldSets::Kind::Character
-                                  ? fields_.at(column.value()).width : 0;
-            if (width > 0 && v.value().type() == QVariant::String && v.value().toString().size() > width) {
-                feature.setAttribute(column.value(), v.value().toString().left(width));
-                ++cut_[v.key()];
-            } else {
-                feature.setAttribute(column.value(), v.value());
+            if (attributes.at(i).type() != QVariant::String) continue;
+            const QString text = attributes.at(i).toString();
+            if (text.size() > fields_.at(i).width) {
+                attributes[i] = text.left(fields_.at(i).width);
+                ++cut_[fields_.at(i).name];
             }
         }
+        QgsFeature feature(fields);
+        feature.setGeometry(found.value());
+        feature.setAttributes(attributes);
         features << feature;
     }
 
@@ -133,9 +225,12 @@ bool ExportLayer::save(QString* error)
     options.layerName = QFileInfo(path()).completeBaseName();
     const QgsCoordinateReferenceSystem crs(QStringLiteral("EPSG:%1").arg(epsg_));
     return StagedShapefile::write(path(), [&](const QString& staged, QString* why) {
+        // The shapefile is written in memory, then saved in one piece per file: written straight
+        // to disk, the driver seeks and writes once per record of each of its files.
+        const InMemory memory(QFileInfo(staged).fileName());
         QString newFile, newLayer;
         std::unique_ptr<QgsVectorFileWriter> writer(QgsVectorFileWriter::create(
-            staged, fields, QgsWkbTypes::Polygon, crs, QgsCoordinateTransformContext(), options,
+            memory.shp(), fields, polygonType(wanted.keys()), crs, QgsCoordinateTransformContext(), options,
             QgsFeatureSink::SinkFlags(), &newFile, &newLayer));
         if (writer->hasError() != QgsVectorFileWriter::NoError) {
             *why = writer->errorMessage();
@@ -146,7 +241,8 @@ bool ExportLayer::save(QString* error)
             return false;
         }
         writer.reset(); // closes the files
-        return true;
+        const bool saved = memory.saveTo(staged, why);
+        return saved;
     }, error);
 }
 

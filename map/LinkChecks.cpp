@@ -63,9 +63,9 @@ bool LinkChecks::Check_link(const QString& id, const QString& mode, ExportLayer*
 {
     const QVector<qint64> ids = works(id);
     if (mode == QLatin1String("A") && target) {
-        const QVariantMap values{{"NOPRESC", row.noPresc}, {"DATE_R", row.noRap}, {"CODE_PR", row.codePr},
-                                 {"ID_KALDO", row.idArc}};
-        for (qint64 fid : ids) target->add(works_, fid, values);
+        static const QStringList names{"NOPRESC", "DATE_R", "CODE_PR", "ID_KALDO"};
+        const QVector<QVariant> values = target->ordered(names, {row.noPresc, row.noRap, row.codePr, row.idArc});
+        for (qint64 fid : ids) target->addOrdered(works_, fid, values);
     }
     return !ids.isEmpty();
 }
@@ -74,31 +74,20 @@ bool LinkChecks::Check_link_gas(const QString& id, const QString& mode, ExportLa
 {
     const QVector<qint64> ids = works(id);
     if (mode == QLatin1String("A") && target && !ids.isEmpty()) {
-        QVariantMap values{{"NO_PRESCR", row.noPresc},
-                           {"CO_PROD", number(row.codeAct).isNull() ? QVariant() : QVariant(row.codeAct.trimmed().toInt())},
-                           {"CO_TRAV", row.codeTrav},
-                           {"SUP_TRAIT", row.superficie},
-                           {"TY_ECO", row.typeEcol}};
         // Every polygon of the line carries the same plant values.
         const LinkRecords::GasPlants plants = LinkRecords::gasPlants(row.plants);
-        if (plants.any) values.insert(QStringLiteral("SUP_TRAIT"), 0);
-        static const char* essences[] = {"ESS_1", "ESS_2", "ESS_3"};
-        static const char* quantities[] = {"NB_PLT_E1", "NB_PLT_E2", "NB_PLT_E3"};
-        for (int k = 0; k < 3; ++k) {
-            if (plants.quantite[k].isNull()) continue;
-            values.insert(QLatin1String(essences[k]), plants.essence[k]);
-            values.insert(QLatin1String(quantities[k]), plants.quantite[k]);
-        }
-        values.insert(QStringLiteral("NB_PLT_TOT"), plants.total);
-        values.insert(QStringLiteral("DENSITE"), plants.density);
-        if (row.ownerKnown) {
-            values.insert(QStringLiteral("NO_PROD"), row.noProd);
-            values.insert(QStringLiteral("NO_CANT"), number(row.uniteC));
-            values.insert(QStringLiteral("NO_RANG"), number(row.rang.left(2)));
-            values.insert(QStringLiteral("NO_LOT"), row.lot);
-            values.insert(QStringLiteral("CERTIFICA"), certification(row.certifie));
-        }
-        for (qint64 fid : ids) target->add(works_, fid, values);
+        const auto owner = [&](const QVariant& v) { return row.ownerKnown ? v : QVariant(); };
+        const auto essence = [&](int k) { return plants.quantite[k].isNull() ? QVariant() : QVariant(plants.essence[k]); };
+        static const QStringList names{"NO_PRESCR", "CO_PROD", "CO_TRAV", "SUP_TRAIT", "TY_ECO", "ESS_1", "NB_PLT_E1",
+                                       "ESS_2", "NB_PLT_E2", "ESS_3", "NB_PLT_E3", "NB_PLT_TOT", "DENSITE", "NO_PROD",
+                                       "NO_CANT", "NO_RANG", "NO_LOT", "CERTIFICA"};
+        const QVector<QVariant> values = target->ordered(
+            names, {row.noPresc, number(row.codeAct).isNull() ? QVariant() : QVariant(row.codeAct.trimmed().toInt()),
+                    row.codeTrav, plants.any ? QVariant(0) : QVariant(row.superficie), row.typeEcol,
+                    essence(0), plants.quantite[0], essence(1), plants.quantite[1], essence(2), plants.quantite[2],
+                    plants.total, plants.density, owner(row.noProd), owner(number(row.uniteC)),
+                    owner(number(row.rang.left(2))), owner(row.lot), owner(certification(row.certifie))});
+        for (qint64 fid : ids) target->addOrdered(works_, fid, values);
     }
     return !ids.isEmpty();
 }
@@ -107,11 +96,12 @@ bool LinkChecks::Check_link_MFFP(const QString& id, const QString& mode, ExportL
 {
     const QVector<qint64> ids = works(id);
     if (mode == QLatin1String("A") && target && !ids.isEmpty()) {
-        const QVariantMap values{{"NO_AG", row.noAg},         {"NO_RAP", row.noRap},   {"DATE", row.date},
-                                 {"GR_ESS", row.grEss},       {"CL_AGE", row.clAge},   {"PROGR", row.progr},
-                                 {"CODE_TR", number(row.codeTr)}, {"TYP_TAUX", row.typTaux}, {"SUPERF", row.superf},
-                                 {"VOL_PREL", row.volPrel},   {"GROUPE_TR", row.groupeTr}, {"NO_CONSEIL", row.noConseil}};
-        for (qint64 fid : ids) target->add(works_, fid, values);
+        static const QStringList names{"NO_AG",    "NO_RAP", "DATE",     "GR_ESS",    "CL_AGE",    "PROGR",
+                                       "CODE_TR",  "TYP_TAUX", "SUPERF", "VOL_PREL", "GROUPE_TR", "NO_CONSEIL"};
+        const QVector<QVariant> values = target->ordered(
+            names, {row.noAg, row.noRap, row.date, row.grEss, row.clAge, row.progr, number(row.codeTr), row.typTaux,
+                    row.superf, row.volPrel, row.groupeTr, row.noConseil});
+        for (qint64 fid : ids) target->addOrdered(works_, fid, values);
     }
     return !ids.isEmpty();
 }
@@ -120,19 +110,13 @@ bool LinkChecks::Check_link_paf(const QString& id, ExportLayer* target, const Li
 {
     const QVector<qint64> ids = stands(id);
     if (ids.isEmpty() || !target) return false;
-    QVariantMap values{{"NOPRESC", row.noPlanG}, {"ID_KALDO", id}};
-    if (row.lotKnown) {
-        values.insert(QStringLiteral("STATUT"), row.noProd);
-        values.insert(QStringLiteral("VILLE"), row.municip);
-        values.insert(QStringLiteral("CANTON"), row.uniteC);
-        values.insert(QStringLiteral("RANG"), row.rang.left(2));
-        values.insert(QStringLiteral("LOT"), row.lot);
-        values.insert(QStringLiteral("SUPERFICIE"), row.superf);
-        values.insert(QStringLiteral("STRATE"), row.noPeup);
-        values.insert(QStringLiteral("NOM_PEUP"), row.nomP);
-        values.insert(QStringLiteral("VOLUME"), row.totVol);
-    }
-    target->add(stands_, ids.first(), values);
+    const auto lot = [&](const QVariant& v) { return row.lotKnown ? v : QVariant(); };
+    static const QStringList names{"NOPRESC", "ID_KALDO", "STATUT", "VILLE",  "CANTON",   "RANG",
+                                   "LOT",     "SUPERFICIE", "STRATE", "NOM_PEUP", "VOLUME"};
+    target->addOrdered(stands_, ids.first(),
+                target->ordered(names, {row.noPlanG, id, lot(row.noProd), lot(row.municip), lot(row.uniteC),
+                                        lot(row.rang.left(2)), lot(row.lot), lot(row.superf), lot(row.noPeup),
+                                        lot(row.nomP), lot(row.totVol)}));
     return true;
 }
 
@@ -140,16 +124,12 @@ bool LinkChecks::Check_link_paf_gas(const QString& id, ExportLayer* target, cons
 {
     const QVector<qint64> ids = stands(id);
     if (ids.isEmpty() || !target) return false;
-    QVariantMap values{{"NO_PRESCR", row.noPlanG}};
-    if (row.ownerKnown) {
-        values.insert(QStringLiteral("NO_PROD"), row.noProd);
-        values.insert(QStringLiteral("NO_LOT"), row.lot);
-        values.insert(QStringLiteral("SUP_TRAIT"), row.superf);
-        values.insert(QStringLiteral("NOM_PEUP"), row.nomP);
-        values.insert(QStringLiteral("CL_AGE"), row.age);
-        values.insert(QStringLiteral("TY_ECO"), row.typeEco);
-        values.insert(QStringLiteral("CERTIFICA"), certification(row.certifie));
-    }
-    target->add(stands_, ids.first(), values);
+    const auto owner = [&](const QVariant& v) { return row.ownerKnown ? v : QVariant(); };
+    static const QStringList names{"NO_PRESCR", "NO_PROD", "NO_LOT", "SUP_TRAIT", "NOM_PEUP", "CL_AGE", "TY_ECO",
+                                   "CERTIFICA"};
+    target->addOrdered(stands_, ids.first(),
+                target->ordered(names, {row.noPlanG, owner(row.noProd), owner(row.lot), owner(row.superf),
+                                        owner(row.nomP), owner(row.age), owner(row.typeEco),
+                                        owner(certification(row.certifie))}));
     return true;
 }
