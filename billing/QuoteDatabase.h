@@ -1,7 +1,8 @@
 #pragma once
-// The quote database MDB/Bd1_be.mdb: quotes per prescribed works line, the category lists and
-// the print selection. Its structure is completed when its connection opens: missing tables and
-// columns are added, nothing is dropped or rewritten.
+// The quote database MDB/Bd1_be.mdb (or, for several workstations, its database on the server):
+// quotes per prescribed works line, the category lists and the print selection. Its structure is
+// completed when its connection opens: missing tables and columns are added, nothing is dropped
+// or rewritten.
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -20,5 +21,12 @@ const QVector<Category>& categories();
 
 // Creates what is missing; false with a French message in error.
 bool ensure(const QSqlDatabase& db, QString* error = nullptr);
+
+// The same inside the transaction the caller holds (a carry-over onto a server commits or drops
+// it as a whole). Throws DatasetError.
+void ensureInOpenTransaction(const QSqlDatabase& db);
+
+// The tables the structure makes.
+QStringList tableNames();
 
 } // namespace QuoteDatabase

@@ -148,7 +148,7 @@ bool TDDM_DevisOperation::Init()
         const QString error = DataModule1 ? DataModule1->lastError() : QString();
         Messages::show(QStringLiteral("La base de données des devis %1 n'est pas ouverte : le devis d'opération ne "
                                       "peut pas être préparé.%2")
-                           .arg(Paths::native(TDataModule1::quoteDatabasePath()),
+                           .arg(TDataModule1::quoteDatabaseLabel(),
                                 error.isEmpty() ? QString() : QStringLiteral("\n") + error));
         return false;
     }

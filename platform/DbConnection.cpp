@@ -123,19 +123,44 @@ QSqlDatabase openMain(const QString& name, const QString& sqlitePath)
     return openServer(name);
 }
 
-QSqlDatabase openServer(const QString& name)
+namespace {
+
+QString mainServerDatabase() { return Settings::value(Settings::DbName, "kaldo").toString(); }
+
+QSqlDatabase openServerDatabase(const QString& name, const QString& database)
 {
     closeConnection(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(Settings::value(Settings::DbHost, "127.0.0.1").toString());
     db.setPort(Settings::value(Settings::DbPort, 5432).toInt());
-    db.setDatabaseName(Settings::value(Settings::DbName, "kaldo").toString());
+    db.setDatabaseName(database);
     db.setUserName(Settings::value(Settings::DbUser).toString());
     db.setPassword(Settings::value(Settings::DbPassword).toString());
     if (!db.open())
         throw DatasetError(QStringLiteral("Impossible de se connecter au serveur de base de données %1 : %2")
                                .arg(db.hostName(), db.lastError().text()));
     return db;
+}
+
+} // namespace
+
+QSqlDatabase openServer(const QString& name) { return openServerDatabase(name, mainServerDatabase()); }
+
+QSqlDatabase openQuoteServer(const QString& name)
+{
+    const QString database = Settings::value(Settings::DbQuoteName).toString().trimmed();
+    const QString where = QStringLiteral("Indiquez dans %1 le réglage %2 : le nom de la base des devis sur le serveur "
+                                         "%3, une base distincte de la base principale, la même sur chaque poste "
+                                         "(voir la section « %4 » du fichier README).")
+                              .arg(QDir::toNativeSeparators(Settings::fileName()), Settings::DbQuoteName,
+                                   Settings::value(Settings::DbHost, "127.0.0.1").toString(), SeveralWorkstationsSection);
+    if (database.isEmpty())
+        throw DatasetError(QStringLiteral("La base des devis d'opération n'est pas nommée. ") + where);
+    if (database.compare(mainServerDatabase(), Qt::CaseInsensitive) == 0)
+        throw DatasetError(QStringLiteral("La base des devis d'opération porte le nom de la base principale (%1). ")
+                               .arg(database)
+                           + where);
+    return openServerDatabase(name, database);
 }
 
 bool isPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QPSQL"); }

@@ -29,6 +29,11 @@ QSqlDatabase openMain(const QString& name, const QString& sqlitePath);
 // whatever BaseDeDonnees/Pilote says. Throws DatasetError with a French message on failure.
 QSqlDatabase openServer(const QString& name);
 
+// The quote database on the same server, named by BaseDeDonnees/BaseDevis. An empty setting, or
+// the main database's name, is refused with a French message saying what to set: quotes kept
+// anywhere else would be split between the workstations. Throws DatasetError.
+QSqlDatabase openQuoteServer(const QString& name);
+
 // The README section that tells how several workstations share the server database.
 inline const QString SeveralWorkstationsSection = QStringLiteral("Several workstations");
 

@@ -34,6 +34,8 @@ inline const QString DbDriver = QStringLiteral("BaseDeDonnees/Pilote");      // 
 inline const QString DbHost = QStringLiteral("BaseDeDonnees/Hote");
 inline const QString DbPort = QStringLiteral("BaseDeDonnees/Port");
 inline const QString DbName = QStringLiteral("BaseDeDonnees/Base");
+// The quote database on the same server (same host, port and account); no default.
+inline const QString DbQuoteName = QStringLiteral("BaseDeDonnees/BaseDevis");
 inline const QString DbUser = QStringLiteral("BaseDeDonnees/Utilisateur");
 inline const QString DbPassword = QStringLiteral("BaseDeDonnees/MotDePasse");
 

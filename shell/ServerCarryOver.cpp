@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <string>
@@ -57,7 +59,7 @@ Column inferred(const QString& name, const QString& declared)
     return c;
 }
 
-QVector<Table> sourceTables(const QSqlDatabase& source)
+QVector<Table> sourceTables(const QSqlDatabase& source, const Structure& structure)
 {
     QStringList names;
     QSqlQuery q = run(source, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
@@ -68,7 +70,7 @@ QVector<Table> sourceTables(const QSqlDatabase& source)
     for (const QString& name : names) {
         Table t;
         t.name = name;
-        t.definition = SchemaDefinition::table(name);
+        t.definition = structure.definition(name);
         QMap<int, QString> key;
         // A PRAGMA takes no bound value; the name comes from the engine's own catalogue.
         QSqlQuery info = run(source, QStringLiteral("PRAGMA table_info(%1)").arg(quotedSqlite(name)));
@@ -80,7 +82,6 @@ QVector<Table> sourceTables(const QSqlDatabase& source)
                 c.kind = defined->kind;
                 c.width = defined->kind == Kind::Text ? defined->width : 0;
                 c.blob = false;
-                c.known = true;
             }
             t.columns << c;
             if (info.value(5).toInt() > 0) key.insert(info.value(5).toInt(), column);
@@ -101,13 +102,25 @@ QString serverType(const Column& c)
     }
 }
 
-// Tables and columns the definition does not know (a table an agency added, a column an older
+// The server's tables of the connection's schema, each with its columns, in upper case.
+QHash<QString, QSet<QString>> serverColumns(const QSqlDatabase& server)
+{
+    QHash<QString, QSet<QString>> out;
+    QSqlQuery q = run(server, QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                                             "WHERE table_schema = current_schema()"));
+    while (q.next()) out[q.value(0).toString().toUpper()].insert(q.value(1).toString().toUpper());
+    return out;
+}
+
+// Tables and columns the structure code did not make (a table an agency added, a column an older
 // program gave a table) are made on the server from their SQLite declarations.
 void completeServerStructure(const QSqlDatabase& server, const QVector<Table>& tables)
 {
+    const QHash<QString, QSet<QString>> present = serverColumns(server);
     for (const Table& t : tables) {
         const QString name = DatasetSql::quoteTable(server, t.name);
-        if (!t.definition && t.name.compare(MainSchema::VersionTable, Qt::CaseInsensitive) != 0) {
+        const auto made = present.constFind(t.name.toUpper());
+        if (made == present.constEnd()) {
             QStringList parts;
             for (const Column& c : t.columns) parts << DatasetSql::quoteTable(server, c.name) + ' ' + serverType(c);
             if (!t.keyColumns.isEmpty()) {
@@ -119,7 +132,7 @@ void completeServerStructure(const QSqlDatabase& server, const QVector<Table>& t
             continue;
         }
         for (const Column& c : t.columns)
-            if (!c.known && t.definition)
+            if (!made->contains(c.name.toUpper()))
                 run(server, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                 .arg(name, DatasetSql::quoteTable(server, c.name), serverType(c)));
     }
@@ -205,27 +218,38 @@ void readBack(const QSqlDatabase& server, const Table& t, TableFigures* figures)
 // key SQLite ever gave (rows deleted since keep their numbers retired).
 void setCounter(const QSqlDatabase& source, const QSqlDatabase& server, const Table& t)
 {
-    if (!t.definition) return;
-    const SchemaDefinition::Column* key = t.definition->column(t.definition->key);
-    if (!key || !key->autoIncrement) return;
+    QString keyName;
+    if (t.definition) {
+        const SchemaDefinition::Column* key = t.definition->column(t.definition->key);
+        if (!key || !key->autoIncrement) return;
+        keyName = key->name;
+    } else {
+        // A structure that gives no definition: its one integer key, when the server counts it.
+        if (t.keyColumns.size() != 1) return;
+        for (const Column& c : t.columns)
+            if (c.name == t.keyColumns.first() && c.kind == Kind::Integer && !c.blob) keyName = c.name;
+        if (keyName.isEmpty()) return;
+    }
     qlonglong highest = 0;
-    QSqlQuery q = run(source, QStringLiteral("SELECT MAX(%1) FROM %2").arg(quotedSqlite(key->name), quotedSqlite(t.name)));
+    QSqlQuery q = run(source, QStringLiteral("SELECT MAX(%1) FROM %2").arg(quotedSqlite(keyName), quotedSqlite(t.name)));
     if (q.next()) highest = q.value(0).toLongLong();
     if (run(source, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'")).next()) {
         QSqlQuery seq = run(source, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {t.name});
         if (seq.next()) highest = std::max(highest, seq.value(0).toLongLong());
     }
     const QString table = DatasetSql::isPlainName(t.name) ? t.name.toLower() : quotedSqlite(t.name);
+    const QString column = DatasetSql::isPlainName(keyName) ? keyName.toLower() : keyName;
+    // No counter on the server (a key the file numbered itself): setval of nothing does nothing.
     run(server, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, ? = 1)"),
-        {table, key->name.toLower(), std::max<qlonglong>(highest, 1), highest > 0 ? 1 : 0});
+        {table, column, std::max<qlonglong>(highest, 1), highest > 0 ? 1 : 0});
 }
 
 // Tables of the server that the carry-over replaces: the program's and those of the file.
-QStringList replacedTables(const QSqlDatabase& server, const QVector<Table>& tables)
+QStringList replacedTables(const QSqlDatabase& server, const QVector<Table>& tables, const Structure& structure)
 {
     QStringList replaced;
     for (const QString& name : MainSchema::tableNames(server)) {
-        bool ours = SchemaDefinition::table(name) || name.compare(MainSchema::VersionTable, Qt::CaseInsensitive) == 0;
+        bool ours = structure.owns(name);
         for (const Table& t : tables) ours = ours || t.name.compare(name, Qt::CaseInsensitive) == 0;
         if (ours) replaced << name;
     }
@@ -266,13 +290,27 @@ qlonglong ownerCount(const QSqlDatabase& db)
     return queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Inf_prod")).toLongLong();
 }
 
-Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const Options& options)
+Structure mainDatabase()
+{
+    Structure s;
+    s.update = [](const QSqlDatabase& file, QString* error) { return MainSchema::ensure(file, error); };
+    s.create = [](const QSqlDatabase& server, const QStringList& optional) {
+        MainSchema::createInOpenTransaction(server, optional);
+    };
+    s.definition = [](const QString& table) { return SchemaDefinition::table(table); };
+    s.owns = [](const QString& table) {
+        return SchemaDefinition::table(table) || table.compare(MainSchema::VersionTable, Qt::CaseInsensitive) == 0;
+    };
+    return s;
+}
+
+Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const Options& options, const Structure& structure)
 {
     Result result;
     QElapsedTimer clock;
     clock.start();
     QString error;
-    if (!MainSchema::ensure(source, &error)) {
+    if (!structure.update(source, &error)) {
         result.error = QStringLiteral("Mise à jour de la base de données %1 : %2").arg(source.databaseName(), error);
         return result;
     }
@@ -292,14 +330,14 @@ Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const O
         run(server, QStringLiteral("SET LOCAL DateStyle = 'ISO, YMD'"));
         run(server, QStringLiteral("SET LOCAL bytea_output = 'hex'"));
         run(server, QStringLiteral("SET LOCAL extra_float_digits = 3"));
-        const QVector<Table> tables = sourceTables(source);
-        const QStringList replaced = replacedTables(server, tables);
+        const QVector<Table> tables = sourceTables(source, structure);
+        const QStringList replaced = replacedTables(server, tables, structure);
         checkServerEmpty(server, replaced, options.replace);
         for (const QString& name : replaced) run(server, QStringLiteral("DROP TABLE %1").arg(quotedSqlite(name)));
         QStringList optional;
         for (const Table& t : tables)
             if (t.definition && t.definition->optional) optional << t.name;
-        MainSchema::createInOpenTransaction(server, optional);
+        structure.create(server, optional);
         completeServerStructure(server, tables);
         for (const Table& t : tables) {
             if (options.beforeTable) options.beforeTable(t.name);
@@ -318,6 +356,7 @@ Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const O
                                        .arg(figures.serverRows)
                                        .arg(QString::fromLatin1(figures.sourceChecksum), QString::fromLatin1(figures.serverChecksum)));
         }
+        if (options.beforeCommit) options.beforeCommit();
         if (!serverHandle.commit())
             throw DatasetError(QStringLiteral("Impossible d'enregistrer la copie sur %1 : %2")
                                    .arg(serverLabel(server), serverHandle.lastError().text()));

@@ -12,7 +12,28 @@
 #include <QVector>
 #include <functional>
 
+namespace SchemaDefinition {
+struct Table;
+}
+
 namespace ServerCarryOver {
+
+// What tells one database carried over from another: its own structure code.
+struct Structure {
+    // Brings the file's structure up to date, as a start of the program would; false with a
+    // French message in error.
+    std::function<bool(const QSqlDatabase& file, QString* error)> update;
+    // Makes the whole structure on the empty server database inside the carry-over's transaction,
+    // with the optional tables the file holds; throws DatasetError.
+    std::function<void(const QSqlDatabase& server, const QStringList& optionalTables)> create;
+    // The definition of a table whose columns' kinds and widths the structure code gives, else
+    // nullptr (the column kinds then follow the file's declarations).
+    std::function<const SchemaDefinition::Table*(const QString& table)> definition;
+    // Whether a table of the server database belongs to this structure (replaced by a carry-over).
+    std::function<bool(const QString& table)> owns;
+};
+Structure mainDatabase();   // MainSchema
+Structure quoteDatabase();  // QuoteDatabase (shell/ServerCarryOverQuotes.cpp)
 
 struct Options {
     // A server database that holds owners already is refused unless replace is set; its tables
@@ -23,6 +44,10 @@ struct Options {
     // Before each table's rows are copied; a DatasetError thrown here ends the carry-over as any
     // failure does (tests break it on purpose).
     std::function<void(const QString& table)> beforeTable;
+    // After every table is copied and compared, just before the commit; a DatasetError thrown
+    // here leaves the server database as it was (the quotes are carried over here, so that a
+    // failure of either database leaves both as they were).
+    std::function<void()> beforeCommit;
 };
 
 struct TableFigures {
@@ -43,8 +68,10 @@ struct Result {
 };
 
 // source: the SQLite main database (its structure is brought up to date first, as a start of the
-// program would); server: an open PostgreSQL connection.
-Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const Options& options = {});
+// program would); server: an open PostgreSQL connection; structure: the main database's unless
+// told otherwise.
+Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const Options& options = {},
+                 const Structure& structure = mainDatabase());
 
 // The owners a database holds (0 without an owners table).
 qlonglong ownerCount(const QSqlDatabase& db);

@@ -44,6 +44,16 @@ QString TDataModule1::quoteDatabasePath()
     return Paths::resolve(Paths::join({Global_v::Path_geomatique, "MDB", "Bd1_be.mdb"}));
 }
 
+QString TDataModule1::quoteDatabaseLabel()
+{
+    const QSqlDatabase db = QSqlDatabase::database(FDM, false);
+    if (DbConnection::isPostgres(db))
+        return QStringLiteral("%1 du serveur %2").arg(db.databaseName(), db.hostName());
+    if (Settings::value(Settings::DbDriver).toString() == QLatin1String("QPSQL"))
+        return QStringLiteral("du serveur (réglage %1)").arg(Settings::DbQuoteName);
+    return Paths::native(quoteDatabasePath());
+}
+
 QString TDataModule1::talvenDatabasePath()
 {
     return Paths::resolve(Paths::join({Global_v::Path_talven, "MDB", "DataTalven.mdb"}));
@@ -77,13 +87,18 @@ bool TDataModule1::wwc()
     attachFdm(QSqlDatabase());
     DbConnection::closeConnection(FDM);
     try {
-        if (QFileInfo::exists(quoteDatabasePath())) {
-            DbConnection::openSqlite(FDM, quoteDatabasePath(), false);
+        // On the server the quotes are shared like the rest: a file of this workstation would
+        // keep them from the others.
+        const bool onServer = DbConnection::isPostgres(ADOConnection_kaldo());
+        if (onServer || QFileInfo::exists(quoteDatabasePath())) {
+            if (onServer) DbConnection::openQuoteServer(FDM);
+            else DbConnection::openSqlite(FDM, quoteDatabasePath(), false);
             QString error;
             if (!QuoteDatabase::ensure(ADOConnection_FDM(), &error)) throw DatasetError(error);
             attachFdm(ADOConnection_FDM());
         }
     } catch (const DatasetError& e) {
+        DbConnection::closeConnection(FDM);
         lastError_ = e.text; // reported, the main database stays usable
     }
     return UpdateStructure() && lastError_.isEmpty();

@@ -45,6 +45,8 @@ public:
 
     static QString mainDatabasePath();   // <data root>/MDB/DataKaldo.mdb
     static QString quoteDatabasePath();  // <data root>/MDB/Bd1_be.mdb
+    // The quote database as a message names it: the file, or the server's database.
+    static QString quoteDatabaseLabel();
     static QString talvenDatabasePath(); // <Path_talven>/MDB/DataTalven.mdb
 
 private:

@@ -1,6 +1,7 @@
 // Carries a main database from its SQLite file onto the PostgreSQL server database named by the
-// installation's settings (BaseDeDonnees/Hote, Port, Base, Utilisateur, MotDePasse):
-//   kaldo_serveur --data-root DIR [--remplacer]    (the file DIR/MDB/DataKaldo.mdb)
+// installation's settings (BaseDeDonnees/Hote, Port, Base, Utilisateur, MotDePasse), and the
+// quote database Bd1_be.mdb beside it, when there is one, onto the server's BaseDeDonnees/BaseDevis:
+//   kaldo_serveur --data-root DIR [--remplacer]    (the files DIR/MDB/DataKaldo.mdb and Bd1_be.mdb)
 //   kaldo_serveur --fichier FILE [--remplacer]
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,11 +30,12 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Copie la base de données principale de son fichier SQLite sur la base de données du serveur PostgreSQL "
-        "nommée par les réglages BaseDeDonnees/Hote, Port, Base, Utilisateur et MotDePasse."));
+        "nommée par les réglages BaseDeDonnees/Hote, Port, Base, Utilisateur et MotDePasse, et la base des devis "
+        "Bd1_be.mdb du même répertoire, s'il y en a une, sur la base BaseDeDonnees/BaseDevis du même serveur."));
     parser.addHelpOption();
     const QCommandLineOption root(QStringLiteral("data-root"), QStringLiteral("Répertoire de données (fichier MDB/DataKaldo.mdb)."),
                                   QStringLiteral("DIR"));
-    const QCommandLineOption file(QStringLiteral("fichier"), QStringLiteral("Fichier SQLite de la base principale."),
+    const QCommandLineOption file(QStringLiteral("fichier"), QStringLiteral("Fichier SQLite de la base principale (la base des devis Bd1_be.mdb à côté)."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption replace(QStringLiteral("remplacer"),
                                      QStringLiteral("Remplace une base du serveur qui contient déjà des données."));
@@ -45,41 +47,88 @@ int main(int argc, char** argv)
     if (path.isEmpty()) return failure(QStringLiteral("Indiquez la base à copier : --data-root DIR ou --fichier FILE"));
     if (DbConnection::fileKind(path) != DbConnection::FileKind::Sqlite)
         return failure(QStringLiteral("%1 n'est pas une base de données SQLite.").arg(QDir::toNativeSeparators(path)));
+    // The quote database lives beside the main one (MDB/Bd1_be.mdb of the data root).
+    const QString quotePath = QFileInfo(path).dir().filePath(QStringLiteral("Bd1_be.mdb"));
+    const bool withQuotes = QFileInfo::exists(quotePath);
+    if (withQuotes && DbConnection::fileKind(quotePath) != DbConnection::FileKind::Sqlite)
+        return failure(QStringLiteral("%1 n'est pas une base de données SQLite.").arg(QDir::toNativeSeparators(quotePath)));
 
     const QString sourceName = QStringLiteral("carry_source"), serverName = QStringLiteral("carry_server");
+    const QString quoteSourceName = QStringLiteral("carry_quote_source"), quoteServerName = QStringLiteral("carry_quote_server");
+    const QString mainLabel = QStringLiteral("base principale"), quoteLabel = QStringLiteral("base des devis");
     int code = 0;
     try {
+        QTextStream out(stdout);
         QSqlDatabase source = DbConnection::openSqlite(sourceName, path, false);
         QSqlDatabase server = DbConnection::openServer(serverName);
-        QTextStream out(stdout);
-        out << QStringLiteral("Copie de %1 sur la base %2 du serveur %3 (réglages : %4)")
-                   .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), server.databaseName(),
-                        server.hostName(), Settings::fileName())
+        QSqlDatabase quoteSource, quoteServer;
+        // Both server databases are reached before anything is copied: a missing setting stops
+        // the command at once rather than after the main database.
+        if (withQuotes) {
+            quoteSource = DbConnection::openSqlite(quoteSourceName, quotePath, false);
+            quoteServer = DbConnection::openQuoteServer(quoteServerName);
+        }
+        out << QStringLiteral("Réglages : %1").arg(Settings::fileName()) << Qt::endl;
+        out << QStringLiteral("[%1] %2 sur la base %3 du serveur %4")
+                   .arg(mainLabel, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), server.databaseName(),
+                        server.hostName())
             << Qt::endl;
+        if (withQuotes)
+            out << QStringLiteral("[%1] %2 sur la base %3 du serveur %4")
+                       .arg(quoteLabel, QDir::toNativeSeparators(QFileInfo(quotePath).absoluteFilePath()),
+                            quoteServer.databaseName(), quoteServer.hostName())
+                << Qt::endl;
+        else
+            out << QStringLiteral("Pas de base des devis %1 : seule la base principale est copiée.")
+                       .arg(QDir::toNativeSeparators(QFileInfo(quotePath).absoluteFilePath()))
+                << Qt::endl;
+        auto progress = [&](const QString& label) {
+            return [&out, label](const QString& table, qlonglong done, qlonglong total) {
+                if (done == total) out << QStringLiteral("  [%1] %2 : %3 lignes").arg(label, table).arg(total) << Qt::endl;
+            };
+        };
         ServerCarryOver::Options options;
         options.replace = parser.isSet(replace);
-        options.progress = [&](const QString& table, qlonglong done, qlonglong total) {
-            if (done == total) out << QStringLiteral("  %1 : %2 lignes").arg(table).arg(total) << Qt::endl;
-        };
+        options.progress = progress(mainLabel);
+        ServerCarryOver::Result quotes;
+        bool quoteFailed = false;
+        // The quotes are committed just before the main database: a failure of either leaves both
+        // server databases as they were.
+        if (withQuotes)
+            options.beforeCommit = [&] {
+                ServerCarryOver::Options quoteOptions;
+                quoteOptions.replace = options.replace;
+                quoteOptions.progress = progress(quoteLabel);
+                quotes = ServerCarryOver::carryOver(quoteSource, quoteServer, quoteOptions, ServerCarryOver::quoteDatabase());
+                if (!quotes.ok) {
+                    quoteFailed = true;
+                    throw DatasetError(quotes.error);
+                }
+            };
         const ServerCarryOver::Result result = ServerCarryOver::carryOver(source, server, options);
         if (!result.ok) {
-            code = failure(result.error + (result.serverNotEmpty
-                                               ? QStringLiteral(" Pour la remplacer, relancez la commande avec --remplacer.")
-                                               : QString()));
+            const bool notEmpty = quoteFailed ? quotes.serverNotEmpty : result.serverNotEmpty;
+            code = failure(QStringLiteral("[%1] ").arg(quoteFailed ? quoteLabel : mainLabel) + result.error
+                           + (withQuotes ? QStringLiteral(" Aucune des deux bases n'a été copiée.") : QString())
+                           + (notEmpty ? QStringLiteral(" Pour la remplacer, relancez la commande avec --remplacer.")
+                                       : QString()));
         } else {
-            const double seconds = std::max<qint64>(result.milliseconds, 1) / 1000.0;
-            out << QStringLiteral("Copie terminée : %1 tables, %2 lignes en %3 s (%4 lignes/s) ; nombres de lignes et "
-                                  "sommes de contrôle identiques sur le serveur.")
-                       .arg(result.tables.size())
-                       .arg(result.rows)
+            const qint64 milliseconds = result.milliseconds; // the quotes' copy is inside it
+            const double seconds = std::max<qint64>(milliseconds, 1) / 1000.0;
+            const qlonglong rows = result.rows + quotes.rows;
+            auto figures = [](const QString& label, const ServerCarryOver::Result& r) {
+                return QStringLiteral("%1 : %2 tables, %3 lignes").arg(label).arg(r.tables.size()).arg(r.rows);
+            };
+            out << QStringLiteral("Copie terminée (%1%2) en %3 s (%4 lignes/s) ; nombres de lignes et sommes de contrôle "
+                                  "identiques sur le serveur.")
+                       .arg(figures(mainLabel, result), withQuotes ? " ; " + figures(quoteLabel, quotes) : QString())
                        .arg(seconds, 0, 'f', 1)
-                       .arg(qlonglong(result.rows / seconds))
+                       .arg(qlonglong(rows / seconds))
                 << Qt::endl;
         }
     } catch (const DatasetError& e) {
         code = failure(e.text);
     }
-    DbConnection::closeConnection(sourceName);
-    DbConnection::closeConnection(serverName);
+    for (const QString& name : {sourceName, serverName, quoteSourceName, quoteServerName}) DbConnection::closeConnection(name);
     return code;
 }
