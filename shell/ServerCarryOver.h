@@ -73,6 +73,20 @@ struct Result {
 Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const Options& options = {},
                  const Structure& structure = mainDatabase());
 
+// The main database and the quote database together, each onto its own server database. The
+// quotes are carried over inside the main database's transaction and committed just before it, so
+// that a failure of either leaves both server databases as they were. Without a quote file
+// (quoteFile not valid) only the main database is carried over. quoteOptions.replace follows
+// mainOptions.replace.
+struct BothResults {
+    Result main;
+    Result quotes;
+    bool quotesFailed = false; // the failure, if any, was the quote database's
+    bool ok() const { return main.ok; }
+};
+BothResults carryOverWithQuotes(const QSqlDatabase& mainFile, const QSqlDatabase& mainServer, const QSqlDatabase& quoteFile,
+                                const QSqlDatabase& quoteServer, const Options& mainOptions, Options quoteOptions = {});
+
 // The owners a database holds (0 without an owners table).
 qlonglong ownerCount(const QSqlDatabase& db);
 

@@ -2,6 +2,7 @@
 // program completes when the quote database opens (QuoteDatabase); its columns' kinds follow the
 // file's declarations (text, integer, real), which the structure code itself uses.
 #include "billing/QuoteDatabase.h"
+#include "platform/Dataset.h"
 #include "shell/ServerCarryOver.h"
 
 namespace ServerCarryOver {
@@ -20,6 +21,31 @@ Structure quoteDatabase()
         return false;
     };
     return s;
+}
+
+BothResults carryOverWithQuotes(const QSqlDatabase& mainFile, const QSqlDatabase& mainServer, const QSqlDatabase& quoteFile,
+                                const QSqlDatabase& quoteServer, const Options& mainOptions, Options quoteOptions)
+{
+    BothResults both;
+    Options options = mainOptions;
+    if (quoteFile.isValid()) {
+        quoteOptions.replace = mainOptions.replace;
+        options.beforeCommit = [&] {
+            if (mainOptions.beforeCommit) mainOptions.beforeCommit();
+            both.quotes = carryOver(quoteFile, quoteServer, quoteOptions, quoteDatabase());
+            if (!both.quotes.ok) {
+                both.quotesFailed = true;
+                throw DatasetError(both.quotes.error);
+            }
+        };
+    }
+    both.main = carryOver(mainFile, mainServer, options);
+    // A quote database committed but not the main one (its own commit refused): what is on the
+    // server is said, not hidden.
+    if (!both.main.ok && both.quotes.ok)
+        both.main.error += QStringLiteral(" La base des devis %1 a été copiée : relancez la commande avec --remplacer.")
+                               .arg(quoteServer.databaseName());
+    return both;
 }
 
 } // namespace ServerCarryOver

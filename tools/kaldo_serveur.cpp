@@ -87,29 +87,19 @@ int main(int argc, char** argv)
                 if (done == total) out << QStringLiteral("  [%1] %2 : %3 lignes").arg(label, table).arg(total) << Qt::endl;
             };
         };
-        ServerCarryOver::Options options;
+        ServerCarryOver::Options options, quoteOptions;
         options.replace = parser.isSet(replace);
         options.progress = progress(mainLabel);
-        ServerCarryOver::Result quotes;
-        bool quoteFailed = false;
-        // The quotes are committed just before the main database: a failure of either leaves both
-        // server databases as they were.
-        if (withQuotes)
-            options.beforeCommit = [&] {
-                ServerCarryOver::Options quoteOptions;
-                quoteOptions.replace = options.replace;
-                quoteOptions.progress = progress(quoteLabel);
-                quotes = ServerCarryOver::carryOver(quoteSource, quoteServer, quoteOptions, ServerCarryOver::quoteDatabase());
-                if (!quotes.ok) {
-                    quoteFailed = true;
-                    throw DatasetError(quotes.error);
-                }
-            };
-        const ServerCarryOver::Result result = ServerCarryOver::carryOver(source, server, options);
+        quoteOptions.progress = progress(quoteLabel);
+        const ServerCarryOver::BothResults both =
+            ServerCarryOver::carryOverWithQuotes(source, server, quoteSource, quoteServer, options, quoteOptions);
+        const ServerCarryOver::Result& result = both.main;
+        const ServerCarryOver::Result& quotes = both.quotes;
         if (!result.ok) {
-            const bool notEmpty = quoteFailed ? quotes.serverNotEmpty : result.serverNotEmpty;
-            code = failure(QStringLiteral("[%1] ").arg(quoteFailed ? quoteLabel : mainLabel) + result.error
-                           + (withQuotes ? QStringLiteral(" Aucune des deux bases n'a été copiée.") : QString())
+            const bool notEmpty = both.quotesFailed ? quotes.serverNotEmpty : result.serverNotEmpty;
+            code = failure(QStringLiteral("[%1] ").arg(both.quotesFailed ? quoteLabel : mainLabel) + result.error
+                           + (withQuotes && !quotes.ok ? QStringLiteral(" Aucune des deux bases du serveur n'a été modifiée.")
+                                                       : QString())
                            + (notEmpty ? QStringLiteral(" Pour la remplacer, relancez la commande avec --remplacer.")
                                        : QString()));
         } else {

@@ -14,10 +14,30 @@
 
 namespace {
 
-class Quotes : public ::testing::Test {
+enum class Engine { Sqlite, Postgres };
+
+// A fresh database of one engine: a SQLite file, or a schema of the PostgreSQL test server (where
+// several workstations keep both databases).
+class EngineDb {
+public:
+    explicit EngineDb(Engine engine)
+    {
+        if (engine == Engine::Postgres) server_ = std::make_unique<TestSupport::PostgresDb>();
+        else file_ = std::make_unique<TestSupport::SqliteDb>();
+    }
+    bool valid() const { return file_ || server_->valid(); }
+    QSqlDatabase db() const { return file_ ? file_->db() : server_->db(); }
+
+private:
+    std::unique_ptr<TestSupport::SqliteDb> file_;
+    std::unique_ptr<TestSupport::PostgresDb> server_;
+};
+
+class Quotes : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
+        if (!quoteFile.valid()) GTEST_SKIP() << "no PostgreSQL test server";
         world = std::make_unique<BillingWorld>(mainFile.db());
         ASSERT_TRUE(QuoteDatabase::ensure(quoteFile.db()));
         world->prescription("0101230000001", "01 Vallée-Verte", "2A1", "D'Amour, \"Ti-Jean\"");
@@ -31,17 +51,29 @@ protected:
     void TearDown() override { world.reset(); }
     QSqlDatabase main() const { return mainFile.db(); }
     QSqlDatabase quotes() const { return quoteFile.db(); }
-    TestSupport::SqliteDb mainFile, quoteFile;
+    EngineDb mainFile{GetParam()}, quoteFile{GetParam()};
     std::unique_ptr<BillingWorld> world;
     qlonglong line1 = 0, line2 = 0;
     const QDate today{2024, 4, 2};
 };
 
+INSTANTIATE_TEST_SUITE_P(Engines, Quotes, testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const testing::TestParamInfo<Engine>& info) {
+                             return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+                         });
+
+class QuoteDatabaseSchema : public ::testing::TestWithParam<Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, QuoteDatabaseSchema, testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const testing::TestParamInfo<Engine>& info) {
+                             return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+                         });
+
 } // namespace
 
-TEST(QuoteDatabaseSchema, CompletesAnOlderFileWithoutLoss)
+TEST_P(QuoteDatabaseSchema, CompletesAnOlderFileWithoutLoss)
 {
-    TestSupport::SqliteDb file;
+    EngineDb file(GetParam());
+    if (!file.valid()) GTEST_SKIP() << "no PostgreSQL test server";
     execSql(file.db(), "CREATE TABLE Devis_Presc (No_Ref_Presc INTEGER, D_Acces TEXT)");
     execSql(file.db(), "INSERT INTO Devis_Presc VALUES (7, 'Chemin au nord; ')");
     execSql(file.db(), "INSERT INTO Devis_Presc VALUES (7, 'doublon')");
@@ -55,13 +87,13 @@ TEST(QuoteDatabaseSchema, CompletesAnOlderFileWithoutLoss)
     for (const char* table : {"devis_proprio", "devis_transport", "Devis_Trav_Taux", "Devis_remarques", "tmp_sel"})
         EXPECT_TRUE(queryValue(file.db(), QString("SELECT COUNT(*) FROM %1").arg(table)).isValid()) << table;
 
-    TestSupport::SqliteDb fresh;
+    EngineDb fresh(GetParam());
     ASSERT_TRUE(QuoteDatabase::ensure(fresh.db()));
     execSql(fresh.db(), "INSERT INTO Devis_Presc (No_Ref_Presc) VALUES (1)");
     EXPECT_THROW(execSql(fresh.db(), "INSERT INTO Devis_Presc (No_Ref_Presc) VALUES (1)"), DatasetError);
 }
 
-TEST_F(Quotes, OwnerLinesOfTheLastFiveYears)
+TEST_P(Quotes, OwnerLinesOfTheLastFiveYears)
 {
     world->prescription("0101180000003", "01 Vallée-Verte", "2A1", "D'Amour, \"Ti-Jean\"");
     execSql(main(), "UPDATE Inf_pres SET DATE_PRESC = :d WHERE NO_PRESC = '0101180000003'", {{"d", QDate(2019, 4, 1)}});
@@ -76,7 +108,7 @@ TEST_F(Quotes, OwnerLinesOfTheLastFiveYears)
     EXPECT_EQ(lines.recordCount(), 0);
 }
 
-TEST_F(Quotes, SelectingALineCreatesItsQuoteAndKeepsTypedRemarks)
+TEST_P(Quotes, SelectingALineCreatesItsQuoteAndKeepsTypedRemarks)
 {
     OperationQuotes q(main(), quotes());
     Dataset quote(quotes());
@@ -116,7 +148,7 @@ TEST_F(Quotes, SelectingALineCreatesItsQuoteAndKeepsTypedRemarks)
               today.addDays(1));
 }
 
-TEST_F(Quotes, DocumentRowsJoinBothDatabasesForThisSessionOnly)
+TEST_P(Quotes, DocumentRowsJoinBothDatabasesForThisSessionOnly)
 {
     execSql(main(), "INSERT INTO Presc_inv (NO_PRESC, ESSENCE, VOL_HA, POURC_ENL) VALUES "
                     "('0101230000001', 'SAB', 0.35, 130), ('0101230000001', 'EPN', 100, 50), "
