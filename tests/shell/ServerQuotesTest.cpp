@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMap>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -238,6 +239,61 @@ TEST(ServerQuotesWorkstations, AQuoteSavedOnOneIsSeenByTheOther)
     }
     DbConnection::closeConnection("poste_1");
     DbConnection::closeConnection("poste_2");
+}
+
+// The command finds the quote file beside the main one, reaches both server databases before it
+// copies anything, and names the database of each line it prints.
+TEST(ServerQuotesCommand, CarriesTheQuoteFileBesideTheMainOne)
+{
+    PostgresDb admin;
+    if (!admin.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+    ServerSettings settings(admin, {"cmd_principale", "cmd_devis"});
+    Settings::setValue(Settings::DbName, settings.name(0));
+    QTemporaryDir root;
+    const QString mainPath = root.filePath("MDB/DataKaldo.mdb"), quotePath = root.filePath("MDB/Bd1_be.mdb");
+    {
+        SqliteDb main, quotes;
+        fillMain(main.db());
+        fillQuotes(quotes.db());
+        QDir().mkpath(root.filePath("MDB"));
+        ASSERT_TRUE(QFile::copy(main.path(), mainPath));
+        ASSERT_TRUE(QFile::copy(quotes.path(), quotePath));
+    }
+    QSqlDatabase mainServer = QSqlDatabase::cloneDatabase(admin.db(), "cmd_main");
+    mainServer.setDatabaseName(settings.name(0));
+    ASSERT_TRUE(mainServer.open());
+    struct Case {
+        const char* name;
+        bool quoteFile;
+        const char* quoteDatabase;   // "" : the setting left empty
+        int exitCode;
+        QStringList inOutput;
+    };
+    const Case cases[] = {
+        {"quote database not named", true, "", 1, {"BaseDeDonnees/BaseDevis"}},
+        {"both databases", true, "devis", 0,
+         {"[base principale] Inf_prod : 1 lignes", "[base des devis] Devis_Presc : 2 lignes",
+          "[base des devis] devis_acces : 1 lignes", "base des devis : 11 tables"}},
+        {"no quote file", false, "devis", 0, {"Pas de base des devis", "base principale : "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.quoteFile) QFile::remove(quotePath);
+        Settings::setValue(Settings::DbQuoteName, *c.quoteDatabase ? settings.name(1) : QString());
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(KALDO_TOOLS_DIR "/kaldo_serveur"), {"--data-root", root.path(), "--remplacer"});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        const QString output = QString::fromUtf8(tool.readAll());
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << output.toStdString();
+        for (const QString& expected : c.inOutput) EXPECT_TRUE(output.contains(expected)) << output.toStdString();
+        // Refused before anything was copied.
+        if (c.exitCode != 0) EXPECT_EQ(MainSchema::tableNames(mainServer), QStringList());
+        else EXPECT_EQ(ServerCarryOver::ownerCount(mainServer), 1);
+    }
+    mainServer.close();
+    mainServer = QSqlDatabase();
+    QSqlDatabase::removeDatabase("cmd_main");
 }
 
 // On the server the data module opens the server's quote database, never a file of the data root;
