@@ -10,6 +10,23 @@
 #include "platform/Dataset.h"
 #include "platform/Paths.h"
 
+namespace {
+
+// A column of the loaded lines, found once per run rather than by name on every line (a name
+// lookup compares it with each of the query's columns).
+struct LineColumn {
+    const TransferLines& lines;
+    int at;
+    LineColumn(const TransferLines& l, const QString& name) : lines(l), at(l.column(name))
+    {
+        if (at < 0) l.value(0, name); // throws the French message of a missing column
+    }
+    QVariant value(int row) const { return lines.rows.at(row).value(at); }
+    QString text(int row) const { return value(row).toString(); }
+};
+
+} // namespace
+
 bool GeomaticTransfer::usable(const TransferSelection& selection, QString* error) const
 {
     QString why;
@@ -34,15 +51,16 @@ bool GeomaticTransfer::validate(const TransferSelection& selection, QVector<Reje
     }
     LinkChecks checks(works_, nullptr);
     const TransferLines& lines = selection.lines;
+    const LineColumn codeAct(lines, QStringLiteral("Code_act")), idArcs(lines, QStringLiteral("Id_arc")),
+        noPresc(lines, QStringLiteral("No_presc")), noRap(lines, QStringLiteral("No_rap"));
     for (int i = 0; i < lines.size(); ++i) {
-        const auto found = contract.constFind(lines.text(i, QStringLiteral("Code_act")).toUpper());
+        const auto found = contract.constFind(codeAct.text(i).toUpper());
         if (found == contract.constEnd() || found.value() != QLatin1String("O")) continue;
-        const QString idArc = lines.text(i, QStringLiteral("Id_arc"));
+        const QString idArc = idArcs.text(i);
         QString message;
         if (idArc.isEmpty()) message = QStringLiteral("Lien géomatique vide");
         else if (!checks.Check_link(idArc, QStringLiteral("C"), nullptr, {})) message = QStringLiteral("Lien géomatique incorrect");
-        if (!message.isEmpty())
-            rows->append({i + 1, lines.text(i, QStringLiteral("No_presc")), message, lines.text(i, QStringLiteral("No_rap"))});
+        if (!message.isEmpty()) rows->append({i + 1, noPresc.text(i), message, noRap.text(i)});
     }
     return true;
 }
@@ -57,12 +75,13 @@ GeomaticTransfer::Outcome GeomaticTransfer::exportPolygons(const TransferSelecti
     ExportLayer layer(folder, id, ExportFieldSets::works(QStringLiteral("BSL")), epsg);
     LinkChecks checks(works_, nullptr);
     const TransferLines& lines = selection.lines;
+    const LineColumn idArcs(lines, QStringLiteral("Id_arc")), noPresc(lines, QStringLiteral("No_presc")),
+        dateExc(lines, QStringLiteral("Date_exc")), noRap(lines, QStringLiteral("No_rap")),
+        codeAct(lines, QStringLiteral("Code_act"));
     for (int i = 0; i < lines.size(); ++i) {
-        const QString idArc = lines.text(i, QStringLiteral("Id_arc"));
-        const LinkRecords::Bsl row{lines.text(i, QStringLiteral("No_presc")),
-                                   AdministrativeTransfer::reportDateCode(lines.value(i, QStringLiteral("Date_exc")),
-                                                                          lines.text(i, QStringLiteral("No_rap"))),
-                                   lines.text(i, QStringLiteral("Code_act")), idArc};
+        const QString idArc = idArcs.text(i);
+        const LinkRecords::Bsl row{noPresc.text(i), AdministrativeTransfer::reportDateCode(dateExc.value(i), noRap.text(i)),
+                                   codeAct.text(i), idArc};
         checks.Check_link(idArc, QStringLiteral("A"), &layer, row);
     }
     o.path = layer.path();
