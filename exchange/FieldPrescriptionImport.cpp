@@ -7,6 +7,7 @@
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "shell/DatasetCatalogue.h"
+#include "shell/MainSchema.h"
 #include "shell/SchemaDefinition.h"
 #include "shell/rules/RuleSupport.h"
 
@@ -195,9 +196,8 @@ bool FieldPrescriptionImport::quoteDatabaseReady() const
 {
     const Dataset* quote = data_.FDM_DevisOperation;
     if (!quote || !quote->database().isOpen()) return false;
-    for (const QString& table : quote->database().tables())
-        if (table.compare(QLatin1String("Devis_Presc"), Qt::CaseInsensitive) == 0) return true;
-    return false;
+    // The database's own tables: a server lists its other schemas' tables too, named with the schema.
+    return MainSchema::tableExists(quote->database(), QStringLiteral("Devis_Presc"));
 }
 
 bool FieldPrescriptionImport::run(const FieldWorkbookSource::Hooks& hooks,

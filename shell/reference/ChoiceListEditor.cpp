@@ -2,14 +2,16 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "shell/TDataModule1.h"
 #include "shell/reference/PendingEdit.h"
 
 ChoiceListEditor::ChoiceListEditor(Dataset* mainLists, Dataset* quoteLists) : main_(mainLists), quotes_(quoteLists) {}
 
 QString ChoiceListEditor::quoteDatabaseMissingText()
 {
-    return QStringLiteral("La base de données des devis d'opération (MDB/Bd1_be.mdb) n'est pas ouverte : "
-                          "les listes des devis ne peuvent pas être modifiées.");
+    return QStringLiteral("La base de données des devis d'opération %1 n'est pas ouverte : "
+                          "les listes des devis ne peuvent pas être modifiées.")
+        .arg(TDataModule1::quoteDatabaseLabel());
 }
 
 bool ChoiceListEditor::leave() { return PendingEdit::settle(list_); }

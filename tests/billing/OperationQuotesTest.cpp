@@ -16,23 +16,6 @@ namespace {
 
 enum class Engine { Sqlite, Postgres };
 
-// A fresh database of one engine: a SQLite file, or a schema of the PostgreSQL test server (where
-// several workstations keep both databases).
-class EngineDb {
-public:
-    explicit EngineDb(Engine engine)
-    {
-        if (engine == Engine::Postgres) server_ = std::make_unique<TestSupport::PostgresDb>();
-        else file_ = std::make_unique<TestSupport::SqliteDb>();
-    }
-    bool valid() const { return file_ || server_->valid(); }
-    QSqlDatabase db() const { return file_ ? file_->db() : server_->db(); }
-
-private:
-    std::unique_ptr<TestSupport::SqliteDb> file_;
-    std::unique_ptr<TestSupport::PostgresDb> server_;
-};
-
 class Quotes : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
@@ -51,7 +34,7 @@ protected:
     void TearDown() override { world.reset(); }
     QSqlDatabase main() const { return mainFile.db(); }
     QSqlDatabase quotes() const { return quoteFile.db(); }
-    EngineDb mainFile{GetParam()}, quoteFile{GetParam()};
+    TestSupport::AnyDb mainFile{GetParam() == Engine::Postgres}, quoteFile{GetParam() == Engine::Postgres};
     std::unique_ptr<BillingWorld> world;
     qlonglong line1 = 0, line2 = 0;
     const QDate today{2024, 4, 2};
@@ -72,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, QuoteDatabaseSchema, testing::Values(Engine::S
 
 TEST_P(QuoteDatabaseSchema, CompletesAnOlderFileWithoutLoss)
 {
-    EngineDb file(GetParam());
+    TestSupport::AnyDb file(GetParam() == Engine::Postgres);
     if (!file.valid()) GTEST_SKIP() << "no PostgreSQL test server";
     execSql(file.db(), "CREATE TABLE Devis_Presc (No_Ref_Presc INTEGER, D_Acces TEXT)");
     execSql(file.db(), "INSERT INTO Devis_Presc VALUES (7, 'Chemin au nord; ')");
@@ -87,7 +70,7 @@ TEST_P(QuoteDatabaseSchema, CompletesAnOlderFileWithoutLoss)
     for (const char* table : {"devis_proprio", "devis_transport", "Devis_Trav_Taux", "Devis_remarques", "tmp_sel"})
         EXPECT_TRUE(queryValue(file.db(), QString("SELECT COUNT(*) FROM %1").arg(table)).isValid()) << table;
 
-    EngineDb fresh(GetParam());
+    TestSupport::AnyDb fresh(GetParam() == Engine::Postgres);
     ASSERT_TRUE(QuoteDatabase::ensure(fresh.db()));
     execSql(fresh.db(), "INSERT INTO Devis_Presc (No_Ref_Presc) VALUES (1)");
     EXPECT_THROW(execSql(fresh.db(), "INSERT INTO Devis_Presc (No_Ref_Presc) VALUES (1)"), DatasetError);

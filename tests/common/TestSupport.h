@@ -42,6 +42,24 @@ private:
     bool valid_ = false;
 };
 
+// A fresh database of either engine: a SQLite file, or (server) a schema of the test server, for
+// a database that follows the engine of the test (the quote database beside the main one).
+// valid() is false on the server when none is configured.
+class AnyDb {
+public:
+    explicit AnyDb(bool server)
+    {
+        if (server) server_ = std::make_unique<PostgresDb>();
+        else file_ = std::make_unique<SqliteDb>();
+    }
+    bool valid() const { return file_ || server_->valid(); }
+    QSqlDatabase db() const { return file_ ? file_->db() : server_->db(); }
+
+private:
+    std::unique_ptr<SqliteDb> file_;
+    std::unique_ptr<PostgresDb> server_;
+};
+
 // Writes text to a file (folders created), answers the path.
 QString writeFile(const QString& path, const QByteArray& content);
 

@@ -155,7 +155,7 @@ protected:
         return all + points_.added;
     }
 
-    TestSupport::SqliteDb quoteFile;
+    TestSupport::AnyDb quoteFile{GetParam() == Engine::Postgres}; // on the server beside the main database
     QTemporaryDir dir_;
     QObject owner_;
     DatasetCatalogue data_;
