@@ -1,13 +1,14 @@
 #include "map/KeyIndex.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
 #include <cmath>
 #include <cstring>
 
+#include <cpl_conv.h>
 #include <cpl_string.h>
-#include <gdal.h>
-#include <ogr_api.h>
 
 #include <qgsfeature.h>
 #include <qgsfeatureiterator.h>
@@ -16,6 +17,7 @@
 #include <qgsvectorlayer.h>
 
 #include "platform/DbfReader.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -67,40 +69,35 @@ bool readShapefileKeys(QgsVectorLayer* layer, int column, KeyIndex& index)
     if (layer->providerType() != QLatin1String("ogr") || !layer->subsetString().isEmpty() || layer->isEditable()
         || !layer->dataProvider())
         return false;
-    const QString path = layer->source().section(QLatin1Char('|'), 0, 0);
-    if (QFileInfo(path).suffix().compare(QLatin1String("shp"), Qt::CaseInsensitive) != 0 || !QFileInfo(path).isFile())
-        return false;
+    const QFileInfo shp(layer->source().section(QLatin1Char('|'), 0, 0));
+    if (shp.suffix().compare(QLatin1String("shp"), Qt::CaseInsensitive) != 0 || !shp.isFile()) return false;
     const QgsFields& fields = layer->fields();
     if (fields.fieldOrigin(column) != QgsFields::OriginProvider || fields.at(column).type() != QVariant::String)
         return false;
     QTextCodec* codec = QTextCodec::codecForName(layer->dataProvider()->encoding().toLatin1());
     if (!codec) return false;
 
-    // What the file reader makes of the file: its fields, its shape count, whether and from what it recodes.
-    GDALDatasetH dataset = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    if (!dataset) return false;
-    OGRLayerH file = GDALDatasetGetLayerCount(dataset) == 1 ? GDALDatasetGetLayer(dataset, 0) : nullptr;
-    OGRFeatureDefnH definition = file ? OGR_L_GetLayerDefn(file) : nullptr;
-    const int ogrColumn = definition ? OGR_FD_GetFieldIndex(definition, fields.at(column).name().toUtf8().constData()) : -1;
-    const bool recoded = file && OGR_L_TestCapability(file, OLCStringsAsUTF8);
-    const QByteArray encoding = file ? QByteArray(GDALGetMetadataItem(file, "SOURCE_ENCODING", "SHAPEFILE")) : QByteArray();
-    const int fieldCount = definition ? OGR_FD_GetFieldCount(definition) : 0;
-    const qint64 shapes = file ? OGR_L_GetFeatureCount(file, FALSE) : -1;
-    QString tablePath;
-    char** files = GDALGetFileList(dataset);
-    for (char** f = files; f && *f; ++f)
-        if (QFileInfo(QString::fromUtf8(*f)).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0)
-            tablePath = QString::fromUtf8(*f);
-    CSLDestroy(files);
-    const bool stringField = ogrColumn >= 0 && OGR_Fld_GetType(OGR_FD_GetFieldDefn(definition, ogrColumn)) == OFTString;
-    GDALClose(dataset);
-    if (!stringField || tablePath.isEmpty() || (recoded && (codec->mibEnum() != 106 || encoding.isEmpty()))) return false;
-
+    // The table and the shape count beside the shapefile, as the file reader finds them: the
+    // provider's fields are the table's, in its order; the reader walks as many records as the
+    // index file (.shx) declares shapes, its length in 16-bit words at byte 24 (big-endian), after
+    // a header of 100 bytes, 8 bytes a shape.
+    const QString base = shp.dir().filePath(shp.completeBaseName());
     DbfReader table;
-    if (!table.open(tablePath) || table.fields().size() != fieldCount || table.fields().at(ogrColumn).type != 'C'
-        || table.fields().at(ogrColumn).name.compare(fields.at(column).name(), Qt::CaseInsensitive) != 0
-        || table.storedRecordCount() != shapes)
+    QFile shx(Paths::findExisting(base + QStringLiteral(".shx")));
+    if (!table.open(base + QStringLiteral(".dbf")) || !shx.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = shx.read(28);
+    if (head.size() < 28) return false;
+    const qint64 words = qint64(quint8(head[24])) << 24 | quint8(head[25]) << 16 | quint8(head[26]) << 8 | quint8(head[27]);
+    const int tableColumn = fields.fieldOriginIndex(column);
+    if (table.fields().size() != layer->dataProvider()->fields().size() || tableColumn < 0
+        || tableColumn >= table.fields().size() || table.fields().at(tableColumn).type != 'C'
+        || table.fields().at(tableColumn).name.compare(fields.at(column).name(), Qt::CaseInsensitive) != 0
+        || (words * 2 - 100) / 8 != table.storedRecordCount())
         return false;
+    // Recoded by the file reader, the layer decodes UTF-8; raw bytes, its own codec.
+    const QByteArray encoding = table.recodedFrom();
+    const bool recoded = !encoding.isEmpty();
+    if (recoded && codec->mibEnum() != 106) return false;
 
     const QByteArray ascii = printableAscii();
     bool asciiKept = false;
@@ -115,7 +112,7 @@ bool readShapefileKeys(QgsVectorLayer* layer, int column, KeyIndex& index)
     read.reserve(table.storedRecordCount());
     QString text;
     QByteArray raw;
-    const bool done = table.forEachStoredValue(ogrColumn, [&](int record, const char* bytes, int length) {
+    const bool done = table.forEachStoredValue(tableColumn, [&](int record, const char* bytes, int length) {
         if (const void* nul = memchr(bytes, 0, size_t(length))) length = int(static_cast<const char*>(nul) - bytes);
         while (length > 0 && *bytes == ' ') ++bytes, --length;
         while (length > 0 && bytes[length - 1] == ' ') --length;

@@ -230,6 +230,14 @@ QVector<QVariantList> DbfReader::readAll()
     return rows;
 }
 
+QByteArray DbfReader::recodedFrom() const
+{
+    if (!dataset_) return {};
+    OGRLayerH layer = GDALDatasetGetLayer(static_cast<GDALDatasetH>(dataset_), 0);
+    if (!OGR_L_TestCapability(layer, OLCStringsAsUTF8)) return {};
+    return QByteArray(GDALGetMetadataItem(layer, "SOURCE_ENCODING", "SHAPEFILE"));
+}
+
 // Records follow the header, each a deletion flag ('*' when deleted) then the fields in descriptor
 // order, each as wide as its descriptor says. Read by blocks of whole records.
 bool DbfReader::forEachStoredValue(int field, const std::function<bool(int, const char*, int)>& fn)

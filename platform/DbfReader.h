@@ -60,6 +60,10 @@ public:
     bool forEachStoredValue(int field, const std::function<bool(int record, const char* bytes, int length)>& fn);
     // The number of records the header declares, deleted ones included.
     int storedRecordCount() const { return storedRecords_; }
+    // The code page the file reader recodes this table's texts from into UTF-8 (read from its .cpg
+    // or its language byte, unless the program has turned recoding off), empty when it hands the
+    // texts over as stored.
+    QByteArray recodedFrom() const;
 
 private:
     bool readDescriptors(const QString& path);
