@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "platform/Dataset.h"
@@ -47,6 +48,31 @@ void sayStale(int stale)
         Messages::show(QStringLiteral("%1 travaux de la liste ne sont plus des travaux planifiés du lot : ils ont été "
                                       "ignorés. Rechargez la liste avec « M.A.J PAF ».")
                            .arg(stale));
+}
+
+// Runs change on each listed line still planned on the lot, all in one transaction, and says how
+// many were not. True when at least one line was changed; false, with the message shown, when the
+// transaction failed and nothing was changed.
+bool changeStillPlanned(const QSqlDatabase& db, const QString& idProp, const QVector<qlonglong>& ids,
+                        const std::function<void(qlonglong id)>& change)
+{
+    int stale = 0;
+    try {
+        inTransaction(db, [&] {
+            for (qlonglong id : ids) {
+                if (!stillPlanned(db, id, idProp)) {
+                    ++stale;
+                    continue;
+                }
+                change(id);
+            }
+        });
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+    sayStale(stale);
+    return stale < ids.size();
 }
 
 // A line number as a whole number; empty or not a number sorts after the numbered lines.
@@ -169,23 +195,9 @@ bool PrescriptionCommands::transfer(const QString& noPresc, const QString& idPro
 bool PrescriptionCommands::erase(const QString& idProp, const QVector<qlonglong>& ids)
 {
     if (ids.isEmpty()) return false;
-    int stale = 0;
-    try {
-        inTransaction(db(), [&] {
-            for (qlonglong id : ids) {
-                if (!stillPlanned(db(), id, idProp)) {
-                    ++stale;
-                    continue;
-                }
-                execSql(db(), QStringLiteral("DELETE FROM Banque_t WHERE ID = :id"), {{QStringLiteral("id"), id}});
-            }
-        });
-    } catch (const DatasetError& e) {
-        Messages::show(e.text);
-        return false;
-    }
-    sayStale(stale);
-    return stale < ids.size();
+    return changeStillPlanned(db(), idProp, ids, [&](qlonglong id) {
+        execSql(db(), QStringLiteral("DELETE FROM Banque_t WHERE ID = :id"), {{QStringLiteral("id"), id}});
+    });
 }
 
 bool PrescriptionCommands::setProgrammedArea(const QString& idProp, const QVector<qlonglong>& ids, const QString& area,
@@ -199,24 +211,10 @@ bool PrescriptionCommands::setProgrammedArea(const QString& idProp, const QVecto
         return false;
     }
     const QString program = QStringLiteral("M") + Formats::date(today).left(4);
-    int stale = 0;
-    try {
-        inTransaction(db(), [&] {
-            for (qlonglong id : ids) {
-                if (!stillPlanned(db(), id, idProp)) {
-                    ++stale;
-                    continue;
-                }
-                execSql(db(), QStringLiteral("UPDATE Banque_t SET SUPERF_P = :s, PROGRAM = :p WHERE ID = :id"),
-                        {{QStringLiteral("s"), value}, {QStringLiteral("p"), program}, {QStringLiteral("id"), id}});
-            }
-        });
-    } catch (const DatasetError& e) {
-        Messages::show(e.text);
-        return false;
-    }
-    sayStale(stale);
-    return stale < ids.size();
+    return changeStillPlanned(db(), idProp, ids, [&](qlonglong id) {
+        execSql(db(), QStringLiteral("UPDATE Banque_t SET SUPERF_P = :s, PROGRAM = :p WHERE ID = :id"),
+                {{QStringLiteral("s"), value}, {QStringLiteral("p"), program}, {QStringLiteral("id"), id}});
+    });
 }
 
 void PrescriptionCommands::giveBack(const QString& noPresc)
