@@ -22,6 +22,7 @@
 #include "sheets/StandRecords.h"
 #include "sheets/StandSheetLayout.h"
 #include "shell/Global_v.h"
+#include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
 #include "shell/TSelect_mult.h"
 #include "shell/rules/RecordRules.h"
@@ -132,6 +133,9 @@ void TInfo_peup::build()
                                                                 {"TRAITEMENT", "Description", 30}, {"GROUPE", "Groupe", 8}},
                                                                grid));
         grid->setColumnWidth(2, 200);
+        const QSqlDatabase db = dm->Inf_peup->database();
+        grid->setItemDelegateForColumn(4, new PickListDelegate(PickLists::choices(db, QStringLiteral("PRIORITE")), grid));
+        grid->setItemDelegateForColumn(5, new PickListDelegate(PickLists::choices(db, QStringLiteral("PROGRAM")), grid));
     }
     connectPickLists();
 

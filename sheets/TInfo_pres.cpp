@@ -323,13 +323,7 @@ void TInfo_pres::setUpGrids()
     works->setItemDelegateForColumn(0, catalogue);
     works->setItemDelegateForColumn(8, new PickListDelegate({"T", "E", "G"}, works));
     const QSqlDatabase db = dm->Inf_pres->database();
-    const auto dictionary = [&](const char* name) {
-        try {
-            return QStringList{QString()} + PickLists::descriptions(db, QLatin1String(name));
-        } catch (const DatasetError&) {
-            return QStringList{};
-        }
-    };
+    const auto dictionary = [&](const char* name) { return PickLists::choices(db, QLatin1String(name)); };
     auto* programme = new PickListDelegate(dictionary("PROGRAM"), works);
     programme->setObjectName(QStringLiteral("wwDBLookupCombo9"));
     works->setItemDelegateForColumn(3, programme);

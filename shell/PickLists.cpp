@@ -15,4 +15,13 @@ QStringList descriptions(const QSqlDatabase& db, const QString& dictionary)
     return out;
 }
 
+QStringList choices(const QSqlDatabase& db, const QString& dictionary)
+{
+    try {
+        return QStringList{QString()} + descriptions(db, dictionary);
+    } catch (const DatasetError&) {
+        return {};
+    }
+}
+
 } // namespace PickLists

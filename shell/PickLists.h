@@ -9,5 +9,8 @@ namespace PickLists {
 // The descriptions of one dictionary ("TENURE", "ENV_BUDG"…), ordered by description. Throws
 // DatasetError.
 QStringList descriptions(const QSqlDatabase& db, const QString& dictionary);
+// What a grid's pick list offers: an empty entry first (to clear the cell), then the descriptions;
+// nothing when the dictionary cannot be read, the cell then taking any typed text.
+QStringList choices(const QSqlDatabase& db, const QString& dictionary);
 
 } // namespace PickLists

@@ -3,6 +3,8 @@
 // entering it, "K" and the generated inventory rows.
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemDelegate>
+#include <QTableView>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,9 @@ protected:
                  "INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, LOT) VALUES ('LOT0000001', '0001', '01', 'A')",
                  "INSERT INTO Inf_peup (ID_PEUP, ID_PROP, NO_PEUP, ESS_P) VALUES ('P000000001', 'LOT0000001', '1', 'SAB/EPN')",
                  "INSERT INTO Inf_inv (ID_PEUP, NB_PE, HAUT_SAB) VALUES ('P000000001', 5, 12)",
+                 "INSERT INTO Banque_t (ID_PEUP, ID_PROP, ETAT, CODE_INT, SUPERF_P) VALUES ('P000000001', 'LOT0000001', 'PG', '012', 2.5)",
+                 "INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION) VALUES ('PRIORITE', '2'), ('PRIORITE', '1'), "
+                 "('PROGRAM', '2026'), ('PROGRAM', '2025'), ('TENURE', '4A1 Producteur individuel')",
              })
             execSql(db(), QString::fromUtf8(sql));
         catalogue_.createCatalogue(&owner_, db());
@@ -153,6 +158,41 @@ TEST_F(StandSheetTest, InventoryRowsAreGeneratedPerSpecies)
     EXPECT_EQ(get<QLabel>("L_I5")->text(), "% Présence: ");
     EXPECT_EQ(get<QLineEdit>("E_BOPa")->text(), "");
     EXPECT_EQ(get<QLineEdit>("E_SABa")->text(), "12");
+}
+
+// The works grid's "Priorité" and "Programmer pour" columns pick from their own dictionary, with an
+// empty entry to clear the cell, and the pick reaches the works line.
+TEST_F(StandSheetTest, WorksGridPriorityAndProgrammeComeFromTheirDictionaries)
+{
+    auto* grid = get<QTableView>("wwDBGrid1");
+    ASSERT_TRUE(grid);
+    ASSERT_GE(grid->model()->rowCount(), 1);
+    const struct {
+        int column;
+        const char* header;
+        QStringList items;
+        const char* picked;
+        const char* field;
+    } cases[] = {
+        {4, "Priorité", {"", "1", "2"}, "2", "PRIORITE"},
+        {5, "Programmer pour", {"", "2025", "2026"}, "2026", "PROGRAM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(grid->model()->headerData(c.column, Qt::Horizontal).toString(), QString::fromUtf8(c.header));
+        const QModelIndex cell = grid->model()->index(0, c.column);
+        QAbstractItemDelegate* delegate = grid->itemDelegateForColumn(c.column);
+        ASSERT_TRUE(delegate);
+        std::unique_ptr<QWidget> editor(delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), cell));
+        auto* combo = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_TRUE(combo);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        EXPECT_EQ(items, c.items);
+        combo->setCurrentText(QString::fromUtf8(c.picked));
+        delegate->setModelData(combo, grid->model(), cell);
+        EXPECT_EQ(grid->model()->data(cell).toString(), QString::fromUtf8(c.picked));
+    }
 }
 
 } // namespace
