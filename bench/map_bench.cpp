@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 #include <qgsfillsymbol.h>
 #include <qgsgeometry.h>
@@ -68,10 +69,14 @@ double drawnShare(const QImage& rendered)
     return double(drawn) / (image.width() * image.height());
 }
 
+// Freed in main while the map library still runs: a static would outlive it, crash on the way out
+// and leave its temporary folder behind.
+std::unique_ptr<Fixture> builtFixture;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    if (!builtFixture) builtFixture = std::make_unique<Fixture>();
+    return *builtFixture;
 }
 
 // The program's way: a workspace opens the project, scans the roles and draws the view.
@@ -155,6 +160,7 @@ int main(int argc, char** argv)
     auto app = GisApplication::create(argc, argv, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    builtFixture.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 #include <qgsgeometry.h>
 #include <qgsmapcanvas.h>
@@ -153,10 +154,14 @@ struct Fixture {
     }
 };
 
+// Freed in main while the map library still runs: a static would outlive it, crash on the way out
+// and leave its temporary folder behind.
+std::unique_ptr<Fixture> builtFixture;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    if (!builtFixture) builtFixture = std::make_unique<Fixture>();
+    return *builtFixture;
 }
 
 template <typename Step>
@@ -295,6 +300,7 @@ int main(int argc, char** argv)
     auto app = GisApplication::create(argc, argv, false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    builtFixture.reset();
     benchmark::Shutdown();
     return 0;
 }
