@@ -8,15 +8,12 @@
 // The points go to a writer that keeps them: the map's layers are the map's cost, not the import's.
 #include <QCoreApplication>
 #include <QSqlDatabase>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
-
-#include "bench/common/BenchDatabase.h"
 #include <functional>
 #include <gdal.h>
-#include <ogr_api.h>
 
+#include "bench/common/BenchDatabase.h"
+#include "bench/common/BenchWorkbook.h"
 #include "billing/QuoteDatabase.h"
 #include "exchange/FieldPrescriptionImport.h"
 #include "exchange/FieldWorkbook.h"
@@ -110,55 +107,35 @@ private:
         GDALAllRegister();
         GDALDatasetH ds = GDALCreate(GDALGetDriverByName("XLSX"), workbook().toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
         if (!ds) qFatal("no workbook");
-        const auto sheet = [&](const char* name, const QStringList& columns, int rows,
-                               const std::function<QVariant(int row, int column)>& value) {
-            OGRLayerH layer = GDALDatasetCreateLayer(ds, name, nullptr, wkbNone, nullptr);
-            for (int c = 0; c < columns.size(); ++c) {
-                const bool number = value(0, c).type() == QVariant::Double;
-                OGRFieldDefnH field = OGR_Fld_Create(columns[c].toUtf8().constData(), number ? OFTReal : OFTString);
-                OGR_L_CreateField(layer, field, TRUE);
-                OGR_Fld_Destroy(field);
-            }
-            for (int r = 0; r < rows; ++r) {
-                OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-                for (int c = 0; c < columns.size(); ++c) {
-                    const QVariant v = value(r, c);
-                    if (v.type() == QVariant::Double) OGR_F_SetFieldDouble(f, c, v.toDouble());
-                    else OGR_F_SetFieldString(f, c, v.toString().toUtf8().constData());
-                }
-                if (OGR_L_CreateFeature(layer, f) != OGRERR_NONE) qFatal("no row");
-                OGR_F_Destroy(f);
-            }
-        };
-        sheet("pres_mem", {"NO_PRESC", "DESCRIP"}, 1, [](int, int c) {
+        writeSheet(ds, "pres_mem", {"NO_PRESC", "DESCRIP"}, 1, [](int, int c) {
             return QVariantList{kPrescription, "Éclaircie précommerciale du versant nord, accès par le chemin du lac."}.at(c);
         });
         const QVariantList presc{"Sciage", "Oui", 1200.0, "Érablière", 12.0, "JIN", "B", "C2", "S", "M", 1.0,
                                  2.0, 3.0, "C", "Tremblay", "N", "C", "1A", "30", "FE32", "Z", "Ent. Bois",
                                  75.0, 40.0, "O", 60.0, 5.0, 6.0, 7.0, 8.0, 3.0};
-        sheet("inf_pres", {"PPRODUIT", "PAPPAREI", "PTNM_TOT", "NOM_P", "HAUT", "AGE", "DENSITE", "COUV", "STOCK", "MORT",
+        writeSheet(ds, "inf_pres", {"PPRODUIT", "PAPPAREI", "PTNM_TOT", "NOM_P", "HAUT", "AGE", "DENSITE", "COUV", "STOCK", "MORT",
                            "REG_R_F", "REG_F_R", "REG_F_RT", "CLASSE_S", "RESP", "ORIG_PEUP", "PENTE_C", "DEPOT_C",
                            "DRAIN_C", "TYPE_ECOL", "ZONES_AFF", "EXECUTANT", "TIGES_QUAL", "CIME_VERTE", "ARB_F_FSC",
                            "PCT_QUAL", "TI_OPP_L", "TI_OPP_H", "TI_OPP_F", "TIGE_OPP", "NB_MICRO"},
               1, [&](int, int c) { return presc.at(c); });
-        sheet("demande", {"ESSENCE", "TYPE", "ESPACEMENT", "PROVENANCE"}, Rows, [](int r, int c) {
+        writeSheet(ds, "demande", {"ESSENCE", "TYPE", "ESPACEMENT", "PROVENANCE"}, Rows, [](int r, int c) {
             return QVariantList{speciesCodes().at(r % speciesCodes().size()), "25-310", "2x2", "Pépinière du Roc"}.at(c);
         });
-        sheet("banque_t", {"NO_LIGNE", "CODE_INT", "CLASSE_T", "ENV_BUDGET"}, Lines, [](int r, int c) {
+        writeSheet(ds, "banque_t", {"NO_LIGNE", "CODE_INT", "CLASSE_T", "ENV_BUDGET"}, Lines, [](int r, int c) {
             return QVariantList{QString::number(r + 1), r % 2 ? "012" : "057", "3", "AR"}.at(c);
         });
-        sheet("devis", {"Devis", "Type", "Note", "Autre"}, Rows, [](int r, int c) {
+        writeSheet(ds, "devis", {"Devis", "Type", "Note", "Autre"}, Rows, [](int r, int c) {
             const auto& items = FieldPrescriptionImport::quoteItems();
             return QVariantList{items.at(r % items.size()).first, QStringLiteral("Choix %1").arg(r), "", ""}.at(c);
         });
-        sheet("presc_inv", {"ESSENCE", "TNM_NB_HA", "TM_NB_HA", "TM_DIAM", "VOL_HA", "SURFT_HA", "SURFT_RES", "POURC_ENL", "X"},
+        writeSheet(ds, "presc_inv", {"ESSENCE", "TNM_NB_HA", "TM_NB_HA", "TM_DIAM", "VOL_HA", "SURFT_HA", "SURFT_RES", "POURC_ENL", "X"},
               Rows, [](int r, int c) {
                   return QVariantList{speciesCodes().at(r % speciesCodes().size()), 1200.0, 300.0, 18.5, 85.0,
                                       20.0 + r % 7, 15.0, 25.0, ""}.at(c);
               });
-        sheet("pe_xy", {"NO_PE", "longitude", "latitude"}, Rows,
+        writeSheet(ds, "pe_xy", {"NO_PE", "longitude", "latitude"}, Rows,
               [](int r, int c) { return QVariantList{QString::number(r + 1), -71.25 - r * 0.0001, 46.8}.at(c); });
-        sheet("gr_xy", {"NO_GR", "longitude", "latitude"}, Rows,
+        writeSheet(ds, "gr_xy", {"NO_GR", "longitude", "latitude"}, Rows,
               [](int r, int c) { return QVariantList{QStringLiteral("G%1").arg(r + 1), -71.3, 46.85 + r * 0.0001}.at(c); });
         GDALClose(ds);
     }

@@ -7,8 +7,6 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QSqlDatabase>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 
 #include "bench/common/BenchDatabase.h"

@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 
 #include "bench/common/BenchDatabase.h"

@@ -1,8 +1,6 @@
 // The structure check that runs at every start, and the demonstration data at growing sizes.
 #include <QCoreApplication>
 #include <QSqlDatabase>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 
 #include "bench/common/BenchDatabase.h"

@@ -7,14 +7,11 @@
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
+#include <gdal.h>
 
 #include "bench/common/BenchDatabase.h"
-#include <gdal.h>
-#include <ogr_api.h>
-
+#include "bench/common/BenchWorkbook.h"
 #include "exchange/FieldWorkbook.h"
 #include "exchange/StandImport.h"
 #include "platform/Dataset.h"
@@ -78,43 +75,26 @@ private:
         GDALDriverH driver = GDALGetDriverByName("XLSX");
         GDALDatasetH ds = GDALCreate(driver, workbook().toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr);
         if (!ds) qFatal("no workbook");
-        const auto sheet = [&](const char* name, const QStringList& columns, int rows,
-                               const std::function<QVariant(int row, int column)>& value) {
-            OGRLayerH layer = GDALDatasetCreateLayer(ds, name, nullptr, wkbNone, nullptr);
-            for (const QString& c : columns) {
-                OGRFieldDefnH field = OGR_Fld_Create(c.toUtf8().constData(), OFTString);
-                OGR_L_CreateField(layer, field, TRUE);
-                OGR_Fld_Destroy(field);
-            }
-            for (int r = 0; r < rows; ++r) {
-                OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-                for (int c = 0; c < columns.size(); ++c)
-                    OGR_F_SetFieldString(f, c, value(r, c).toString().toUtf8().constData());
-                OGR_L_CreateFeature(layer, f);
-                OGR_F_Destroy(f);
-            }
-        };
-        sheet("inf_peup", {"NO_PEUP", "NOM_P", "AGE", "ESS_P"}, ImportedStands, [](int r, int c) {
+        writeSheet(ds, "inf_peup", {"NO_PEUP", "NOM_P", "AGE", "ESS_P"}, ImportedStands, [](int r, int c) {
             return QVariantList{number(r), "SAB", "50", "SAB/EPN"}.at(c);
         });
-        sheet("mem_peup", {"NO_PEUP", "MEMO_PEUP", "MEMO_TRAV", "MEMO_FAUN"}, ImportedStands, [](int r, int c) {
+        writeSheet(ds, "mem_peup", {"NO_PEUP", "MEMO_PEUP", "MEMO_TRAV", "MEMO_FAUN"}, ImportedStands, [](int r, int c) {
             return QVariantList{number(r), "Peuplement mélangé", "Éclaircie", "Cerf"}.at(c);
         });
-        sheet("banque_t", {"NO_PEU", "CODE_INT", "SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"}, ImportedStands,
+        writeSheet(ds, "banque_t", {"NO_PEU", "CODE_INT", "SUPERF_P", "PROGRAM", "PRIORITE", "ETAT"}, ImportedStands,
               [](int r, int c) { return QVariantList{number(r), "012", "2.5", "AR", "1", "PG"}.at(c); });
         QStringList inventory = {"NO_PEU"};
         inventory << StandImport::inventoryColumns().mid(0, 20);
-        sheet("inf_inv", inventory, ImportedStands,
+        writeSheet(ds, "inf_inv", inventory, ImportedStands,
               [](int r, int c) { return c == 0 ? QVariant(number(r)) : QVariant(QString::number(1 + c % 5)); });
-        sheet("pe_xy", {"NUM_PEU", "NUM_PE", "longitude", "latitude"}, 99, [](int r, int c) {
+        writeSheet(ds, "pe_xy", {"NUM_PEU", "NUM_PE", "longitude", "latitude"}, 99, [](int r, int c) {
             return QVariantList{number(r), QString::number(r), QString::number(-71 - r * 0.001), "46.8"}.at(c);
         });
-        sheet("gr_xy", {"NUM_PEU", "NUM_GR", "longitude", "latitude"}, 99, [](int r, int c) {
+        writeSheet(ds, "gr_xy", {"NUM_PEU", "NUM_GR", "longitude", "latitude"}, 99, [](int r, int c) {
             return QVariantList{number(r), QString::number(r), QString::number(-71 - r * 0.001), "46.9"}.at(c);
         });
         GDALClose(ds);
     }
-
 };
 
 AgencyDatabase& agency()

@@ -5,8 +5,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <benchmark/benchmark.h>
 
 #include "bench/common/BenchDatabase.h"
