@@ -16,12 +16,7 @@ const QString kStandsOfLot = QStringLiteral("SELECT ID_PEUP FROM Inf_peup WHERE 
 
 void reopen(Dataset* ds, const QString& sql, const char* param, const QString& value)
 {
-    if (!ds) return;
-    ds->close();
-    ds->setSql(sql);
-    ds->clearParams();
-    ds->setParam(QLatin1String(param), value);
-    ds->open();
+    if (ds) ds->reopen(sql, {{QLatin1String(param), value}});
 }
 
 // A saved stand without its inventory or texts row gets it at once.
