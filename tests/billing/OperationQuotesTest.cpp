@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSqlQuery>
 
+#include "../shell/EngineFixture.h"
 #include "BillingWorld.h"
 #include "TestSupport.h"
 #include "billing/OperationQuotes.h"
@@ -13,8 +14,6 @@
 #include "reports/ReportDataSource.h"
 
 namespace {
-
-enum class Engine { Sqlite, Postgres };
 
 class Quotes : public ::testing::TestWithParam<Engine> {
 protected:
@@ -40,16 +39,10 @@ protected:
     const QDate today{2024, 4, 2};
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, Quotes, testing::Values(Engine::Sqlite, Engine::Postgres),
-                         [](const testing::TestParamInfo<Engine>& info) {
-                             return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+ON_BOTH_ENGINES(Quotes);
 
 class QuoteDatabaseSchema : public ::testing::TestWithParam<Engine> {};
-INSTANTIATE_TEST_SUITE_P(Engines, QuoteDatabaseSchema, testing::Values(Engine::Sqlite, Engine::Postgres),
-                         [](const testing::TestParamInfo<Engine>& info) {
-                             return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
-                         });
+ON_BOTH_ENGINES(QuoteDatabaseSchema);
 
 } // namespace
 
