@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QSqlError>
 #include <QTextStream>
+#include <functional>
 
 #include "billing/QuoteDemo.h"
 #include "exchange/FieldFormDemo.h"
@@ -24,50 +25,18 @@ int failure(const QString& message)
     return 1;
 }
 
-// The map project over the records just written: lots, stands, parcels and works as shapefiles.
-bool createMap(const QString& dataRoot, QString* error)
+// Runs work on the data root's main database, opened on a connection of its own for that step
+// only: each step reads what the steps before it wrote. A DatasetError ends the step with its text.
+bool onMainDatabase(const QString& dataRoot, QString* error, const std::function<bool(const QSqlDatabase&)>& work)
 {
-    const QString connection = QStringLiteral("demo_map");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
-        if (db.open())
-            ok = DemoMap::create(dataRoot, db, error);
-        else if (error)
-            *error = db.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
-}
-
-// The quote database with its category items and a few quotes of prescribed lines.
-bool createQuotes(const QString& dataRoot, QString* error)
-{
-    const QString connection = QStringLiteral("demo_main_for_quotes");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
-        ok = db.open() && QuoteDemo::create(dataRoot, db, error);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
-}
-
-// The lot lists that the lists and the management plans print, as the lists menu rebuilds them.
-bool createLotLists(const QString& dataRoot, QString* error)
-{
-    const QString connection = QStringLiteral("demo_main_for_lot_lists");
+    const QString connection = QStringLiteral("demo_main");
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
         try {
             ok = db.open();
-            if (ok) LotLists::rebuild(db);
+            if (ok) ok = work(db);
             else if (error) *error = db.lastError().text();
         } catch (const DatasetError& e) {
             ok = false;
@@ -79,22 +48,32 @@ bool createLotLists(const QString& dataRoot, QString* error)
     return ok;
 }
 
+// The map project over the records just written: lots, stands, parcels and works as shapefiles.
+bool createMap(const QString& dataRoot, QString* error)
+{
+    return onMainDatabase(dataRoot, error, [&](const QSqlDatabase& db) { return DemoMap::create(dataRoot, db, error); });
+}
+
+// The quote database with its category items and a few quotes of prescribed lines.
+bool createQuotes(const QString& dataRoot, QString* error)
+{
+    return onMainDatabase(dataRoot, error, [&](const QSqlDatabase& db) { return QuoteDemo::create(dataRoot, db, error); });
+}
+
+// The lot lists that the lists and the management plans print, as the lists menu rebuilds them.
+bool createLotLists(const QString& dataRoot, QString* error)
+{
+    return onMainDatabase(dataRoot, error, [](const QSqlDatabase& db) {
+        LotLists::rebuild(db);
+        return true;
+    });
+}
+
 // Sample field-form workbooks made for the records and shapes just written.
 bool createFieldForms(const QString& dataRoot, QString* error)
 {
-    const QString connection = QStringLiteral("demo_main_for_field_forms");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
-        if (db.open())
-            ok = FieldFormDemo::write(dataRoot, db, nullptr, error);
-        else if (error)
-            *error = db.lastError().text();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+    return onMainDatabase(dataRoot, error,
+                          [&](const QSqlDatabase& db) { return FieldFormDemo::write(dataRoot, db, nullptr, error); });
 }
 
 } // namespace
