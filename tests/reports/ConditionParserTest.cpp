@@ -1,6 +1,7 @@
 // Conditions typed or built in the list dialogs: each form finds its rows on both engines, texts
 // compare without case and padding, and hostile texts are refused before any query runs.
 #include <QSqlQuery>
+#include <vector>
 
 #include "CatalogueFixture.h"
 #include "reports/CatalogueStatements.h"
@@ -24,6 +25,22 @@ protected:
         return out;
     }
 
+    struct Case {
+        const char* condition;
+        QStringList expected;
+    };
+    // Each condition keeps its owners; a condition refused by the parser or the engine fails its case.
+    void expectOwners(const std::vector<Case>& cases) const
+    {
+        for (const Case& c : cases) {
+            try {
+                EXPECT_EQ(owners(c.condition), c.expected) << c.condition;
+            } catch (const DatasetError& e) {
+                ADD_FAILURE() << c.condition << " → " << e.what();
+            }
+        }
+    }
+
     int ownerCount() const
     {
         QSqlQuery q(db);
@@ -39,11 +56,7 @@ TEST_P(ConditionParserTest, EachFormFindsItsRows)
     QSqlQuery q(db);
     DatasetSql::runPositional(q, "UPDATE Inf_prod SET DATE_NAIS = ? WHERE NO_ACT = ?",
                               {DatasetSql::toDb(db, QDate(1950, 12, 31)), "0002"});
-    struct Case {
-        const char* condition;
-        QStringList expected;
-    };
-    const Case cases[] = {
+    expectOwners({
         {"P.NOM_PROD = \"L'Heureux, Jean\"", {"0001"}},
         {"P.Nom_prod = 'L''Heureux, Jean'", {"0001"}},
         // padded to the field's width by the builder, and in another case
@@ -68,37 +81,19 @@ TEST_P(ConditionParserTest, EachFormFindsItsRows)
         {"P.TEL_BUR = \"418\"", {}},
         {"P.TEL_BUR <> \"\"", {}},
         {"P.TEL_BUR NOT IN (\"\")", {}},
-    };
-    for (const Case& c : cases) {
-        try {
-            EXPECT_EQ(owners(c.condition), c.expected) << c.condition;
-        } catch (const DatasetError& e) {
-            ADD_FAILURE() << c.condition << " → " << e.what();
-        }
-    }
+    });
 }
 
 // Accented letters fold as the ASCII ones do, alike on both engines ("Lévis" is owner 0001's).
 TEST_P(ConditionParserTest, AccentedLettersCompareWithoutCase)
 {
-    struct Case {
-        const char* condition;
-        QStringList expected;
-    };
-    const Case cases[] = {
+    expectOwners({
         {"P.MUNICIP = \"LÉVIS\"", {"0001"}},
         {"P.MUNICIP IN (\"LÉVIS\")", {"0001"}},
         {"P.MUNICIP <> \"LÉVIS\"", {"0002"}},
         {"P.MUNICIP LIKE \"*ÉVIS\"", {"0001"}},
         {"P.MUNICIP = \"LEVIS\"", {}}, // an accent is not a case
-    };
-    for (const Case& c : cases) {
-        try {
-            EXPECT_EQ(owners(c.condition), c.expected) << c.condition;
-        } catch (const DatasetError& e) {
-            ADD_FAILURE() << c.condition << " → " << e.what();
-        }
-    }
+    });
     QSqlQuery q(db);
     DatasetSql::runPositional(q, "SELECT UPPER(?), UPPER(?), UPPER(NULL)", {"hélène œuvre ÿ ß à", "abc"});
     ASSERT_TRUE(q.next());
