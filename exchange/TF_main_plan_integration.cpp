@@ -20,10 +20,6 @@
 #include "shell/TF_main.h"
 #include "platform/WaitCursor.h"
 
-namespace {
-
-} // namespace
-
 void TF_main::Plandegestion2Click()
 {
     MapWorkspace* workspace = mapWorkspace();
