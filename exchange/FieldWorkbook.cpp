@@ -72,6 +72,9 @@ public:
     }
 };
 
+// A cell as text: a date in the program's own format, anything else as it reads.
+QString cellText(const QVariant& v) { return v.type() == QVariant::Date ? Formats::date(v.toDate()) : v.toString(); }
+
 } // namespace
 
 int Sheet::column(const QString& name) const
@@ -90,9 +93,7 @@ QVariant Sheet::value(int row, const QString& name) const
 
 QString Sheet::text(int row, const QString& name) const
 {
-    const QVariant v = value(row, name);
-    if (v.type() == QVariant::Date) return Formats::date(v.toDate());
-    return v.toString();
+    return cellText(value(row, name));
 }
 
 bool Sheet::take(int row, const QString& name, QString* out) const { return takeAt(row, column(name), out); }
@@ -100,8 +101,7 @@ bool Sheet::take(int row, const QString& name, QString* out) const { return take
 bool Sheet::takeAt(int row, int column, QString* out) const
 {
     if (column < 0 || column >= columns.size() || row < 0 || row >= rows.size()) return false;
-    const QVariant v = rows[row].value(column);
-    const QString t = v.type() == QVariant::Date ? Formats::date(v.toDate()) : v.toString();
+    const QString t = cellText(rows[row].value(column));
     if (t.isEmpty() || t == QLatin1String("NaN")) return false;
     if (out) *out = t;
     return true;
