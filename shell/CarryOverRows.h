@@ -24,7 +24,6 @@ struct Column {
     SchemaDefinition::Kind kind = SchemaDefinition::Kind::Text;
     int width = 0;
     bool blob = false;
-    bool known = false; // in the definition, so made by the schema code
 };
 
 // The file is read through SQLite's own interface, on the connection (and in the reading snapshot)
