@@ -1,7 +1,5 @@
 #include "platform/ServerCopyIn.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QSqlDriver>
 #include <postgresql/libpq-fe.h>
 
@@ -18,30 +16,6 @@ PGconn* connectionOf(const QSqlDatabase& server, const QString& table)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
         throw DatasetError(QStringLiteral("Copie de la table %1 : la connexion n'est pas celle d'un serveur PostgreSQL.").arg(table));
     return *static_cast<PGconn* const*>(handle.constData());
-}
-
-void append(std::string& out, const QByteArray& bytes) { out.append(bytes.constData(), size_t(bytes.size())); }
-
-void appendValue(std::string& out, const QVariant& v)
-{
-    if (v.isNull()) {
-        out += "\\N";
-        return;
-    }
-    switch (v.type()) {
-    case QVariant::Int: case QVariant::LongLong: case QVariant::UInt: case QVariant::ULongLong:
-        append(out, QByteArray::number(v.toLongLong()));
-        break;
-    case QVariant::Bool: out += v.toBool() ? '1' : '0'; break;
-    case QVariant::Double: append(out, QByteArray::number(v.toDouble(), 'g', 17)); break;  // every bit kept
-    case QVariant::Date: append(out, v.toDate().toString(Qt::ISODate).toLatin1()); break;
-    case QVariant::DateTime: append(out, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1()); break;
-    case QVariant::ByteArray: append(out, "\\\\x" + v.toByteArray().toHex()); break;  // bytea's hex form, its backslash escaped
-    default: {
-        const QByteArray utf8 = v.toString().toUtf8();
-        ServerCopyIn::appendText(out, utf8.constData(), size_t(utf8.size()));
-    }
-    }
 }
 
 QString serverError(PGconn* connection) { return QString::fromUtf8(PQerrorMessage(connection)).trimmed(); }
@@ -93,16 +67,6 @@ ServerCopyIn::~ServerCopyIn()
     if (!open_) return;
     PQputCopyEnd(connection_, "copie abandonnée");
     while (PGresult* result = PQgetResult(connection_)) PQclear(result);
-}
-
-void ServerCopyIn::addRow(const QVector<QVariant>& values)
-{
-    for (int i = 0; i < values.size(); ++i) {
-        if (i) buffer_ += '\t';
-        appendValue(buffer_, values.at(i));
-    }
-    buffer_ += '\n';
-    if (buffer_.size() >= SendSize) send();
 }
 
 void ServerCopyIn::addLine(const char* line, size_t size)

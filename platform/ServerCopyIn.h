@@ -2,13 +2,10 @@
 // Rows poured into one server table with COPY … FROM STDIN, on the connection (and within the
 // transaction) a QSqlDatabase already holds: the fastest road into the server, many times faster
 // than bound INSERTs, whose values the Qt driver writes into the statement's text one by one.
-// Values arrive already in the server's form: null, integer, double, date, text or bytes; or whole
-// lines already in COPY's text form (addLine), for a caller that formats its own.
+// Rows arrive as whole lines already in COPY's text form (addLine): the caller formats its own.
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QStringList>
-#include <QVariant>
-#include <QVector>
 #include <functional>
 #include <string>
 
@@ -25,7 +22,6 @@ public:
     ServerCopyIn(const ServerCopyIn&) = delete;
     ServerCopyIn& operator=(const ServerCopyIn&) = delete;
 
-    void addRow(const QVector<QVariant>& values);
     // One row in COPY's text form, its newline included.
     void addLine(const char* line, size_t size);
     // Ends the COPY; throws DatasetError with the server's message when it refuses the rows.
