@@ -8,6 +8,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
+#include "shell/MainSchema.h"
 
 namespace QuoteDatabase {
 
@@ -50,34 +51,6 @@ QVector<Table> tables()
     return out;
 }
 
-// The tables of the database's own (on the server, of the connection's current schema), each
-// with its columns, all in upper case.
-QHash<QString, QSet<QString>> existing(const QSqlDatabase& db)
-{
-    QHash<QString, QSet<QString>> out;
-    if (DbConnection::isPostgres(db)) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
-                                   "WHERE table_schema = current_schema()")))
-            throw DatasetError(q.lastError().text());
-        while (q.next()) out[q.value(0).toString().toUpper()].insert(q.value(1).toString().toUpper());
-        return out;
-    }
-    QStringList names;
-    QSqlQuery list(db);
-    if (!list.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        throw DatasetError(list.lastError().text());
-    while (list.next()) names << list.value(0).toString();
-    for (const QString& table : names) {
-        QSet<QString>& columns = out[table.toUpper()];
-        QSqlQuery q(db);
-        // A PRAGMA takes no bound value; the name comes from the engine's own catalogue.
-        if (q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace('"', "\"\""))))
-            while (q.next()) columns.insert(q.value(1).toString().toUpper());
-    }
-    return out;
-}
-
 // The server's REAL keeps 6 digits only: a rate is stored in full there.
 QString onEngine(const QString& column, bool postgres)
 {
@@ -96,7 +69,7 @@ QStringList tableNames()
 void ensureInOpenTransaction(const QSqlDatabase& db)
 {
     const bool postgres = DbConnection::isPostgres(db);
-    const QHash<QString, QSet<QString>> present = existing(db);
+    const QHash<QString, QSet<QString>> present = MainSchema::tableColumns(db);
     for (const Table& t : tables()) {
         const auto found = present.constFind(t.name.toUpper());
         if (found == present.constEnd()) {

@@ -340,6 +340,17 @@ QStringList tableNames(const QSqlDatabase& db)
     return names;
 }
 
+QHash<QString, QSet<QString>> tableColumns(const QSqlDatabase& db)
+{
+    QHash<QString, QSet<QString>> out;
+    try {
+        for (const ExistingTable& t : readExisting(db).tables) out.insert(key(t.name), t.columns);
+    } catch (const SchemaError& e) {
+        throw DatasetError(e.text);
+    }
+    return out;
+}
+
 bool tableExists(const QSqlDatabase& db, const QString& table)
 {
     return tableNames(db).contains(table, Qt::CaseInsensitive);

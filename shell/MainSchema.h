@@ -6,6 +6,8 @@
 // databases at the next start, and a table that has no primary key gets its key. Numbered steps
 // (recorded in Version_schema, one transaction each) carry the changes that the definition alone
 // cannot express, such as moving data.
+#include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,8 @@ void createInOpenTransaction(const QSqlDatabase& db, const QStringList& optional
 // case the engine reports; and whether one exists, its name compared without regard to case.
 QStringList tableNames(const QSqlDatabase& db);
 bool tableExists(const QSqlDatabase& db, const QString& table);
+// The same tables, each with its columns, all in upper case. Throws DatasetError.
+QHash<QString, QSet<QString>> tableColumns(const QSqlDatabase& db);
 
 // The highest step recorded, 0 for a database this program never upgraded.
 int version(const QSqlDatabase& db);

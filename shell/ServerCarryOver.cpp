@@ -102,21 +102,11 @@ QString serverType(const Column& c)
     }
 }
 
-// The server's tables of the connection's schema, each with its columns, in upper case.
-QHash<QString, QSet<QString>> serverColumns(const QSqlDatabase& server)
-{
-    QHash<QString, QSet<QString>> out;
-    QSqlQuery q = run(server, QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
-                                             "WHERE table_schema = current_schema()"));
-    while (q.next()) out[q.value(0).toString().toUpper()].insert(q.value(1).toString().toUpper());
-    return out;
-}
-
 // Tables and columns the structure code did not make (a table an agency added, a column an older
 // program gave a table) are made on the server from their SQLite declarations.
 void completeServerStructure(const QSqlDatabase& server, const QVector<Table>& tables)
 {
-    const QHash<QString, QSet<QString>> present = serverColumns(server);
+    const QHash<QString, QSet<QString>> present = MainSchema::tableColumns(server);
     for (const Table& t : tables) {
         const QString name = DatasetSql::quoteTable(server, t.name);
         const auto made = present.constFind(t.name.toUpper());
