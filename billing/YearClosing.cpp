@@ -77,9 +77,13 @@ Result close(const QSqlDatabase& db, const QString& yearText, const QDate& newRe
         if (!remove.prepare(QStringLiteral("DELETE FROM Banque_f WHERE ID = ?"))) throw DatasetError(remove.lastError().text());
         for (qlonglong id : ids) run(remove, {id});
         result.archived = ids.size();
+        // Only the reports still waiting for an invoice take the new date: a report whose lines are
+        // all invoiced (of a later year, or brought back from the history) keeps the date it was
+        // invoiced and transferred under.
         result.redated = execSql(db,
                                  QStringLiteral("UPDATE Inf_rap SET DATE_EXC = :d WHERE EXISTS (SELECT 1 FROM Banque_f B "
-                                                "WHERE B.NO_PRESC = Inf_rap.NO_PRESC AND B.NO_RAP = Inf_rap.NO_RAP)"),
+                                                "WHERE B.NO_PRESC = Inf_rap.NO_PRESC AND B.NO_RAP = Inf_rap.NO_RAP "
+                                                "AND COALESCE(B.ETAT, '') <> 'PF')"),
                                  {{"d", newReportDate}});
     });
     result.done = true;

@@ -1,8 +1,9 @@
 #pragma once
 // The year closing, without a screen: the invoiced lines of a year (the first four characters of
 // their invoice number) move from Banque_f to the history Banque_h with the two-digit year as
-// their state, and every execution report that still has current lines takes the new date. All
-// of it in one transaction; only the lines copied are deleted (by ID).
+// their state, and every execution report that still has lines not invoiced takes the new date
+// (reports whose lines are all invoiced keep theirs). All of it in one transaction; only the lines
+// copied are deleted (by ID).
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>

@@ -7,6 +7,7 @@
 
 #include "../shell/EngineFixture.h"
 #include "BillingWorld.h"
+#include "billing/InvoiceCorrections.h"
 #include "billing/YearClosing.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
@@ -99,7 +100,37 @@ TEST_P(YearClosingTest, YearWithoutInvoicedLinesStillRedates)
 {
     const auto r = YearClosing::close(db(), "2019 (ancienne)", QDate(2023, 1, 15));
     EXPECT_EQ(r.archived, 0);
-    EXPECT_EQ(reportDate("0101220000001", "1"), "2023-01-15");
+    EXPECT_EQ(r.redated, 1);
+    EXPECT_EQ(reportDate("0101220000001", "2"), "2023-01-15"); // it has a line not invoiced
+    EXPECT_EQ(reportDate("0101220000001", "1"), "2022-06-01"); // all its lines are invoiced
+}
+
+// Reports invoiced under a later year's number, and reports whose lines came back from the history
+// under a new number, keep the date they were invoiced and transferred with; only reports with
+// lines still to invoice take the new date.
+TEST_P(YearClosingTest, RedatesOnlyReportsWithLinesNotInvoiced)
+{
+    world->agency("01", "AR", "07", 41);
+    world->prescription("0101220000003");
+    world->executed({"0101220000003", "1", "ECL", 1.0, 10.0, 20.0, 0.0, 0.0, "REG", "PF", "2024070001"});
+    execSql(db(), "INSERT INTO Facture (NUMERO, DATE) VALUES ('2021070009', '2021-05-01')");
+    execSql(db(), "INSERT INTO Banque_h (NO_PRESC, NO_RAP, CODE_ACT, NO_FACT, ETAT, SUPERFICIE) "
+                  "VALUES ('0101220000003', '2', 'ECL', '2021070009', '21', 1.5)");
+    for (const char* rap : {"1", "2"})
+        execSql(db(), "INSERT INTO Inf_rap (NO_PRESC, NO_RAP, DATE_EXC) VALUES ('0101220000003', :r, '2022-06-01')",
+                {{"r", rap}});
+    const QString returned = InvoiceCorrections(db()).returnFromHistory(
+        {QString("01"), world->value("SELECT ID FROM Facture").toLongLong(), true,
+         {world->value("SELECT ID FROM Banque_h WHERE NO_PRESC = '0101220000003'").toLongLong()}, QDate(2024, 3, 1)});
+    ASSERT_EQ(returned, "2024070041");
+
+    const auto r = YearClosing::close(db(), "2022", QDate(2023, 1, 15));
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.redated, 1);
+    EXPECT_EQ(reportDate("0101220000001", "2"), "2023-01-15"); // a line still to invoice
+    EXPECT_EQ(reportDate("0101220000003", "1"), "2022-06-01"); // invoiced in 2024
+    EXPECT_EQ(reportDate("0101220000003", "2"), "2022-06-01"); // returned from the history
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2024070041' AND ETAT = 'PF'"), 1);
 }
 
 TEST_P(YearClosingTest, RefusedYearAndFailureMidWayChangeNothing)
