@@ -1,12 +1,12 @@
 #include "documents/SheetPrints.h"
 
 #include <QCheckBox>
-#include <QInputDialog>
 
 #include "documents/PrintMap.h"
 #include "documents/ReportCaller.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "sheets/Form_tools_g.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/TDataModule1.h"
 
@@ -42,10 +42,10 @@ ExecutionReportSources reportSources(const DatasetCatalogue& dm)
     return s;
 }
 
-std::optional<int> askScale(QWidget* parent)
+std::optional<int> askScale()
 {
-    bool accepted = false;
-    const QString answer = QInputDialog::getText(parent, QStringLiteral("Entrez l'échelle désirée"), QStringLiteral("Entrer"), QLineEdit::Normal, QString(), &accepted);
+    QString answer;
+    const bool accepted = Form_tools_g::askText(QStringLiteral("Entrez l'échelle désirée"), QStringLiteral("Entrer"), answer);
     return PrintScale::typed(answer, accepted);
 }
 
@@ -91,7 +91,7 @@ void prescriptionButton(QWidget* sheet, QCheckBox* imageBox)
 void prescriptionVariableScale(QWidget* sheet, QCheckBox* imageBox)
 {
     if (!DataModule1) return;
-    const std::optional<int> scale = askScale(sheet);
+    const std::optional<int> scale = askScale();
     if (!scale) return;
     printPrescription(sheet, *scale, checked(imageBox));
     clear(imageBox);
@@ -108,7 +108,7 @@ void reportButton(QWidget* sheet, QCheckBox* newImage, QCheckBox* prescribed)
 void reportVariableScale(QWidget* sheet, QCheckBox* newImage, QCheckBox* prescribed)
 {
     if (!DataModule1) return;
-    const std::optional<int> scale = askScale(sheet);
+    const std::optional<int> scale = askScale();
     if (!scale) return;
     printReport(sheet, *scale, checked(newImage), checked(prescribed));
     clear(newImage);

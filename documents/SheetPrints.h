@@ -23,9 +23,9 @@ ExecutionReportSources reportSources(const DatasetCatalogue& dm);
 inline const QString UnsavedPrescription = QStringLiteral("Vous devez sauvegarder votre prescription !!!");
 inline const QString UnsavedReport = QStringLiteral("Vous devez sauvegarder votre rapport d'éxécution !!");
 
-// The scale typed in the input box "Entrez l'échelle désirée"; nothing after Cancel or a French
-// message.
-std::optional<int> askScale(QWidget* parent);
+// The scale typed in the input box "Entrez l'échelle désirée" (prompt "Entrer", through
+// Form_tools_g::askText); nothing after Cancel or a French message.
+std::optional<int> askScale();
 
 // The jobs of the sheets on the data module's main connection, the report window owned by sheet
 // and the main window's map.

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +13,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "documents/SheetPrints.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
@@ -472,15 +472,10 @@ void TInfo_exec::SpeedButton3Click()
 
 void TInfo_exec::ImpressionEchelleVariableClick()
 {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(this, QStringLiteral("Entrer"), QStringLiteral("Entrez l'échelle désirée"),
-                                                QLineEdit::Normal, QString(), &ok);
-    if (!ok) return;
-    bool number = false;
-    const double scale = typed.trimmed().toDouble(&number);
-    if (!number || scale <= 0) return Messages::show(QStringLiteral("L'échelle doit être un nombre positif."));
+    const std::optional<int> scale = SheetPrints::askScale();
+    if (!scale) return;
     if (!printJob) return Messages::show(kNotYet);
-    printJob(*this, scale);
+    printJob(*this, double(*scale));
 }
 
 void TInfo_exec::SpeedButton1Click()

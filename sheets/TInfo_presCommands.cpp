@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include "documents/SheetPrints.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "sheets/SheetBuilder.h"
@@ -219,15 +220,7 @@ void TInfo_pres::printAtScaleClick()
         Messages::show(kNotYet);
         return;
     }
-    QString scale = QString();
-    if (!Form_tools_g::askText(QStringLiteral("Entrer"), QStringLiteral("Entrez l'échelle désirée"), scale)) return;
-    bool ok = false;
-    const int n = scale.trimmed().toInt(&ok);
-    if (!ok || n <= 0) {
-        Messages::show(QStringLiteral("L'échelle « %1 » doit être un nombre entier plus grand que 0.").arg(scale));
-        return;
-    }
-    printPrescription(n);
+    if (const std::optional<int> scale = SheetPrints::askScale()) printPrescription(*scale);
 }
 
 bool TInfo_pres::redrawMapImage() const

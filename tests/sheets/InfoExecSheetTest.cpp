@@ -15,6 +15,7 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "sheets/ExecutionReport.h"
+#include "sheets/Form_tools_g.h"
 #include "sheets/TInfo_exec.h"
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
@@ -148,6 +149,33 @@ TEST_F(InfoExecSheet, PrintAndImportWaitForTheirJobs)
     TInfo_exec::fieldFormImport = [&imports](TInfo_exec&) { ++imports; };
     sheet_->SpeedButton1Click();
     EXPECT_EQ(imports, 1);
+}
+
+// The typed scale of the pop-up command: caption "Entrez l'échelle désirée", prompt "Entrer"; a
+// whole number prints at that scale, anything else is told and prints nothing, Cancel is silent.
+TEST_F(InfoExecSheet, VariableScaleAsksItsCaptionAndPrompt)
+{
+    const auto previous = Form_tools_g::askText;
+    QStringList asked;
+    QString answer;
+    bool accept = true;
+    Form_tools_g::askText = [&](const QString& title, const QString& prompt, QString& text) {
+        asked << title + "|" + prompt;
+        text = answer;
+        return accept;
+    };
+    std::vector<double> printed;
+    TInfo_exec::printJob = [&](TInfo_exec&, std::optional<double> scale) { printed.push_back(scale.value_or(-1)); };
+    for (const char* typed : {"15000", "abc", "0"}) {
+        answer = typed;
+        sheet_->ImpressionEchelleVariableClick();
+    }
+    accept = false;
+    sheet_->ImpressionEchelleVariableClick();
+    Form_tools_g::askText = previous;
+    EXPECT_EQ(asked, QStringList(QVector<QString>(4, "Entrez l'échelle désirée|Entrer").toList()));
+    EXPECT_EQ(printed, std::vector<double>{15000});
+    EXPECT_EQ(messages_->shown.size(), 2); // "abc" and "0"
 }
 
 TEST_F(InfoExecSheet, Picture)

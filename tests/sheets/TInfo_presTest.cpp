@@ -15,6 +15,8 @@
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/rules/RecordRules.h"
+#include "platform/Messages.h"
+#include "sheets/Form_tools_g.h"
 #include "sheets/SheetWidgets.h"
 #include "sheets/TInfo_pres.h"
 
@@ -125,6 +127,34 @@ TEST_F(TInfo_presTest, PrintAndFieldFormButtonsCheckFirst)
                                            "Vous devez sauvegarder votre prescription !!!",
                                            "Cette fonction n'est pas encore disponible."}));
     module.Inf_pres->cancel();
+}
+
+// The typed scale of the pop-up command: caption "Entrez l'échelle désirée", prompt "Entrer"; a
+// whole number prints at that scale, anything else is told and prints nothing, Cancel is silent.
+TEST_F(TInfo_presTest, VariableScaleAsksItsCaptionAndPrompt)
+{
+    Messages::Recorder messages;
+    const auto previous = Form_tools_g::askText;
+    QStringList asked;
+    QString answer;
+    bool accept = true;
+    Form_tools_g::askText = [&](const QString& title, const QString& prompt, QString& text) {
+        asked << title + "|" + prompt;
+        text = answer;
+        return accept;
+    };
+    QList<int> printed;
+    sheet->printPrescription = [&](int scale) { printed << scale; };
+    for (const char* typed : {"20000", "1:20000"}) {
+        answer = typed;
+        sheet->printAtScaleClick();
+    }
+    accept = false;
+    sheet->printAtScaleClick();
+    Form_tools_g::askText = previous;
+    EXPECT_EQ(asked, QStringList(QVector<QString>(3, "Entrez l'échelle désirée|Entrer").toList()));
+    EXPECT_EQ(printed, QList<int>{20000});
+    EXPECT_EQ(messages.shown.size(), 1);
 }
 
 } // namespace
