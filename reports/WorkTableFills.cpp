@@ -1,10 +1,10 @@
 // The detail by invoice (RT5, Tmp_rap1), the parcel history (HP1, Tmp_rap3) and the plants by plant
 // type (RP1, Rap_pl1).
 #include <QSqlQuery>
-#include <cmath>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Rounding.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
 #include "reports/ReportDataSource.h"
@@ -107,7 +107,7 @@ FillResult history(const FillContext& c)
             put(batch, row, "No_parc", v("Pno_parc"));
             put(batch, row, "Sup_parc", v("Punite"));
             put(batch, row, "Sup_exec", v("Superficie"));
-            put(batch, row, "Taux", static_cast<int>(std::lround(v("Taux").toDouble())));
+            put(batch, row, "Taux", static_cast<int>(Rounding::halfEven(v("Taux").toDouble(), 0)));
             put(batch, row, "Montant", v("Superficie").toDouble() * v("Taux").toDouble());
         }
     }

@@ -93,6 +93,15 @@ Pass activityPass(const QString& keyColumn, const Bound& key, const QString& cod
     return p;
 }
 
+// When a summary row is made, as a number to sort by: the lines of a pass are met in the order
+// they were written (their ID), each line making its own key's row first, then the all-rows row
+// of its activity; the rows a later pass makes come after every row of the earlier ones.
+QString madeAt(int pass, const char* id, bool ownKey)
+{
+    return QStringLiteral("(%1 + 2 * MIN(%2) + %3)").arg(pass == 0 ? QStringLiteral("0") : QStringLiteral("1e15"),
+                                                        QLatin1String(id), ownKey ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
 void addSums(Pass& p, const QStringList& columns, const QStringList& values)
 {
     p.columns += columns;
@@ -116,8 +125,10 @@ std::shared_ptr<ReportTable> merged(const FillContext& c, const QString& keyColu
     else
         select << "MIN(W.Nom_prod) AS Nom_prod" << "SUM(W.Mont_fact) AS Mont_fact" << "SUM(W.Mont_exec) AS Mont_exec"
                << "SUM(W.Mont_cours) AS Mont_cours" << "SUM(W.Mont_total) AS Mont_total";
-    if (activity)
+    if (activity) {
         for (const QString& s : sums) select << "SUM(W." + s + ") AS " + s;
+        select << QStringLiteral("MIN(W.ORDRE) AS ORDRE");
+    }
     Bound inner{QStringLiteral("SELECT %1 FROM Tmp_rap1 W WHERE W.CLE_SESSION = ? GROUP BY W.%2%3")
                     .arg(select.join(", "), keyColumn, activity ? ", W.CODE_ACT" : ""),
                 {c.runKey}};
@@ -248,10 +259,12 @@ FillResult byTechnician(const FillContext& c)
     for (const Bound& key : {Bound{QStringLiteral("R.RESP_EX"), {}}, all}) {
         // The state tests are bound: the sums come first among the values, so they are built first.
         Bound sql{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, RESP_EX, CODE_ACT, CODE_INT, TRAITEMENT, GROUPE, "
-                                 "SUP_FACT, MONT_FACT, SUP_EXEC, MONT_EXEC, SUP_TOTAL, MONT_TOTAL, MONT_PART) SELECT ?, "),
+                                 "ORDRE, SUP_FACT, MONT_FACT, SUP_EXEC, MONT_EXEC, SUP_TOTAL, MONT_TOTAL, MONT_PART) "
+                                 "SELECT ?, "),
                   {c.runKey}};
         sql += key;
-        sql += QStringLiteral(", T.CODE_ACT, MIN(T.CODE_INT), MIN(D.TRAITEMENT), MIN(D.GROUPE), ");
+        sql += QStringLiteral(", T.CODE_ACT, MIN(T.CODE_INT), MIN(D.TRAITEMENT), MIN(D.GROUPE), %1, ")
+                   .arg(madeAt(0, "T.ID", key.values.isEmpty()));
         const QString worked = QStringLiteral("T.ETAT IN (\"PE\", \"PF\")");
         sql += bound(QStringLiteral("%1, %2, %3, %4, %5, %6, %6 ")
                          .arg(sumIf("T.ETAT = \"PF\"", "T.SUPERFICIE"), sumIf("T.ETAT = \"PF\"", amount),
@@ -275,12 +288,14 @@ FillResult byTechnician(const FillContext& c)
         Pass p = activityPass("RESP_EX", key, "D.CODE_ACT", "T.CODE_INT", prescribed);
         const QString a = sumIf(sp + " > 0", sp + " * X.TAUX_AR");
         addSums(p, {"SUP_PROG", "MONT_PROG", "MONT_PART"}, {sumIf(sp + " > 0", sp), a, a});
+        addSums(p, {"ORDRE"}, {madeAt(1, "T.ID", key.values.isEmpty())});
         run(c, p);
     }
     FillResult result;
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");
-    result.rows = merged(c, "RESP_EX", "G.RESP_EX, G.CODE_ACT", true, AllTechnicians);
+    // Printed in the order the rows were made, as the lines met them.
+    result.rows = merged(c, "RESP_EX", "G.ORDRE", true, QString());
     return result;
 }
 

@@ -175,7 +175,7 @@ const TableEntry entries[] = {
     {"Tmp_rap1", "ID",
      "CLE_SESSION:T36 Passe:T10 MUNICIPAL RESP_EX CODE_ACT:T4 TRAITEMENT CODE_INT:T3 GROUPE:T2 No_act:T4 Nom_prod "
      "SUP_FACT:R MONT_FACT:R SUP_EXEC:R MONT_EXEC:R SUP_COURS:R MONT_COURS:R SUP_PROG:R MONT_PROG:R SUP_TOTAL:R "
-     "MONT_TOTAL:R MONT_PART:R Mont_budg:R Mont_f_{1-15}:R No_fact{1-15}:T10",
+     "MONT_TOTAL:R MONT_PART:R Mont_budg:R Mont_f_{1-15}:R No_fact{1-15}:T10 ORDRE:R",
      "I:CLE_SESSION", false},
     {"Tmp_rap2", "ID",
      "CLE_SESSION:T36 Passe:T10 Nom_prod No_prop Unite_c Rang Lot Nom_munic MUNICIPAL Tenure Etat ID_PROP "

@@ -186,6 +186,12 @@ TEST_P(CatalogueTest, ParcelHistoryOfThisRunsSelection)
     EXPECT_EQ(text(a, 0, "Taux"), "200");
     EXPECT_EQ(text(a, 0, "Montant"), "600");
     EXPECT_EQ(text(a, 0, "Code_trav"), "");
+    // The rate prints as a whole number rounded as everywhere else: a half goes to the even side.
+    const std::pair<double, const char*> halves[] = {{12.5, "12"}, {13.5, "14"}, {0.5, "0"}, {12.51, "13"}};
+    for (const auto& [rate, shown] : halves) {
+        execSql(db, "UPDATE Banque_h SET TAUX = :t", {{"t", rate}});
+        EXPECT_EQ(text(prepare(request), 0, "Taux"), shown) << rate;
+    }
 }
 
 TEST_P(CatalogueTest, PlantsOfTwentyOneSpeciesHeadEachPassWithItsOwn)
