@@ -68,6 +68,7 @@ QString AdministrativeTransfer::doneMessage(const QStringList& renamedIndexes) c
         message += QStringLiteral("\n\nLes fichiers d'index qui ne correspondaient plus aux tables ont été renommés : %1")
                        .arg(names.join(QStringLiteral(", ")));
     }
+    if (!alterations_.isEmpty()) message += QStringLiteral("\n\n") + alterations_;
     return message;
 }
 
@@ -243,5 +244,6 @@ bool AdministrativeTransfer::run(const TransferSelection& s, const TransferCrite
         error_ = files.error();
         return false;
     }
+    alterations_ = files.alterationNotice();
     return true;
 }

@@ -33,7 +33,8 @@ public:
     bool run(const TransferSelection& selection, const TransferCriteria& criteria, QStringList* renamedIndexes = nullptr,
              DbfFileSet::FileOps* ops = nullptr);
     QString error() const { return error_; }
-    // "Transfert terminé, vos fichiers sont dans " + folder, and the renamed index files.
+    // "Transfert terminé, vos fichiers sont dans " + folder, the renamed index files, and the texts
+    // the last run cut to their field or wrote with "?" for characters outside Windows-1252.
     QString doneMessage(const QStringList& renamedIndexes) const;
 
     // The report date code: two-digit year and month of the execution date, then the report number
@@ -43,4 +44,5 @@ public:
 private:
     QSqlDatabase main_, validation_;
     QString folder_, error_;
+    QString alterations_;  // the last run's texts cut or replaced, told by doneMessage
 };

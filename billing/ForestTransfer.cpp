@@ -269,6 +269,7 @@ bool ForestTransfer::run(const TransferSelection& selection, QStringList* rename
         error_ = files.error();
         return false;
     }
+    alterations_ = files.alterationNotice();
     return true;
 }
 
@@ -278,6 +279,7 @@ QString ForestTransfer::doneMessage(const QStringList& renamedIndexes) const
     if (!renamedIndexes.isEmpty())
         message += QStringLiteral("\nFichiers d'index renommés (ils décrivaient les anciens enregistrements) : ") +
                    renamedIndexes.join(QStringLiteral(", "));
+    if (!alterations_.isEmpty()) message += QStringLiteral("\n\n") + alterations_;
     return message;
 }
 

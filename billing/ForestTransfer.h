@@ -61,6 +61,7 @@ private:
 
     QSqlDatabase main_, validation_;
     QString folder_, error_;
+    QString alterations_;  // the last run's texts cut or replaced, told by doneMessage
     ColumnKindFn columnKind_;
     QVector<DictionaryRow> dictionary_;
     QStringList memo_;

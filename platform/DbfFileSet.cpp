@@ -6,6 +6,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include "platform/Formats.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -73,6 +75,53 @@ DbfTable* DbfFileSet::table(const QString& fileName) const
     return nullptr;
 }
 
+QString DbfFileSet::alterationNotice() const
+{
+    // Each distinct value once per file and field, with how many records carried it.
+    struct Named {
+        QString text;
+        int times = 0;
+    };
+    QVector<Named> cut, replaced;
+    int cutCount = 0, replacedCount = 0;
+    auto note = [](QVector<Named>& list, const QString& text) {
+        for (Named& n : list)
+            if (n.text == text) return void(++n.times);
+        list.append({text, 1});
+    };
+    for (const auto& t : tables_) {
+        const QString file = QFileInfo(t->path()).fileName();
+        for (const DbfTable::Alteration& a : t->alterations()) {
+            const QString text = QStringLiteral("%1 %2 « %3 » écrit « %4 »").arg(file, a.field, a.given, a.written);
+            if (a.cut) {
+                ++cutCount;
+                note(cut, text);
+            }
+            if (a.replaced) {
+                ++replacedCount;
+                note(replaced, text);
+            }
+        }
+    }
+    auto listed = [](const QVector<Named>& list) {
+        const int shown = 10;
+        QStringList parts;
+        for (int i = 0; i < list.size() && i < shown; ++i)
+            parts << (list[i].times > 1 ? QStringLiteral("%1 (%2 fois)").arg(list[i].text, QString::number(list[i].times))
+                                        : list[i].text);
+        if (list.size() > shown) parts << QStringLiteral("et %1 autre(s)").arg(list.size() - shown);
+        return parts.join(QStringLiteral(" ; "));
+    };
+    QStringList out;
+    if (cutCount > 0)
+        out << QStringLiteral("%1 valeur(s) coupée(s) à la largeur de leur champ : %2.")
+                   .arg(QString::number(cutCount), listed(cut));
+    if (replacedCount > 0)
+        out << QStringLiteral("%1 valeur(s) dont des caractères absents de Windows-1252 sont écrits « ? » : %2.")
+                   .arg(QString::number(replacedCount), listed(replaced));
+    return out.join(QLatin1Char('\n'));
+}
+
 // Puts every file of the staging folder's old files back in place of whatever the swap had put there.
 bool DbfFileSet::undoSwap(const QString& oldDir)
 {
@@ -116,6 +165,29 @@ bool DbfFileSet::settleInterrupted(QStringList* renamedIndexes)
     return true;
 }
 
+bool DbfFileSet::takeOldLock(QLockFile& lock)
+{
+    // Who holds the lock, and since when (the lock file is written when it is taken).
+    qint64 pid = 0;
+    QString host, application;
+    lock.getLockInfo(&pid, &host, &application);
+    const QString path = QDir(folder_).filePath(lockName());
+    const QDateTime since = QFileInfo(path).lastModified();
+    const QString holder = host.isEmpty() ? QStringLiteral("un poste inconnu") : QStringLiteral("le poste « %1 »").arg(host);
+    const QString told = QStringLiteral("Un autre poste transfère déjà des fichiers dans le dossier %1 : %2, depuis le "
+                                        "%3. Réessayez lorsqu'il aura terminé.")
+                             .arg(folder_, holder, Formats::dateTime(since));
+    if (!since.isValid() || since.secsTo(QDateTime::currentDateTime()) < OldLockMinutes * 60) return fail(told);
+    // A transfer takes minutes: a lock this old was left by a workstation stopped part-way.
+    const QString question =
+        told + QStringLiteral("\n\nCe verrou a plus d'une heure : le poste qui l'a posé s'est sans doute arrêté en "
+                              "cours de transfert. Supprimer le verrou et transférer maintenant ?");
+    if (Messages::ask(question) != Messages::Answer::Yes) return fail(told);
+    if (!lock.removeStaleLockFile() || !lock.tryLock(0))
+        return fail(QStringLiteral("Le verrou %1 ne peut pas être supprimé : %2").arg(Paths::native(path), told));
+    return true;
+}
+
 bool DbfFileSet::commit(const QDate& updated, QStringList* renamedIndexes)
 {
     error_.clear();
@@ -124,10 +196,9 @@ bool DbfFileSet::commit(const QDate& updated, QStringList* renamedIndexes)
     QLockFile lock(QDir(folder_).filePath(lockName()));
     lock.setStaleLockTime(0); // a slow transfer on another workstation is not stale
     if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            return fail(QStringLiteral("Un autre poste transfère déjà des fichiers dans le dossier %1. "
-                                       "Réessayez lorsqu'il aura terminé.").arg(folder_));
-        return fail(QStringLiteral("Le dossier %1 n'est pas accessible en écriture.").arg(folder_));
+        if (lock.error() != QLockFile::LockFailedError)
+            return fail(QStringLiteral("Le dossier %1 n'est pas accessible en écriture.").arg(folder_));
+        if (!takeOldLock(lock)) return false;
     }
     if (!settleInterrupted(renamedIndexes)) return false;
 

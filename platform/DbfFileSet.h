@@ -4,7 +4,9 @@
 //
 // The caller opens every table and builds every record first (a missing file or field, a value
 // that does not convert, stops before anything is written). commit() then
-//   1. takes the folder's lock file (another workstation transferring gets a French message);
+//   1. takes the folder's lock file (another workstation transferring gets a French message naming
+//      it and the time it took the lock; a lock older than OldLockMinutes, left by a workstation
+//      stopped part-way, may be removed after the user's confirmation);
 //   2. settles a staging folder left by a crash: a swap that had finished is completed, any other
 //      is undone, so the folder holds one whole set again;
 //   3. writes the new files in the staging folder inside the folder;
@@ -22,6 +24,8 @@
 
 #include "platform/DbfTable.h"
 
+class QLockFile;
+
 class DbfFileSet {
 public:
     explicit DbfFileSet(const QString& folder);
@@ -31,6 +35,10 @@ public:
     // nullptr with a French message in error().
     DbfTable* add(const QString& fileName);
     DbfTable* table(const QString& fileName) const; // added before, else nullptr
+
+    // The texts of every table written otherwise than given (cut to their field, characters
+    // outside Windows-1252 written "?"), counted and named, for the closing message; "" when none.
+    QString alterationNotice() const;
     QString error() const { return error_; }
 
     // The file operations, replaceable so that a failure can be provoked at any step.
@@ -50,8 +58,10 @@ public:
 
     static QString stagingName();  // the staging folder's name inside the folder
     static QString lockName();     // the lock file's name inside the folder
+    static constexpr int OldLockMinutes = 60;
 
 private:
+    bool takeOldLock(QLockFile& lock);
     bool fail(const QString& message);
     bool undoSwap(const QString& oldDir);
     bool finishSwap(const QString& oldDir, QStringList* renamedIndexes);

@@ -121,8 +121,14 @@ bool DbfTable::set(int index, const QVariant& value)
             bool isDate = false;
             const QDate date = (value.type() == QVariant::Date || value.type() == QVariant::DateTime)
                                    ? dateOf(value, &isDate) : QDate();
-            bytes = ansi()->fromUnicode(isDate ? date.toString(QStringLiteral("yyyy-MM-dd")) : value.toString())
-                        .left(f.width);
+            const QString text = isDate ? date.toString(QStringLiteral("yyyy-MM-dd")) : value.toString();
+            const QByteArray encoded = ansi()->fromUnicode(text);
+            bytes = encoded.left(f.width);
+            Alteration a{f.name, text, QString(), encoded.mid(f.width).trimmed().size() > 0, !ansi()->canEncode(text)};
+            if (a.cut || a.replaced) {
+                a.written = ansi()->toUnicode(bytes).trimmed();
+                alterations_.append(a);
+            }
         }
         break;
     case 'N':

@@ -5,7 +5,8 @@
 //
 // A value is converted when it is set, so that the caller learns at once which field and value
 // cannot be written:
-//   C  texts in Windows-1252 cut to the width; a date as "yyyy-mm-dd", a number with "."
+//   C  texts in Windows-1252 cut to the width; a date as "yyyy-mm-dd", a number with "."; a text
+//      cut or holding characters Windows-1252 lacks (written "?") is kept in alterations()
 //   N,F numbers rounded half to even to the field's decimals, "." as decimal point; a number too
 //       wide for the field is refused
 //   D  dates as yyyyMMdd (from a date or a "yyyy-mm-dd" text)
@@ -39,7 +40,22 @@ public:
     // A new blank record, the one that set() fills.
     void append();
     int recordCount() const { return records_.size(); }
-    void clearRecords() { records_.clear(); }
+    void clearRecords()
+    {
+        records_.clear();
+        alterations_.clear();
+    }
+
+    // A text written otherwise than given: cut to the field's width (blanks aside) and/or with
+    // characters outside Windows-1252 written "?".
+    struct Alteration {
+        QString field;
+        QString given;
+        QString written;
+        bool cut = false;
+        bool replaced = false;
+    };
+    const QVector<Alteration>& alterations() const { return alterations_; }
 
     // Converts the value into the current record's field; false with a French message naming the
     // file, the field and the value (an unknown field, a value that does not convert or fit).
@@ -58,4 +74,5 @@ private:
     QVector<int> offsets_; // of each field within a record (the deletion flag is at 0)
     int recordLength_ = 0;
     QVector<QByteArray> records_;
+    QVector<Alteration> alterations_;
 };

@@ -152,6 +152,38 @@ TEST(AdministrativeTransfer, EdgeCasesOfTheRecords)
     }
 }
 
+// A text longer than its field, or holding characters Windows-1252 lacks, is written as the file
+// can hold it, and the closing message counts and names each one.
+TEST(AdministrativeTransfer, TextsCutOrReplacedAreTold)
+{
+    if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
+    TransferWorld w;
+    w.onMain("UPDATE Inf_prop SET FEUILLET = 'ABCDEFGHIJKLMNOPQRSTUVWXY'; UPDATE Inf_pres SET TYPE_ECOL = 'MS2Ł'");
+    AdministrativeTransfer t(w.main(), w.validation(), w.folder());
+    ASSERT_TRUE(t.run(w.invoice(), w.criteria)) << t.error().toStdString();
+    const auto presc = readBack(w.folder() + "/Presc.DBF");
+    const auto traitex = readBack(w.folder() + "/Traitex.DBF");
+    ASSERT_EQ(presc.size(), 1);
+    ASSERT_EQ(traitex.size(), 1);
+    EXPECT_EQ(presc[0]["FEUILLET"], "ABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(traitex[0]["FEUILLET"], "ABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(presc[0]["TYPE_ECO"], "MS2?");
+    const QString message = t.doneMessage({});
+    EXPECT_TRUE(message.startsWith("Transfert terminé, vos fichiers sont dans ")) << message;
+    for (const QString& part :
+         {QString("2 valeur(s) coupée(s) à la largeur de leur champ : "),
+          QString("FEUILLET « ABCDEFGHIJKLMNOPQRSTUVWXY » écrit « ABCDEFGHIJKLMNOPQRS »"),
+          QString("1 valeur(s) dont des caractères absents de Windows-1252 sont écrits « ? » : "),
+          QString("TYPE_ECO « MS2Ł » écrit « MS2? »")})
+        EXPECT_TRUE(message.contains(part)) << part << "\n" << message;
+
+    // A transfer that alters nothing says nothing of it.
+    TransferWorld clean;
+    AdministrativeTransfer plain(clean.main(), clean.validation(), clean.folder());
+    ASSERT_TRUE(plain.run(clean.invoice(), clean.criteria));
+    EXPECT_FALSE(plain.doneMessage({}).contains("valeur(s)"));
+}
+
 TEST(AdministrativeTransfer, ReportDateCode)
 {
     EXPECT_EQ(AdministrativeTransfer::reportDateCode(QDate(2023, 6, 13), "2"), "23062");

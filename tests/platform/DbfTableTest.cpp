@@ -14,6 +14,7 @@
 #include "platform/DbfFileSet.h"
 #include "platform/DbfReader.h"
 #include "platform/DbfTable.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -287,6 +288,43 @@ TEST(DbfFileSet, AHeldLockWritesNothing)
     EXPECT_EQ(f.sums(), withLock);
     other.unlock();
     EXPECT_EQ(f.sums(), before);
+}
+
+// A lock left by another computer names its workstation and the time it was taken. A recent one
+// only refuses; one older than an hour is offered for removal, and the transfer then goes ahead.
+TEST(DbfFileSet, ALockOfAnotherWorkstationIsNamedAndAnOldOneMayBeRemoved)
+{
+    struct Case {
+        const char* name;
+        int ageMinutes;
+        Messages::Answer answer;
+        bool asked, written;
+    } cases[] = {{"recent", 5, Messages::Answer::Yes, false, false},
+                 {"three days, kept", 3 * 24 * 60, Messages::Answer::No, true, false},
+                 {"three days, removed", 3 * 24 * 60, Messages::Answer::Yes, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFolder f;
+        const QString lock = f.path(DbfFileSet::lockName());
+        writeFile(lock, "4242\nDUZEZEVA2018\nposte-compta\n");
+        const QDateTime since = QDateTime::currentDateTime().addSecs(-60 * c.ageMinutes);
+        {
+            QFile file(lock);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(since, QFileDevice::FileModificationTime));
+        }
+        Messages::Recorder said;
+        said.answers = {c.answer};
+        auto set = f.filled();
+        EXPECT_EQ(set->commit(QDate::currentDate()), c.written);
+        EXPECT_EQ(said.asked.size(), c.asked ? 1 : 0);
+        const QString told = c.written ? said.asked.value(0) : set->error();
+        EXPECT_TRUE(told.startsWith("Un autre poste transfère déjà")) << told.toStdString();
+        EXPECT_TRUE(told.contains("le poste « poste-compta », depuis le ")) << told.toStdString();
+        EXPECT_TRUE(told.contains(since.toString("yyyy-MM-dd hh:mm"))) << told.toStdString();
+        EXPECT_EQ(QFile::exists(lock), !c.written);
+        EXPECT_EQ(readFile(f.path("Presc.DBF")).contains("NOUVEAU"), c.written);
+    }
 }
 
 TEST(DbfFileSet, AStagingFolderLeftByACrashIsSettledAtTheNextTransfer)
