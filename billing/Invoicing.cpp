@@ -149,7 +149,7 @@ Decimal Invoicing::total(const Dataset& list) const
     return sum.roundedHalfEven(2);
 }
 
-QString Invoicing::totalText(const Decimal& total) { return total.toString(2) + QStringLiteral(" $"); }
+QString Invoicing::totalText(const Decimal& total) { return Formats::currency(total.toDouble()); }
 
 QVector<Invoicing::Line> Invoicing::lines(const Dataset& list) const
 {
@@ -269,10 +269,13 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
         Messages::show(r.text);
         return result;
     }
-    if (given != number)
+    const QString what = invoice ? QStringLiteral("la facture") : QStringLiteral("l'envoi");
+    if (given.mid(4) != number.mid(4)) // the counter moved since the proposal
         Messages::show(QStringLiteral("Le numéro %1 a été donné entre-temps par un autre poste : %2 a reçu le "
-                                      "numéro %3.")
-                           .arg(number, invoice ? QStringLiteral("la facture") : QStringLiteral("l'envoi"), given));
+                                      "numéro %3.").arg(number, what, given));
+    else if (given != number) // only the year: the number follows the date
+        Messages::show(QStringLiteral("Le numéro suit l'année de la date %1 : %2 a reçu le numéro %3.")
+                           .arg(Formats::date(date), what, given));
     result.committed = true;
     result.number = given;
     result.stamped = stamped;

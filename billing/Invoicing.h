@@ -48,7 +48,7 @@ public:
     // both rates. Summed exactly from the values' decimal texts and rounded half to even to cents
     // once; a line with a missing value adds nothing.
     Decimal total(const Dataset& list) const;
-    static QString totalText(const Decimal& total); // "351.46 $"
+    static QString totalText(const Decimal& total); // the program-wide money format, "19 541 741.65 $"
     QVector<Line> lines(const Dataset& list) const;
 
     // The agency click: today's date, the number proposed for the current agency row (the first

@@ -142,6 +142,9 @@ void TF_facturation::build()
     Edit_total = new QLineEdit(QStringLiteral("0"), top);
     Edit_total->setReadOnly(true);
     Edit_total->setStyleSheet(QStringLiteral("color: red;"));
+    Edit_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Room for the total of any agency, up to hundreds of millions.
+    Edit_total->setMinimumWidth(Edit_total->fontMetrics().horizontalAdvance(Formats::currency(999999999.99)) + 16);
     Label_numero = new QLabel(QStringLiteral("# de la facture"), top);
     boxes->addWidget(new QLabel(QStringLiteral("Date "), top), 0, 0);
     boxes->addWidget(Edit_date, 0, 1);
@@ -212,6 +215,7 @@ void TF_facturation::build()
     connect(wwDBGrid2, &QTableView::clicked, this, &TF_facturation::wwDBGrid2MouseUp);
     connect(Choix_facturer, &QRadioButton::clicked, this, &TF_facturation::Choix_selectClick);
     connect(Choix_exclure, &QRadioButton::clicked, this, &TF_facturation::Choix_selectClick);
+    connect(Edit_date, &QLineEdit::textEdited, this, &TF_facturation::Edit_dateChange);
     connect(Button3, &QPushButton::clicked, this, &TF_facturation::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TF_facturation::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TF_facturation::Button2Click);
@@ -346,6 +350,21 @@ void TF_facturation::wwDBGrid2MouseUp()
     std::sort(rows.begin(), rows.end());
     if (!rows.isEmpty()) filters_.agency = agencies->valueAt(rows.last().row(), agencies->fieldIndex(QStringLiteral("CODE"))).toString();
     RefreshSql();
+}
+
+void TF_facturation::Edit_dateChange()
+{
+    // The proposed number carries the year of the date: it follows the date as it is typed, until
+    // the user types a number of his own.
+    Dataset* agencies = DataModule1 ? DataModule1->wwAgence : nullptr;
+    if (!agencies || agencies->isEmpty() || proposed_.isEmpty() || Edit_numero->text() != proposed_) return;
+    if (!Formats::toDate(Edit_date->text()).isValid()) return;
+    guarded([&] {
+        const QString next = invoicing_->proposal(agencies->field(QStringLiteral("ID")).asInteger(), Edit_date->text(), nullptr);
+        if (next.isEmpty()) return;
+        proposed_ = next;
+        Edit_numero->setText(next);
+    });
 }
 
 QVector<Invoicing::Line> TF_facturation::selectedLines() const

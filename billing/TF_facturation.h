@@ -33,6 +33,7 @@ public:
     void wwDBGrid1MouseUp();  // works codes
     void wwDBGrid2MouseUp();  // agency
     void Choix_selectClick(); // include / exclude the works codes
+    void Edit_dateChange();   // the date typed: the proposed number follows its year
     void Button3Click();      // "Facturer" / "Inclure dans l'envoi"
     void Button1Click();      // "Retardé"
     void Button2Click();      // "Bénéficiaire"

@@ -122,6 +122,23 @@ TEST_P(InvoicingTest, TypedNumberIsKeptAndYearFollowsTheDate)
     ASSERT_TRUE(commitAll(inv, "2024-01-05", "2024079999").committed);
     EXPECT_EQ(world->lineValue(a, "NO_FACT").toString(), "2024079999");
     EXPECT_EQ(world->value("SELECT NO_FACTURE FROM agence").toInt(), 13);
+
+    // The proposal made for another year's date: the number follows the date, and no other
+    // workstation is blamed.
+    const qlonglong b = world->executed({"0101230000001", "2"});
+    Invoicing::CommitInput in;
+    in.agencyId = agency;
+    in.dateText = "2025-11-30";
+    in.numberText = in.proposedNumber = "2026070013";
+    in.lines = listed(inv);
+    said.shown.clear();
+    const auto r = inv.commit(in);
+    ASSERT_TRUE(r.committed);
+    EXPECT_EQ(r.number, "2025070013");
+    EXPECT_EQ(world->lineValue(b, "NO_FACT").toString(), "2025070013");
+    ASSERT_EQ(said.shown.size(), 1);
+    EXPECT_FALSE(said.shown[0].contains("autre poste")) << said.shown[0];
+    EXPECT_TRUE(said.shown[0].contains("2025070013")) << said.shown[0];
 }
 
 TEST_P(InvoicingTest, FiltersNarrowTheList)
@@ -282,6 +299,7 @@ TEST_P(InvoicingTest, TwoWorkstationsNeverShareANumber)
         EXPECT_EQ(r.stamped, 2);
         ASSERT_EQ(said.shown.size(), 1);
         EXPECT_TRUE(said.shown[0].contains("2023070013")) << said.shown[0];
+        EXPECT_TRUE(said.shown[0].contains("autre poste")) << said.shown[0];
         EXPECT_EQ(a.proposal(agency, "2023-03-10", nullptr), "2023070014");
     }
     QSqlDatabase::removeDatabase(name);
