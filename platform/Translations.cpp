@@ -1,10 +1,37 @@
 #include "platform/Translations.h"
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace Translations {
+
+namespace {
+
+class FrenchCalendars : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto* calendar = qobject_cast<QCalendarWidget*>(watched))
+                if (!calendar->testAttribute(Qt::WA_SetLocale)) calendar->setLocale(QLocale(QLocale::French, QLocale::Canada));
+        return false;
+    }
+};
+
+} // namespace
+
+void installFrenchCalendars()
+{
+    static FrenchCalendars* filter = nullptr;
+    if (filter || !QCoreApplication::instance()) return;
+    filter = new FrenchCalendars(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
 
 QTranslator* installQtFrench(QString* error)
 {

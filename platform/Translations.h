@@ -12,4 +12,9 @@ namespace Translations {
 // missing: the program then goes on with Qt's English texts.
 QTranslator* installQtFrench(QString* error = nullptr);
 
+// Every calendar of the program (a date picker's drop-down, a calendar on a window) names its
+// months and days in French. The program's numbers keep their own formats: only the calendars take
+// the French locale, as each is polished.
+void installFrenchCalendars();
+
 } // namespace Translations

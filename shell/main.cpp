@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     // Qt's own dialogs and buttons speak the program's language.
     QString translationError;
     if (!Translations::installQtFrench(&translationError)) qWarning("%s", qUtf8Printable(translationError));
+    Translations::installFrenchCalendars();
     TDataModule1::confirmNewMainDatabase = [](const QString& question) {
         // Enter or Escape creates nothing.
         return QMessageBox::question(nullptr, QApplication::applicationName(), question,

@@ -1,5 +1,6 @@
 // The invoicing and year-closing windows over a data module: what the user's clicks do.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "BillingWorld.h"
@@ -17,6 +19,7 @@
 #include "billing/TFiche_ferm.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
+#include "platform/Translations.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -87,6 +90,53 @@ TEST_F(BillingWindows, AgencyClickListsItsLinesAndCommitShowsTheNextNumber)
     EXPECT_TRUE(DataModule1->Taux->active());
 }
 
+// The proposed number carries the date's year: typing a date of another year changes it, and the
+// commit then gives that number without blaming another workstation. A number typed by the user
+// no longer follows.
+TEST_F(BillingWindows, ProposedNumberFollowsTheTypedDate)
+{
+    Messages::Recorder said;
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "F");
+    F_facturation->wwDBGrid2->selectRow(0);
+    F_facturation->wwDBGrid2MouseUp();
+    auto type = [](QLineEdit* box, const QString& text) {
+        box->selectAll();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+        }
+    };
+    type(F_facturation->Edit_date, "2025-11-3"); // not a date yet: the proposal stays
+    EXPECT_EQ(F_facturation->Edit_numero->text(), QString::number(QDate::currentDate().year()) + "070012");
+    type(F_facturation->Edit_date, "2025-11-30");
+    EXPECT_EQ(F_facturation->Edit_numero->text(), "2025070012");
+    F_facturation->Button3Click();
+    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2025070012'"), 2);
+    EXPECT_EQ(F_facturation->Edit_numero->text(), "2025070013");
+
+    type(F_facturation->Edit_numero, "2025079999");
+    type(F_facturation->Edit_date, "2026-01-02");
+    EXPECT_EQ(F_facturation->Edit_numero->text(), "2025079999");
+}
+
+// The total box holds a large total whole, in the program-wide money format.
+TEST_F(BillingWindows, TotalBoxShowsLargeTotalsWhole)
+{
+    world->executed({"0101230000001", "3", "ECL", 1000.0, 19000.0, 191.2, 0.0, 0.0});
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "F");
+    F_facturation->resize(1000, 600);
+    F_facturation->wwDBGrid2->selectRow(0);
+    F_facturation->wwDBGrid2MouseUp();
+    QApplication::processEvents();
+    const QString total = F_facturation->Edit_total->text();
+    EXPECT_EQ(total, "19 191 550.46 $");
+    EXPECT_GE(F_facturation->Edit_total->contentsRect().width(),
+              F_facturation->Edit_total->fontMetrics().horizontalAdvance(total));
+}
+
 TEST_F(BillingWindows, DispatchModeLeavesThePayeeAlone)
 {
     F_facturation = new TF_facturation;
@@ -131,4 +181,24 @@ TEST_F(BillingWindows, YearClosingWindowClosesTheChosenYear)
     window.SpeedButton1Click();
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_h WHERE ETAT = '22'"), 1);
     EXPECT_FALSE(DataModule1->wwAgence->active());
+}
+
+// The calendar names its months and days in French, as every date picker of the program.
+TEST_F(BillingWindows, YearClosingCalendarIsInFrench)
+{
+    Translations::installFrenchCalendars();
+    TFiche_ferm window;
+    window.Calendar->setSelectedDate(QDate(2026, 12, 1));
+    window.show();
+    QApplication::processEvents();
+    auto* month = window.Calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+    ASSERT_TRUE(month);
+    EXPECT_EQ(month->text(), "décembre");
+    const QAbstractItemModel* days = window.Calendar->findChild<QTableView*>("qt_calendar_calendarview")->model();
+    QStringList header; // the first row names the days
+    for (int c = 0; c < days->columnCount(); ++c) header << days->index(0, c).data().toString();
+    EXPECT_TRUE(header.join(" ").contains("lun")) << header.join(" ").toStdString();
+    EXPECT_FALSE(header.join(" ").contains("Mon")) << header.join(" ").toStdString();
+    // The program's own numbers keep their format.
+    EXPECT_EQ(QLocale().toString(1.5), "1.5");
 }
