@@ -10,6 +10,7 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/Rounding.h"
+#include "platform/TextTests.h"
 #include "sheets/ProvincialReferences.h"
 #include "shell/AgencyOfLot.h"
 
@@ -65,7 +66,6 @@ QDate dateOrZero(const QVariant& v)
 }
 
 const QString PlantTypes = QStringLiteral("RC/RN/RS/NS/NT/");
-bool occursIn(const QString& text, const QString& in) { return !text.isEmpty() && in.contains(text); }
 bool emptyOrZero(const QString& text) { return text.isEmpty() || text == QLatin1String("0"); }
 
 class Run {
@@ -83,7 +83,10 @@ public:
 
 private:
     QString t(const char* column) const { return lines_.text(row_, QLatin1String(column)); }
-    void reject(const QString& message) { out_->append({row_ + 1, t("No_presc"), message, t("Nom_prod")}); }
+    void reject(const QString& message)
+    {
+        out_->append({row_ + 1, t("No_presc"), message, t("Nom_prod"), prescribedWork_});
+    }
     const Rows& lots(const QString& lotText);
     const Rows& prescribed(const QString& noPresc);
     const Rows& requested(const QString& noPresc);
@@ -102,6 +105,7 @@ private:
     const TransferLines& lines_;
     qlonglong year_ = -1;
     int row_ = 0;
+    QString prescribedWork_; // set while the prescribed lines are checked
     QVector<Rejection>* out_ = nullptr;
     QHash<QString, Rows> lotCache_, prescribedCache_, requestedCache_, reportedCache_;
     QHash<QString, bool> producers_;
@@ -247,7 +251,7 @@ void Run::plantChecks(const QString& lineActivity, const TransferReferences::Act
 {
     const QString noPresc = t("No_presc");
     for (const QSqlRecord& r : requested(noPresc))
-        if (!str(r, "Essence").isEmpty() && !occursIn(str(r, "Type_plant"), PlantTypes))
+        if (!str(r, "Essence").isEmpty() && !TextTests::isPieceOf(str(r, "Type_plant"), PlantTypes))
             reject(QStringLiteral("Type de plant <> RC/RN/RS/NS/NT/"));
     if (s_.modeEnvoi) return;
     qlonglong counted = 0;
@@ -262,7 +266,7 @@ void Run::plantChecks(const QString& lineActivity, const TransferReferences::Act
             if (!refs_.species.contains(TransferReferences::key(essence)))
                 reject(QStringLiteral("Essence %1 invalide").arg(essence));
             if (stock->essence != essence) reject(QStringLiteral("Essence incorrecte"));
-            if (!occursIn(type, PlantTypes)) reject(QStringLiteral("Type de plant <> RC/RN/RS/NS/NT/"));
+            if (!TextTests::isPieceOf(type, PlantTypes)) reject(QStringLiteral("Type de plant <> RC/RN/RS/NS/NT/"));
             if (stock->type != type) reject(QStringLiteral("Type de plant incorrect"));
         }
         if (code.trimmed().isEmpty()) reject(QStringLiteral("Code de travail inexistant dans le reboisement"));
@@ -319,7 +323,7 @@ void Run::line(int row, QVector<Rejection>& out)
         reject(QStringLiteral("Programme invalide"));
     if (!c_.skipEcoRegions && !refs_.ecoRegionSeq.contains(TransferReferences::key(t("Reg_ecol"))))
         reject(QStringLiteral("Sous région écologique invalide"));
-    if (!c_.skipExecutants && !QStringLiteral("PCEA").contains(t("Executant").left(1)))
+    if (!c_.skipExecutants && !TextTests::isPieceOf(t("Executant").left(1), QStringLiteral("PCEA")))
         reject(QStringLiteral("Executant invalide"));
     if (invoice && t("Date_exc").isEmpty()) reject(QStringLiteral("Rapport d'exécution sans date"));
 
@@ -347,9 +351,11 @@ void Run::line(int row, QVector<Rejection>& out)
     for (const QSqlRecord& r : prescribed(noPresc)) {
         const QString work = refs_.activityOfWork.value(TransferReferences::key(str(r, "Code_int")), QString());
         if (!refs_.activityOfWork.contains(TransferReferences::key(str(r, "Code_int")))) continue;
+        prescribedWork_ = str(r, "Code_int");
         landClass(work, r.value(QStringLiteral("Classe_t")), QStringLiteral("Classe de terrain prescrit vide"),
                   QStringLiteral("Classe de terrain prescrit invalide"),
                   QStringLiteral("Classe de terrain prescrit incompatible avec un "));
+        prescribedWork_.clear();
     }
     plantChecks(found ? found->code : QString(), found);
 }

@@ -27,6 +27,7 @@ struct Rejection {
     QString noPresc;
     QString message;
     QString nomProd;
+    QString prescribedWork;  // the prescribed line's CODE_INT, for the rejections that name one
 };
 
 struct AdministrativeValidationResult {

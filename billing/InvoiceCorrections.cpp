@@ -149,22 +149,40 @@ bool InvoiceCorrections::correctDate(const QSqlDatabase& sigga, const QString& r
 }
 
 bool InvoiceCorrections::changeLandClass(bool modeEnvoi, const QString& loadedNumber, const QString& rejection,
-                                         const CurrentLine& line, const QString& landClass) const
+                                         const QString& prescribedWork, const CurrentLine& line,
+                                         const QString& landClass) const
 {
     if (!rejection.contains(QStringLiteral("Classe de t"))) {
         Messages::show(QStringLiteral("Erreur non compatible avec un changement de classe de terrain"));
         return false;
     }
+    // The prescribed-line rejections are about a line of Banque_t, even for an invoice.
+    const bool prescribed = rejection.contains(QStringLiteral("prescrit"));
+    const QString work = prescribed && !prescribedWork.isEmpty() ? prescribedWork : line.codeInt;
+    int changed = 0;
     inTransaction(db_, [&] {
-        if (modeEnvoi)
-            execSql(db_, QStringLiteral("UPDATE Banque_t SET CLASSE_T = :c WHERE NO_PRESC = :p AND CODE_INT = :i AND "
-                                        "NO_PRESC IN (SELECT NO_PRESC FROM Inf_pres WHERE NO_ENVOI = :n)"),
-                    {{"c", landClass}, {"p", line.noPresc}, {"i", line.codeInt}, {"n", loadedNumber}});
+        if (prescribed && !modeEnvoi) // the current line is of the loaded invoice: its prescription is
+            changed = execSql(db_, QStringLiteral("UPDATE Banque_t SET CLASSE_T = :c WHERE NO_PRESC = :p AND CODE_INT = :i"),
+                              {{"c", landClass}, {"p", line.noPresc}, {"i", work}});
+        else if (modeEnvoi)
+            changed = execSql(db_, QStringLiteral("UPDATE Banque_t SET CLASSE_T = :c WHERE NO_PRESC = :p AND CODE_INT = :i "
+                                                  "AND NO_PRESC IN (SELECT NO_PRESC FROM Inf_pres WHERE NO_ENVOI = :n)"),
+                              {{"c", landClass}, {"p", line.noPresc}, {"i", work}, {"n", loadedNumber}});
         else
-            execSql(db_, QStringLiteral("UPDATE Banque_f SET CLASSE_T = :c WHERE NO_PRESC = :p AND NO_RAP = :r AND "
-                                        "CODE_ACT = :a AND NO_FACT = :n"),
-                    {{"c", landClass}, {"p", line.noPresc}, {"r", line.noRap}, {"a", line.codeAct}, {"n", loadedNumber}});
+            changed = execSql(db_, QStringLiteral("UPDATE Banque_f SET CLASSE_T = :c WHERE NO_PRESC = :p AND NO_RAP = :r AND "
+                                                  "CODE_ACT = :a AND NO_FACT = :n"),
+                              {{"c", landClass}, {"p", line.noPresc}, {"r", line.noRap}, {"a", line.codeAct},
+                               {"n", loadedNumber}});
     });
+    if (changed == 0) {
+        Messages::show(prescribed || modeEnvoi
+                           ? QStringLiteral("Aucune ligne prescrite de la prescription %1 (travail %2) n'a été trouvée : "
+                                            "la classe de terrain n'a pas été changée.").arg(line.noPresc, work)
+                           : QStringLiteral("Aucune ligne courante de la facture %1 ne correspond à la prescription %2, "
+                                            "rapport %3, activité %4 : la classe de terrain n'a pas été changée.")
+                                 .arg(loadedNumber, line.noPresc, line.noRap, line.codeAct));
+        return false;
+    }
     return true;
 }
 

@@ -28,7 +28,8 @@ public:
 
     // "Transfert vers banque_f": the loaded invoice's history lines come back as current invoiced
     // lines under a new number of the agency's "AR" row (dated today); the invoice row follows
-    // and the code's counter advances. agencyCode empty (nullopt) is the Cancel of the agency box.
+    // and the code's counter advances. Without an agency code (nullopt) nothing is done; the
+    // window asks its confirmation first and gives "01" when its agency box is cancelled.
     struct HistoryReturn {
         std::optional<QString> agencyCode;
         qlonglong factureId = 0;          // the loaded invoice's Facture row
@@ -44,9 +45,11 @@ public:
     bool correctDate(const QSqlDatabase& sigga, const QString& rejection, const CurrentLine& line) const;
 
     // The land-class button: the class of the current line of the loaded invoice (the prescribed
-    // lines of the loaded dispatch's prescription), the typed class written as typed.
+    // lines of the loaded dispatch's prescription), the typed class written as typed. A rejection
+    // that names a prescribed line ("Classe de terrain prescrit …", prescribedWork its CODE_INT)
+    // changes that line of Banque_t, whichever the mode. False, told, when no line changed.
     bool changeLandClass(bool modeEnvoi, const QString& loadedNumber, const QString& rejection,
-                         const CurrentLine& line, const QString& landClass) const;
+                         const QString& prescribedWork, const CurrentLine& line, const QString& landClass) const;
 
     // "Changer ...": every line of the loaded invoice takes the envelope ("---": no invoice loaded,
     // nothing happens), the invoice is reloaded (reload), then "Modification terminée !!!". Rates

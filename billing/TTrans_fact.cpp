@@ -95,6 +95,12 @@ TTrans_fact::TTrans_fact(const Settings& settings, QWidget* parent) : QWidget(pa
     setWindowTitle(QStringLiteral("Transfert de facture/prescription"));
     setAutoFillBackground(true); // docked over the map: the map must not show through
     settings_.context.main = settings_.db;
+    askText = [this](const QString& title, const QString& prompt, QString& text) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, text, &ok);
+        if (ok) text = answer;
+        return ok;
+    };
     showPrint = [this](const TransferPrints::Print& p, bool allowDesigner) {
         OwnTemplatePrint print(p.templatePath, p.name, p.rows, p.extra, p.builtIn);
         if (print.load()) print.show(allowDesigner && settings_.administrator, this);
@@ -333,7 +339,12 @@ void TTrans_fact::guarded(const std::function<void()>& work)
 bool TTrans_fact::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == wwDBLookupCombo1) wwDBLookupCombo1Enter();
+        // Entering the drop-down is the user's click or key; focus that comes back when a popup,
+        // a message box or a preview closes is not, and must not undo the loaded invoice's state.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool entered = reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                             reason != Qt::OtherFocusReason;
+        if (watched == wwDBLookupCombo1 && entered) wwDBLookupCombo1Enter();
         for (int i = 0; i < 5; ++i)
             if (watched == EditNew[i]) EditEnter(i);
     }
@@ -356,15 +367,31 @@ void TTrans_fact::criteriaChanged()
 
 void TTrans_fact::wwDBLookupCombo1Enter() { SpeedButton4->setEnabled(false); }
 
+void TTrans_fact::beforeLoading()
+{
+    // Whatever happens next, nothing validated before may be transferred.
+    for (QPushButton* b : {SpeedButton1, SpeedButton16, SpeedButton18}) b->setEnabled(false);
+}
+
+void TTrans_fact::loadingFailed()
+{
+    selection_ = TransferSelection();
+    afterLoading();
+    for (QPushButton* b : {SpeedButton4, SpeedButton15, SpeedButton17}) b->setEnabled(false);
+}
+
 void TTrans_fact::ShowStuff()
 {
     const int index = wwDBLookupCombo1->currentIndex();
     if (index < 0 || index >= factureIds_.size()) return;
     Mode_envoi = false;
+    beforeLoading();
+    bool loaded = false;
     guarded([&] {
         selection_ = TransferLoading::invoice(settings_.db, factureIds_[index]);
         Label_no_fact->setText(selection_.number);
         afterLoading();
+        loaded = true;
         if (selection_.lines.isEmpty() && TransferLoading::isEmptyInvoice(settings_.db, selection_.number)) {
             if (Messages::ask(QStringLiteral("Facture vide, désirez-vous la détruire?")) == Messages::Answer::Yes) {
                 TransferLoading::deleteInvoice(settings_.db, selection_.factureId);
@@ -378,17 +405,22 @@ void TTrans_fact::ShowStuff()
             Messages::show(TransferLoading::droppedLinesMessage(selection_));
         }
     });
+    if (!loaded) loadingFailed();
 }
 
 void TTrans_fact::wwDBLookupCombo2CloseUp()
 {
     if (wwDBLookupCombo2->currentIndex() < 0) return;
     Mode_envoi = true;
+    beforeLoading();
+    bool loaded = false;
     guarded([&] {
         selection_ = TransferLoading::dispatch(settings_.db, wwDBLookupCombo2->currentText(),
                                                TransferSelection::Destination(RadioGroup1->checkedId()));
         afterLoading();
+        loaded = true;
     });
+    if (!loaded) loadingFailed();
 }
 
 void TTrans_fact::afterLoading()
@@ -610,11 +642,11 @@ InvoiceCorrections::CurrentLine TTrans_fact::line() const
     return l;
 }
 
-QString TTrans_fact::selectedRejection() const
+Rejection TTrans_fact::selectedRejection() const
 {
     const int row = Liste_rejet->currentRow();
     const QVector<Rejection> listed = listedRejections();
-    return row >= 0 && row < listed.size() ? listed[row].message : QString();
+    return row >= 0 && row < listed.size() ? listed[row] : Rejection();
 }
 
 void TTrans_fact::Liste_rejetDblClick()
@@ -670,32 +702,52 @@ void TTrans_fact::Button2Click()
 {
     if (!selection_.loaded || selection_.modeEnvoi)
         return Messages::show(QStringLiteral("Choisissez d'abord une facture."));
+    if (Messages::ask(QStringLiteral("Désirez vous réellement transferrer cette facture vers banque_f sous un nouveau no. "
+                                     "de facture ?")) != Messages::Answer::Yes)
+        return;
+    // Cancelling the agency box keeps its default.
+    QString code = QStringLiteral("01");
+    askText(QStringLiteral("Entrer le numéro de l'agence pour le numéro de facture"), QStringLiteral("Entrer"), code);
     InvoiceCorrections::HistoryReturn in;
-    bool ok = false;
-    const QString code = QInputDialog::getText(this, QStringLiteral("Entrer le numéro de l'agence pour le numéro de facture"),
-                                               QStringLiteral("Entrer"), QLineEdit::Normal, QStringLiteral("01"), &ok);
-    if (ok) in.agencyCode = code;
+    in.agencyCode = code;
     in.factureId = selection_.factureId;
     in.linesFromHistory = selection_.fromHistory;
     for (int row = 0; row < selection_.lines.size(); ++row)
         in.lineIds << selection_.lines.value(row, QStringLiteral("Id")).toLongLong();
     in.today = settings_.today;
-    guarded([&] { InvoiceCorrections(settings_.db).returnFromHistory(in); });
+    const QString oldNumber = selection_.number;
+    guarded([&] {
+        const QString number = InvoiceCorrections(settings_.db).returnFromHistory(in);
+        if (number.isEmpty()) return;
+        // The list and the grid show the invoice under its new number.
+        const int index = factureIds_.indexOf(in.factureId);
+        if (index >= 0)
+            wwDBLookupCombo1->setItemText(index, QStringLiteral("%1    %2").arg(number, Formats::date(settings_.today)));
+        beforeLoading();
+        selection_ = TransferLoading::invoice(settings_.db, in.factureId);
+        Label_no_fact->setText(selection_.number);
+        afterLoading();
+        Messages::show(QStringLiteral("La facture %1 est revenue dans les travaux courants (banque_f) sous le numéro %2 : "
+                                      "%3 ligne(s) transférée(s).")
+                           .arg(oldNumber, number)
+                           .arg(selection_.lines.size()));
+    });
 }
 
 void TTrans_fact::SpeedButton12Click()
 {
     const QSqlDatabase sigga = QSqlDatabase::database(settings_.context.validationConnection, false);
     if (!sigga.isOpen()) return Messages::show(QStringLiteral("Lancez d'abord la validation."));
-    guarded([&] { InvoiceCorrections(settings_.db).correctDate(sigga, selectedRejection(), line()); });
+    guarded([&] { InvoiceCorrections(settings_.db).correctDate(sigga, selectedRejection().message, line()); });
 }
 
 void TTrans_fact::SpeedButton13Click()
 {
     if (!selection_.administrative()) return Messages::show(QStringLiteral("Choisissez d'abord une facture ou un envoi."));
     guarded([&] {
-        InvoiceCorrections(settings_.db).changeLandClass(Mode_envoi, selection_.number, selectedRejection(), line(),
-                                                         Edit12->text());
+        const Rejection r = selectedRejection();
+        InvoiceCorrections(settings_.db).changeLandClass(Mode_envoi, selection_.number, r.message, r.prescribedWork,
+                                                         line(), Edit12->text());
     });
 }
 

@@ -94,6 +94,8 @@ public:
     // Shows a print: the designer in administrator mode (not for the error list), else the preview.
     // Tests replace it to write PDFs.
     std::function<void(const TransferPrints::Print&, bool allowDesigner)> showPrint;
+    // The input box (title, prompt, text in and out); false when cancelled. Tests replace it.
+    std::function<bool(const QString& title, const QString& prompt, QString& text)> askText;
 
     QComboBox* wwDBLookupCombo1 = nullptr;   // invoices (Facture rows)
     QComboBox* wwDBLookupCombo2 = nullptr;   // dispatch numbers
@@ -122,14 +124,16 @@ protected:
 private:
     void build();
     void FormCreate();
+    void beforeLoading();
     void afterLoading();
+    void loadingFailed();
     void showLines();
     void showRejections();
     void criteriaChanged();
     void guarded(const std::function<void()>& work);
     QString chosenTemplate() const;
     InvoiceCorrections::CurrentLine line() const;
-    QString selectedRejection() const;
+    Rejection selectedRejection() const;
 
     Settings settings_;
     TransferSelection selection_;

@@ -129,6 +129,11 @@ TEST(AdministrativeValidation, DispatchSkipsInvoiceChecksAndCriteriaAddTheirs)
     EXPECT_EQ(c.validate(c.invoice()), rows({"Sous région écologique invalide", "Executant invalide"}));
     c.onMain("UPDATE Inf_prop SET REG_ECOL = '2A'; UPDATE Inf_rap SET EXECUTANT = 'Coopérative'");
     EXPECT_EQ(c.validate(c.invoice()), QStringList()); // located without regard to case
+    // An executant left empty is not one of P, C, E, A.
+    for (const char* empty : {"UPDATE Inf_rap SET EXECUTANT = NULL", "UPDATE Inf_rap SET EXECUTANT = ''"}) {
+        c.onMain(empty);
+        EXPECT_EQ(c.validate(c.invoice()), rows({"Executant invalide"})) << empty;
+    }
 }
 
 TEST(AdministrativeValidation, LotTextsAreLookedUpAsReformedOrCadastralLots)

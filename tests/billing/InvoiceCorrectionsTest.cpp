@@ -165,19 +165,39 @@ TEST_P(Corrections, LandClassAndEnvelopeStayWithinTheLoadedDocument)
     const qlonglong planned = world->prescribed("0101220000001", "101", 1.0, 1.0, 1.0);
     InvoiceCorrections c(db());
     Messages::Recorder said;
-    EXPECT_FALSE(c.changeLandClass(false, "2023070001", "Lot inexistant", line("0101220000001", "1", "ECL"), "F"));
+    EXPECT_FALSE(c.changeLandClass(false, "2023070001", "Lot inexistant", "", line("0101220000001", "1", "ECL"), "F"));
     EXPECT_EQ(said.shown.value(0), "Erreur non compatible avec un changement de classe de terrain");
-    EXPECT_TRUE(c.changeLandClass(false, "2023070001", "Classe de terrain prescrit invalide",
-                                  line("0101220000001", "1", "ECL"), "F"));
+    EXPECT_TRUE(c.changeLandClass(false, "2023070001", "Classe de terrain vide", "", line("0101220000001", "1", "ECL"), "F"));
     EXPECT_EQ(world->lineValue(loaded, "CLASSE_T").toString(), "F");
     EXPECT_NE(world->lineValue(beside, "CLASSE_T").toString(), "F");
+    // A rejection naming the prescribed line changes that line, not the executed one.
+    EXPECT_TRUE(c.changeLandClass(false, "2023070001", "Classe de terrain prescrit invalide", "101",
+                                  line("0101220000001", "1", "ECL"), "3"));
+    EXPECT_EQ(world->value("SELECT CLASSE_T FROM Banque_t WHERE ID = :i", {{"i", planned}}).toString(), "3");
+    EXPECT_EQ(world->lineValue(loaded, "CLASSE_T").toString(), "F");
 
-    InvoiceCorrections::CurrentLine p = line("0101220000001", "", "");
+    // No line changed (an invoice read from the history, a prescription outside the dispatch, a
+    // prescribed line that is not there): told, and false.
+    struct Unchanged {
+        const char* name;
+        bool modeEnvoi;
+        QString number, rejection, work;
+        QString told;
+    } unchanged[] = {
+        {"archived invoice", false, "2021070005", "Classe de terrain vide", "", "Aucune ligne courante de la facture 2021070005"},
+        {"not in that dispatch", true, "2023070009", "Classe de terrain vide", "", "Aucune ligne prescrite"},
+        {"no such prescribed line", false, "2023070001", "Classe de terrain prescrit vide", "999", "Aucune ligne prescrite"},
+    };
+    InvoiceCorrections::CurrentLine p = line("0101220000001", "1", "ECL");
     p.codeInt = "101";
-    EXPECT_TRUE(c.changeLandClass(true, "2023070009", "Classe de terrain vide", p, "A"));
-    EXPECT_TRUE(world->value("SELECT CLASSE_T FROM Banque_t").toString().isEmpty()); // not in that dispatch
+    for (const Unchanged& u : unchanged) {
+        said.shown.clear();
+        EXPECT_FALSE(c.changeLandClass(u.modeEnvoi, u.number, u.rejection, u.work, p, "A")) << u.name;
+        EXPECT_TRUE(said.shown.value(0).startsWith(u.told)) << u.name << ": " << said.shown.value(0).toStdString();
+    }
+    EXPECT_EQ(world->value("SELECT CLASSE_T FROM Banque_t WHERE ID = :i", {{"i", planned}}).toString(), "3");
     execSql(db(), "UPDATE Inf_pres SET ENVOYE = 1, NO_ENVOI = '2023070009'");
-    EXPECT_TRUE(c.changeLandClass(true, "2023070009", "Classe de terrain vide", p, "A"));
+    EXPECT_TRUE(c.changeLandClass(true, "2023070009", "Classe de terrain vide", "", p, "A"));
     EXPECT_EQ(world->value("SELECT CLASSE_T FROM Banque_t WHERE ID = :i", {{"i", planned}}).toString(), "A");
 
     said.shown.clear();

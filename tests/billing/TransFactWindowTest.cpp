@@ -1,7 +1,9 @@
 // The transfer window over the provincial world: loading an invoice or a dispatch, the button
 // states, the validation and transfer, the rejection list's lot correction, and the prints as PDF
 // read back with pdftotext. The loading queries also on PostgreSQL.
+#include <QApplication>
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -107,6 +109,93 @@ TEST(TransFactWindow, ButtonStatesFollowLoadingValidationAndCriteria)
     t.SpeedButton1Click();
     ASSERT_FALSE(recorder.shown.isEmpty());
     EXPECT_EQ(recorder.shown.last(), "Transfert terminé, vos fichiers sont dans " + QDir::toNativeSeparators(w.folder()));
+}
+
+// Focus that comes back to the invoice drop-down when its popup, a message box or a print preview
+// closes is not the user entering it: the loaded invoice keeps its validation. The user's own
+// click or key still disables it until the next invoice is chosen.
+TEST(TransFactWindow, ValidationStaysOnWhenFocusComesBackToTheDropDown)
+{
+    TransferWorld w;
+    Window win(w);
+    TTrans_fact& t = *win.window;
+    const struct {
+        Qt::FocusReason reason;
+        bool stays;
+    } cases[] = {{Qt::PopupFocusReason, true}, {Qt::ActiveWindowFocusReason, true}, {Qt::OtherFocusReason, true},
+                 {Qt::MouseFocusReason, false}, {Qt::TabFocusReason, false}, {Qt::ShortcutFocusReason, false}};
+    for (const auto& c : cases) {
+        win.invoice();
+        ASSERT_TRUE(t.SpeedButton4->isEnabled());
+        QFocusEvent in(QEvent::FocusIn, c.reason);
+        QApplication::sendEvent(t.wwDBLookupCombo1, &in);
+        EXPECT_EQ(t.SpeedButton4->isEnabled(), c.stays) << c.reason;
+    }
+}
+
+// Whatever was enabled before, a new choice starts from the state table: a load that fails leaves
+// no transfer and no validation on; a dispatch's validated transfer does not survive an invoice.
+TEST(TransFactWindow, EveryLoadStartsFromTheStateTable)
+{
+    TransferWorld w;
+    Window win(w);
+    TTrans_fact& t = *win.window;
+    Messages::Recorder recorder;
+    win.dispatch(0);
+    t.SpeedButton4Click();
+    ASSERT_TRUE(t.SpeedButton1->isEnabled());
+    win.invoice();
+    for (QPushButton* off : {t.SpeedButton1, t.SpeedButton16, t.SpeedButton18}) EXPECT_FALSE(off->isEnabled());
+    for (QPushButton* on : {t.SpeedButton4, t.SpeedButton15, t.SpeedButton17}) EXPECT_TRUE(on->isEnabled());
+    t.SpeedButton4Click();
+    ASSERT_TRUE(t.SpeedButton1->isEnabled());
+    w.onMain("DROP TABLE Inf_rap");
+    recorder.shown.clear();
+    win.invoice();
+    EXPECT_EQ(recorder.shown.size(), 1); // the database's error, told
+    for (QPushButton* b : {t.SpeedButton1, t.SpeedButton4, t.SpeedButton15, t.SpeedButton16, t.SpeedButton17,
+                           t.SpeedButton18})
+        EXPECT_FALSE(b->isEnabled());
+}
+
+// "Transfert vers banque_f": asked first; No changes nothing. The agency box cancelled keeps "01";
+// the list and the grid then show the new number, and a message says what was done.
+TEST(TransFactWindow, HistoryReturnAsksThenShowsTheNewNumber)
+{
+    TransferWorld w;
+    w.onMain("INSERT INTO Banque_h SELECT * FROM Banque_f; DELETE FROM Banque_f; UPDATE Banque_h SET ETAT = '23'; "
+             "UPDATE agence SET NO_FACTURE = '41'");
+    Window win(w);
+    TTrans_fact& t = *win.window;
+    QStringList boxes;
+    t.askText = [&](const QString& title, const QString& prompt, QString& text) {
+        boxes << title + "|" + prompt + "|" + text;
+        return false; // cancelled
+    };
+    win.invoice();
+    ASSERT_TRUE(t.selection().fromHistory);
+    Messages::Recorder recorder;
+    recorder.answers = {Messages::Answer::No, Messages::Answer::Yes};
+    t.Button2Click();
+    EXPECT_EQ(recorder.asked, QStringList{"Désirez vous réellement transferrer cette facture vers banque_f sous un "
+                                          "nouveau no. de facture ?"});
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(queryValue(w.main(), "SELECT COUNT(*) FROM Banque_h").toInt(), 1);
+
+    t.Button2Click();
+    EXPECT_EQ(boxes, QStringList{"Entrer le numéro de l'agence pour le numéro de facture|Entrer|01"});
+    EXPECT_EQ(queryValue(w.main(), "SELECT COUNT(*) FROM Banque_h").toInt(), 0);
+    EXPECT_EQ(queryValue(w.main(), "SELECT NO_FACT FROM Banque_f").toString(), "2023070041");
+    EXPECT_TRUE(t.wwDBLookupCombo1->currentText().startsWith("2023070041")) << t.wwDBLookupCombo1->currentText();
+    EXPECT_EQ(t.Label_no_fact->text(), "2023070041");
+    EXPECT_FALSE(t.selection().fromHistory);
+    ASSERT_EQ(t.wwDBGrid1->rowCount(), 1);
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].contains(TransferWorld::InvoiceNo) && recorder.shown[0].contains("2023070041"))
+        << recorder.shown[0];
+    // Chosen again from the list, the invoice loads under its new number.
+    t.ShowStuff();
+    EXPECT_EQ(t.Label_no_fact->text(), "2023070041");
 }
 
 TEST(TransFactWindow, InvoicesFromBanqueFOrHistoryAndEmptyOnes)
