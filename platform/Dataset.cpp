@@ -19,8 +19,8 @@ QString Field::name() const { return isValid() ? ds_->d->fields.at(index_).name 
 QVariant Field::value() const
 {
     if (!isValid()) return {};
-    const QVector<QVariant>* row = ds_->d->currentRow();
-    return row ? ds_->d->valueIn(*row, index_) : QVariant();
+    const QVariant* row = ds_->d->currentRow();
+    return row ? ds_->d->valueIn(row, index_) : QVariant();
 }
 
 QString Field::asString() const { return DatasetValue::text(value()); }
@@ -179,7 +179,7 @@ void Dataset::close()
 {
     if (!active()) return;
     if (!d->fire(beforeClose)) return;
-    d->rows.clear();
+    d->rows.reset(0);
     d->ids.clear();
     d->visible.clear();
     d->fields.clear();
@@ -205,11 +205,11 @@ void Dataset::refresh()
     QVector<QVariant> key;
     QStringList keyNames;
     d->loadTable();
-    const QVector<QVariant>* row = d->currentRow();
+    const QVariant* row = d->currentRow();
     if (row)
         for (int i : d->keyFields) {
             keyNames << d->fields.at(i).name;
-            key << row->at(i);
+            key << row[i];
         }
     const int oldPosition = d->cur;
     d->load();
@@ -217,11 +217,11 @@ void Dataset::refresh()
     if (!keyNames.isEmpty()) {
         d->loadTable();
         for (int pos = 0; pos < d->visible.size() && position < 0; ++pos) {
-            const QVector<QVariant>& r = d->rows.at(d->visible.at(pos));
+            const QVariant* r = d->rows.row(d->visible.at(pos));
             bool same = true;
             for (int k = 0; k < keyNames.size() && same; ++k) {
                 const int i = d->byName.value(keyNames.at(k).toCaseFolded(), -1);
-                same = i >= 0 && DatasetValue::same(r.at(i), key.at(k));
+                same = i >= 0 && DatasetValue::same(r[i], key.at(k));
             }
             if (same) position = pos;
         }
@@ -328,7 +328,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, bool
         QStringList wanted;
         for (const QVariant& v : values) wanted << DatasetValue::key(v, caseInsensitive);
         for (int pos = 0; pos < d->count() && found < 0; ++pos) {
-            const QVector<QVariant>& row = d->rows.at(d->visible.at(pos));
+            const QVariant* row = d->rows.row(d->visible.at(pos));
             bool match = true;
             for (int k = 0; k < columns.size() && match; ++k) {
                 const QString have = DatasetValue::key(d->valueIn(row, columns.at(k)), caseInsensitive);
@@ -409,15 +409,14 @@ QVariant Dataset::value(const QString& name) const
     const int i = fieldIndex(name);
     if (i < 0)
         throw DatasetError(QStringLiteral("Le champ %1 est introuvable dans l'ensemble de données %2.").arg(name, d->label()));
-    const QVector<QVariant>* row = d->currentRow();
-    return row ? d->valueIn(*row, i) : QVariant();
+    const QVariant* row = d->currentRow();
+    return row ? d->valueIn(row, i) : QVariant();
 }
 
 QVariant Dataset::valueAt(int row, int column) const
 {
     if (!active() || row < 0 || row >= d->count()) return {};
-    const QVector<QVariant>& r = (isEditing() && row == d->cur) ? d->buffer : d->rows.at(d->visible.at(row));
-    return d->valueIn(r, column);
+    return d->valueIn(d->rowAt(row), column);
 }
 
 bool Dataset::isModified(const QString& name) const
@@ -465,7 +464,7 @@ bool Dataset::edit()
     if (isEditing()) return true;
     if (d->count() == 0) return insert();
     if (!d->fire(beforeEdit)) return false;
-    d->original = d->rows.at(d->visible.at(d->cur));
+    d->original = d->rows.copy(d->visible.at(d->cur));
     d->buffer = d->original;
     d->assigned = QVector<bool>(d->fields.size(), false);
     d->modified = false;
@@ -492,8 +491,8 @@ bool Dataset::post()
         d->write();  // throws DatasetError: still editing, buffer intact
     }
     const int physical = d->visible.at(d->cur);
-    d->calc(d->buffer);
-    d->rows[physical] = d->buffer;
+    d->calc(d->buffer.data());
+    d->rows.assign(physical, d->buffer);
     d->endEdit();
     d->signalRow();
     d->fire(afterPost);
@@ -533,7 +532,7 @@ bool Dataset::deleteRecord()
     if (!d->fire(beforeDelete)) return false;
     if (!d->fire(beforeScroll)) return false;
     const int physical = d->visible.at(d->cur);
-    d->deleteRow(state_ == State::Edit ? d->original : d->rows.at(physical));
+    d->deleteRow(state_ == State::Edit ? d->original : d->rows.copy(physical));
     if (isEditing()) d->endEdit();
     d->removePhysical(physical);
     if (d->cur >= d->count()) d->cur = d->count() - 1;

@@ -104,7 +104,7 @@ struct DatasetFilter::Node {
     QDate date;
     QRegularExpression like;
 
-    bool eval(const QVector<QVariant>& row) const;
+    bool eval(const QVariant* row, int size) const;
     bool compare(const QVariant& v) const;
 };
 
@@ -278,21 +278,21 @@ bool DatasetFilter::Node::compare(const QVariant& v) const
     return ordered(op, t.compare(text, Qt::CaseInsensitive), 0);
 }
 
-bool DatasetFilter::Node::eval(const QVector<QVariant>& row) const
+bool DatasetFilter::Node::eval(const QVariant* row, int size) const
 {
     switch (kind) {
     case Kind::Or:
         for (const auto& c : children)
-            if (c->eval(row)) return true;
+            if (c->eval(row, size)) return true;
         return false;
     case Kind::And:
         for (const auto& c : children)
-            if (!c->eval(row)) return false;
+            if (!c->eval(row, size)) return false;
         return true;
     case Kind::Not:
-        return !children.front()->eval(row);
+        return !children.front()->eval(row, size);
     case Kind::Condition:
-        return column >= 0 && column < row.size() && compare(row.at(column));
+        return column >= 0 && column < size && compare(row[column]);
     }
     return false;
 }
@@ -317,4 +317,4 @@ void DatasetFilter::bind(const std::function<int(const QString&)>& column, const
     if (root_) walk(*root_);
 }
 
-bool DatasetFilter::matches(const QVector<QVariant>& row) const { return !root_ || root_->eval(row); }
+bool DatasetFilter::matches(const QVariant* row, int size) const { return !root_ || root_->eval(row, size); }

@@ -24,7 +24,7 @@ public:
     // Ties the names to columns: column(name) answers an index or -1 (then DatasetError), isBoolean
     // tells the Boolean columns.
     void bind(const std::function<int(const QString&)>& column, const std::function<bool(int)>& isBoolean);
-    bool matches(const QVector<QVariant>& row) const;
+    bool matches(const QVariant* row, int size) const;  // the row's size cells
 
     struct Node;
 private:

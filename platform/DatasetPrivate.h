@@ -14,6 +14,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetFilter.h"
+#include "platform/DatasetRowStore.h"
 #include "platform/DatasetSql.h"
 
 namespace DatasetImpl {
@@ -58,7 +59,7 @@ struct Dataset::Private {
     // name as a caller spelled it → index (or -1): callers spell a name the same way each time,
     // and folding it costs more than the look-up; emptied with byName
     mutable QHash<QString, int> asAsked;
-    QVector<QVector<QVariant>> rows;
+    DatasetImpl::RowStore rows;  // fields.size() cells a row
     QVector<Bookmark> ids;
     Bookmark nextId = 1;
     QVector<int> visible;        // physical rows seen through the filter, ascending
@@ -80,7 +81,7 @@ struct Dataset::Private {
 
     // onCalcFields and onFilterRecord read (and calculated fields write) this row instead of the
     // current one
-    QVector<QVariant>* probe = nullptr;
+    QVariant* probe = nullptr;
     bool inCalc = false;
     bool hasCalc = false;
 
@@ -153,24 +154,30 @@ struct Dataset::Private {
         if (!q->active()) throw DatasetError(QStringLiteral("L'ensemble de données %1 n'est pas ouvert.").arg(label()));
     }
 
-    // the row fields read: the probe, the edit buffer or the current row (inline: read for every cell)
-    const QVector<QVariant>* currentRow() const
+    // The cells fields read: the probe, the edit buffer or the current row; nullptr when there is
+    // no row (inline: read for every cell). Each holds fields.size() cells.
+    const QVariant* currentRow() const
     {
         if (probe) return probe;
-        if (editing()) return &buffer;
+        if (editing()) return buffer.constData();
         if (cur < 0 || cur >= visible.size()) return nullptr;
-        return &rows.at(visible.at(cur));
+        return rows.row(visible.at(cur));
     }
-    QVariant lookupValue(const FieldDef& f, const QVector<QVariant>& row) const;
-    QVariant valueIn(const QVector<QVariant>& row, int column) const
+    // A visible row's cells, the edit buffer for the row being edited.
+    const QVariant* rowAt(int position) const
+    {
+        return (editing() && position == cur) ? buffer.constData() : rows.row(visible.at(position));
+    }
+    QVariant lookupValue(const FieldDef& f, const QVariant* row) const;
+    QVariant valueIn(const QVariant* row, int column) const
     {
         if (column < 0 || column >= fields.size()) return {};
         if (fields.at(column).kind == DatasetImpl::FieldKind::Lookup) return lookupValue(fields.at(column), row);
-        return row.at(column);
+        return row[column];
     }
     QString sqlText() const;
 
-    void calc(QVector<QVariant>& row);
+    void calc(QVariant* row);
     void bindFilter();
 
     void rebuildVisible();

@@ -75,13 +75,10 @@ private:
     std::string arena;
 };
 
-QVector<QVariant> rowFromQuery(const QSqlQuery& query, int dataCount, int width, QVector<ColumnTexts>& texts)
+void rowFromQuery(const QSqlQuery& query, int dataCount, RowStore& rows, QVector<ColumnTexts>& texts)
 {
-    QVector<QVariant> row;
-    row.reserve(width);
-    for (int i = 0; i < dataCount; ++i) row.append(texts[i].shared(query.value(i)));
-    row.resize(width);
-    return row;
+    QVariant* cells = rows.append();
+    for (int i = 0; i < dataCount; ++i) cells[i] = texts[i].shared(query.value(i));
 }
 
 sqlite3_stmt* sqliteStatement(const QSqlQuery& query)
@@ -121,17 +118,17 @@ QVariant sqliteValue(sqlite3_stmt* stmt, int i, QSql::NumericalPrecisionPolicy p
 
 } // namespace
 
-void readRows(QSqlQuery& query, int dataCount, int width, QVector<QVector<QVariant>>& rows)
+void readRows(QSqlQuery& query, int dataCount, RowStore& rows)
 {
     QVector<ColumnTexts> texts(dataCount);
     sqlite3_stmt* stmt = sqliteStatement(query);
     // The driver has already stepped to the first row when the statement ran: that row comes
     // through the query; the statement then goes on from it (when the result is empty the driver
     // has reset the statement, which must then not be stepped again).
-    if (query.next()) rows.append(rowFromQuery(query, dataCount, width, texts));
+    if (query.next()) rowFromQuery(query, dataCount, rows, texts);
     else stmt = nullptr;
     if (!stmt) {
-        while (query.next()) rows.append(rowFromQuery(query, dataCount, width, texts));
+        while (query.next()) rowFromQuery(query, dataCount, rows, texts);
         if (query.lastError().isValid()) fail(query.lastError().text());
         return;
     }
@@ -143,10 +140,8 @@ void readRows(QSqlQuery& query, int dataCount, int width, QVector<QVector<QVaria
             sqlite3_reset(stmt);
             fail(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
         }
-        QVector<QVariant> row(width);
-        QVariant* cells = row.data();
+        QVariant* cells = rows.append();
         for (int i = 0; i < dataCount; ++i) cells[i] = sqliteValue(stmt, i, precision, texts[i]);
-        rows.append(std::move(row));
     }
     sqlite3_reset(stmt);  // releases the read lock at once, as the driver does at the end
 }

@@ -3,13 +3,13 @@
 // down a column, so rows share one copy of each repeated text of a column; on SQLite the rows are
 // read straight from the engine's statement, a repeated text then costing no new string at all.
 #include <QSqlQuery>
-#include <QVariant>
-#include <QVector>
+
+#include "platform/DatasetRowStore.h"
 
 namespace DatasetImpl {
 
-// Appends every row of query (run, forward-only, before its first row) to rows: dataCount values
-// read, each row then widened to width with empty values. An engine error throws DatasetError.
-void readRows(QSqlQuery& query, int dataCount, int width, QVector<QVector<QVariant>>& rows);
+// Appends every row of query (run, forward-only, before its first row) to rows: the first
+// dataCount cells of each row read, the others left empty. An engine error throws DatasetError.
+void readRows(QSqlQuery& query, int dataCount, RowStore& rows);
 
 } // namespace DatasetImpl

@@ -24,7 +24,7 @@ bool Dataset::Private::fire(const Event& event)
             buffer = savedBuffer;
             assigned = savedAssigned;
             modified = savedModified;
-            calc(buffer);
+            calc(buffer.data());
             touched();
             signalRow();
         }
@@ -33,12 +33,12 @@ bool Dataset::Private::fire(const Event& event)
     return true;
 }
 
-QVariant Dataset::Private::lookupValue(const FieldDef& f, const QVector<QVariant>& row) const
+QVariant Dataset::Private::lookupValue(const FieldDef& f, const QVariant* row) const
 {
     if (!f.lookupDataset || !f.lookupDataset->active()) return {};
     const int key = byName.value(f.keyField.toCaseFolded(), -1);
-    if (key < 0 || DatasetValue::isNull(row.at(key))) return {};
-    return f.lookupDataset->lookup(f.lookupKeyField, row.at(key), f.resultField);
+    if (key < 0 || DatasetValue::isNull(row[key])) return {};
+    return f.lookupDataset->lookup(f.lookupKeyField, row[key], f.resultField);
 }
 
 QString Dataset::Private::sqlText() const
@@ -58,12 +58,12 @@ QString Dataset::Private::sqlText() const
     return text;
 }
 
-void Dataset::Private::calc(QVector<QVariant>& row)
+void Dataset::Private::calc(QVariant* row)
 {
     if (!hasCalc || !q->onCalcFields || inCalc) return;
     for (int i = 0; i < fields.size(); ++i)
         if (fields.at(i).kind == FieldKind::Calculated) row[i] = QVariant();
-    Restore<QVector<QVariant>*> p(probe, &row);
+    Restore<QVariant*> p(probe, row);
     Restore<bool> c(inCalc, true);
     try {
         q->onCalcFields(*q);
@@ -88,9 +88,9 @@ void Dataset::Private::rebuildVisible()
     const bool useFilter = filtered && filter && !filter->isEmpty();
     const bool useCallback = filtered && q->onFilterRecord;
     for (int p = 0; p < rows.size(); ++p) {
-        if (useFilter && !filter->matches(rows.at(p))) continue;
+        if (useFilter && !filter->matches(rows.row(p), rows.width())) continue;
         if (useCallback) {
-            Restore<QVector<QVariant>*> guard(probe, &rows[p]);
+            Restore<QVariant*> guard(probe, rows.row(p));
             if (!q->onFilterRecord(*q)) continue;
         }
         visible.append(p);
@@ -128,8 +128,9 @@ void Dataset::Private::load()
         newFields.append(f);
         calcFields = calcFields || f.kind == FieldKind::Calculated;
     }
-    QVector<QVector<QVariant>> newRows;
-    readRows(query, dataCount, newFields.size(), newRows);
+    RowStore newRows;
+    newRows.reset(newFields.size());
+    readRows(query, dataCount, newRows);
     query.finish();
 
     fields = std::move(newFields);
@@ -143,7 +144,7 @@ void Dataset::Private::load()
     buffer.clear();
     original.clear();
     if (hasCalc && q->onCalcFields)
-        for (auto& row : rows) calc(row);
+        for (int i = 0; i < rows.size(); ++i) calc(rows.row(i));
     bindFilter();
     rebuildVisible();
 }
@@ -156,7 +157,7 @@ void Dataset::Private::setValue(int column, const QVariant& value)
     if (inCalc && probe) {
         if (f.kind != FieldKind::Calculated)
             throw DatasetError(QStringLiteral("Le champ %1 ne peut pas être modifié pendant le calcul des champs.").arg(f.name));
-        (*probe)[column] = value;
+        probe[column] = value;
         return;
     }
     if (!editing())
@@ -175,7 +176,7 @@ void Dataset::Private::setValue(int column, const QVariant& value)
     if (!inNewRecord) modified = true;
     touchedColumn(column);
     if (f.kind == FieldKind::Data) {
-        calc(buffer);
+        calc(buffer.data());
         touchedCalculated();
     }
     signalRow();
@@ -205,9 +206,6 @@ int Dataset::Private::find(int column, const QVariant& value, bool caseInsensiti
 {
     if (visible.isEmpty()) return -1;
     const QString wanted = DatasetValue::key(value, caseInsensitive);
-    auto rowAt = [this](int pos) -> const QVector<QVariant>& {
-        return (editing() && pos == cur) ? buffer : rows.at(visible.at(pos));
-    };
     if (fields.at(column).kind == FieldKind::Lookup) {  // follows another dataset: not kept
         for (int pos = 0; pos < visible.size(); ++pos)
             if (DatasetValue::key(valueIn(rowAt(pos), column), caseInsensitive) == wanted) return pos;
@@ -217,7 +215,7 @@ int Dataset::Private::find(int column, const QVariant& value, bool caseInsensiti
     if (index.isEmpty()) {
         index.reserve(visible.size());
         for (int pos = 0; pos < visible.size(); ++pos) {
-            const QString k = DatasetValue::key(rowAt(pos).at(column), caseInsensitive);
+            const QString k = DatasetValue::key(rowAt(pos)[column], caseInsensitive);
             if (!index.contains(k)) index.insert(k, pos);
         }
     }
@@ -226,7 +224,7 @@ int Dataset::Private::find(int column, const QVariant& value, bool caseInsensiti
 
 void Dataset::Private::insertPhysical(int physical, int position)
 {
-    rows.insert(physical, QVector<QVariant>(fields.size()));
+    rows.insert(physical);
     ids.insert(physical, nextId++);
     for (int& p : visible)
         if (p >= physical) ++p;
@@ -266,7 +264,7 @@ bool Dataset::Private::startInsert(bool atEnd)
     try {
         Restore<bool> guard(inNewRecord, true);
         if (q->onNewRecord) q->onNewRecord(*q);
-        calc(buffer);
+        calc(buffer.data());
     } catch (...) {
         // a rule refused the new row: it goes away as if never inserted
         removePhysical(physical);

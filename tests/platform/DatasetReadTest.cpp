@@ -111,4 +111,91 @@ TEST_F(DatasetReadTest, AnEngineErrorPartWayThroughTheRowsIsReportedAndReleasesT
     EXPECT_EQ(ds.field(0).value().toString(), QStringLiteral("L'Heureux"));
 }
 
+// A result larger than the first blocks of rows the dataset keeps: rows far into it change, come
+// and go like the first ones, and the dataset opened after it closed reads its own values.
+TEST(DatasetLargeResult, RowsFarIntoTheResultChangeComeAndGoLikeTheFirstOnes)
+{
+    constexpr int Stands = 30000;
+    SqliteDb lite;
+    QSqlDatabase db = lite.db();
+    execSql(db, "CREATE TABLE Stand (ID INTEGER PRIMARY KEY, CODE VARCHAR(10), NOM VARCHAR(40), "
+                "SUPERF DOUBLE PRECISION)");
+    inTransaction(db, [&] {
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO Stand VALUES (?, ?, ?, ?)");
+        for (int r = 1; r <= Stands; ++r) {
+            q.addBindValue(r);
+            q.addBindValue(QStringLiteral("C%1").arg(r % 7));
+            q.addBindValue(QStringLiteral("Peuplement %1").arg(r));
+            q.addBindValue(r * 0.5);
+            if (!q.exec()) throw DatasetError(q.lastError().text());
+        }
+    });
+    const QString sql = QStringLiteral("SELECT * FROM Stand ORDER BY ID");
+    {
+        Dataset ds(db);
+        ds.setSql(sql);
+        ds.addCalculatedField("DOUBLE", QVariant::Double);
+        ds.onCalcFields = [](Dataset& d) { d.field("DOUBLE").setValue(d.field("SUPERF").asFloat() * 2); };
+        ds.open();
+        ASSERT_EQ(ds.recordCount(), Stands);
+
+        ds.setRecNo(29000);
+        ds.edit();
+        ds.field("NOM").setValue("L'Érablière");
+        ASSERT_TRUE(ds.post());
+        ds.setRecNo(20000);
+        ASSERT_TRUE(ds.insert());
+        ds.field("NOM").setValue("Nouveau");
+        ds.field("SUPERF").setValue(3);
+        ASSERT_TRUE(ds.post());
+        const qlonglong added = ds.field("ID").asInteger();
+        ds.setRecNo(10000);
+        ASSERT_EQ(ds.field("ID").asInteger(), 10001);
+        ASSERT_TRUE(ds.deleteRecord());
+
+        struct Expected {
+            int position;
+            qlonglong id;
+            const char* name;
+            double twice;
+        };
+        const Expected rows[] = {{0, 1, "Peuplement 1", 1},
+                                 {9999, 10000, "Peuplement 10000", 10000},
+                                 {10000, 10002, "Peuplement 10002", 10002},
+                                 {19999, added, "Nouveau", 6},
+                                 {20000, 20001, "Peuplement 20001", 20001},
+                                 {29000, 29001, "L'Érablière", 29001},
+                                 {Stands - 1, Stands, "Peuplement 30000", Stands}};
+        ASSERT_EQ(ds.recordCount(), Stands);
+        for (const Expected& e : rows) {
+            SCOPED_TRACE(e.position);
+            EXPECT_EQ(ds.valueAt(e.position, ds.fieldIndex("ID")).toLongLong(), e.id);
+            EXPECT_EQ(ds.valueAt(e.position, ds.fieldIndex("NOM")).toString(), QString::fromUtf8(e.name));
+            EXPECT_DOUBLE_EQ(ds.valueAt(e.position, ds.fieldIndex("DOUBLE")).toDouble(), e.twice);
+        }
+        ASSERT_TRUE(ds.locate("NOM", "Peuplement 25000"));
+        EXPECT_EQ(ds.field("ID").asInteger(), 25000);
+
+        ds.setFilter("CODE = 'C3'");
+        ds.setFiltered(true);
+        EXPECT_EQ(ds.recordCount(), queryValue(db, "SELECT COUNT(*) FROM Stand WHERE CODE = 'C3'").toInt());
+        for (ds.first(); !ds.eof(); ds.next()) ASSERT_EQ(ds.field("CODE").asString(), "C3");
+    }
+
+    // the rows of the closed dataset are gone: the next one reads only what the database holds
+    Dataset ds(db);
+    ds.setSql(sql);
+    ds.open();
+    QSqlQuery bare(db);
+    bare.setForwardOnly(true);
+    ASSERT_TRUE(bare.exec(sql));
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ASSERT_TRUE(bare.next());
+        for (int col = 0; col < ds.fieldCount(); ++col)
+            ASSERT_EQ(ds.field(col).value(), bare.value(col)) << "row " << ds.recNo() << ", column " << col;
+    }
+    EXPECT_FALSE(bare.next());
+}
+
 } // namespace
