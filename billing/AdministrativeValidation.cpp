@@ -283,8 +283,9 @@ void Run::plantChecks(const QString& lineActivity, const TransferReferences::Act
         const auto area = Decimal::fromVariant(lines_.value(row_, QStringLiteral("Superficie")));
         if (area) expected = qlonglong((*area * Decimal::fromInt(1000)).roundedHalfEven(0).toDouble());
     }
+    // Without any plant row, the line's own activity is the one whose plants are missing.
     if (expected != 0 && expected != counted)
-        reject(QStringLiteral("Le nombre de plant pour le %1 ne balance pas").arg(lastCode));
+        reject(QStringLiteral("Le nombre de plant pour le %1 ne balance pas").arg(lastCode.isEmpty() ? lineActivity : lastCode));
 }
 
 void Run::line(int row, QVector<Rejection>& out)

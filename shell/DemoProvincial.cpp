@@ -87,10 +87,12 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
     }
     execSql(db, QStringLiteral("UPDATE Demande SET TYPE_PLANT = 'RC' WHERE CODE_STOCK = :s"), {{"s", StockCode}});
 
-    // Reforestation reported: the planted area, its site preparation, and as many plants as the
-    // area calls for (a thousand a hectare).
+    // Reforestation reported, current or archived by a year closing: the planted area, its site
+    // preparation, and as many plants as the area calls for (a thousand a hectare).
     for (const QVariantList& r : rows(db, QStringLiteral(
-             "SELECT F.NO_PRESC, F.NO_RAP, MIN(F.SUPERFICIE), MIN(R.DATE_TRAIT), MIN(L.FEUILLET) FROM Banque_f F "
+             "SELECT F.NO_PRESC, F.NO_RAP, MIN(F.SUPERFICIE), MIN(R.DATE_TRAIT), MIN(L.FEUILLET) FROM "
+             "(SELECT NO_PRESC, NO_RAP, SUPERFICIE, CODE_ACT FROM Banque_f UNION ALL "
+             "SELECT NO_PRESC, NO_RAP, SUPERFICIE, CODE_ACT FROM Banque_h) F "
              "JOIN Inf_rap R ON R.NO_PRESC = F.NO_PRESC AND R.NO_RAP = F.NO_RAP "
              "JOIN Inf_pres P ON P.NO_PRESC = F.NO_PRESC JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
              "WHERE F.CODE_ACT = :plantation GROUP BY F.NO_PRESC, F.NO_RAP ORDER BY F.NO_PRESC"),
@@ -253,10 +255,11 @@ void writeAgency(const QSqlDatabase& db, const DemoReference::Agency& agency, co
     write(dbf + "Rapforet.dbf", {text("CODE_PR", 4), text("NOM_CHAMP", 10), text("DESCRIPTIO", 60)}, reported);
 
     // Programmes and their rates: the main database's rates of each programme's first envelope,
-    // for every year of the demonstration.
+    // for every year of the demonstration. The regional fund (XX) is listed too: the record sheets
+    // skip its lines, but its invoices go through the administrative validation like the others.
     QVector<QVariantList> programmes, rates;
     for (const QVariantList& p : rows(db, QStringLiteral("SELECT PROGRAMME, MIN(ENV_BUDGET) FROM Programme "
-                                                         "WHERE PROGRAMME <> 'XX' GROUP BY PROGRAMME ORDER BY PROGRAMME"))) {
+                                                         "GROUP BY PROGRAMME ORDER BY PROGRAMME"))) {
         programmes.append(QVariantList{p[0]});
         for (const QVariantList& r : rows(db, QStringLiteral(
                  "SELECT T.CODE_ACT, R.TAUX_SUBV, R.TAUX_TECH FROM Taux R JOIN TRAVAUX T ON T.CODE_INT = R.CODE_INT "

@@ -99,6 +99,8 @@ TEST(AdministrativeValidation, EachCheckGivesItsMessage)
         {{"UPDATE Demande SET CODE_ACT = '4000' WHERE NO_RAP = '1'"},
          {"Le code de travail 4000 est invalide pour le reboisement", "Le nombre de plant pour le 4000 ne balance pas"}},
         {{"UPDATE Demande SET QUANTITE_E = 2400 WHERE NO_RAP = '1'"}, {"Le nombre de plant pour le 2011 ne balance pas"}},
+        // No plant reported at all: the line's own activity is named.
+        {{"DELETE FROM Demande WHERE NO_RAP = '1'"}, {"Le nombre de plant pour le 2011 ne balance pas"}},
         {{"UPDATE Demande SET QUANTITE_E = 2500.5 WHERE NO_RAP = '1'"}, {"Le nombre de plant pour le 2011 ne balance pas"}},
         {{"UPDATE Banque_f SET SUPERFICIE = 1.25; UPDATE Demande SET QUANTITE_E = 1250 WHERE NO_RAP = '1'"}, {}},
     };

@@ -41,6 +41,8 @@ TEST(DemoTransfer, InvoicesAndDispatchesValidateAndTransfer)
         Messages::Recorder recorder;
         AdministrativeValidation validation(context);
 
+        // Every rejection of a line that is not one of the mistakes made on purpose.
+        QStringList unexpected;
         auto clean = [&](const TransferSelection& s, QStringList* why) {
             bool spoiltLine = false;
             for (int row = 0; row < s.lines.size(); ++row) spoiltLine |= spoilt.contains(s.lines.text(row, "No_presc"));
@@ -48,7 +50,10 @@ TEST(DemoTransfer, InvoicesAndDispatchesValidateAndTransfer)
             if (!s.modeEnvoi && !s.lines.isEmpty())
                 criteria.programmeYear = s.lines.text(0, "Date_exc").left(4);
             const auto result = validation.run(s, criteria);
-            for (const Rejection& r : result.rejections) *why << s.number + " " + r.noPresc + " " + r.message;
+            for (const Rejection& r : result.rejections) {
+                *why << s.number + " " + r.noPresc + " " + r.message;
+                if (!spoilt.contains(r.noPresc)) unexpected << s.number + " " + r.noPresc + " " + r.message;
+            }
             return !spoiltLine && !result.stopped && result.transferAllowed() ? result.folder : QString();
         };
 
@@ -83,6 +88,8 @@ TEST(DemoTransfer, InvoicesAndDispatchesValidateAndTransfer)
         }
         EXPECT_GT(invoices, 0) << why.join("\n").toStdString();
         EXPECT_GT(dispatches, 0) << why.join("\n").toStdString();
+        // The archived invoices and those of the regional fund validate like the others.
+        EXPECT_EQ(unexpected, QStringList()) << unexpected.join("\n").toStdString();
         if (!transferred.isEmpty() && DbfReadBack::available()) {
             const auto traitex = DbfReadBack::rows(transferred + "/Traitex.DBF", &error);
             EXPECT_GT(traitex.size(), 1) << error.toStdString();
