@@ -259,7 +259,13 @@ void TF_facturation::FormCreate()
                                                        {"CONS_FOR", "# Cons."}, {"PROGRAMME", "Programme"}});
         agencyModel->setReadOnly(true);
         agencyModel->attachView(wwDBGrid2);
-        wwDBGrid2->resizeColumnsToContents();
+        // Every column in view: the name takes the room the code, adviser and programme leave,
+        // so a click never scrolls the code away.
+        QHeaderView* header = wwDBGrid2->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(1, QHeaderView::Stretch);
+        wwDBGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        wwDBGrid2->setTextElideMode(Qt::ElideRight);
         for (const auto& [list, dictionary] : {std::pair{ListBox1, "ENV_BUDG"}, {ListBox2, "TENURE"}}) {
             list->clear();
             list->addItems(PickLists::descriptions(db, QString::fromLatin1(dictionary)));

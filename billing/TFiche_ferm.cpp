@@ -119,6 +119,11 @@ void TFiche_ferm::FormCreate()
         bind(DataModule1->wwAgence, Grid_agence,
              {{"CODE", "Agence"}, {"NEXT_ENVOI", "Envoi"}, {"NEXT_PRESC", "Presc"}, {"NO_FACTURE", "Fact"}},
              &openedAgencies_);
+        // The counters side by side in the grid's width, none scrolled out of view.
+        for (QTableView* view : {Grid_agence, Grid_secteur}) {
+            view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+            view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }

@@ -116,20 +116,32 @@ TTrans_fact::~TTrans_fact()
 
 void TTrans_fact::build()
 {
-    auto* top = new QGridLayout;
-    top->addWidget(new QLabel(QStringLiteral("Numéro de la facture à transférer")), 0, 0, 1, 2);
+    // Two rows over the lines: what to transfer (the invoice or the dispatch, and the window's
+    // close button), then how (destination, year and criteria, the three groups of commands, the
+    // prints and their templates). Each row fits a window docked over the map of a 1280-pixel
+    // screen without clipping a caption.
+    auto* choice = new QGridLayout;
+    choice->addWidget(new QLabel(QStringLiteral("Numéro de la facture à transférer")), 0, 0);
     wwDBLookupCombo1 = new QComboBox;
-    wwDBLookupCombo1->setMinimumWidth(200);
+    // Room for a whole "number    date" item.
+    wwDBLookupCombo1->setMinimumContentsLength(QStringLiteral("0000000000    0000-00-00").size());
+    wwDBLookupCombo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     wwDBLookupCombo1->setMaxVisibleItems(18);
     wwDBLookupCombo1->installEventFilter(this);
-    top->addWidget(wwDBLookupCombo1, 1, 0, 1, 2);
+    choice->addWidget(wwDBLookupCombo1, 1, 0);
     Label_no_fact = new QLabel(QStringLiteral("---"));
-    top->addWidget(Label_no_fact, 2, 0, 1, 2);
-    top->addWidget(new QLabel(QStringLiteral("Numéro d'envoi de prescription à transférer")), 3, 0, 1, 2);
+    choice->addWidget(Label_no_fact, 2, 0);
+    choice->addWidget(new QLabel(QStringLiteral("Numéro d'envoi de prescription à transférer")), 0, 1);
     wwDBLookupCombo2 = new QComboBox;
-    wwDBLookupCombo2->setMinimumWidth(200);
-    top->addWidget(wwDBLookupCombo2, 4, 0, 1, 2);
+    wwDBLookupCombo2->setMinimumContentsLength(QStringLiteral("0000000000").size() + 4);
+    wwDBLookupCombo2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    choice->addWidget(wwDBLookupCombo2, 1, 1, Qt::AlignLeft);
+    auto* bitBtn2 = button(QStringLiteral("Fermer"));
+    choice->addWidget(bitBtn2, 0, 3, Qt::AlignTop | Qt::AlignRight);
+    choice->setColumnStretch(2, 1);
+    choice->setHorizontalSpacing(24);
 
+    auto* top = new QHBoxLayout;
     auto* destination = new QGroupBox(QStringLiteral("Destination"));
     auto* destinationLayout = new QVBoxLayout(destination);
     RadioGroup1 = new QButtonGroup(this);
@@ -140,7 +152,7 @@ void TTrans_fact::build()
         destinationLayout->addWidget(radio);
     }
     RadioGroup1->button(0)->setChecked(true);
-    top->addWidget(destination, 0, 2, 5, 1);
+    top->addWidget(destination, 0, Qt::AlignTop);
 
     auto* yearBox = new QVBoxLayout;
     yearBox->addWidget(new QLabel(QStringLiteral("Année du programme")));
@@ -150,7 +162,7 @@ void TTrans_fact::build()
     auto* criteriaButton = button(QStringLiteral("Critères"));
     yearBox->addWidget(criteriaButton);
     yearBox->addStretch();
-    top->addLayout(yearBox, 0, 3, 5, 1);
+    top->addLayout(yearBox);
 
     auto group = [&](const QString& title, QPushButton* a, QPushButton* b) {
         auto* g = new QGroupBox(title);
@@ -165,9 +177,9 @@ void TTrans_fact::build()
     SpeedButton16 = button(QStringLiteral("Transfert"));
     SpeedButton17 = button(QStringLiteral("Validation "));
     SpeedButton18 = button(QStringLiteral("Transfert"));
-    top->addWidget(group(QStringLiteral("Administratif"), SpeedButton4, SpeedButton1), 0, 4, 5, 1);
-    top->addWidget(group(QStringLiteral("Forestier"), SpeedButton15, SpeedButton16), 0, 5, 5, 1);
-    top->addWidget(group(QStringLiteral("Géomatique"), SpeedButton17, SpeedButton18), 0, 6, 5, 1);
+    top->addWidget(group(QStringLiteral("Administratif"), SpeedButton4, SpeedButton1), 0, Qt::AlignTop);
+    top->addWidget(group(QStringLiteral("Forestier"), SpeedButton15, SpeedButton16), 0, Qt::AlignTop);
+    top->addWidget(group(QStringLiteral("Géomatique"), SpeedButton17, SpeedButton18), 0, Qt::AlignTop);
 
     auto* prints = new QVBoxLayout;
     auto* speedButton2 = button(QStringLiteral("Transmission"));
@@ -175,14 +187,12 @@ void TTrans_fact::build()
     auto* speedButton14 = button(QStringLiteral("Envoi presc."));
     auto* button2 = button(QStringLiteral("Transfert vers banque_f"));
     for (QPushButton* b : {speedButton2, speedButton3, speedButton14, button2}) prints->addWidget(b);
-    top->addLayout(prints, 0, 7, 5, 1);
+    prints->addStretch();
+    top->addLayout(prints);
     FileListBox_rtm = new QListWidget;
-    FileListBox_rtm->setMaximumWidth(150);
+    FileListBox_rtm->setMinimumWidth(140);
     FileListBox_rtm->setMaximumHeight(130);
-    top->addWidget(FileListBox_rtm, 0, 8, 5, 1);
-    auto* bitBtn2 = button(QStringLiteral("Fermer"));
-    top->addWidget(bitBtn2, 0, 9, 1, 1, Qt::AlignTop | Qt::AlignRight);
-    top->setColumnStretch(0, 1);
+    top->addWidget(FileListBox_rtm, 1, Qt::AlignTop);
 
     wwDBGrid1 = new QTableWidget;
     wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -262,6 +272,7 @@ void TTrans_fact::build()
     bottom->addLayout(tools, 2);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choice);
     layout->addLayout(top);
     layout->addWidget(wwDBGrid1, 3);
     layout->addLayout(bottom, 2);

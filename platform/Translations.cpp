@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QTranslator>
 
 namespace Translations {
@@ -18,7 +19,17 @@ public:
     {
         if (event->type() == QEvent::Polish)
             if (auto* calendar = qobject_cast<QCalendarWidget*>(watched))
-                if (!calendar->testAttribute(Qt::WA_SetLocale)) calendar->setLocale(QLocale(QLocale::French, QLocale::Canada));
+                if (!calendar->testAttribute(Qt::WA_SetLocale)) {
+                    // The week starts on another day in French: the date chosen before is chosen
+                    // again so that its cell, not the one now in its place, is highlighted.
+                    const QDate chosen = calendar->selectedDate();
+                    calendar->setLocale(QLocale(QLocale::French, QLocale::Canada));
+                    if (chosen.isValid()) {
+                        const QSignalBlocker quiet(calendar);
+                        calendar->setSelectedDate(chosen.addDays(chosen.day() == 1 ? 1 : -1));
+                        calendar->setSelectedDate(chosen);
+                    }
+                }
         return false;
     }
 };

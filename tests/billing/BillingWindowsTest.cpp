@@ -137,6 +137,24 @@ TEST_F(BillingWindows, TotalBoxShowsLargeTotalsWhole)
               F_facturation->Edit_total->fontMetrics().horizontalAdvance(total));
 }
 
+// The agency grid shows every column in its width: clicking a long name does not scroll the code away.
+TEST_F(BillingWindows, AgencyGridKeepsEveryColumnInView)
+{
+    execSql(db, "UPDATE agence SET NOM_AGENCE = 'Agence de mise en valeur des forêts privées de la Vallée-Verte et des environs'");
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "F");
+    F_facturation->resize(1230, 700);
+    F_facturation->show();
+    QApplication::processEvents();
+    QTableView* grid = F_facturation->wwDBGrid2;
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    grid->scrollTo(grid->model()->index(0, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnViewportPosition(0), 0);
+    const int last = grid->model()->columnCount() - 1;
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+}
+
 TEST_F(BillingWindows, DispatchModeLeavesThePayeeAlone)
 {
     F_facturation = new TF_facturation;
@@ -188,7 +206,7 @@ TEST_F(BillingWindows, YearClosingCalendarIsInFrench)
 {
     Translations::installFrenchCalendars();
     TFiche_ferm window;
-    window.Calendar->setSelectedDate(QDate(2026, 12, 1));
+    window.Calendar->setSelectedDate(QDate(2026, 12, 13)); // a Sunday, chosen before the calendar shows
     window.show();
     QApplication::processEvents();
     auto* month = window.Calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
@@ -199,6 +217,9 @@ TEST_F(BillingWindows, YearClosingCalendarIsInFrench)
     for (int c = 0; c < days->columnCount(); ++c) header << days->index(0, c).data().toString();
     EXPECT_TRUE(header.join(" ").contains("lun")) << header.join(" ").toStdString();
     EXPECT_FALSE(header.join(" ").contains("Mon")) << header.join(" ").toStdString();
+    // The chosen day's own cell is the one highlighted (a Sunday: its column moved with the week).
+    const QModelIndex current = window.Calendar->findChild<QTableView*>("qt_calendar_calendarview")->currentIndex();
+    EXPECT_EQ(current.data().toString(), "13");
     // The program's own numbers keep their format.
     EXPECT_EQ(QLocale().toString(1.5), "1.5");
 }

@@ -198,6 +198,36 @@ TEST(TransFactWindow, HistoryReturnAsksThenShowsTheNewNumber)
     EXPECT_EQ(t.Label_no_fact->text(), "2023070041");
 }
 
+// Docked over the map of a 1280-pixel screen, the window shows its captions and the chosen invoice whole.
+TEST(TransFactWindow, CaptionsAndTheChosenInvoiceAreNotClipped)
+{
+    TransferWorld w;
+    Window win(w);
+    TTrans_fact& t = *win.window;
+    // Docked as the main window docks it: a child given the map panel's geometry.
+    QWidget host;
+    host.resize(1280, 760);
+    t.setParent(&host);
+    t.setGeometry(40, 60, 1230, 700);
+    host.show();
+    t.show();
+    win.invoice();
+    QApplication::processEvents();
+    for (const QString& caption : {QString("Numéro de la facture à transférer"), QString("Numéro d'envoi de prescription à transférer")}) {
+        QLabel* label = nullptr;
+        for (QLabel* l : t.findChildren<QLabel*>())
+            if (l->text() == caption) label = l;
+        ASSERT_TRUE(label) << caption;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << caption;
+    }
+    for (QPushButton* b : t.findChildren<QPushButton*>())
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text();
+    const QString shown = t.wwDBLookupCombo1->currentText();
+    EXPECT_TRUE(shown.startsWith(TransferWorld::InvoiceNo));
+    EXPECT_GE(t.wwDBLookupCombo1->width(), t.wwDBLookupCombo1->fontMetrics().horizontalAdvance(shown) + 20);
+    t.setParent(nullptr);
+}
+
 TEST(TransFactWindow, InvoicesFromBanqueFOrHistoryAndEmptyOnes)
 {
     TransferWorld w;
