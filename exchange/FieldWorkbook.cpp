@@ -11,6 +11,7 @@
 #include <ogr_api.h>
 #include <mutex>
 
+#include "exchange/WorkbookLimits.h"
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
 
@@ -117,6 +118,12 @@ std::unique_ptr<Workbook> Workbook::open(const QString& path, QString* error)
     registerDrivers();
     if (!QFileInfo(path).isFile()) {
         if (error) *error = QStringLiteral("Le classeur %1 n'existe pas.").arg(path);
+        return nullptr;
+    }
+    // A workbook that would unpack to more than the reader can hold is refused before it is read.
+    const QString tooLarge = WorkbookLimits::refusal(path);
+    if (!tooLarge.isEmpty()) {
+        if (error) *error = tooLarge;
         return nullptr;
     }
     const char* drivers[] = {"XLSX", nullptr};

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,6 +128,81 @@ TEST(FieldWorkbookOpen, AFileThatIsNotAWorkbookIsRefused)
     EXPECT_FALSE(FieldWorkbook::Workbook::open(path, &error));
     EXPECT_TRUE(error.contains("n'est pas un classeur")) << error.toStdString();
     EXPECT_FALSE(FieldWorkbook::Workbook::open(dir.filePath("absent.xlsx"), &error));
+}
+
+// Workbooks that unpack to far more than they weigh: refused with a French message before the
+// reader parses them, whatever the archive declares. Written by openpyxl, then repacked.
+TEST(FieldWorkbookOpen, AWorkbookThatUnpacksBeyondTheLimitsIsRefused)
+{
+    if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+    const QString script = QStringLiteral(R"(
+import sys, zipfile, struct, openpyxl
+path, kind = sys.argv[1], sys.argv[2]
+MB = 1024 * 1024
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'pres_mem'
+ws.append(['NO_PRESC', 'DESCRIP'])
+ws.append(['0101230000001', 'court'])
+for n in range(3):
+    wb.create_sheet('feuille%d' % n).append(['A'])
+wb.save(path + '.base')
+def sheet(padding, cell=''):
+    return ('<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/'
+            'spreadsheetml/2006/main"><sheetData>' + ' ' * padding + '<row r="1"><c r="A1" t="inlineStr"><is><t>NO_PRESC'
+            '</t></is></c></row><row r="2"><c r="A2" t="inlineStr"><is><t xml:space="preserve">' + cell +
+            '</t></is></c></row></sheetData></worksheet>')
+with zipfile.ZipFile(path + '.base') as base, zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:
+    for item in base.infolist():
+        data = base.read(item.filename)
+        number = item.filename[len('xl/worksheets/sheet'):-4] if item.filename.startswith('xl/worksheets/sheet') else ''
+        if kind in ('cell', 'understated') and number == '1':
+            data = sheet(0, ' ' * (17 * MB))
+        elif kind == 'sheets' and number:
+            data = sheet(13 * MB)
+        out.writestr(item.filename, data)
+if kind == 'understated':
+    # The sheet declares 1000 bytes where it holds 17 MB: local and central headers alike.
+    raw = bytearray(open(path, 'rb').read())
+    name = b'xl/worksheets/sheet1.xml'
+    i = 0
+    while True:
+        i = raw.find(b'PK\x03\x04', i)
+        if i < 0: break
+        n = struct.unpack_from('<H', raw, i + 26)[0]
+        if raw[i + 30:i + 30 + n] == name: struct.pack_into('<I', raw, i + 22, 1000)
+        i += 4
+    i = 0
+    while True:
+        i = raw.find(b'PK\x01\x02', i)
+        if i < 0: break
+        n = struct.unpack_from('<H', raw, i + 28)[0]
+        if raw[i + 46:i + 46 + n] == name: struct.pack_into('<I', raw, i + 24, 1000)
+        i += 4
+    open(path, 'wb').write(bytes(raw))
+)");
+    QTemporaryDir dir;
+    const struct {
+        const char* kind;
+        const char* told;
+    } cases[] = {
+        {"cell", "la feuille « pres_mem » occupe plus de 17 Mo une fois décompressée (au plus 16 Mo)"},
+        {"sheets", "ses feuilles occupent plus de 52 Mo une fois décompressées (au plus 48 Mo)"},
+        // counted as it unpacks: told as soon as it passes the limit
+        {"understated", "la feuille « pres_mem » occupe plus de 16 Mo une fois décompressée (au plus 16 Mo)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = dir.filePath(QStringLiteral("%1.xlsx").arg(c.kind));
+        QString output;
+        if (!StandIn::run("/usr/bin/python3", {"-c", script, path, c.kind}, &output))
+            GTEST_SKIP() << "openpyxl unavailable: " << output.toStdString();
+        ASSERT_LT(QFileInfo(path).size(), 1024 * 1024) << "a small file";
+        QString error;
+        EXPECT_FALSE(FieldWorkbook::Workbook::open(path, &error));
+        EXPECT_TRUE(error.startsWith("Le classeur " + path + " ne peut pas être lu : ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.told))) << error.toStdString();
+    }
 }
 
 TEST(FieldWorkbookSource, DownloadOrChooseAndCopyIntoThePerUserFolder)
