@@ -28,7 +28,14 @@ inline const QString AddableMask =
     QStringLiteral("*.shp;*.dxf;*.dgn;*.ecw;*.sid;*.tif;*.adf;*.ttkls;*.jpg;*.jp2");
 
 // French message explaining why the file cannot be added, or empty when it can be tried.
-// path is the full path (a DGN drawing is looked into: version 8 drawings cannot be read).
+// path is the full path (a DGN drawing is looked into: version 8 drawings cannot be read; a
+// shapefile whose index is damaged is refused, see damagedIndex).
 QString refusal(const QString& path);
+
+// Why the index (.shx) beside a shapefile cannot be followed, or empty when it can: a record placed
+// before the first shape or reaching past the end of the .shp (zeroed records, a cut .shp), an
+// index of the wrong size. The map library draws such a layer empty without a word. A missing
+// index is left to the map library, which rebuilds it or refuses the layer.
+QString damagedIndex(const QString& shpPath);
 
 } // namespace LayerFiles

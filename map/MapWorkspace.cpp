@@ -14,8 +14,10 @@
 #include <qgsmapcanvas.h>
 #include <qgsmaprendererparalleljob.h>
 #include <qgsproject.h>
+#include <qgsproviderregistry.h>
 #include <qgsvectorlayer.h>
 
+#include "map/LayerFiles.h"
 #include "platform/Messages.h"
 #include "shell/Global_v.h"
 
@@ -98,13 +100,21 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
         zoomToFullExtent();
     QStringList missing;
     for (QgsMapLayer* layer : layers())
-        if (!layer->isValid()) missing << layer->name();
+        if (!layer->isValid() || !damagedIndex(layer).isEmpty()) missing << layer->name();
     if (!missing.isEmpty()) {
         if (error) *error = QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : %1")
                                 .arg(missing.join(QStringLiteral(", ")));
         return false;
     }
     return true;
+}
+
+QString MapWorkspace::damagedIndex(const QgsMapLayer* layer)
+{
+    if (!layer || layer->providerType() != QLatin1String("ogr")) return {};
+    const QString path =
+        QgsProviderRegistry::instance()->decodeUri(layer->providerType(), layer->source()).value(QStringLiteral("path")).toString();
+    return LayerFiles::kindOf(path) == LayerFiles::Kind::Shapefile ? LayerFiles::damagedIndex(path) : QString();
 }
 
 int MapWorkspace::removeWorkingLayers()

@@ -40,9 +40,11 @@ public:
     int mapEpsg() const { return epsg_; }
 
     // Opens a project file in place of every layer. False with a French message when the file
-    // cannot be read; layers whose files are missing are named in the message and kept (they
-    // come back once their files do).
+    // cannot be read; layers whose files are missing, or whose shapefile index is damaged, are
+    // named in the message and kept (they come back once their files do).
     bool openProject(const QString& file, QString* error = nullptr);
+    // Why a shapefile layer's index cannot be followed (LayerFiles::damagedIndex), or empty.
+    static QString damagedIndex(const QgsMapLayer* layer);
 
     enum class SaveOutcome { Saved, NoLayer, Failed };
     // Drops the working layers, then writes the project with paths relative to the file. A new

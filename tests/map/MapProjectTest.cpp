@@ -2,6 +2,8 @@
 // same order, visibility and style; failures that keep what was there.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,6 +135,59 @@ TEST(MapProject, OpeningFailuresAreReported)
     EXPECT_TRUE(error.contains("peup.shp")) << error;
     EXPECT_EQ(names(reopened), (QStringList{"lots.shp", "peup.shp"}));
     EXPECT_TRUE(reopened.layerByName("lots.shp")->isValid());
+}
+
+// A layer whose index (.shx) cannot be followed opens valid but draws nothing, the map library's
+// complaint going nowhere a user sees: it is named with the unreadable layers at opening, and
+// refused with the reason when added as a theme.
+TEST(MapProject, ALayerWithADamagedIndexIsNamed)
+{
+    const QList<MapFixtures::Polygon> two{{QRectF(300000, 5000000, 100, 100), {"A"}},
+                                          {QRectF(300200, 5000000, 100, 100), {"B"}}};
+    const struct {
+        const char* name;
+        std::function<void(const QString& shx, const QString& shp)> damage;
+    } cases[] = {
+        {"zeroed records",
+         [](const QString& shx, const QString&) {
+             QFile f(shx);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(100);
+             f.write(QByteArray(16, '\0'));
+         }},
+        {"a record past the end of the .shp",
+         [](const QString& shx, const QString&) {
+             QFile f(shx);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(108);
+             f.write(QByteArray("\x00\x10\x00\x00", 4)); // the second record at 2 MB
+         }},
+        {"a cut .shp", [](const QString&, const QString& shp) { ASSERT_TRUE(QFile::resize(shp, QFileInfo(shp).size() - 20)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"});
+        MapFixtures::shapefile(dir.path(), "peup.shp", {"ID_PEUP"}, two);
+        {
+            MapWorkspace workspace;
+            ASSERT_EQ(workspace.addTheme(dir.path(), "lots.shp"), QStringList{"lots.shp"});
+            ASSERT_EQ(workspace.addTheme(dir.path(), "peup.shp"), QStringList{"peup.shp"});
+            ASSERT_EQ(workspace.saveProject(dir.filePath("Defaut.ttkgp")), MapWorkspace::SaveOutcome::Saved);
+        }
+        c.damage(dir.filePath("peup.shx"), dir.filePath("peup.shp"));
+        MapWorkspace reopened;
+        QString error;
+        EXPECT_FALSE(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error));
+        EXPECT_EQ(error, "Les couches suivantes du projet sont introuvables ou illisibles : peup.shp");
+        EXPECT_EQ(names(reopened), (QStringList{"lots.shp", "peup.shp"}));
+
+        MapWorkspace adding;
+        error.clear();
+        EXPECT_EQ(adding.addTheme(dir.path(), "peup.shp", &error), QStringList());
+        EXPECT_TRUE(error.startsWith("Le fichier peup.shp ne peut pas être lu : ")) << error;
+        EXPECT_TRUE(error.contains("peup.shx")) << error;
+    }
 }
 
 TEST(MapProject, SavedViewOutsideEveryLayerOpensOnTheWholeMap)
