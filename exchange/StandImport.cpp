@@ -164,6 +164,17 @@ public:
     // the stand and child datasets are opened once on the lot, empty now, and take the new rows.
     void deleteLotStands()
     {
+        // The workbook carries no area: a stand keeps the one its number had before the import,
+        // which the user measured or typed and would otherwise lose.
+        Dataset former(stands_.database());
+        former.setSql(QStringLiteral("SELECT NO_PEUP, SUPERF FROM Inf_peup WHERE ID_PROP = :Pid_prop AND SUPERF IS NOT NULL "
+                                     "ORDER BY NO_PEUP, ID_PEUP"));
+        former.setParam(QStringLiteral("Pid_prop"), idProp_);
+        former.open();
+        for (former.first(); !former.eof(); former.next()) {
+            const QString number = former.field(QStringLiteral("NO_PEUP")).asString();
+            if (!areas_.contains(number)) areas_.insert(number, former.field(QStringLiteral("SUPERF")).value());
+        }
         CascadeRules::deleteLotStands(stands_.database(), idProp_);
         const QVariantMap lot = {{QStringLiteral("Pid_prop"), idProp_}};
         stands_.reopen(kLotStands, lot);
@@ -180,6 +191,8 @@ public:
         if (!stands_.append()) throw DatasetError(QStringLiteral("Le peuplement de la ligne %1 a été refusé.").arg(Sheet::workbookRow(row)));
         stands_.field(QStringLiteral("ID_PROP")).setValue(idProp_);
         copy(s, row, standColumns_, stands_);
+        const auto area = areas_.constFind(number);
+        if (area != areas_.constEnd()) stands_.field(QStringLiteral("SUPERF")).setValue(*area);
         const QString idPeup = stands_.field(QStringLiteral("ID_PEUP")).asString();
 
         label_ = QStringLiteral("mem_peup");
@@ -248,6 +261,7 @@ private:
     Dataset& works_;
     const Columns standColumns_, speciesColumns_, textColumns_, worksColumns_, inventoryColumns_;
     const SchemaDefinition::Column* codeInt_ = FieldImportSupport::definedColumn("Banque_t", "CODE_INT");
+    QHash<QString, QVariant> areas_; // SUPERF of the replaced stands by their number (the first of a number)
     QString label_ = QStringLiteral("inf_peup");
 };
 

@@ -181,6 +181,20 @@ TEST_P(StandImportTest, TheLotEndsWithTheWorkbookStandsAndTheirRows)
     EXPECT_FALSE(f->ds("Inf_peup").controlsDisabled());
 }
 
+// The workbook carries no area: a stand number the lot had keeps its area (exact numbers, as the
+// child rows match), a new number has none.
+TEST_P(StandImportTest, AStandKeepsTheAreaOfTheStandItReplaces)
+{
+    f->exec("UPDATE Inf_peup SET SUPERF = 7.8 WHERE ID_PEUP = 'OLD0000004'");
+    f->exec("UPDATE Inf_peup SET SUPERF = 3.1 WHERE ID_PEUP = 'OLD0000001'");
+    const StandImport::Outcome outcome = import(standWorkbook());
+    ASSERT_TRUE(outcome.ok) << f->messages->shown.join('\n').toStdString();
+    ASSERT_EQ(outcome.numbers, (QStringList{"1", "004", "004"}));
+    EXPECT_TRUE(stand(outcome.standIds[0], "SUPERF").isNull()) << "\"1\" is not \"001\"";
+    EXPECT_DOUBLE_EQ(stand(outcome.standIds[1], "SUPERF").toDouble(), 7.8);
+    EXPECT_DOUBLE_EQ(stand(outcome.standIds[2], "SUPERF").toDouble(), 7.8);
+}
+
 TEST_P(StandImportTest, AFailureLeavesTheLotAsItWas)
 {
     struct Case {
