@@ -347,9 +347,17 @@ Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const O
                                        .arg(QString::fromLatin1(figures.sourceChecksum), QString::fromLatin1(figures.serverChecksum)));
         }
         if (options.beforeCommit) options.beforeCommit();
-        if (!serverHandle.commit())
+        if (!options.prepareAs.isEmpty()) {
+            // A name of the caller's own letters, digits and underscores: the statement takes no
+            // bound value.
+            if (!DatasetSql::isPlainName(options.prepareAs))
+                throw DatasetError(QStringLiteral("Nom de transaction préparée invalide : %1").arg(options.prepareAs));
+            run(server, QStringLiteral("PREPARE TRANSACTION '%1'").arg(options.prepareAs));
+            result.prepared = true;
+        } else if (!serverHandle.commit()) {
             throw DatasetError(QStringLiteral("Impossible d'enregistrer la copie sur %1 : %2")
                                    .arg(serverLabel(server), serverHandle.lastError().text()));
+        }
     } catch (const DatasetError& e) {
         result.serverNotEmpty = dynamic_cast<const ServerNotEmpty*>(&e) != nullptr;
         serverHandle.rollback();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -48,6 +49,9 @@ struct Options {
     // here leaves the server database as it was (the quotes are carried over here, so that a
     // failure of either database leaves both as they were).
     std::function<void()> beforeCommit;
+    // When set, the server's transaction is prepared for a two-phase commit under this name
+    // (letters, digits, underscores) instead of committed: the caller commits or rolls it back.
+    QString prepareAs;
 };
 
 struct TableFigures {
@@ -65,6 +69,7 @@ struct Result {
     QVector<TableFigures> tables;
     qlonglong rows = 0;
     qint64 milliseconds = 0;
+    bool prepared = false;  // ok, and waiting prepared under Options::prepareAs
 };
 
 // source: the SQLite main database (its structure is brought up to date first, as a start of the
@@ -74,14 +79,21 @@ Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const O
                  const Structure& structure = mainDatabase());
 
 // The main database and the quote database together, each onto its own server database. The
-// quotes are carried over inside the main database's transaction and committed just before it, so
-// that a failure of either leaves both server databases as they were. Without a quote file
-// (quoteFile not valid) only the main database is carried over. quoteOptions.replace follows
-// mainOptions.replace.
+// quotes are carried over inside the main database's transaction, so that a failure of either
+// leaves both server databases as they were. When the server takes two-phase commits
+// (max_prepared_transactions above 0) both transactions are prepared, then committed: a run cut
+// between the two commits leaves them prepared, and the next run completes them before anything
+// else (or rolls back a quote copy whose main copy was never prepared). Without them the quotes
+// are committed just before the main database; a run cut between the two leaves the quotes
+// copied alone, which the next run's refusal explains. Without a quote file (quoteFile not valid)
+// only the main database is carried over. quoteOptions.replace follows mainOptions.replace.
 struct BothResults {
     Result main;
     Result quotes;
     bool quotesFailed = false; // the failure, if any, was the quote database's
+    bool twoPhase = false;     // both were prepared before either was committed
+    QStringList recovered;     // what was done with the prepared copies an earlier run left, in French
+    bool completedEarlier = false; // an earlier run's copy was completed: nothing else was copied
     bool ok() const { return main.ok; }
 };
 BothResults carryOverWithQuotes(const QSqlDatabase& mainFile, const QSqlDatabase& mainServer, const QSqlDatabase& quoteFile,

@@ -93,9 +93,12 @@ int main(int argc, char** argv)
         quoteOptions.progress = progress(quoteLabel);
         const ServerCarryOver::BothResults both =
             ServerCarryOver::carryOverWithQuotes(source, server, quoteSource, quoteServer, options, quoteOptions);
+        for (const QString& line : both.recovered) out << line << Qt::endl;
         const ServerCarryOver::Result& result = both.main;
         const ServerCarryOver::Result& quotes = both.quotes;
-        if (!result.ok) {
+        if (both.completedEarlier) {
+            out << QStringLiteral("Rien d'autre n'a été copié.") << Qt::endl;
+        } else if (!result.ok) {
             const bool notEmpty = both.quotesFailed ? quotes.serverNotEmpty : result.serverNotEmpty;
             code = failure(QStringLiteral("[%1] ").arg(both.quotesFailed ? quoteLabel : mainLabel) + result.error
                            + (withQuotes && !quotes.ok ? QStringLiteral(" Aucune des deux bases du serveur n'a été modifiée.")

@@ -157,6 +157,12 @@ TEST_F(ServerQuotes, BothDatabasesOrNeither)
         EXPECT_TRUE(both.main.error.contains(c.inMessage)) << both.main.error.toStdString();
         EXPECT_EQ(MainSchema::tableNames(mainServer.db()), QStringList());
         if (c.quotesOnServer) {
+            // Without two-phase commits, quotes beside an empty main database may be a run cut
+            // between its two commits: the refusal says that a replacing run completes it.
+            EXPECT_TRUE(both.main.error.contains("si une copie précédente a été interrompue entre l'enregistrement des "
+                                                 "devis et celui de la base principale, la commande relancée avec "
+                                                 "--remplacer la termine"))
+                << both.main.error.toStdString();
             EXPECT_EQ(queryValue(quoteTarget.db(), "SELECT COUNT(*) FROM Devis_Presc").toInt(), 1);
             ServerCarryOver::Options replace;
             replace.replace = true;
@@ -170,6 +176,85 @@ TEST_F(ServerQuotes, BothDatabasesOrNeither)
         } else {
             EXPECT_EQ(MainSchema::tableNames(quoteTarget.db()), QStringList());
         }
+    }
+}
+
+// On a server that takes two-phase commits, both databases are prepared before either is
+// committed: a run cut anywhere leaves both copied or neither once the command runs again. The
+// cut is played by leaving a run's prepared transactions behind, as a killed command does.
+TEST(ServerQuotesTwoPhase, ACutRunIsCompletedOrUndoneByTheNextOne)
+{
+    TestSupport::OwnPostgresServer server;
+    if (!server.valid()) GTEST_SKIP() << "no PostgreSQL server of the test's own";
+    {
+        QSqlDatabase admin = server.connect("two_phase_admin");
+        execSql(admin, "ALTER SYSTEM SET max_prepared_transactions = 4");
+    }
+    QSqlDatabase::removeDatabase("two_phase_admin");
+    ASSERT_TRUE(server.restart());
+    SqliteDb mainFile, quoteFile;
+    fillMain(mainFile.db());
+    fillQuotes(quoteFile.db());
+    const struct {
+        const char* name;
+        bool quotesPrepared, mainPrepared; // what the cut run left
+        bool copiedByRecovery;
+        const char* told;
+    } cases[] = {
+        {"cut before either was prepared", false, false, false, nullptr},
+        {"cut after the quotes were prepared", true, false, false, "a été annulée sur la base"},
+        {"cut after both were prepared", true, true, true, "a été terminée sur la base"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mainName = QStringLiteral("principale_%1").arg(++n), quoteName = QStringLiteral("devis_%1").arg(n);
+        {
+            QSqlDatabase admin = server.connect("two_phase_admin");
+            execSql(admin, "CREATE DATABASE " + mainName);
+            execSql(admin, "CREATE DATABASE " + quoteName);
+        }
+        QSqlDatabase::removeDatabase("two_phase_admin");
+        auto connect = [&](const QString& connection, const QString& database) {
+            QSqlDatabase db = server.connect(connection);
+            db.close();
+            db.setDatabaseName(database);
+            db.open();
+            return db;
+        };
+        {
+            // The cut run: each database carried over as far as the case says, then dropped.
+            QSqlDatabase mainServer = connect("cut_main", mainName), quoteServer = connect("cut_quotes", quoteName);
+            const QString run = QStringLiteral("kaldo_copie_coupee%1").arg(n);
+            ServerCarryOver::Options prepared;
+            prepared.prepareAs = run + "_devis";
+            if (c.quotesPrepared)
+                ASSERT_TRUE(ServerCarryOver::carryOver(quoteFile.db(), quoteServer, prepared, ServerCarryOver::quoteDatabase()).prepared);
+            prepared.prepareAs = run + "_principale";
+            if (c.mainPrepared) ASSERT_TRUE(ServerCarryOver::carryOver(mainFile.db(), mainServer, prepared).prepared);
+        }
+        QSqlDatabase::removeDatabase("cut_main");
+        QSqlDatabase::removeDatabase("cut_quotes");
+        {
+            QSqlDatabase mainServer = connect("next_main", mainName), quoteServer = connect("next_quotes", quoteName);
+            EXPECT_EQ(MainSchema::tableNames(mainServer), QStringList()) << "nothing committed by the cut run";
+            const ServerCarryOver::BothResults both =
+                ServerCarryOver::carryOverWithQuotes(mainFile.db(), mainServer, quoteFile.db(), quoteServer, {});
+            ASSERT_TRUE(both.ok()) << both.main.error.toStdString();
+            EXPECT_EQ(both.completedEarlier, c.copiedByRecovery);
+            EXPECT_EQ(both.twoPhase, !c.copiedByRecovery);
+            if (c.told) {
+                ASSERT_FALSE(both.recovered.isEmpty());
+                for (const QString& line : both.recovered) EXPECT_TRUE(line.contains(c.told)) << line.toStdString();
+            } else {
+                EXPECT_EQ(both.recovered, QStringList());
+            }
+            EXPECT_EQ(ServerCarryOver::ownerCount(mainServer), 1);
+            EXPECT_EQ(queryValue(quoteServer, "SELECT COUNT(*) FROM Devis_Presc").toInt(), 2);
+            EXPECT_EQ(queryValue(mainServer, "SELECT COUNT(*) FROM pg_prepared_xacts").toInt(), 0) << "nothing left waiting";
+        }
+        QSqlDatabase::removeDatabase("next_main");
+        QSqlDatabase::removeDatabase("next_quotes");
     }
 }
 
