@@ -9,6 +9,7 @@
 
 #include "billing/TransferReferences.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Decimal.h"
 
 const QStringList& AdministrativeTransfer::fileNames()
@@ -78,9 +79,7 @@ QVector<QSqlRecord> select(const QSqlDatabase& db, const QString& sql, const QVa
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DatasetError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::runPositional(q, sql, values);
     QVector<QSqlRecord> out;
     while (q.next()) out << q.record();
     return out;

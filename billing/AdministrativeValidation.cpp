@@ -8,6 +8,7 @@
 
 #include "billing/TransferReferences.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Messages.h"
 #include "platform/Rounding.h"
 #include "platform/TextTests.h"
@@ -47,9 +48,11 @@ Rows select(const QSqlDatabase& db, const QString& sql, const QVariantList& valu
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DatasetError(QStringLiteral("%1 : %2").arg(what, q.lastError().text()));
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec()) throw DatasetError(QStringLiteral("%1 : %2").arg(what, q.lastError().text()));
+    try {
+        DatasetSql::runPositional(q, sql, values);
+    } catch (const DatasetError& e) {
+        throw DatasetError(QStringLiteral("%1 : %2").arg(what, e.text), e.code);
+    }
     Rows out;
     while (q.next()) out << q.record();
     return out;

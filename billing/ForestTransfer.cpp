@@ -11,6 +11,7 @@
 #include "billing/ForestConversions.h"
 #include "billing/ForestValidation.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/DbfReader.h"
 #include "platform/Paths.h"
 
@@ -30,15 +31,11 @@ using Row = QVector<QVariant>;
 // same columns).
 class Statement {
 public:
-    Statement(const QSqlDatabase& db, const QString& sql) : query_(db)
-    {
-        query_.setForwardOnly(true);
-        if (!query_.prepare(sql)) throw DatasetError(query_.lastError().text());
-    }
+    Statement(const QSqlDatabase& db, const QString& sql) : query_(db), sql_(sql) { query_.setForwardOnly(true); }
     QVector<Row> all(const QVariantList& values, int limit = -1)
     {
-        for (int i = 0; i < values.size(); ++i) query_.bindValue(i, values[i]);
-        if (!query_.exec()) throw DatasetError(query_.lastError().text());
+        // Prepared at the first run and kept on SQLite; a connection lost meanwhile is opened again.
+        DatasetSql::runPositional(query_, sql_, values);
         QVector<Row> out;
         while ((limit < 0 || out.size() < limit) && query_.next()) {
             if (!named_) name(query_.record());
@@ -67,6 +64,7 @@ private:
         named_ = true;
     }
     QSqlQuery query_;
+    QString sql_;
     QHash<QString, int> columns_;
     int count_ = 0;
     bool named_ = false;

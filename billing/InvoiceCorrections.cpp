@@ -7,6 +7,7 @@
 #include "billing/InvoiceNumbering.h"
 #include "billing/YearClosing.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 
@@ -19,9 +20,7 @@ QSqlRecord firstRow(const QSqlDatabase& db, const QString& sql, const QVariantLi
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::runPositional(q, sql, values);
     return q.next() ? q.record() : QSqlRecord();
 }
 

@@ -1,10 +1,10 @@
 #include "billing/InvoiceNumbering.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 
 namespace InvoiceNumbering {
 
@@ -23,9 +23,8 @@ AgencyRow readRow(const QSqlDatabase& db, const QString& where, const QVariantMa
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ID, CODE, CONS_FOR, ACTIF_FACT, NO_FACTURE, NEXT_ENVOI FROM Agence ") + where);
-    for (auto it = values.begin(); it != values.end(); ++it) q.bindValue(':' + it.key(), it.value());
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::run(q, QStringLiteral("SELECT ID, CODE, CONS_FOR, ACTIF_FACT, NO_FACTURE, NEXT_ENVOI FROM Agence ") + where,
+                    values);
     AgencyRow row;
     if (q.next()) {
         row.found = true;
@@ -61,10 +60,18 @@ qlonglong counterValue(const QVariant& counter)
 
 Taken takeRow(const QSqlDatabase& db, Kind kind, qlonglong id, const QString& code, const QDate& date)
 {
-    const QString column = counterColumn(kind);
-    // Writing the code's counter rows first takes their lock: a second workstation waits here
-    // until this transaction ends, then reads the advanced counter.
-    execSql(db, QStringLiteral("UPDATE Agence SET %1 = %1 WHERE CODE = :code").arg(column), {{"code", code}});
+    // Locking the code's counter rows first makes a second workstation wait here until this
+    // transaction ends; it then reads the advanced counter. On the server the rows are locked one by
+    // one in the order of their ID: two workstations locking them in the order the table happens to
+    // hold them (it changes with each update) would each wait for the other. SQLite has taken the
+    // whole database when the transaction began; the write only pins the rows it reads next.
+    if (DatasetSql::isPostgres(db))
+        queryValue(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT ID FROM Agence WHERE CODE = :code "
+                                      "ORDER BY ID FOR UPDATE) AS locked"),
+                   {{"code", code}});
+    else
+        execSql(db, QStringLiteral("UPDATE Agence SET %1 = %1 WHERE CODE = :code").arg(counterColumn(kind)),
+                {{"code", code}});
     const AgencyRow fresh = rowById(db, id);
     const QVariant counter = kind == Kind::Invoice ? fresh.invoiceCounter : fresh.dispatchCounter;
     Taken taken;

@@ -4,7 +4,7 @@
 // dispatches). The counter holds the next number to give.
 //
 // A number is taken inside the transaction that uses it: the counter rows of the agency code are
-// written first (which locks them on both engines), then read, and advanced by the same
+// locked first, in one order on every workstation, then read, and advanced by the same
 // transaction, so two workstations never get one number.
 #include <QDate>
 #include <QSqlDatabase>

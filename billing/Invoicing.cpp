@@ -237,7 +237,10 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
     int stamped = 0;
     try {
         const auto row = InvoiceNumbering::numberingRow(db_, in.agencyId);
-        inTransaction(db_, [&] {
+        // Workstations invoicing at one moment meet on the counter: a transaction the server
+        // refuses for that runs again whole.
+        inRetriedTransaction(db_, [&] {
+            stamped = 0;
             const auto taken = InvoiceNumbering::take(db_, kind, row, date);
             given = typed ? number : taken.number;
             if (InvoiceNumbering::exists(db_, kind, given))

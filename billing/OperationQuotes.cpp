@@ -8,6 +8,7 @@
 
 #include "billing/QuoteDatabase.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Decimal.h"
 #include "platform/Paths.h"
 #include "reports/ReportDataSource.h"
@@ -34,9 +35,7 @@ QVector<QSqlRecord> rows(const QSqlDatabase& db, const QString& sql, const QVari
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::runPositional(q, sql, values);
     QVector<QSqlRecord> out;
     while (q.next()) out << q.record();
     return out;

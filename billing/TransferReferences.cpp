@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 
 namespace TransferText {
 
@@ -39,8 +40,11 @@ void each(const QSqlDatabase& db, const QString& sql, const QString& table,
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw DatasetError(QStringLiteral("La table %1 ne peut pas être lue : %2").arg(table, q.lastError().text()));
+    try {
+        DatasetSql::runPositional(q, sql, {});
+    } catch (const DatasetError& e) {
+        throw DatasetError(QStringLiteral("La table %1 ne peut pas être lue : %2").arg(table, e.text), e.code);
+    }
     while (q.next()) fn(q);
 }
 

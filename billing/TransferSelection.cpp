@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 
 int TransferLines::column(const QString& name) const
 {
@@ -24,9 +25,7 @@ TransferLines TransferLines::query(const QSqlDatabase& db, const QString& sql, c
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw DatasetError(q.lastError().text());
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::runPositional(q, sql, values);
     TransferLines out;
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i) out.columns << record.fieldName(i);

@@ -41,10 +41,7 @@ QList<SourceRow> SourceRow::all(const QSqlDatabase& db, const QString& sql, cons
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql)) throw DatasetError(query.lastError().text());
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), DatasetSql::toDb(db, it.value()));
-    if (!query.exec()) throw DatasetError(query.lastError().text());
+    DatasetSql::run(query, sql, values);
     QList<SourceRow> rows;
     QStringList names;
     while (query.next()) {

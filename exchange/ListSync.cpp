@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
 #include "platform/HttpsClient.h"
 #include "platform/Settings.h"
@@ -187,19 +189,16 @@ QString applyPattern(const QString& pattern, const Row& row, const QString& grou
     return out;
 }
 
-QString sqlError(const QString& title, const QSqlQuery& q)
-{
-    return QStringLiteral("Lecture de la liste %1 impossible : %2").arg(title, q.lastError().text());
-}
-
 bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& binds, QString* error)
 {
     QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant& v : binds) q.addBindValue(v);
-    if (q.exec()) return true;
-    if (error) *error = q.lastError().text();
-    return false;
+    try {
+        DatasetSql::runPositional(q, sql, binds);
+        return true;
+    } catch (const DatasetError& e) {
+        if (error) *error = e.text;
+        return false;
+    }
 }
 
 // This run's sums of species rows per prescription, under the session key.
@@ -288,14 +287,16 @@ bool buildItems(const ListDef& list, const Connections& db, const Options& optio
     }
     QSqlQuery q(conn);
     q.setForwardOnly(true);
-    bool ok = q.prepare(list.sql);
-    for (const QVariant& v : binds) q.addBindValue(v);
-    ok = ok && q.exec();
-    if (!ok) {
-        *error = sqlError(list.title, q);
-    } else if (list.walk == Walk::Prescriptions) {
+    bool ok = true;
+    try {
+        DatasetSql::runPositional(q, list.sql, binds);
+    } catch (const DatasetError& e) {
+        ok = false;
+        *error = QStringLiteral("Lecture de la liste %1 impossible : %2").arg(list.title, e.text);
+    }
+    if (ok && list.walk == Walk::Prescriptions) {
         walkPrescriptions(list, q, options, items);
-    } else {
+    } else if (ok) {
         while (q.next()) {
             const Row row(q);
             if (row.text(list.keptWhen).isEmpty()) continue;

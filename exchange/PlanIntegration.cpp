@@ -14,6 +14,7 @@
 #include "exchange/StandImport.h"
 #include "map/LayerReplace.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Messages.h"
 #include "platform/Rounding.h"
 #include "sheets/StandRecords.h"
@@ -124,9 +125,7 @@ QStringList lotStands(const QSqlDatabase& db, const QString& idProp)
     QStringList ids;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :id"));
-    q.bindValue(QStringLiteral(":id"), idProp);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::run(q, QStringLiteral("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :id"), {{QStringLiteral("id"), idProp}});
     while (q.next()) ids << q.value(0).toString();
     return ids;
 }

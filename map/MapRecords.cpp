@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "sheets/StandRecords.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -23,9 +24,7 @@ QVariantList firstRow(const QSqlDatabase& db, const QString& sql, const QVariant
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql)) throw DatasetError(query.lastError().text());
-    for (auto it = values.cbegin(); it != values.cend(); ++it) query.bindValue(':' + it.key(), it.value());
-    if (!query.exec()) throw DatasetError(query.lastError().text());
+    DatasetSql::run(query, sql, values);
     QVariantList row;
     if (query.next())
         for (int i = 0; i < query.record().count(); ++i) row << query.value(i);

@@ -10,6 +10,8 @@
 #include "map/ExportFieldSets.h"
 #include "map/ExportLayer.h"
 #include "map/LinkChecks.h"
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Paths.h"
 
 namespace YearPrompt {
@@ -36,9 +38,11 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantMap& val
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) throw QStringLiteral("La requête d'exportation n'a pas pu être préparée : %1").arg(q.lastError().text());
-    for (auto it = values.cbegin(); it != values.cend(); ++it) q.bindValue(':' + it.key(), it.value());
-    if (!q.exec()) throw QStringLiteral("La requête d'exportation a échoué : %1").arg(q.lastError().text());
+    try {
+        DatasetSql::run(q, sql, values);
+    } catch (const DatasetError& e) {
+        throw QStringLiteral("La requête d'exportation a échoué : %1").arg(e.text);
+    }
     return q;
 }
 

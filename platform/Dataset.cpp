@@ -1,11 +1,14 @@
 #include "platform/Dataset.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
+#include <QThread>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/DatasetPrivate.h"
+#include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
 #include "platform/ServerConnection.h"
@@ -623,9 +626,20 @@ QVariant queryValue(const QSqlDatabase& db, const QString& sql, const QVariantMa
     return query.next() ? query.value(0) : QVariant();
 }
 
+namespace {
+
+// Open transactions by connection name; one thread uses the connections: the user interface's.
+QHash<QString, int>& transactionDepth()
+{
+    static QHash<QString, int> depth;
+    return depth;
+}
+
+} // namespace
+
 void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
 {
-    static QHash<QString, int> depth;  // one thread: the user interface's
+    QHash<QString, int>& depth = transactionDepth();
     const QString name = db.connectionName();
     if (depth.value(name) > 0) {
         fn();
@@ -641,8 +655,8 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
     const bool sqlite = conn.driverName() == QLatin1String("QSQLITE");
     if (sqlite ? !begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : !conn.transaction()) {
         ServerConnection::throwIfLost(driver);
-        throw DatasetError(QStringLiteral("Impossible de commencer une transaction : %1")
-                               .arg(sqlite ? begin.lastError().text() : conn.lastError().text()));
+        throw DatasetSql::refusal(sqlite ? begin.lastError() : conn.lastError(),
+                                  QStringLiteral("Impossible de commencer une transaction : "));
     }
     depth[name] = 1;
     ServerConnection::setInTransaction(driver, true);
@@ -659,8 +673,38 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
     ServerConnection::setInTransaction(driver, false);
     if (!conn.commit()) {
         ServerConnection::throwIfLost(driver, true);
-        const QString message = conn.lastError().text();
+        const QSqlError error = conn.lastError();
         conn.rollback();
-        throw DatasetError(QStringLiteral("Impossible d'enregistrer les modifications : %1").arg(message));
+        throw DatasetSql::refusal(error, QStringLiteral("Impossible d'enregistrer les modifications : "));
+    }
+}
+
+bool isContention(const DatasetError& error)
+{
+    // Server (SQLSTATE, five characters): deadlock detected, serialization failure. SQLite (a number
+    // of at most four digits, the extended code in its high bits): busy or locked once its wait ran out.
+    const QString code = error.code.trimmed();
+    if (code == QLatin1String("40P01") || code == QLatin1String("40001")) return true;
+    bool number = false;
+    const int sqlite = code.size() < 5 ? code.toInt(&number) : 0;
+    return number && ((sqlite & 0xFF) == 5 || (sqlite & 0xFF) == 6);
+}
+
+void inRetriedTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
+{
+    if (transactionDepth().value(db.connectionName()) > 0) {
+        fn();
+        return;
+    }
+    constexpr int Attempts = 6;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            inTransaction(db, fn);
+            return;
+        } catch (const DatasetError& e) {
+            if (!isContention(e) || attempt == Attempts) throw; // the refusal says it in French
+            // The workstations that met wait unequal times, so that they do not meet again at once.
+            QThread::msleep(quint32(QRandomGenerator::global()->bounded(10, 40) * attempt));
+        }
     }
 }

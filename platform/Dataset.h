@@ -40,8 +40,12 @@ struct SilentAbort {};
 
 class DatasetError : public std::runtime_error {
 public:
-    explicit DatasetError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
+    explicit DatasetError(const QString& message, const QString& engineCode = QString())
+        : std::runtime_error(message.toStdString()), text(message), code(engineCode)
+    {
+    }
     QString text;
+    QString code; // the engine's error code when the engine refused (SQLSTATE on the server)
 };
 
 class Dataset;
@@ -224,3 +228,13 @@ QVariant queryValue(const QSqlDatabase& db, const QString& sql, const QVariantMa
 // All-or-nothing work: commits when fn returns, rolls back when it throws (and rethrows).
 // Nested calls join the outer transaction.
 void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn);
+
+// inTransaction for short work on shared counters, which several workstations run at once: when
+// the engine refuses the transaction only because of them (a deadlock or a serialization failure
+// on the server, a database still locked on SQLite), the whole of fn runs again in a new
+// transaction, a few times, before a French message tells the user. fn must write nothing but
+// through the transaction, so that running it again is harmless. Nested in an open transaction,
+// it joins it and retries nothing (the outer transaction died with the refusal).
+void inRetriedTransaction(const QSqlDatabase& db, const std::function<void()>& fn);
+// Whether the engine's refusal is one that running the transaction again may overcome.
+bool isContention(const DatasetError& error);

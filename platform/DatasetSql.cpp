@@ -34,15 +34,28 @@ int skipQuoted(const QString& sql, int i)
     return j;
 }
 
-QString engineMessage(const QSqlQuery& query)
+} // namespace
+
+DatasetError refusal(const QSqlError& error, const QString& prefix)
 {
-    const QSqlError error = query.lastError();
+    const QString code = error.nativeErrorCode();
+    if (isContention(DatasetError(QString(), code)))
+        return DatasetError(QStringLiteral("L'enregistrement n'a pas pu aboutir : d'autres postes de travail modifient "
+                                           "les mêmes données au même moment. Rien n'a été écrit ; recommencez dans "
+                                           "un instant."),
+                            code);
+    // SQLite's read-only refusal: the file was opened for reading only (another workstation
+    // writes it through a share).
+    bool number = false;
+    const int sqlite = code.size() < 5 ? code.toInt(&number) : 0;
+    if (number && (sqlite & 0xFF) == 8)
+        return DatasetError(QStringLiteral("La base de données est ouverte en lecture seule sur ce poste : rien n'a été "
+                                           "enregistré."),
+                            code);
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
-    return QStringLiteral("Erreur de la base de données : %1").arg(text);
+    return DatasetError(prefix + text, code);
 }
-
-} // namespace
 
 Statement positional(const QString& sql)
 {
@@ -107,29 +120,43 @@ bool findParam(const QVariantMap& values, const QString& name, QVariant* value)
     return true;
 }
 
+namespace {
+
+// A statement that only reads, which may run again on a connection opened anew.
+bool isRead(const QString& sql)
+{
+    const QStringRef start = sql.midRef(0, 16).trimmed();
+    return start.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+           start.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
     ServerConnection::reopenIfLost(query.driver());
-    bool ok;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
+    const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    auto execute = [&](bool again) {
+        if (values.isEmpty()) return query.exec(sql);
         // The server prepares the statement itself: a lost connection may show here already.
         // A query that last prepared this very statement without an error runs it again as it
         // is: a dataset posting a run of like rows prepares its insert once. Not on a server,
         // whose statements go with a connection lost and opened again.
-        const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
-        const bool prepared =
-            !postgres && query.lastQuery() == sql && query.lastError().type() == QSqlError::NoError;
-        ok = prepared || query.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : values) query.addBindValue(toDb(postgres, v));
-            ok = query.exec();
-        }
-    }
+        const bool prepared = !postgres && !again && query.lastQuery() == sql &&
+                              query.lastError().type() == QSqlError::NoError;
+        if (!prepared && !query.prepare(sql)) return false;
+        for (const QVariant& v : values) query.addBindValue(toDb(postgres, v));
+        return query.exec();
+    };
+    bool ok = execute(false);
+    // A read cut by a lost connection (the server restarted) runs once more on the connection
+    // opened again: a search or a list simply works once the server answers.
+    if (!ok && isRead(sql) &&
+        ServerConnection::reopenAfterFailedRead(query.driver(), query.lastError().nativeErrorCode()))
+        ok = execute(true);
     if (!ok) {
-        ServerConnection::throwIfLost(query.driver());
-        throw DatasetError(engineMessage(query));
+        ServerConnection::throwIfLost(query.driver(), false, query.lastError().nativeErrorCode());
+        throw refusal(query.lastError());
     }
 }
 
@@ -145,6 +172,16 @@ void run(QSqlQuery& query, const QString& sql, const QVariantMap& values)
         bound << v;
     }
     runPositional(query, st.text, bound);
+}
+
+QSqlRecord columns(const QSqlDatabase& db, const QString& table)
+{
+    const QString name = isPostgres(db) && isPlainName(table) ? table.toLower() : table;
+    ServerConnection::reopenIfLost(db.driver());
+    QSqlRecord record = db.record(name);
+    // The engine answers an empty record for a connection lost under it as for a missing table.
+    if (record.isEmpty() && ServerConnection::reopenAfterFailedRead(db.driver())) record = db.record(name);
+    return record;
 }
 
 QString quoteColumn(const QString& column)

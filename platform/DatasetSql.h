@@ -3,12 +3,16 @@
 // into bound positional ones, values converted to what each engine stores, names quoted, and the
 // engine's errors turned into DatasetError.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include "platform/Dataset.h"
 
 namespace DatasetSql {
 
@@ -30,6 +34,12 @@ QVariant toDb(bool postgres, const QVariant& value);
 // The value of a named parameter, the name compared without regard to case.
 bool findParam(const QVariantMap& values, const QString& name, QVariant* value);
 
+// The error of a statement or transaction the engine refused, with the engine's code: its text
+// after prefix, or a French message when the engine refused only because other workstations
+// were changing the same rows at the same moment (isContention).
+DatasetError refusal(const QSqlError& error,
+                     const QString& prefix = QStringLiteral("Erreur de la base de données : "));
+
 // Prepares and runs sql with its named parameters taken from values; a missing parameter or an
 // engine error throws DatasetError. The query is left positioned before the first row.
 void run(QSqlQuery& query, const QString& sql, const QVariantMap& values);
@@ -44,6 +54,11 @@ QString quoteColumn(const QString& column);
 // The first table named after the first FROM of the statement (not inside parentheses of a
 // sub-query), without brackets or quotes; empty when there is none.
 QString firstFromTable(const QString& sql);
+
+// The columns of a table as the engine reports them, its plain name folded to lower case on
+// PostgreSQL; empty when there is no such table. A server connection lost meanwhile is opened
+// again first; DatasetError with the French message when the server does not answer.
+QSqlRecord columns(const QSqlDatabase& db, const QString& table);
 
 // Letters, digits and underscores, not starting with a digit.
 bool isPlainName(const QString& name);

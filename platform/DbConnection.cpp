@@ -13,6 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/NetworkShare.h"
 #include "platform/Settings.h"
+#include "platform/ShareLock.h"
 
 namespace {
 
@@ -91,22 +92,30 @@ QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfM
         break;
     }
     closeConnection(name);
+    // The write-ahead log shares memory between the processes of one host only: over a network
+    // share it would let two workstations corrupt the file. The rollback journal locks the file
+    // itself instead, which still does not keep two machines' caches apart: one process writes
+    // the file at a time, the others read it.
+    const bool shared = NetworkShare::isOnNetworkShare(path);
+    const ShareLock::Attempt lock = shared ? ShareLock::take(path, name) : ShareLock::Attempt{true, {}, {}};
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-        throw DatasetError(QStringLiteral("Impossible d'ouvrir la base de données %1 : %2")
-                               .arg(path, db.lastError().text()));
+    db.setConnectOptions(lock.held ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
+                                   : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
+    if (!db.open()) {
+        const QString why = db.lastError().text();
+        closeConnection(name);
+        throw DatasetError(QStringLiteral("Impossible d'ouvrir la base de données %1 : %2").arg(path, why));
+    }
     addTextFunctions(db);
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    // The write-ahead log shares memory between the processes of one host only: over a network
-    // share it would let two workstations corrupt the file. The rollback journal locks the file
-    // itself instead.
-    const bool shared = NetworkShare::isOnNetworkShare(path);
-    q.exec(shared ? QStringLiteral("PRAGMA journal_mode = DELETE") : QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (lock.held)
+        q.exec(shared ? QStringLiteral("PRAGMA journal_mode = DELETE") : QStringLiteral("PRAGMA journal_mode = WAL"));
+    else
+        Messages::show(ShareLock::readOnlyMessage(path, lock));
     static bool told = false;
-    if (shared && !told) {
+    if (shared && lock.held && !told) {
         told = true;
         Messages::show(QStringLiteral("La base de données %1 est sur un partage réseau : elle est ouverte sans journal "
                                       "anticipé, plus lentement. Plusieurs postes de travail doivent partager le serveur "
@@ -167,6 +176,7 @@ bool isPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1Strin
 
 void closeConnection(const QString& name)
 {
+    ShareLock::release(name);
     if (!QSqlDatabase::contains(name)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);

@@ -25,9 +25,16 @@ QString connectionOf(const QSqlDriver* driver)
     return {};
 }
 
-// The server driver reports itself closed as soon as its connection is gone (the engine's own
-// connection status), whatever the error a statement got: its error type is not reliable.
-bool gone(const QSqlDriver* driver) { return isServer(driver) && !driver->isOpen(); }
+// The server driver reports itself closed once its connection is gone (the engine's own
+// connection status), whatever the error a statement got: its error type is not reliable. A
+// statement sent whole may get the server's farewell before the driver sees the connection closed:
+// its code then tells (57P01 to 57P03: the server shut down or restarts; 08…: the connection
+// failed).
+bool gone(const QSqlDriver* driver, const QString& code = QString())
+{
+    if (!isServer(driver)) return false;
+    return !driver->isOpen() || code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08"));
+}
 
 bool reopen(const QString& name)
 {
@@ -52,14 +59,24 @@ void reopenIfLost(const QSqlDriver* driver)
         reopen(name);
 }
 
-void throwIfLost(const QSqlDriver* driver, bool atCommit)
+void throwIfLost(const QSqlDriver* driver, bool atCommit, const QString& code)
 {
-    if (!gone(driver)) return;
+    if (!gone(driver, code)) return;
     const QString name = connectionOf(driver);
     if (!name.isEmpty()) lostConnections.insert(name);
     if (inTransactionOn.contains(driver))  // inTransaction reopens once the transaction has ended
         throw DatasetError(message(false, atCommit).section('\n', 0, 0));
     throw DatasetError(message(reopen(name), atCommit));
+}
+
+bool reopenAfterFailedRead(const QSqlDriver* driver, const QString& code)
+{
+    if (!gone(driver, code) || inTransactionOn.contains(driver)) return false;
+    const QString name = connectionOf(driver);
+    if (name.isEmpty()) return false;
+    lostConnections.insert(name);
+    if (reopen(name)) return true;
+    throw DatasetError(readMessage());
 }
 
 void setInTransaction(const QSqlDriver* driver, bool open)
@@ -81,6 +98,13 @@ QString message(bool reopened, bool atCommit)
                            : QStringLiteral("\nLe serveur ne répond pas pour l'instant. Vos modifications restent à "
                                             "l'écran : enregistrez-les de nouveau quand le serveur sera revenu, "
                                             "sans redémarrer le programme."));
+}
+
+QString readMessage()
+{
+    return QStringLiteral("La connexion au serveur de base de données a été perdue et le serveur ne répond pas pour "
+                          "l'instant : les données n'ont pas pu être lues. Recommencez quand le serveur sera revenu, "
+                          "sans redémarrer le programme.");
 }
 
 } // namespace ServerConnection

@@ -67,8 +67,7 @@ private:
     {
         auto it = records_.find(table);
         if (it == records_.end()) {
-            const bool fold = DatasetSql::isPostgres(db_) && DatasetSql::isPlainName(table);
-            it = records_.insert(table, db_.record(fold ? table.toLower() : table));
+            it = records_.insert(table, DatasetSql::columns(db_, table));
         }
         return *it;
     }
@@ -201,6 +200,10 @@ QString rightTrimmed(QString value)
 // ---- Grammar ----------------------------------------------------------------------------------
 //   or := and { OR and }      and := not { AND not }      not := NOT not | "(" or ")" | predicate
 //   predicate := operand ( compare operand | [NOT] IN "(" values ")" | IS [NOT] NULL | [NOT] LIKE text )
+// Each NOT and each parenthesis nests one level deeper; the descent stops at MaxDepth so that a
+// hostile file cannot exhaust the stack. The builder's conditions stay within a few levels; SQLite
+// refuses a statement nested beyond about 90.
+constexpr int MaxDepth = 64;
 
 struct Operand {
     Bound sql;
@@ -269,10 +272,29 @@ private:
         return b;
     }
 
+    // One level of NOT or parentheses, for as long as the parse of what it holds lasts.
+    class Deeper {
+    public:
+        explicit Deeper(int& depth) : depth_(depth)
+        {
+            if (++depth_ > MaxDepth)
+                refuse(QStringLiteral("elle imbrique plus de %1 niveaux de parenthèses ou de « NOT ».").arg(MaxDepth));
+        }
+        ~Deeper() { --depth_; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+    private:
+        int& depth_;
+    };
+
     Bound notExpression()
     {
-        if (accept("NOT")) return Bound{QStringLiteral("NOT "), {}} + notExpression();
+        if (accept("NOT")) {
+            const Deeper level(depth_);
+            return Bound{QStringLiteral("NOT "), {}} + notExpression();
+        }
         if (peek().kind == Kind::Open) {
+            const Deeper level(depth_);
             ++pos_;
             Bound b{QStringLiteral("("), {}};
             b += orExpression();
@@ -427,6 +449,7 @@ private:
     QString source_;
     QList<Token> tokens_;
     int pos_ = 0;
+    int depth_ = 0;
     Schema& schema_;
     QSqlDatabase db_;
 };

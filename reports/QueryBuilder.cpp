@@ -130,8 +130,7 @@ QStringList QueryBuilder::proposedValues(const QSqlDatabase& db, const QueryFiel
 {
     const QString table = tableOf(field.refSql);
     if (table.isEmpty()) return {};
-    const bool fold = DatasetSql::isPostgres(db);
-    const QSqlRecord columns = db.record(fold ? table.toLower() : table);
+    const QSqlRecord columns = DatasetSql::columns(db, table);
     const int at = columns.indexOf(field.nom);
     if (at < 0)
         throw DatasetError(QStringLiteral("Le champ « %1 » n'existe pas dans la table %2 : vérifiez la liste des "

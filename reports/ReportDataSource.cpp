@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 
 ReportTable::ReportTable(const QStringList& names, QVector<QVector<QVariant>> rows)
@@ -18,9 +19,7 @@ std::shared_ptr<ReportTable> ReportTable::select(const QSqlDatabase& db, const Q
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql)) throw DatasetError(query.lastError().text());
-    for (auto it = values.cbegin(); it != values.cend(); ++it) query.bindValue(':' + it.key(), it.value());
-    if (!query.exec()) throw DatasetError(query.lastError().text());
+    DatasetSql::run(query, sql, values);
     return readAll(query);
 }
 

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "sheets/ValidationDatabase.h"
@@ -40,11 +41,12 @@ QSqlRecord ProvincialReferences::find(const QString& table, const QStringList& c
     for (const QString& column : columns) conditions << column + QStringLiteral(" = ?");
     QSqlQuery q(validation_);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, conditions.join(QStringLiteral(" AND "))));
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DatasetError(QStringLiteral("Lecture de la table %1 de la base de validation impossible : %2")
-                               .arg(table, q.lastError().text()));
+    try {
+        DatasetSql::runPositional(
+            q, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, conditions.join(QStringLiteral(" AND "))), values);
+    } catch (const DatasetError& e) {
+        throw DatasetError(QStringLiteral("Lecture de la table %1 de la base de validation impossible : %2").arg(table, e.text));
+    }
     return q.next() ? q.record() : QSqlRecord();
 }
 
@@ -53,9 +55,8 @@ QString ProvincialReferences::mainLookup(const QString& table, const QString& ke
 {
     QSqlQuery q(context_.main);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE UPPER(%3) = UPPER(?)").arg(resultColumn, table, keyColumn));
-    q.bindValue(0, key);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::runPositional(q, QStringLiteral("SELECT %1 FROM %2 WHERE UPPER(%3) = UPPER(?)").arg(resultColumn, table, keyColumn),
+                              {key});
     const bool hasRow = q.next();
     if (found) *found = hasRow;
     return hasRow ? q.value(0).toString() : QString();

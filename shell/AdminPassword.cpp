@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -79,9 +81,10 @@ bool AdminPassword::verify(const QString& typed)
     }
     QSqlQuery read(db_);
     read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("SELECT MOT_PAS_S FROM Inf_pas"))) {
-        lastError_ = QStringLiteral("La table des mots de passe (Inf_pas) ne peut pas être lue : ") +
-                     read.lastError().text();
+    try {
+        DatasetSql::run(read, QStringLiteral("SELECT MOT_PAS_S FROM Inf_pas"), {});
+    } catch (const DatasetError& e) {
+        lastError_ = QStringLiteral("La table des mots de passe (Inf_pas) ne peut pas être lue : ") + e.text;
         return false;
     }
     const QString stored = read.next() ? read.value(0).toString() : QString();
@@ -97,12 +100,12 @@ bool AdminPassword::verify(const QString& typed)
 
     // A plain value of an older installation: accepted this once, then kept as its hash only.
     if (!sameBytes(typed.toUtf8(), stored.toUtf8())) return false;
-    QSqlQuery replace(db_);
-    replace.prepare(QStringLiteral("UPDATE Inf_pas SET MOT_PAS_S = :hash WHERE MOT_PAS_S = :plain"));
-    replace.bindValue(QStringLiteral(":hash"), hash(typed));
-    replace.bindValue(QStringLiteral(":plain"), stored);
-    if (!replace.exec())
+    try {
+        execSql(db_, QStringLiteral("UPDATE Inf_pas SET MOT_PAS_S = :hash WHERE MOT_PAS_S = :plain"),
+                {{QStringLiteral("hash"), hash(typed)}, {QStringLiteral("plain"), stored}});
+    } catch (const DatasetError& e) {
         lastError_ = QStringLiteral("Le mot de passe administrateur n'a pas pu être remplacé par sa forme "
-                                    "protégée : ") + replace.lastError().text();
+                                    "protégée : ") + e.text;
+    }
     return true;
 }

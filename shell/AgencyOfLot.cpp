@@ -1,9 +1,9 @@
 #include "shell/AgencyOfLot.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 
 namespace AgencyOfLot {
 
@@ -24,11 +24,11 @@ Agency find(const QSqlDatabase& main, const QString& tenure, const QString& muni
     Agency agency;
     QSqlQuery q(main);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT CODE, PROGRAMME, CHEMIN_MRN, NO_AGENCE, REGION_ADM, CONS_FOR, NOM_AGENCE FROM Agence "
-                             "WHERE CODE = :code AND PROGRAMME = :programme ORDER BY CODE"));
-    q.bindValue(QStringLiteral(":code"), municipalityAgence.left(2));
-    q.bindValue(QStringLiteral(":programme"), programmeCode(tenure));
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::run(q,
+                    QStringLiteral("SELECT CODE, PROGRAMME, CHEMIN_MRN, NO_AGENCE, REGION_ADM, CONS_FOR, NOM_AGENCE "
+                                   "FROM Agence WHERE CODE = :code AND PROGRAMME = :programme ORDER BY CODE"),
+                    {{QStringLiteral("code"), municipalityAgence.left(2)},
+                     {QStringLiteral("programme"), programmeCode(tenure)}});
     if (!q.next()) return agency;
     agency.found = true;
     agency.code = q.value(0).toString();

@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -12,6 +11,7 @@
 #include <functional>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 
 namespace SearchTreeRows {
@@ -25,12 +25,11 @@ inline const QString kRapports = QStringLiteral("Rapports");
 // Rows of a read-only statement, fields by their upper-case name (the engines differ in case).
 class Rows {
 public:
+    // Read through the dataset layer's one path: a connection lost under it is opened again.
     Rows(const QSqlDatabase& db, const QString& sql, const QVariantMap& params = {}) : q_(db)
     {
         q_.setForwardOnly(true);
-        if (!q_.prepare(sql)) throw DatasetError(q_.lastError().text());
-        for (auto it = params.begin(); it != params.end(); ++it) q_.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q_.exec()) throw DatasetError(q_.lastError().text());
+        DatasetSql::run(q_, sql, params);
     }
     bool next()
     {

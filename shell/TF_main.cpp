@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -114,7 +115,11 @@ QStringList TF_main::agencyMenuCaptions()
     QStringList captions;
     if (!DataModule1 || !DataModule1->ADOConnection_kaldo().isOpen()) return captions;
     QSqlQuery q(DataModule1->ADOConnection_kaldo());
-    if (!q.exec(QStringLiteral("SELECT CODE, NO_AGENCE, CONS_FOR, NOM_AGENCE FROM agence ORDER BY CODE"))) return captions;
+    try {
+        DatasetSql::run(q, QStringLiteral("SELECT CODE, NO_AGENCE, CONS_FOR, NOM_AGENCE FROM agence ORDER BY CODE"), {});
+    } catch (const DatasetError&) {
+        return captions;  // no agency menu items; the sheets report the table's failure where it is used
+    }
     while (q.next())
         captions << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                 q.value(3).toString()}.join('_');

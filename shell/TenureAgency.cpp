@@ -1,9 +1,9 @@
 #include "shell/TenureAgency.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 
 namespace TenureAgency {
 
@@ -11,9 +11,8 @@ QString code(const QSqlDatabase& main, const QString& tenure)
 {
     QSqlQuery q(main);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT CODE FROM agence WHERE CHEMIN_DBF = :tenure ORDER BY CODE, ID"));
-    q.bindValue(QStringLiteral(":tenure"), tenure);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
+    DatasetSql::run(q, QStringLiteral("SELECT CODE FROM agence WHERE CHEMIN_DBF = :tenure ORDER BY CODE, ID"),
+                    {{QStringLiteral("tenure"), tenure}});
     QString found;
     while (q.next()) found = q.value(0).toString();
     return found;

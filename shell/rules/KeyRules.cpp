@@ -162,7 +162,9 @@ QString newPrescriptionNumber(const QSqlDatabase& db, const PrescriptionSource& 
 
     QString serial;
     RuleSupport::DeferredMessages deferred;
-    inTransaction(db, [&] {
+    // Workstations numbering at one moment meet on the counter: a transaction the server refuses
+    // for that runs again whole.
+    inRetriedTransaction(db, [&] {
         if (source.modeSecteur) {
             const QString year =
                 counterText(asCounter(agency->nextPresc, QStringLiteral("le compteur de prescriptions de l'agence ") +

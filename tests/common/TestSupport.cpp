@@ -1,11 +1,16 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
+#include <unistd.h>
 
 #include "platform/DbConnection.h"
 
@@ -70,6 +75,82 @@ PostgresDb::~PostgresDb()
 }
 
 QSqlDatabase PostgresDb::db() const { return QSqlDatabase::database(name_, false); }
+
+namespace {
+
+// Runs a shell command as the postgres user when the tests run as root (the server refuses root).
+bool asServerUser(const QString& command, QString* output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (::geteuid() == 0)
+        p.start(QStringLiteral("su"), {QStringLiteral("postgres"), QStringLiteral("-s"), QStringLiteral("/bin/bash"),
+                                       QStringLiteral("-c"), command});
+    else
+        p.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), command});
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output) *output = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
+QString quoted(const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+
+} // namespace
+
+OwnPostgresServer::OwnPostgresServer()
+{
+    if (qEnvironmentVariableIsEmpty("KALDO_TEST_PG_HOST") || !dir_.isValid()) return;
+    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+    if (versions.isEmpty()) return;
+    bin_ = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(versions.last());
+    // The shared start-up script makes the folder the server's, initialises it and takes the first
+    // free port from the one given: one far from the shared server's, different for each process.
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KALDO_TEST_PG_PORT"), QString::number(20000 + QCoreApplication::applicationPid() % 20000));
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/start-test-postgres.sh"), dir_.path()});
+    if (!script.waitForFinished(120000) || script.exitCode() != 0) return;
+    const QString printed = QString::fromLocal8Bit(script.readAllStandardOutput());
+    const QRegularExpression portSetting(QStringLiteral("KALDO_TEST_PG_PORT=(\\d+)"));
+    port_ = portSetting.match(printed).captured(1).toInt();
+    valid_ = port_ > 0;
+}
+
+OwnPostgresServer::~OwnPostgresServer()
+{
+    if (!bin_.isEmpty() && QFileInfo::exists(dir_.filePath(QStringLiteral("data/PG_VERSION"))))
+        asServerUser(quoted(bin_ + QStringLiteral("/pg_ctl")) + QStringLiteral(" -D ") + quoted(dir_.filePath("data")) +
+                     QStringLiteral(" -m immediate stop"));
+}
+
+QSqlDatabase OwnPostgresServer::connect(const QString& connectionName) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(port_);
+    db.setUserName(QStringLiteral("postgres"));
+    db.setDatabaseName(QStringLiteral("kaldo_test"));
+    db.open();
+    return db;
+}
+
+bool OwnPostgresServer::control(const QString& action)
+{
+    QString command = quoted(bin_ + QStringLiteral("/pg_ctl")) + QStringLiteral(" -D ") +
+                      quoted(dir_.filePath(QStringLiteral("data"))) + QStringLiteral(" -w -m fast ");
+    if (action != QLatin1String("stop"))
+        command += QStringLiteral("-l %1 -o \"-p %2 -k %3 -h 127.0.0.1 -c fsync=off\" ")
+                       .arg(quoted(dir_.filePath(QStringLiteral("server.log"))))
+                       .arg(port_)
+                       .arg(quoted(dir_.path()));
+    return asServerUser(command + action);
+}
+
+bool OwnPostgresServer::stop() { return valid_ && control(QStringLiteral("stop")); }
+bool OwnPostgresServer::start() { return valid_ && control(QStringLiteral("start")); }
+bool OwnPostgresServer::restart() { return valid_ && control(QStringLiteral("restart")); }
 
 QString writeFile(const QString& path, const QByteArray& content)
 {

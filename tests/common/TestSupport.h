@@ -42,6 +42,30 @@ private:
     bool valid_ = false;
 };
 
+// A PostgreSQL server of the test's own, in a temporary folder, for the tests that stop or
+// restart it under the program (never the server the other tests share). Its database kaldo_test
+// is empty at the start. valid() is false when the machine has no PostgreSQL (or the shared test
+// server is not configured, as where the server tests are skipped): the test then skips.
+class OwnPostgresServer {
+public:
+    OwnPostgresServer();
+    ~OwnPostgresServer();
+    bool valid() const { return valid_; }
+    // A new connection to its database under the name given, opened.
+    QSqlDatabase connect(const QString& connectionName) const;
+    // Where it listens: 127.0.0.1 at this port, user postgres without a password.
+    int port() const { return port_; }
+    bool stop();
+    bool start();
+    bool restart();
+private:
+    bool control(const QString& action);
+    QTemporaryDir dir_;
+    QString bin_;
+    int port_ = 0;
+    bool valid_ = false;
+};
+
 // A fresh database of either engine: a SQLite file, or (server) a schema of the test server, for
 // a database that follows the engine of the test (the quote database beside the main one).
 // valid() is false on the server when none is configured.

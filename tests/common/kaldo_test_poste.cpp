@@ -1,8 +1,10 @@
 // One workstation for the tests that run several at once on one database: it creates records
 // through the data module's datasets and rules, as the record sheets do.
-//   kaldo_test_poste (--sqlite FILE | --pg-schema SCHEMA) --create owners|prescriptions|sectors|invoices
-//                    --count N --poste I
-// (invoices: workstation I invoices the executed works lines I×N to I×N+N−1 in ID order, one each).
+//   kaldo_test_poste (--sqlite FILE | --pg-schema SCHEMA)
+//                    --create owners|prescriptions|sectors|invoices|dispatches --count N --poste I
+// (invoices: workstation I invoices the executed works lines I×N to I×N+N−1 in ID order, one each;
+// dispatches: the same with the prescribed works lines, one prescription per dispatch).
+// --partage: the SQLite file is taken as one on a network share (two machines reaching it).
 // The PostgreSQL server comes from KALDO_TEST_PG_*. The program prints "pret" once ready and
 // waits for a line on its input, so that the test starts every workstation at one moment; then
 // one line per record: "cree <key>", or "refus <message>" for a save that was refused.
@@ -17,6 +19,7 @@
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
+#include "platform/NetworkShare.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 #include "shell/rules/RecordRules.h"
@@ -28,6 +31,8 @@ QTextStream out(stdout);
 QSqlDatabase connect(const QStringList& args)
 {
     const int sqlite = args.indexOf("--sqlite");
+    if (args.contains("--partage"))
+        NetworkShare::setProbe([](const QString&) { return NetworkShare::Filesystem{0x6969, "nfs4"}; });
     if (sqlite >= 0) return DbConnection::openSqlite("poste", args.value(sqlite + 1), false);
     QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "poste");
     db.setHostName(qEnvironmentVariable("KALDO_TEST_PG_HOST"));
@@ -63,11 +68,12 @@ void save(Dataset& ds, const QString& keyField)
     ds.cancel();
 }
 
-// The works lines this workstation invoices, one per invoice.
-QVector<Invoicing::Line> invoiceLines(const QSqlDatabase& db, int station, int count)
+// The works lines this workstation invoices or dispatches, one per commit.
+QVector<Invoicing::Line> invoiceLines(const QSqlDatabase& db, bool dispatch, int station, int count)
 {
     QSqlQuery q(db);
-    q.exec("SELECT ID, NO_PRESC, SUPERFICIE, TAUX_TECH, TAUX_EXEC, TEX_RED_E, TEX_RED_T FROM Banque_f ORDER BY ID");
+    q.exec(dispatch ? "SELECT ID, NO_PRESC, SUPERF_P, TAUX_TECH, TAUX_EXEC, 0, 0 FROM Banque_t ORDER BY ID"
+                    : "SELECT ID, NO_PRESC, SUPERFICIE, TAUX_TECH, TAUX_EXEC, TEX_RED_E, TEX_RED_T FROM Banque_f ORDER BY ID");
     QVector<Invoicing::Line> lines;
     for (int i = 0; q.next(); ++i)
         if (i >= station * count && i < (station + 1) * count)
@@ -119,15 +125,17 @@ int main(int argc, char** argv)
         memo.setParam("Pno_presc", QString());
         memo.open();
 
-        const Invoicing invoicing(db, Invoicing::Mode::Invoice);
-        const qlonglong agency = queryValue(db, "SELECT ID FROM agence WHERE CODE = '01'").toLongLong();
-        const QVector<Invoicing::Line> lines = what == "invoices" ? invoiceLines(db, station, count) : QVector<Invoicing::Line>();
+        const bool commits = what == "invoices" || what == "dispatches";
+        const Invoicing invoicing(db, what == "dispatches" ? Invoicing::Mode::Dispatch : Invoicing::Mode::Invoice);
+        const qlonglong agency = queryValue(db, "SELECT ID FROM agence WHERE CODE = '01' ORDER BY ID").toLongLong();
+        const QVector<Invoicing::Line> lines =
+            commits ? invoiceLines(db, what == "dispatches", station, count) : QVector<Invoicing::Line>();
 
         out << "pret" << Qt::endl;
         std::string line;
         std::getline(std::cin, line);
         for (int i = 0; i < count; ++i) {
-            if (what == "invoices") {
+            if (commits) {
                 invoice(invoicing, agency, lines.value(i));
             } else if (what == "owners") {
                 if (!catalogue.wwInf_prod->append()) {
@@ -136,7 +144,14 @@ int main(int argc, char** argv)
                 }
                 save(*catalogue.wwInf_prod, "NO_ACT");
             } else {
-                if (!presc.append()) {
+                bool appended = false;
+                try {
+                    appended = presc.append();
+                } catch (const DatasetError& e) {
+                    out << "refus nouvelle " << QString(e.text).replace('\n', ' ') << Qt::endl;
+                    continue;
+                }
+                if (!appended) {
                     out << "refus nouvelle" << Qt::endl;
                     continue;
                 }

@@ -132,6 +132,36 @@ TEST_P(ConditionParserTest, HostileOrUnknownTextsAreRefusedBeforeAnyQuery)
     }
 }
 
+// A saved condition file can hold anything: nesting far beyond what the builder writes is refused
+// with the parser's message instead of exhausting the stack, while a deep but sane one still runs.
+TEST_P(ConditionParserTest, DeepNestingIsRefusedWithoutEndingTheProgram)
+{
+    const QString test = "P.NO_ACT = \"0001\"";
+    const struct {
+        const char* name;
+        QString condition;
+    } refused[] = {
+        {"20 000 nested parentheses", QString(20000, '(') + test + QString(20000, ')')},
+        {"50 000 NOT", QString("NOT ").repeated(50000) + test},
+        {"100 000 unclosed parentheses", QString(100000, '(')},
+        {"one level past the limit", QString(65, '(') + test + QString(65, ')')},
+    };
+    for (const auto& c : refused) {
+        CatalogueRequest r;
+        r.Choix_rap = "P1";
+        r.Mrequete = c.condition;
+        const CatalogueAnswer a = prepare(r);
+        EXPECT_TRUE(a.error.contains("La condition ne peut pas être utilisée : elle imbrique plus de 64 niveaux"))
+            << c.name << " → " << a.error.left(200).toStdString();
+        EXPECT_FALSE(a.rows) << c.name;
+    }
+    // 32 parentheses around 8 "NOT (NOT (…))": 64 levels, the most accepted, run on both engines.
+    QString deep = test;
+    for (int i = 0; i < 8; ++i) deep = "NOT (NOT (" + deep + "))";
+    const QByteArray deepest = (QString(32, '(') + deep + QString(32, ')')).toUtf8();
+    expectOwners({{deepest.constData(), {"0001"}}});
+}
+
 TEST_P(ConditionParserTest, OrderIsCheckedColumnsOnly)
 {
     CatalogueRequest r;

@@ -4,11 +4,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "TestSupport.h"
 #include "platform/DbConnection.h"
+#include "platform/NetworkShare.h"
 #include "shell/MainSchema.h"
 #include "rules/RulesFixture.h"
 
@@ -35,12 +38,21 @@ Outcome runWorkstations(int stations, const QStringList& arguments)
         p->start(QStringLiteral(KALDO_TEST_POSTE), arguments + QStringList{"--poste", QString::number(i)});
         processes.push_back(std::move(p));
     }
-    for (auto& p : processes) {
-        EXPECT_TRUE(p->waitForStarted(10000));
+    // What a workstation says while it opens (messages) comes before it is ready.
+    QVector<QString> opening(stations);
+    for (int i = 0; i < stations; ++i) {
+        QProcess& p = *processes[i];
+        EXPECT_TRUE(p.waitForStarted(10000));
         QElapsedTimer clock;
         clock.start();
-        while (!p->canReadLine() && clock.elapsed() < 30000) p->waitForReadyRead(1000);
-        EXPECT_EQ(p->readLine().trimmed(), "pret");
+        QByteArray line;
+        while (line != "pret" && clock.elapsed() < 30000) {
+            while (!p.canReadLine() && clock.elapsed() < 30000) p.waitForReadyRead(1000);
+            if (!p.canReadLine()) break;
+            line = p.readLine().trimmed();
+            if (line != "pret") opening[i] += QString::fromUtf8(line) + '\n';
+        }
+        EXPECT_EQ(line, "pret");
     }
     // Written at once: QProcess holds written bytes until asked to send them.
     for (auto& p : processes) {
@@ -48,13 +60,14 @@ Outcome runWorkstations(int stations, const QStringList& arguments)
         p->waitForBytesWritten(5000);
     }
     Outcome outcome;
-    for (auto& p : processes) {
+    for (int i = 0; i < stations; ++i) {
+        auto& p = processes[i];
         p->closeWriteChannel();
         EXPECT_TRUE(p->waitForFinished(120000)) << "a workstation did not finish in time";
         if (p->state() != QProcess::NotRunning) p->kill(), p->waitForFinished(5000);
         EXPECT_EQ(p->exitCode(), 0);
         bool finished = false;
-        for (const QString& line : QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        for (const QString& line : (opening[i] + QString::fromUtf8(p->readAllStandardOutput())).split('\n', Qt::SkipEmptyParts)) {
             if (line.startsWith("cree ")) outcome.created << line.mid(5);
             else if (line.startsWith("refus")) outcome.refused << line;
             else if (line.startsWith("message ")) outcome.messages << line.mid(8);
@@ -104,18 +117,18 @@ protected:
 };
 
 // Messages other than the expected notice are faults.
-void expectAllSavedOnce(const Outcome& o, const QString& notice = QString())
+void expectAllSavedOnce(const Outcome& o, const QString& notice = QString(), int total = 2 * kEach)
 {
     EXPECT_EQ(o.refused, QStringList());
     QStringList messages = o.messages;
     if (!notice.isEmpty()) messages = messages.filter(QRegularExpression("^(?!.*" + QRegularExpression::escape(notice) + ")"));
     EXPECT_EQ(messages, QStringList());
-    EXPECT_EQ(o.created.size(), 2 * kEach);
-    EXPECT_EQ(QSet<QString>(o.created.begin(), o.created.end()).size(), 2 * kEach);
+    EXPECT_EQ(o.created.size(), total);
+    EXPECT_EQ(QSet<QString>(o.created.begin(), o.created.end()).size(), total);
 }
 
-// The serials of the numbers saved: every one of first..first+199, none twice.
-void expectSerials(const QStringList& numbers, const QString& prefix, int first, int digits)
+// The serials of the numbers saved: every one of first..first+total-1, none twice.
+void expectSerials(const QStringList& numbers, const QString& prefix, int first, int digits, int total = 2 * kEach)
 {
     QSet<int> serials;
     for (const QString& n : numbers) {
@@ -123,7 +136,7 @@ void expectSerials(const QStringList& numbers, const QString& prefix, int first,
         serials.insert(n.right(digits).toInt());
     }
     QSet<int> expected;
-    for (int i = 0; i < 2 * kEach; ++i) expected.insert(first + i);
+    for (int i = 0; i < total; ++i) expected.insert(first + i);
     EXPECT_EQ(serials, expected);
 }
 
@@ -174,10 +187,149 @@ TEST_P(WorkstationsTest, InvoicesTakeEveryNumberOnce)
     EXPECT_EQ(value("SELECT COUNT(DISTINCT NO_FACT) FROM Banque_f WHERE ETAT = 'PF'").toInt(), 2 * kEach);
 }
 
+// Four workstations invoicing, then dispatching, for one agency that numbers for both its
+// programmes: every commit locks the agency's two counter rows, which four workstations at once
+// used to lock in orders that met (the server then refused some commits). Every one commits now,
+// under consecutive numbers.
+TEST_P(WorkstationsTest, FourWorkstationsInvoiceAndDispatchWithoutARefusal)
+{
+    constexpr int kStations = 4, kCommits = 60, kTotal = kStations * kCommits;
+    execSql(db_, "INSERT INTO agence (CODE, PROGRAMME, REGION_ADM, CONS_FOR, NEXT_PRESC) "
+                 "VALUES ('01', 'AI', '01', '07', 240015)");
+    execSql(db_, "UPDATE agence SET NO_FACTURE = 12, NEXT_ENVOI = 300 WHERE CODE = '01'");
+    inTransaction(db_, [&] {
+        for (int i = 0; i < kTotal; ++i) {
+            const QString presc = "0103207" + QString::number(250000 + i);
+            execSql(db_, "INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, SUPERFICIE, TAUX_TECH, TAUX_EXEC, "
+                         "TEX_RED_E, TEX_RED_T, ENV_BUDGET, ETAT, REJETE) "
+                         "VALUES ('0103207240015', '1', '1', '57', 1.5, 120, 800, 0, 0, 'AR', 'PE', 'N')");
+            execSql(db_, "INSERT INTO Inf_pres (NO_PRESC, ID_PROP, ENVOYE, REJETE) VALUES (:p, 'LOT0000001', 0, 'N')",
+                    {{"p", presc}});
+            execSql(db_, "INSERT INTO Banque_t (NO_PRESC, NO_LIGNE, CODE_INT, SUPERF_P, TAUX_TECH, TAUX_EXEC, ETAT) "
+                         "VALUES (:p, '1', '57', 2, 100, 700, 'PS')",
+                    {{"p", presc}});
+        }
+    });
+    const struct {
+        const char* what;
+        const char* notice;
+        int first;
+        const char* given;
+    } cases[] = {
+        {"invoices", "a été donné entre-temps par un autre poste", 12,
+         "SELECT COUNT(DISTINCT NO_FACT) FROM Banque_f WHERE ETAT = 'PF'"},
+        {"dispatches", "a été donné entre-temps par un autre poste", 300,
+         "SELECT COUNT(DISTINCT NO_ENVOI) FROM Inf_pres WHERE ENVOYE = 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = runWorkstations(
+            kStations, QStringList{"--create", c.what, "--count", QString::number(kCommits)} + target_);
+        expectAllSavedOnce(o, c.notice, kTotal);
+        expectSerials(o.created, "202307", c.first, 4, kTotal);
+        EXPECT_EQ(value(c.given).toInt(), kTotal);
+    }
+    EXPECT_EQ(value("SELECT COUNT(DISTINCT NO_FACTURE) FROM agence WHERE CODE = '01'").toInt(), 1);
+    EXPECT_EQ(value("SELECT MIN(NO_FACTURE) FROM agence WHERE CODE = '01'").toInt(), 12 + kTotal);
+    EXPECT_EQ(value("SELECT MIN(NEXT_ENVOI) FROM agence WHERE CODE = '01'").toInt(), 300 + kTotal);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, WorkstationsTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const testing::TestParamInfo<Engine>& info) {
                              return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
                          });
+
+} // namespace
+
+namespace {
+
+// A SQLite file on a network share (a share taken as such by the workstations), reached by two
+// machines: the first to open it writes it, the other reads it and is told who writes.
+class SqliteOnAShare : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const NetworkShare::Probe previous =
+            NetworkShare::setProbe([](const QString&) { return NetworkShare::Filesystem{0x6969, "nfs4"}; });
+        {
+            QSqlDatabase db = DbConnection::openSqlite("share_setup", file(), true);
+            RulesFixture fill(db); // owner 0041, its lot, the municipality, agency 01 at 240015
+        }
+        DbConnection::closeConnection("share_setup");
+        NetworkShare::setProbe(previous);
+        ASSERT_FALSE(QFileInfo::exists(file() + ".verrou")) << "let go with its connection";
+    }
+    QString file() const { return dir_.filePath("DataKaldo.mdb"); }
+    QStringList arguments(int count) const
+    {
+        return {"--sqlite", file(), "--partage", "--create", "prescriptions", "--count", QString::number(count)};
+    }
+    QVariant value(const QString& sql)
+    {
+        QVariant v;
+        {
+            QSqlDatabase db = DbConnection::openSqlite("share_check", file(), false);
+            v = queryValue(db, sql);
+        }
+        DbConnection::closeConnection("share_check");
+        return v;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(SqliteOnAShare, OneWorkstationWritesTheOtherOnlyReads)
+{
+    const Outcome o = runWorkstations(2, arguments(kEach));
+    // One wrote every prescription under consecutive numbers; the other was told, once, who
+    // writes, and saved nothing.
+    EXPECT_EQ(o.created.size(), kEach);
+    expectSerials(o.created, "0103207", 240015, 6, kEach);
+    EXPECT_EQ(o.refused.size(), kEach);
+    for (const QString& r : o.refused)
+        EXPECT_TRUE(r.contains("La base de données est ouverte en lecture seule sur ce poste")) << r;
+    const QStringList told = o.messages.filter("l'a ouverte en écriture depuis le");
+    ASSERT_EQ(told.size(), 1) << o.messages.join('\n');
+    EXPECT_TRUE(told[0].contains(QSysInfo::machineHostName())) << told[0];
+    EXPECT_TRUE(told[0].contains(file() + ".verrou")) << told[0];
+    EXPECT_EQ(value("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_pres").toInt(), kEach);
+    EXPECT_FALSE(QFileInfo::exists(file() + ".verrou")) << "the writer let go when it ended";
+}
+
+TEST_F(SqliteOnAShare, ALockWhoseProcessIsGoneIsTakenOverOneOfAnotherHostIsNot)
+{
+    // A workstation of this host that was killed leaves its lock behind.
+    QProcess killed;
+    killed.start(QStringLiteral(KALDO_TEST_POSTE), arguments(5) + QStringList{"--poste", "0"});
+    ASSERT_TRUE(killed.waitForStarted(10000));
+    QByteArray line;
+    while (line != "pret") {
+        while (!killed.canReadLine() && killed.waitForReadyRead(30000)) {
+        }
+        ASSERT_TRUE(killed.canReadLine());
+        line = killed.readLine().trimmed();
+    }
+    ASSERT_TRUE(QFileInfo::exists(file() + ".verrou"));
+    killed.kill();
+    killed.waitForFinished(5000);
+    ASSERT_TRUE(QFileInfo::exists(file() + ".verrou"));
+    Outcome o = runWorkstations(1, arguments(5));
+    EXPECT_EQ(o.created.size(), 5);
+    EXPECT_EQ(o.refused, QStringList());
+    EXPECT_EQ(o.messages.filter("lecture seule"), QStringList());
+
+    // Another machine's lock: its process cannot be looked at from here.
+    TestSupport::writeFile(file() + ".verrou",
+                           "hote=poste-rouge\nutilisateur=marie\nprocessus=4242\ndepuis=2024-05-01T08:30:00\n");
+    o = runWorkstations(1, arguments(5));
+    EXPECT_EQ(o.created, QStringList());
+    ASSERT_EQ(o.messages.filter("poste-rouge").size(), 1) << o.messages.join('\n');
+    EXPECT_TRUE(o.messages.filter("poste-rouge")[0].contains(
+        "le poste poste-rouge (utilisateur marie, processus 4242) l'a ouverte en écriture depuis le 2024-05-01 à 08:30"))
+        << o.messages.join('\n');
+    EXPECT_TRUE(QFileInfo::exists(file() + ".verrou")) << "another machine's lock stays";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_pres").toInt(), 5);
+}
 
 } // namespace
 
