@@ -19,7 +19,15 @@ std::shared_ptr<ReportTable> ReportTable::select(const QSqlDatabase& db, const Q
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    DatasetSql::run(query, sql, values);
+    // A parameter the caller leaves out reads as empty (NULL), as a report's unbound parameter does.
+    const DatasetSql::Statement statement = DatasetSql::positional(sql);
+    QVariantList bound;
+    for (const QString& name : statement.names) {
+        QVariant value;
+        DatasetSql::findParam(values, name, &value);
+        bound << value;
+    }
+    DatasetSql::runPositional(query, statement.text, bound);
     return readAll(query);
 }
 
