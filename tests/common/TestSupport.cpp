@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "platform/Dataset.h"
 #include "platform/DbConnection.h"
+#include "platform/Settings.h"
 
 namespace TestSupport {
 
@@ -151,6 +153,32 @@ bool OwnPostgresServer::control(const QString& action)
 bool OwnPostgresServer::stop() { return valid_ && control(QStringLiteral("stop")); }
 bool OwnPostgresServer::start() { return valid_ && control(QStringLiteral("start")); }
 bool OwnPostgresServer::restart() { return valid_ && control(QStringLiteral("restart")); }
+
+ServerSettings::ServerSettings(const PostgresDb& admin, const QStringList& databases)
+    : admin_(admin.db()), previous_(qgetenv("KALDO_SETTINGS"))
+{
+    for (const QString& tag : databases) {
+        const QString name = QStringLiteral("kaldo_%1_%2").arg(tag).arg(QCoreApplication::applicationPid());
+        execSql(admin_, "DROP DATABASE IF EXISTS " + name);
+        execSql(admin_, "CREATE DATABASE " + name);
+        names_ << name;
+    }
+    qputenv("KALDO_SETTINGS", dir_.filePath("Kaldo.conf").toUtf8());
+    Settings::setValue(Settings::DbDriver, "QPSQL");
+    Settings::setValue(Settings::DbHost, qEnvironmentVariable("KALDO_TEST_PG_HOST"));
+    Settings::setValue(Settings::DbPort, qEnvironmentVariable("KALDO_TEST_PG_PORT"));
+    Settings::setValue(Settings::DbUser, qEnvironmentVariable("KALDO_TEST_PG_USER"));
+    Settings::setValue(Settings::DbPassword, qEnvironmentVariable("KALDO_TEST_PG_PASSWORD"));
+}
+
+ServerSettings::~ServerSettings()
+{
+    qputenv("KALDO_SETTINGS", previous_);
+    for (const QString& name : names_) {
+        QSqlQuery(admin_).exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'");
+        QSqlQuery(admin_).exec("DROP DATABASE IF EXISTS " + name);
+    }
+}
 
 QString writeFile(const QString& path, const QByteArray& content)
 {

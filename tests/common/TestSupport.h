@@ -2,6 +2,7 @@
 // What the tests share: temporary folders, fresh databases on both engines, the message recorder.
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
@@ -82,6 +83,25 @@ public:
 private:
     std::unique_ptr<SqliteDb> file_;
     std::unique_ptr<PostgresDb> server_;
+};
+
+// Server databases of their own, for the program's own connections (which reach a database, not a
+// schema), named in a settings file of the test's own (KALDO_SETTINGS) that also holds the test
+// server's address and account; the databases are dropped and KALDO_SETTINGS put back at the end.
+// admin must stay valid for the object's life.
+class ServerSettings {
+public:
+    // One database per tag, "kaldo_<tag>_<process id>".
+    ServerSettings(const PostgresDb& admin, const QStringList& databases);
+    ~ServerSettings();
+    QString name(int i) const { return names_.at(i); }
+    QString file() const { return dir_.filePath("Kaldo.conf"); }
+
+private:
+    QSqlDatabase admin_;
+    QByteArray previous_;
+    QTemporaryDir dir_;
+    QStringList names_;
 };
 
 // Writes text to a file (folders created), answers the path.

@@ -20,6 +20,7 @@
 #include "shell/TDataModule1.h"
 
 using TestSupport::PostgresDb;
+using TestSupport::ServerSettings;
 using TestSupport::SqliteDb;
 
 namespace {
@@ -257,43 +258,6 @@ TEST(ServerQuotesTwoPhase, ACutRunIsCompletedOrUndoneByTheNextOne)
         QSqlDatabase::removeDatabase("next_quotes");
     }
 }
-
-// Server databases of their own (the program connects to a database, not to a schema), named in a
-// settings file of the test's own; dropped at the end.
-class ServerSettings {
-public:
-    ServerSettings(const PostgresDb& admin, const QStringList& databases) : admin_(admin.db()), previous_(qgetenv("KALDO_SETTINGS"))
-    {
-        for (const QString& tag : databases) {
-            const QString name = QStringLiteral("kaldo_%1_%2").arg(tag).arg(QCoreApplication::applicationPid());
-            execSql(admin_, "DROP DATABASE IF EXISTS " + name);
-            execSql(admin_, "CREATE DATABASE " + name);
-            names_ << name;
-        }
-        qputenv("KALDO_SETTINGS", dir_.filePath("Kaldo.conf").toUtf8());
-        Settings::setValue(Settings::DbDriver, "QPSQL");
-        Settings::setValue(Settings::DbHost, qEnvironmentVariable("KALDO_TEST_PG_HOST"));
-        Settings::setValue(Settings::DbPort, qEnvironmentVariable("KALDO_TEST_PG_PORT"));
-        Settings::setValue(Settings::DbUser, qEnvironmentVariable("KALDO_TEST_PG_USER"));
-        Settings::setValue(Settings::DbPassword, qEnvironmentVariable("KALDO_TEST_PG_PASSWORD"));
-    }
-    ~ServerSettings()
-    {
-        qputenv("KALDO_SETTINGS", previous_);
-        for (const QString& name : names_) {
-            QSqlQuery(admin_).exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'");
-            QSqlQuery(admin_).exec("DROP DATABASE IF EXISTS " + name);
-        }
-    }
-    QString name(int i) const { return names_.at(i); }
-    QString file() const { return dir_.filePath("Kaldo.conf"); }
-
-private:
-    QSqlDatabase admin_;
-    QByteArray previous_;
-    QTemporaryDir dir_;
-    QStringList names_;
-};
 
 TEST(ServerQuotesWorkstations, AQuoteSavedOnOneIsSeenByTheOther)
 {

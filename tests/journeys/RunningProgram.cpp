@@ -1,0 +1,353 @@
+#include "RunningProgram.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <qgsmapcanvas.h>
+
+#include "map/MapWorkspace.h"
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "platform/Settings.h"
+#include "shell/DemoDataRoot.h"
+#include "shell/Global_v.h"
+#include "shell/ProgramBody.h"
+#include "shell/SearchTree.h"
+#include "shell/ServerCarryOver.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
+
+namespace {
+
+// Lets the windows handle what was posted (deferred layouts, the docking area's closing).
+void settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Types text as key presses carrying each character (accented letters included).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(Engine engine, int owners) : previousFolder_(QDir::currentPath())
+{
+    ready_ = start(engine, owners);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (started_) destroyStartupWindows();
+    QDir::setCurrent(previousFolder_);
+    server_.reset();
+    admin_.reset();
+    Global_v::reset();
+}
+
+bool RunningProgram::start(Engine engine, int owners)
+{
+    Global_v::reset();
+    if (engine == Engine::Postgres) {
+        admin_ = std::make_unique<TestSupport::PostgresDb>();
+        if (!admin_->valid()) {
+            noServer_ = true;
+            return false;
+        }
+    }
+    dataRoot_ = work_.filePath(QStringLiteral("DataKaldo"));
+    DemoData::Options options;
+    options.owners = owners;
+    options.dataRoot = dataRoot_;
+    QString error;
+    if (!DemoDataRoot::create(options, &error)) {
+        ADD_FAILURE() << "demonstration data root: " << error.toStdString();
+        return false;
+    }
+    if (engine == Engine::Postgres && !carryOverToServer()) return false;
+
+    // The working folder as the program finds it: the path file naming the data root, no update check.
+    TestSupport::writeFile(work_.filePath(QStringLiteral("KaldoAppPath.ini")),
+                           "[PATH KALDO GEOMATIQUE]\n" + dataRoot_.toUtf8() + "\n");
+    TestSupport::writeFile(work_.filePath(QStringLiteral("Kaldo_no_live_update.txt")), "");
+    QDir::setCurrent(work_.path());
+
+    started_ = true;
+    if (!createStartupWindows({dataRoot_ + QStringLiteral("/Projet/")})) {
+        ADD_FAILURE() << "the start-up windows were not made";
+        return false;
+    }
+    F_main->showUpdateOffer = [] {};
+    F_main->resize(1280, 800);
+    F_main->show();
+    // The offscreen platform activates no window by itself: the focus follows only in an active one.
+    QApplication::setActiveWindow(F_main);
+    settle();
+    if (!F_main->firstActivationDone()) F_main->FormActivate();
+    settle();
+    if (!DataModule1->ADOConnection_kaldo().isOpen()) {
+        ADD_FAILURE() << "the main database is not open: " << messages.shown.join(" | ").toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool RunningProgram::carryOverToServer()
+{
+    // The main database and the quote database, each onto a database of its own, as the carry-over
+    // command does for an agency that moves to the server.
+    server_ = std::make_unique<TestSupport::ServerSettings>(*admin_, QStringList{QStringLiteral("journee"),
+                                                                                 QStringLiteral("journee_devis")});
+    Settings::setValue(Settings::DbName, server_->name(0));
+    Settings::setValue(Settings::DbQuoteName, server_->name(1));
+    const QDir mdb(QDir(dataRoot_).filePath(QStringLiteral("MDB")));
+    const QStringList connections{"journey_main_file", "journey_main", "journey_quote_file", "journey_quote"};
+    ServerCarryOver::BothResults result;
+    try {
+        result = ServerCarryOver::carryOverWithQuotes(
+            DbConnection::openSqlite(connections[0], mdb.filePath(QStringLiteral("DataKaldo.mdb")), false),
+            DbConnection::openServer(connections[1]),
+            DbConnection::openSqlite(connections[2], mdb.filePath(QStringLiteral("Bd1_be.mdb")), false),
+            DbConnection::openQuoteServer(connections[3]), {});
+    } catch (const DatasetError& e) {
+        result.main.error = e.text;
+    }
+    for (const QString& c : connections) DbConnection::closeConnection(c);
+    if (!result.ok()) ADD_FAILURE() << "carry-over to the server: " << result.main.error.toStdString();
+    return result.ok();
+}
+
+QSqlDatabase RunningProgram::db() const { return DataModule1->ADOConnection_kaldo(); }
+
+QVariant RunningProgram::value(const QString& sql, const QVariantMap& values) const
+{
+    return queryValue(db(), sql, values);
+}
+
+void RunningProgram::exec(const QString& sql, const QVariantMap& values) const { execSql(db(), sql, values); }
+
+// ---- Search window and tree ----
+
+QTreeWidget* RunningProgram::tree() const { return F_recherche->findChild<QTreeWidget*>(QStringLiteral("TreeView1")); }
+
+void RunningProgram::typeSearch(const QString& text)
+{
+    auto* name = F_recherche->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->setFocus(); // the offscreen platform gives no focus on a click
+    typeText(name, text);
+    settle();
+}
+
+TreeNode* RunningProgram::nodeOf(QTreeWidgetItem* item) const
+{
+    return item ? reinterpret_cast<TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+QTreeWidgetItem* RunningProgram::node(const QString& kind, const QString& key) const
+{
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if (TreeNode* n = nodeOf(*it); n && n->kind == kind && n->key == key) return *it;
+    return nullptr;
+}
+
+void RunningProgram::click(QTreeWidgetItem* item)
+{
+    QTreeWidget* view = tree();
+    if (!item) {
+        ADD_FAILURE() << "no such tree node";
+        return;
+    }
+    view->scrollToItem(item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualItemRect(item).center());
+    settle();
+}
+
+void RunningProgram::doubleClick(QTreeWidgetItem* item)
+{
+    QTreeWidget* view = tree();
+    if (!item) {
+        ADD_FAILURE() << "no such tree node";
+        return;
+    }
+    view->scrollToItem(item);
+    const QPoint at = view->visualItemRect(item).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+}
+
+void RunningProgram::treeKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key(key), modifiers);
+    settle();
+}
+
+QTreeWidgetItem* RunningProgram::openOwner(const QString& noAct)
+{
+    const QString name = value(QStringLiteral("SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = :n"), {{"n", noAct}}).toString();
+    typeSearch(name.left(12));
+    QTreeWidgetItem* owner = node(QStringLiteral("P"), noAct);
+    click(owner);
+    return owner;
+}
+
+QTreeWidgetItem* RunningProgram::openLot(const QString& noAct, const QString& idProp)
+{
+    if (QTreeWidgetItem* owner = node(QStringLiteral("P"), noAct)) {
+        if (!node(QStringLiteral("L"), idProp)) click(owner);
+    } else {
+        openOwner(noAct);
+    }
+    QTreeWidgetItem* lot = node(QStringLiteral("L"), idProp);
+    click(lot);
+    return lot;
+}
+
+QTreeWidgetItem* RunningProgram::openPrescription(const QString& noAct, const QString& idProp, const QString& noPresc)
+{
+    openLot(noAct, idProp);
+    QTreeWidgetItem* prescription = node(QStringLiteral("C"), noPresc);
+    click(prescription);
+    return prescription;
+}
+
+// ---- Docked sheets ----
+
+QWidget* RunningProgram::shownSheet() const
+{
+    settle();
+    QWidget* area = F_main->Panel_left;
+    if (area->isHidden()) return nullptr;
+    QWidget* w = area->childAt(area->rect().center());
+    while (w && w->parentWidget() != area) w = w->parentWidget();
+    return w;
+}
+
+void RunningProgram::press(DbNavigator* navigator, DbNavigator::Button button)
+{
+    if (!navigator) {
+        ADD_FAILURE() << "no navigator";
+        return;
+    }
+    QTest::mouseClick(navigator->button(button), Qt::LeftButton);
+    settle();
+}
+
+void RunningProgram::key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!widget) {
+        ADD_FAILURE() << "no widget for the key";
+        return;
+    }
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key(key), modifiers);
+    settle();
+}
+
+void RunningProgram::clickCell(QTableView* grid, int row, int column)
+{
+    if (!grid) {
+        ADD_FAILURE() << "no grid";
+        return;
+    }
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->scrollTo(index);
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+    settle();
+}
+
+void RunningProgram::typeInCell(QTableView* grid, int row, int column, const QString& text)
+{
+    clickCell(grid, row, column);
+    const QModelIndex index = grid->model()->index(row, column);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+    settle();
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || editor == grid) {
+        ADD_FAILURE() << "no editor opened in the cell " << row << ", " << column;
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int found = combo->findText(text, Qt::MatchStartsWith);
+        if (found >= 0) combo->setCurrentIndex(found);
+        else if (combo->isEditable()) combo->setEditText(text);
+        else ADD_FAILURE() << "no item " << text.toStdString() << " in the cell's list";
+    } else {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+        typeText(editor, text);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+}
+
+bool RunningProgram::chooseItem(QComboBox* combo, const QString& text)
+{
+    if (!combo) {
+        ADD_FAILURE() << "no list";
+        return false;
+    }
+    combo->setFocus();
+    combo->showPopup();
+    settle();
+    const int found = combo->findText(text, Qt::MatchStartsWith);
+    if (found < 0) {
+        combo->hidePopup();
+        ADD_FAILURE() << "no item " << text.toStdString() << " in " << combo->objectName().toStdString();
+        return false;
+    }
+    QAbstractItemView* list = combo->view();
+    list->setCurrentIndex(combo->model()->index(found, combo->modelColumn(), combo->rootModelIndex()));
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    return true;
+}
+
+void RunningProgram::chooseTab(QTabWidget* tabs, const QString& caption)
+{
+    if (!tabs) {
+        ADD_FAILURE() << "no tabs";
+        return;
+    }
+    QTabBar* bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i) == caption) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+            settle();
+            return;
+        }
+    ADD_FAILURE() << "no tab " << caption.toStdString();
+}
+
+// ---- Map ----
+
+QgsMapCanvas* RunningProgram::canvas() const { return F_main->mapWorkspace() ? F_main->mapWorkspace()->canvas() : nullptr; }
+
+QPoint RunningProgram::pixel(double x, double y) const
+{
+    const QgsPointXY p = canvas()->getCoordinateTransform()->transform(x, y);
+    return QPoint(qRound(p.x()), qRound(p.y()));
+}
+
+void RunningProgram::clickMap(double x, double y, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(canvas()->viewport(), Qt::LeftButton, modifiers, pixel(x, y));
+    settle();
+}
+
+QImage RunningProgram::grab() const { return F_main->grab().toImage(); }
