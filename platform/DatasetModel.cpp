@@ -35,6 +35,11 @@ void DatasetModel::setHeaderCaption(const QString& fieldName, const QString& cap
     if (column >= 0) emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void DatasetModel::setEditedThrough(const QString& fieldName)
+{
+    editedThrough_ << fieldName.toCaseFolded();
+}
+
 int DatasetModel::fieldIndexOf(int column) const
 {
     if (!dataset_ || column < 0) return -1;
@@ -117,7 +122,9 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
     const int field = fieldIndexOf(index.column());
     if (!index.isValid() || field < 0) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (readOnly_ || dataset_->isCalculatedField(field)) return f;
+    if (readOnly_) return f;
+    if (dataset_->isCalculatedField(field))
+        return editedThrough_.contains(dataset_->fieldNames().at(field).toCaseFolded()) ? f | Qt::ItemIsEditable : f;
     return f | (dataset_->isBooleanField(field) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
 }
 

@@ -23,6 +23,9 @@ public:
     QStringList columns() const { return columns_; }
     void setHeaderCaption(const QString& fieldName, const QString& caption);
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    // A lookup or calculated column that a delegate edits by writing the field behind it (a column
+    // showing a code whose key the row stores): its cells open an editor like the stored ones.
+    void setEditedThrough(const QString& fieldName);
     bool readOnly() const { return readOnly_; }
     int fieldIndexOf(int column) const;   // the dataset's field index, -1 when none
     int columnOf(const QString& fieldName) const;
@@ -46,6 +49,7 @@ private:
     QPointer<Dataset> dataset_;
     QStringList columns_;
     QHash<QString, QString> captions_;  // folded field name → caption
+    QStringList editedThrough_;         // folded field names
     bool readOnly_ = false;
     int rows_ = 0;
     int cols_ = 0;

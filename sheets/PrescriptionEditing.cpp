@@ -28,6 +28,20 @@ void reopen(Dataset* ds, const QString& sql, const QString& number)
     ds->reopen(sql, {{QStringLiteral("Pno_presc"), number}});
 }
 
+// The statements that show a prescription's rows (its number as Pno_presc).
+const QString kWorksSql = QStringLiteral(
+    "SELECT * FROM Banque_t WHERE NO_PRESC = :Pno_presc ORDER BY CASE WHEN NO_LIGNE IS NULL THEN 1 ELSE 0 END, NO_LIGNE, ID");
+const QString kPlantsSql = QStringLiteral("SELECT * FROM Demande WHERE NO_PRESC = :Pno_presc AND NO_RAP IS NULL ORDER BY ID");
+const QString kSpeciesSql = QStringLiteral("SELECT * FROM Presc_inv WHERE NO_PRESC = :Pno_presc ORDER BY ID");
+const QString kTextsSql = QStringLiteral("SELECT * FROM Pres_mem WHERE NO_PRESC = :Pno_presc ORDER BY ID");
+
+// Whether a detail dataset still shows the rows of this prescription: the stand sheet, imports
+// and commands reopen the shared datasets on other rows.
+bool shows(Dataset* ds, const QString& sql, const QString& number)
+{
+    return ds && ds->active() && ds->sql() == sql && ds->param(QStringLiteral("Pno_presc")).toString() == number;
+}
+
 struct Limit {
     Dataset* DatasetCatalogue::*dataset;
     int largest;
@@ -127,7 +141,10 @@ bool PrescriptionEditing::prescriptionChanged()
 {
     Dataset* presc = data_.Inf_pres;
     const QString number = presc && presc->active() && !presc->isEmpty() ? currentText(presc, QStringLiteral("NO_PRESC")) : QString();
-    if (loaded_ && number == loadedNumber_) return false;
+    if (loaded_ && number == loadedNumber_ && shows(data_.Banque_t, kWorksSql, number) &&
+        shows(data_.Demande, kPlantsSql, number) && shows(data_.wwPresc_inv, kSpeciesSql, number) &&
+        shows(data_.Pres_memo, kTextsSql, number))
+        return false;
     // The text row a new prescription starts with gets its defaults before it is saved.
     Dataset* memo = data_.Pres_memo;
     if (memo && memo->state() == Dataset::State::Insert)
@@ -140,14 +157,10 @@ bool PrescriptionEditing::prescriptionChanged()
     loadedNumber_ = number;
     lastParcel_.clear();
     try {
-        reopen(data_.Banque_t,
-               QStringLiteral("SELECT * FROM Banque_t WHERE NO_PRESC = :Pno_presc "
-                              "ORDER BY CASE WHEN NO_LIGNE IS NULL THEN 1 ELSE 0 END, NO_LIGNE, ID"),
-               number);
-        reopen(data_.Demande,
-               QStringLiteral("SELECT * FROM Demande WHERE NO_PRESC = :Pno_presc AND NO_RAP IS NULL ORDER BY ID"), number);
-        reopen(data_.wwPresc_inv, QStringLiteral("SELECT * FROM Presc_inv WHERE NO_PRESC = :Pno_presc ORDER BY ID"), number);
-        reopen(memo, QStringLiteral("SELECT * FROM Pres_mem WHERE NO_PRESC = :Pno_presc ORDER BY ID"), number);
+        reopen(data_.Banque_t, kWorksSql, number);
+        reopen(data_.Demande, kPlantsSql, number);
+        reopen(data_.wwPresc_inv, kSpeciesSql, number);
+        reopen(memo, kTextsSql, number);
         if (memo->isEmpty() && !number.isEmpty() && memo->append()) {
             memo->field(QStringLiteral("NO_PRESC")).setValue(number);
             memo->field(QStringLiteral("DEROG_REG")).setValue(QStringLiteral("N"));

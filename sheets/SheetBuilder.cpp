@@ -19,6 +19,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
+#include "sheets/DbGrid.h"
 #include "sheets/SheetControls.h"
 #include "sheets/SheetWidgets.h"
 
@@ -101,7 +102,7 @@ QWidget* create(const Control& c, QWidget* parent, const Sources& sources)
         return memo;
     }
     case Kind::Grid: {
-        auto* grid = new QTableView(parent);
+        auto* grid = new DbGrid(parent);
         auto* model = new DatasetModel(sourceOf(c, sources), grid);
         model->attachView(grid);
         grid->verticalHeader()->setDefaultSectionSize(20);

@@ -52,7 +52,7 @@ enum class Kind {
     CheckBox,     // QCheckBox; text: caption, field: field
     RadioGroup,   // DbRadioGroup (the sheet calls setItems); text: caption, field: field
     Memo,         // QPlainTextEdit; text: field
-    Grid,         // QTableView over a DatasetModel of the source (columns set by the sheet)
+    Grid,         // DbGrid over a DatasetModel of the source (columns and row entry set by the sheet)
     Navigator,    // DbNavigator on the source
     Button,       // QToolButton; text: caption
 };

@@ -284,6 +284,38 @@ void DbNavigator::click(Button which)
     emit clicked(which);
 }
 
+namespace {
+
+class EscapeCancels : public QObject {
+public:
+    explicit EscapeCancels(QWidget* sheet) : QObject(sheet), sheet_(sheet) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != sheet_ || event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        for (DbNavigator* nav : sheet_->findChildren<DbNavigator*>()) {
+            Dataset* ds = nav->dataset();
+            if (!ds || !ds->isEditing()) continue;
+            nav->click(DbNavigator::Cancel);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* sheet_;
+};
+
+} // namespace
+
+void DbNavigator::cancelOnEscape(QWidget* sheet)
+{
+    sheet->installEventFilter(new EscapeCancels(sheet));
+}
+
 void DbNavigator::updateButtons()
 {
     const bool active = dataset_ && dataset_->active();

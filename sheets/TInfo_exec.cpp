@@ -18,6 +18,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "sheets/DbGrid.h"
 #include "sheets/ExecutionReport.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/InfoExecLayout.h"
@@ -29,6 +30,7 @@
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
 
 TInfo_exec* Info_exec = nullptr;
 
@@ -74,6 +76,7 @@ TInfo_exec::TInfo_exec(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Info_exec"));
     setWindowTitle(QStringLiteral("Rapport d'exécution"));
+    DbNavigator::cancelOnEscape(this);
 }
 
 TInfo_exec::~TInfo_exec() = default;
@@ -125,6 +128,7 @@ void TInfo_exec::build()
                                 DbNavigator::Cancel});
         nav->beforeAction = [this](DbNavigator::Button b) { return DBNavigator1BeforeAction(b); };
         connect(nav, &DbNavigator::clicked, this, &TInfo_exec::DBNavigator1AfterAction);
+        TF_recherche::follow(nav);
     }
     setUpGrids();
     // Long captions of the report pages take two lines.
@@ -256,6 +260,7 @@ void TInfo_exec::setUpGrids()
                               r->invoiceChosen(combo->currentKey());
                       }});
     if (works) works->setItemDelegate(lines);
+    if (auto* grid = qobject_cast<DbGrid*>(works)) grid->setRowEntry(true);
 
     auto* plantsView = built_.get<QTableView>("wwDBGrid2");
     setGrid(plantsView, {{"CODE_STOCK", "Stock", 4}, {"ESSENCE", "Essence", 6}, {"QUANTITE_E", "Quantité", 7},
@@ -263,6 +268,7 @@ void TInfo_exec::setUpGrids()
                          {"CODE_ACT", "Code act.", 7}, {"TYPE_PLANT", "Type", 4}, {"PROVENANCE", "Provenance", 10},
                          {"PEPINIERE", "Pépinière", 12}, {"AGE", "Age", 6}, {"CC", "cc", 3}});
     auto* plants = new ReportGridEditors(dm->Demande_exec, plantsView);
+    if (auto* grid = qobject_cast<DbGrid*>(plantsView)) grid->setRowEntry(true);
     plants->setColumn(QStringLiteral("CODE_STOCK"),
                       {[dm](QWidget* parent) {
                            auto* combo = new DbLookupCombo(parent);
@@ -483,6 +489,7 @@ void TInfo_exec::SpeedButton1Click()
     if (!report_ || !report_->mayImport()) return;
     if (!fieldFormImport) return Messages::show(kNotYet);
     fieldFormImport(*this);
+    TF_recherche::followRecords();
 }
 
 void TInfo_exec::SpeedButton4Click()

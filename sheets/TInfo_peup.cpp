@@ -24,6 +24,7 @@
 #include "shell/Global_v.h"
 #include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_recherche.h"
 #include "shell/TSelect_mult.h"
 #include "shell/rules/RecordRules.h"
 
@@ -50,6 +51,7 @@ TInfo_peup::TInfo_peup(QWidget* parent, DatasetCatalogue* data) : QWidget(parent
 {
     setObjectName(QStringLiteral("Info_peup"));
     setWindowTitle(QStringLiteral("Peuplement"));
+    DbNavigator::cancelOnEscape(this);
 }
 
 TInfo_peup::~TInfo_peup()
@@ -153,8 +155,10 @@ void TInfo_peup::build()
     if (auto* save = built_.get<QToolButton>("Button_sauver"))
         connect(save, &QToolButton::clicked, this, [this] { guarded([this] { records_->saveTexts(); }); });
     control("Button_transfert")->setToolTip(QStringLiteral("Transfert un peuplement à un autre lot"));
-    if (auto* nav = built_.get<DbNavigator>("DBNavigator1"))
+    if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) {
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) { NavigatorClick(int(b)); });
+        TF_recherche::follow(nav);
+    }
 
     RuleContext& context = RecordRules::programContext();
     context.essencesPrincipales = [this] { return mainSpecies(); };
@@ -401,6 +405,7 @@ void TInfo_peup::TransfertClick()
     }
     if (Global_v::Id_prop_rattache.isEmpty()) return;
     guarded([this] { records_->moveStand(Global_v::Id_prop_rattache); });
+    TF_recherche::followRecords();
 }
 
 void TInfo_peup::KClick()
@@ -415,12 +420,14 @@ void TInfo_peup::KClick()
         return;
     }
     guarded([this] { importStands(*this); });
+    TF_recherche::followRecords();
 }
 
 void TInfo_peup::EpurationClick()
 {
     bool purged = false;
     guarded([&] { purged = records_->purge(); });
+    if (purged) TF_recherche::followRecords();
     if (purged) clearSpecies();
 }
 

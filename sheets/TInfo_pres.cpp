@@ -24,6 +24,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "sheets/DbGrid.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/PrescriptionCommands.h"
@@ -36,6 +37,7 @@
 #include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
 #include "shell/TSelect_mult.h"
 
 TInfo_pres* Info_pres = nullptr;
@@ -79,6 +81,10 @@ TInfo_pres::TInfo_pres(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Info_pres"));
     setWindowTitle(QStringLiteral("Prescription"));
+    // From now on every prescription posted is checked against the provincial rules; the
+    // re-attach and map-association commands pause it around their own posts.
+    Global_v::Valid_sigga_actif = true;
+    DbNavigator::cancelOnEscape(this);
 }
 
 TInfo_pres::~TInfo_pres()
@@ -321,6 +327,7 @@ void TInfo_pres::setUpGrids()
     catalogue->setObjectName(QStringLiteral("wwDBLookupCombo2"));
     catalogue->setTargetField(QStringLiteral("CODE_INT"));
     works->setItemDelegateForColumn(0, catalogue);
+    if (auto* model = qobject_cast<DatasetModel*>(works->model())) model->setEditedThrough(QStringLiteral("code_act"));
     works->setItemDelegateForColumn(8, new PickListDelegate({"T", "E", "G"}, works));
     const QSqlDatabase db = dm->Inf_pres->database();
     const auto dictionary = [&](const char* name) { return PickLists::choices(db, QLatin1String(name)); };
@@ -367,6 +374,10 @@ void TInfo_pres::setUpGrids()
     syncWidths();
     built_.add(footer);
 
+    // Works lines, plants and species are entered in their grids too.
+    for (const char* name : {"wwDBGrid1", "wwDBGrid2", "wwDBGrid3"})
+        if (auto* grid = built_.get<DbGrid>(QLatin1String(name))) grid->setRowEntry(true);
+
     for (const char* name : {"DBNavigator1", "DBNavigator2"}) {
         auto* nav = built_.get<DbNavigator>(QLatin1String(name));
         nav->setVisibleButtons({DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post,
@@ -380,6 +391,7 @@ void TInfo_pres::setUpGrids()
                                                               : PrescriptionEditing::Button::Other,
                                    nav->dataset());
         };
+        if (QLatin1String(name) == QLatin1String("DBNavigator1")) TF_recherche::follow(nav);
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) {
             navigatorAfter(b == DbNavigator::Insert ? PrescriptionEditing::Button::Insert
                            : b == DbNavigator::Edit ? PrescriptionEditing::Button::Edit

@@ -24,6 +24,7 @@
 #include "sheets/TValid_fonct.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_recherche.h"
 #include "shell/TSelect_mult.h"
 
 namespace {
@@ -245,9 +246,15 @@ void TInfo_pres::SpeedButton13Click()
         return;
     }
     importFieldForm();
+    TF_recherche::followRecords();
 }
 
-void TInfo_pres::SpeedButton4Click() { commands_->renumber(); }
+void TInfo_pres::SpeedButton4Click()
+{
+    const QString former = value(DataModule1->Inf_pres, "NO_PRESC");
+    const QString renumbered = commands_->renumber();
+    if (!renumbered.isEmpty()) TF_recherche::followRecords(former, renumbered);
+}
 
 void TInfo_pres::SpeedButton5Click()
 {
@@ -259,7 +266,7 @@ void TInfo_pres::SpeedButton5Click()
         dialog.InitSel_multiple(this, QStringLiteral("M"));
         Select_mult = nullptr;
     }
-    commands_->move(Global_v::Id_prop_rattache);
+    if (commands_->move(Global_v::Id_prop_rattache)) TF_recherche::followRecords();
 }
 
 void TInfo_pres::SpeedButton6Click()
@@ -313,6 +320,7 @@ void TInfo_pres::Button5Click()
 {
     commands_->transfer(value(DataModule1->Inf_pres, "NO_PRESC"), value(DataModule1->Inf_pres, "ID_PROP"),
                         checkedPlanItems("List_transf"));
+    TF_recherche::followRecords();  // the prescription's caption lists its works
 }
 
 void TInfo_pres::SpeedButton3Click()

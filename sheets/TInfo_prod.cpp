@@ -31,6 +31,7 @@
 #include "shell/Global_v.h"
 #include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_recherche.h"
 #include "shell/TSelect_mult.h"
 
 TInfo_prod* Info_prod = nullptr;
@@ -98,6 +99,7 @@ TInfo_prod::TInfo_prod(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Info_prod"));
     setWindowTitle(QStringLiteral("Propriétaire"));
+    DbNavigator::cancelOnEscape(this);
 }
 
 TInfo_prod::~TInfo_prod() = default;
@@ -216,6 +218,8 @@ void TInfo_prod::build()
     connect(dm->wwInf_prop, &Dataset::currentChanged, this, [this] {
         if (lots_) lots_->lotChanged(built_.get<QLineEdit>("Mno_parc")->text());
     });
+    // Owners and lots saved, deleted or cancelled: the tree follows.
+    for (const char* name : {"DBNavigator1", "DBNavigator2"}) TF_recherche::follow(built_.get<DbNavigator>(QLatin1String(name)));
     Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::ownerOrStand());
     SheetBuilder::showBuiltChildren(this);
     DataSource1DataChange();
@@ -362,6 +366,7 @@ void TInfo_prod::TransfertClick()
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }
+    TF_recherche::followRecords();
 }
 
 void TInfo_prod::DuplicataClick()
@@ -373,6 +378,7 @@ void TInfo_prod::DuplicataClick()
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }
+    TF_recherche::followRecords();
 }
 
 void TInfo_prod::RenumeroterClick()
@@ -391,7 +397,7 @@ void TInfo_prod::RenumeroterClick()
         case OwnerLots::Renumbered::Invalid:
             Messages::show(QStringLiteral("Le no. d'actionnaire doit compter quatre chiffres."));
             break;
-        case OwnerLots::Renumbered::Done: break;
+        case OwnerLots::Renumbered::Done: TF_recherche::followRecords(oldNo, newNo); break;
         }
     } catch (const DatasetError& e) {
         Messages::show(e.text);
@@ -407,4 +413,5 @@ void TInfo_prod::ReorganisationClick()
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }
+    TF_recherche::followRecords();
 }

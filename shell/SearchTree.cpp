@@ -105,6 +105,7 @@ void SearchTree::clear()
 {
     selected_ = nullptr;
     roots_.clear();
+    listing_.reset();
 }
 
 TreeNode* SearchTree::newRoot(const QString& caption)
@@ -125,6 +126,7 @@ void SearchTree::notify()
 void SearchTree::listOwners(const QString& where, const QVariantMap& params, const QString& order)
 {
     clear();
+    listing_ = std::make_unique<Listing>(Listing{where, params, order});
     TreeNode* root = newRoot(QStringLiteral("Liste des propriétaires"));
     Rows r(db_, QStringLiteral("SELECT NOM_PROD, NO_ACT FROM Inf_prod WHERE ") + where + QStringLiteral(" ORDER BY ") +
                     order,
@@ -213,7 +215,6 @@ void SearchTree::fillOwner(TreeNode* node)
     while (r.next())
         archives->add(QStringLiteral("A"), r.text("NO_ACT") + QLatin1Char('-') + r.value("FICHIER").toString(),
                       QStringLiteral("(%1) %2").arg(r.date("DATE_ASS"), r.text("FICHIER")), 0);
-    Global_v::No_act_documents = node->key;
 }
 
 void SearchTree::fillLot(TreeNode* node, const QString& idProp)
@@ -265,14 +266,23 @@ void SearchTree::fillPrescription(TreeNode* node)
 void SearchTree::fill(TreeNode* node)
 {
     if (!node || node->filled || node->isRoot()) return;
+    const QString& k = node->kind;
+    if (k == QLatin1String("P") && Global_v::Documents_present) Global_v::No_act_documents = node->key;
+    if (k == QLatin1String("L") || k == QLatin1String("LOT"))
+        findFeature(Global_v::Layer_lot, k == QLatin1String("LOT") ? node->key.mid(4, 10) : node->key,
+                    QStringLiteral("ID_PROP"), true);
+    fillChildren(node);
+}
+
+void SearchTree::fillChildren(TreeNode* node)
+{
     node->filled = true;
     const QString& k = node->kind;
     if (k == QLatin1String("P")) {
-        fillOwner(node);
+        if (node->lotsOnly) addLots(node, node->key);
+        else fillOwner(node);
     } else if (k == QLatin1String("L") || k == QLatin1String("LOT")) {
-        const QString idProp = k == QLatin1String("LOT") ? node->key.mid(4, 10) : node->key;
-        findFeature(Global_v::Layer_lot, idProp, QStringLiteral("ID_PROP"), true);
-        if (k == QLatin1String("LOT") || node->red()) fillLot(node, idProp);
+        if (k == QLatin1String("LOT") || node->red()) fillLot(node, k == QLatin1String("LOT") ? node->key.mid(4, 10) : node->key);
     } else if (k == QLatin1String("C")) {
         fillPrescription(node);
     } else if (k == QLatin1String("MU")) {

@@ -28,6 +28,7 @@ public:
     int image = -1;
     bool filled = false;
     bool expanded = false;
+    bool lotsOnly = false;  // an owner whose lots are listed directly (Affiche_prod), without folders
     TreeNode* parent = nullptr;
     std::vector<std::unique_ptr<TreeNode>> children;
 
@@ -94,6 +95,13 @@ public:
     void doubleClick(TreeNode* node);
     // Fills a node's children by its kind (once).
     void fill(TreeNode* node);
+    // Brings the tree in line with the database once a command added, renumbered, deleted or
+    // replaced records: the owner list is read again, and so is every filled node's children.
+    // Nodes that remain keep their place in the new order, their children and their expanded
+    // state; the others go (the selection with them); new ones come in unfilled. A renumbered
+    // record (renamedFrom → renamedTo) keeps its node: its key, its reports' keys and its caption
+    // take the new number first.
+    void refresh(const QString& renamedFrom = QString(), const QString& renamedTo = QString());
 
     // Rebuilds the tree around the lot cle and reaches the stand (10 characters), prescription
     // (13) or report (longer) of autreCle.
@@ -131,6 +139,13 @@ private:
     TreeNode* newRoot(const QString& caption);
     void listOwners(const QString& where, const QVariantMap& params, const QString& order);
     void fillOwner(TreeNode* node);
+    // A node's children read from the database, without the map requests and keys of a click.
+    void fillChildren(TreeNode* node);
+    void rename(TreeNode* node, const QString& from, const QString& to);
+    void refreshNode(TreeNode* node);
+    void merge(TreeNode* node, std::vector<std::unique_ptr<TreeNode>> fresh);
+    bool holds(const TreeNode* node, const TreeNode* descendant) const;
+    QStringList keysBeingInserted() const;
     void addLots(TreeNode* under, const QString& noAct);
     void fillLot(TreeNode* node, const QString& idProp);
     void fillPrescription(TreeNode* node);
@@ -149,4 +164,11 @@ private:
     DatasetCatalogue* data_;
     std::vector<std::unique_ptr<TreeNode>> roots_;
     TreeNode* selected_ = nullptr;
+    // The last owner list, read again by refresh().
+    struct Listing {
+        QString where;
+        QVariantMap params;
+        QString order;
+    };
+    std::unique_ptr<Listing> listing_;
 };

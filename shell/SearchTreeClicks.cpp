@@ -278,6 +278,7 @@ void SearchTree::Affiche_prod(const QString& typeAff, const QString& cle, const 
            {{QStringLiteral("Pno_act"), noAct}});
     TreeNode* owner = root->add(QStringLiteral("P"), noAct, r.next() ? r.text("NOM_PROD") : noAct, 2);
     owner->filled = true;  // its lots are listed directly, without the "Propriétés" folder
+    owner->lotsOnly = true;
     owner->expanded = true;
     addLots(owner, noAct);
     TreeNode* lot = nullptr;

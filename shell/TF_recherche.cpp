@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,9 +14,11 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QUrl>
+#include <functional>
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "sheets/SheetWidgets.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
@@ -24,6 +27,7 @@
 #include "shell/SearchTree.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "shell/rules/RecordRules.h"
 
 TF_recherche* F_recherche = nullptr;
 
@@ -46,6 +50,29 @@ QIcon nodeImage(int index)
     if (index < 0 || index > 4) return QIcon();
     return QApplication::style()->standardIcon(images[index]);
 }
+
+// The tree as the keyboard drives it: a key that moves the current node opens it as a click does;
+// Enter does what a double-click does.
+class KeyboardTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void(QTreeWidgetItem*)> moved;
+    std::function<void(QTreeWidgetItem*)> entered;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            if (entered && currentItem()) entered(currentItem());
+            event->accept();
+            return;
+        }
+        QTreeWidgetItem* before = currentItem();
+        QTreeWidget::keyPressEvent(event);
+        if (moved && currentItem() && currentItem() != before) moved(currentItem());
+    }
+};
 
 } // namespace
 
@@ -85,7 +112,10 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     Button3 = new QPushButton(QStringLiteral("par municipalité"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setGeometry(160, 62, 84, 23);
-    TreeView1 = new QTreeWidget(this);
+    auto* keyboardTree = new KeyboardTree(this);
+    keyboardTree->moved = [this](QTreeWidgetItem* item) { TreeView1Click(item); };
+    keyboardTree->entered = [this](QTreeWidgetItem* item) { TreeView1DblClick(item); };
+    TreeView1 = keyboardTree;
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setGeometry(0, 90, 247, 180);
     TreeView1->setHeaderHidden(true);
@@ -132,6 +162,11 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     });
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(at)); });
+
+    // A new prescription or report gets its node as soon as the record rules number it.
+    RecordRules::programContext().ajouterNoeud = [](const QString& label, const QString& kind, const QString& key) {
+        if (F_recherche) F_recherche->Ajouter_un_noeud(label, kind, key);
+    };
 }
 
 TF_recherche::~TF_recherche() = default;
@@ -315,6 +350,27 @@ void TF_recherche::Ajouter_un_noeud(const QString& Le_label, const QString& NTyp
 void TF_recherche::Ajout_noeud(const QString& Cle)
 {
     tree().Ajout_noeud(Cle);
+}
+
+void TF_recherche::followRecords(const QString& renamedFrom, const QString& renamedTo)
+{
+    if (!F_recherche || !DataModule1) return;
+    try {
+        F_recherche->tree().refresh(renamedFrom, renamedTo);
+    } catch (const std::exception& e) {
+        Messages::show(QString::fromUtf8(e.what()));
+    }
+}
+
+void TF_recherche::follow(DbNavigator* navigator)
+{
+    if (!navigator) return;
+    QObject::connect(navigator, &DbNavigator::clicked, navigator, [navigator](DbNavigator::Button button) {
+        if (button != DbNavigator::Post && button != DbNavigator::Delete && button != DbNavigator::Cancel) return;
+        // A refused save leaves the record being edited: nothing changed.
+        if (navigator->dataset() && navigator->dataset()->isEditing()) return;
+        followRecords();
+    });
 }
 
 void TF_recherche::Marquerlelotrfrence1Click()

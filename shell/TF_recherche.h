@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+class DbNavigator;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -28,6 +29,12 @@ public:
     // A new prescription ("C") or report ("R") created by the record rules.
     void Ajouter_un_noeud(const QString& Le_label, const QString& NType, const QString& Nname);
     void Ajout_noeud(const QString& Cle);
+
+    // Once a command added, renumbered, deleted or replaced records, the tree follows the database
+    // (a renumbered record keeps its node under its new key). Does nothing before the window is made.
+    static void followRecords(const QString& renamedFrom = QString(), const QString& renamedTo = QString());
+    // The tree follows what a sheet's navigator saved, deleted or cancelled.
+    static void follow(DbNavigator* navigator);
 
     void Button1Click();
     void Button3Click();

@@ -1,0 +1,105 @@
+#include "sheets/DbGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/Messages.h"
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {}
+
+DatasetModel* DbGrid::datasetModel() const { return qobject_cast<DatasetModel*>(model()); }
+
+Dataset* DbGrid::dataset() const
+{
+    DatasetModel* m = datasetModel();
+    return m ? m->dataset() : nullptr;
+}
+
+bool DbGrid::lastRow() const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    return rows == 0 || !currentIndex().isValid() || currentIndex().row() >= rows - 1;
+}
+
+void DbGrid::focusColumn(int row)
+{
+    if (row < 0 || !model()) return;
+    // The first column the user can type in, else the current one.
+    int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (!currentIndex().isValid())
+        for (int c = 0; c < model()->columnCount(); ++c)
+            if (!isColumnHidden(c) && (model()->flags(model()->index(row, c)) & Qt::ItemIsEditable)) {
+                column = c;
+                break;
+            }
+    setCurrentIndex(model()->index(row, column));
+}
+
+bool DbGrid::appendRow()
+{
+    Dataset* ds = dataset();
+    DatasetModel* m = datasetModel();
+    if (!ds || !ds->active() || (m && m->readOnly())) return false;
+    // A new row nobody has typed in yet stays the one being entered.
+    if (ds->state() == Dataset::State::Insert && !ds->isModified()) return false;
+    try {
+        if (!ds->append()) return false;  // refused by a rule, silently
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+    focusColumn(ds->recNo());
+    return true;
+}
+
+bool DbGrid::deleteRow()
+{
+    Dataset* ds = dataset();
+    DatasetModel* m = datasetModel();
+    if (!ds || !ds->active() || ds->isEmpty() || (m && m->readOnly())) return false;
+    if (Messages::ask(QStringLiteral("Supprimer l'enregistrement ?")) != Messages::Answer::Yes) return false;
+    try {
+        return ds->deleteRecord();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+}
+
+bool DbGrid::cancelRow()
+{
+    Dataset* ds = dataset();
+    if (!ds || !ds->isEditing()) return false;
+    ds->cancel();
+    return !ds->isEditing();
+}
+
+void DbGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (rowEntry_) {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && lastRow()) {
+            appendRow();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+            appendRow();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+            deleteRow();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && dataset() && dataset()->isEditing()) {
+            cancelRow();
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The record sheets' data-aware grid: a table view over a DatasetModel. With row entry on (the
+// works, plant and species grids), rows are entered from the keyboard as in any data-aware grid:
+// Down on the last row (or in an empty grid) and Insert append a row through the dataset, so that
+// its record rules decide (a works line started while its record is not being edited is refused
+// without a word); Ctrl+Delete deletes the current row once the user confirms; Escape cancels the
+// row being entered or edited. Escape reaches the sheet when the grid has nothing to cancel.
+#include <QTableView>
+
+class Dataset;
+class DatasetModel;
+
+class DbGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+
+    DatasetModel* datasetModel() const;
+    Dataset* dataset() const;
+    void setRowEntry(bool on) { rowEntry_ = on; }
+    bool rowEntry() const { return rowEntry_; }
+
+    // The keyboard commands, also run by the keys.
+    bool appendRow();
+    bool deleteRow();
+    bool cancelRow();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool lastRow() const;
+    void focusColumn(int row);
+
+    bool rowEntry_ = false;
+};
