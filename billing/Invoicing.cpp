@@ -8,6 +8,7 @@
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 
 namespace {
 
@@ -105,8 +106,9 @@ QString Invoicing::listSql(const Filters& f, QVariantMap* values) const
         sql += QStringLiteral(" AND %1 %2 ").arg(column, f.excludeWorks ? QStringLiteral("NOT IN") : QStringLiteral("IN")) +
                inList(QStringLiteral("act"), f.works, values);
     }
-    sql += mode_ == Mode::Invoice ? QStringLiteral(" ORDER BY F.CODE_TRAV, P.NOM_PROD, F.ID")
-                                  : QStringLiteral(" ORDER BY P.NOM_PROD, C.NO_PRESC, T.CODE_ACT, F.ID");
+    sql += mode_ == Mode::Invoice
+               ? QStringLiteral(" ORDER BY F.CODE_TRAV, P.NOM_PROD " NAME_ORDER_COLLATE ", F.ID")
+               : QStringLiteral(" ORDER BY P.NOM_PROD " NAME_ORDER_COLLATE ", C.NO_PRESC, T.CODE_ACT, F.ID");
     return sql;
 }
 

@@ -29,6 +29,7 @@
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "reports/ReportDataSource.h"
 #include "sheets/TValid_fonct.h"
@@ -319,7 +320,9 @@ void TTrans_fact::FormCreate()
                 item->setData(Qt::UserRole, f.absoluteFilePath());
             }
         const TransferLines envelopes = TransferLines::query(
-            settings_.db, QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE Dictionnaire = ? ORDER BY DESCRIPTION"),
+            settings_.db,
+            QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE Dictionnaire = ? "
+                           "ORDER BY DESCRIPTION " NAME_ORDER_COLLATE),
             {QStringLiteral("ENV_BUDG")});
         for (int i = 0; i < envelopes.size(); ++i) ListBox2->addItem(envelopes.text(i, QStringLiteral("DESCRIPTION")));
         const TransferLines factures =

@@ -7,6 +7,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/NameOrder.h"
 #include "platform/QueryColumns.h"
 #include "platform/RowInserter.h"
 
@@ -291,7 +292,7 @@ int FieldVisitForms::visitsDone(const VisitsChoice& choice) const
             sql += QStringLiteral("AND L.TENURE IN (%1) ").arg(inList(QStringLiteral("t"), choice.tenures, &values));
         // A yes/no column reads true for any value but 0.
         sql += choice.worksToDo ? QStringLiteral("AND T.TRAV_A_F <> 0 ") : QStringLiteral("AND T.TRAV_A_F = 0 ");
-        sql += QStringLiteral("ORDER BY P.NOM_PROD, L.NO_PROP, T.NO_PARC, T.ID");
+        sql += QStringLiteral("ORDER BY P.NOM_PROD " NAME_ORDER_COLLATE ", L.NO_PROP, T.NO_PARC, T.ID");
 
         QSqlQuery found(db_);
         // The PostgreSQL driver drops a forward-only result when another statement runs meanwhile.

@@ -9,6 +9,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "platform/QueryColumns.h"
 #include "platform/RowInserter.h"
 
@@ -90,7 +91,8 @@ QString TaxRefundReport::templateName(bool letter, Rules rules)
 
 QString TaxRefundReport::rowsStatement()
 {
-    return QStringLiteral("SELECT * FROM rap_taxe WHERE CLE_SESSION = :k ORDER BY NOM_PROD, NO_ACT, NO_PROP, CODE_ACT, ID");
+    return QStringLiteral("SELECT * FROM rap_taxe WHERE CLE_SESSION = :k ORDER BY NOM_PROD " NAME_ORDER_COLLATE
+                          ", NO_ACT, NO_PROP, CODE_ACT, ID");
 }
 
 TaxRefundReport::Amounts TaxRefundReport::compute(const Line& line, Rules rules, bool zeroLines)

@@ -12,6 +12,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
 #include "platform/HttpsClient.h"
+#include "platform/NameOrder.h"
 #include "platform/Settings.h"
 
 namespace ListSync {
@@ -82,27 +83,31 @@ QVector<ListDef> makeLists()
         {"Li_responsables", "RESP"},     {"Li_Type_eco", "TYPE_ECO"},     {"Li_Espacement", "ESPACEMENT"},
     };
     for (const auto& d : dictionaries)
-        all << rows(QString::fromLatin1(d.title).toLower(), d.title, Source::Main,
-                    QStringLiteral("SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = ? ORDER BY DESCRIPTION"),
-                    QStringLiteral("DESCRIPTION"), QStringLiteral("{G}:{G}\\{DESCRIPTION}:{DESCRIPTION}"),
-                    {QString::fromLatin1(d.dictionary)});
+        all << rows(
+            QString::fromLatin1(d.title).toLower(), d.title, Source::Main,
+            QStringLiteral(
+                "SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = ? ORDER BY DESCRIPTION " NAME_ORDER_COLLATE),
+            QStringLiteral("DESCRIPTION"), QStringLiteral("{G}:{G}\\{DESCRIPTION}:{DESCRIPTION}"),
+            {QString::fromLatin1(d.dictionary)});
     all << rows("li_essences", "Li_essences", Source::Main, "SELECT * FROM Essence ORDER BY CODE_ESS", "CODE_ESS",
                 "{G}:{G}\\{CODE_ESS-}:{CODE_ESS-}|{NOM_ESS}:{NOM_ESS}|{CODE_ESS-}:{CODE_ESS-}|{Coef_def}:{Coef_def}");
     all << rows("li_peuplements", "Li_peuplements", Source::Main, "SELECT * FROM Peuple ORDER BY CODE_PEUP",
                 "CODE_PEUP", "{G}:{G}\\{CODE_PEUP}:{CODE_PEUP}|{NOM}:{NOM}");
-    all << rows("li_remarques_derog", "Li_remarques_derog", Source::Main, "SELECT * FROM Choix_m_p ORDER BY MOT_CLE",
-                "MOT_CLE", "{G}:{G}\\{MOT_CLE}:{MOT_CLE}|{DESCRIP_}:{DESCRIP_}");
+    all << rows("li_remarques_derog", "Li_remarques_derog", Source::Main,
+                "SELECT * FROM Choix_m_p ORDER BY MOT_CLE " NAME_ORDER_COLLATE, "MOT_CLE",
+                "{G}:{G}\\{MOT_CLE}:{MOT_CLE}|{DESCRIP_}:{DESCRIP_}");
     for (const char* letter : {"f", "m", "t", "r"})
         all << rows(QStringLiteral("li_choix_m_%1").arg(letter), QStringLiteral("Li_choix_m_%1").arg(letter),
-                    Source::Main, QStringLiteral("SELECT * FROM Choix_m_%1 ORDER BY MOT_CLE").arg(letter), "MOT_CLE",
-                    "{G}:{G}\\{MOT_CLE}:{MOT_CLE}|{DESCRIP-}:{DESCRIP-}");
+                    Source::Main,
+                    QStringLiteral("SELECT * FROM Choix_m_%1 ORDER BY MOT_CLE " NAME_ORDER_COLLATE).arg(letter),
+                    "MOT_CLE", "{G}:{G}\\{MOT_CLE}:{MOT_CLE}|{DESCRIP-}:{DESCRIP-}");
     all << rows("li_travaux", "Li_travaux", Source::Main, "SELECT * FROM TRAVAUX WHERE ACTIF = ? ORDER BY CODE_TRAV",
                 "CODE_TRAV",
                 "{G}:{G}\\{CODE_TRAV}:{CODE_TRAV}|{TRAITEMENT}:{TRAITEMENT}|{CODE_ACT}:{CODE_ACT}|"
                 "{CODE_INT}:{CODE_INT}|1:1",
                 {1}); // the schema stores true as 1
-    all << rows(QStringLiteral("mémos rapports exécutions"), QStringLiteral("mémos rapports exécutions"),
-                Source::Main, "SELECT * FROM Choix_m_r ORDER BY MOT_CLE", "MOT_CLE",
+    all << rows(QStringLiteral("mémos rapports exécutions"), QStringLiteral("mémos rapports exécutions"), Source::Main,
+                "SELECT * FROM Choix_m_r ORDER BY MOT_CLE " NAME_ORDER_COLLATE, "MOT_CLE",
                 "{G}:{G}\\{MOT_CLE}:{MOT_CLE}|{DESCRIP}:{DESCRIP}");
     all << prescriptions("li_prescriptions", "Li_prescriptions",
                          "{G}:{G}\\{GA}:{GA}\\{CODE_TRAV}:{CODE_TRAV}\\{NO_PRESC}:{NO_PRESC}|{NOM_PROD}:{NOM_PROD}|",
@@ -117,7 +122,8 @@ QVector<ListDef> makeLists()
                 "Inf_prod.NO_ACT, Inf_prop.NO_PROP FROM Inf_prod JOIN Inf_prop ON Inf_prod.NO_ACT = Inf_prop.NO_ACT "
                 "WHERE Inf_prop.RANG IS NOT NULL "
                 "GROUP BY Inf_prod.NOM_PROD, Inf_prop.RANG, Inf_prod.NO_ACT, Inf_prop.NO_PROP, Inf_prop.MUNICIP "
-                "ORDER BY Inf_prod.NOM_PROD, Inf_prop.RANG, Inf_prop.NO_PROP, Inf_prop.MUNICIP, MAX(Inf_prop.LOT)",
+                "ORDER BY Inf_prod.NOM_PROD " NAME_ORDER_COLLATE
+                ", Inf_prop.RANG, Inf_prop.NO_PROP, Inf_prop.MUNICIP, MAX(Inf_prop.LOT)",
                 "RANG",
                 "{G}:{G}\\{NOM_PROD}:{NOM_PROD/}\\{NO_PROP/-}:{NO_PROP/-}|{NOM_PROD/}:{NOM_PROD/}|{RANG</}:{RANG</}|"
                 "{DernierDeLOT/}:{DernierDeLOT/}|{NO_ACT/}:{NO_ACT/}|{GA}:{GA}|{MUNICIP/}:{MUNICIP/}");

@@ -91,12 +91,13 @@ QString Dataset::updateTable() const
     return d->table.isEmpty() ? DatasetSql::firstFromTable(d->sql) : d->table;
 }
 
-void Dataset::setIndexFieldNames(const QString& fields)
+void Dataset::setIndexFieldNames(const QString& fields, bool asNames)
 {
     for (const QString& name : fields.split(';', Qt::SkipEmptyParts))
         if (!DatasetSql::isPlainName(name.trimmed()))
             throw DatasetError(QStringLiteral("Le champ d'index « %1 » n'est pas valide.").arg(name));
     d->indexFields = fields;
+    d->indexAsNames = asNames;
     if (active() && !d->table.isEmpty()) refresh();
 }
 

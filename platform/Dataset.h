@@ -95,8 +95,9 @@ public:
     QString tableName() const;
     void setUpdateTable(const QString& table);
     QString updateTable() const;
-    // Order of a table dataset ("CODE_ACT" or "NOM_PROD;NO_ACT"); reopens when active.
-    void setIndexFieldNames(const QString& fields);
+    // Order of a table dataset ("CODE_ACT" or "NOM_PROD;NO_ACT"); reopens when active. With
+    // asNames, text fields of names in the order French readers expect (NameOrder).
+    void setIndexFieldNames(const QString& fields, bool asNames = false);
     void setParam(const QString& name, const QVariant& value); // name without ':'
     QVariant param(const QString& name) const;
     void clearParams();

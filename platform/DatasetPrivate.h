@@ -49,6 +49,7 @@ struct Dataset::Private {
     Dataset* q;
     QSqlDatabase db;
     QString sql, table, updateTable, indexFields;
+    bool indexAsNames = false;
     QVariantMap params;
     QVector<FieldDef> extra;     // calculated and lookup fields, kept across openings
     QStringList booleanNames;    // folded

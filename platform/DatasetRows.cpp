@@ -8,6 +8,7 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetReader.h"
 #include "platform/DatasetValue.h"
+#include "platform/NameOrder.h"
 
 using namespace DatasetImpl;
 
@@ -51,7 +52,7 @@ QString Dataset::Private::sqlText() const
         for (const QString& name : order) {
             if (!DatasetSql::isPlainName(name.trimmed()))
                 throw DatasetError(QStringLiteral("Le champ d'index « %1 » n'est pas valide.").arg(name));
-            names << name.trimmed();
+            names << (indexAsNames ? NameOrder::by(name.trimmed()) : name.trimmed());
         }
         text += QStringLiteral(" ORDER BY ") + names.join(QStringLiteral(", "));
     }

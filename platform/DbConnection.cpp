@@ -11,6 +11,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "platform/NetworkShare.h"
 #include "platform/Settings.h"
 #include "platform/ShareLock.h"
@@ -58,6 +59,11 @@ void addTextFunctions(const QSqlDatabase& db)
                                    nullptr, nullptr, nullptr)
         != SQLITE_OK)
         throw DatasetError(QStringLiteral("La fonction UPPER ne peut pas être installée sur la base de données %1 : %2")
+                               .arg(db.databaseName(), QString::fromUtf8(sqlite3_errmsg(connection))));
+    if (sqlite3_create_collation_v2(connection, NameOrder::collation().toUtf8().constData(), SQLITE_UTF8, nullptr,
+                                    NameOrder::compareUtf8, nullptr)
+        != SQLITE_OK)
+        throw DatasetError(QStringLiteral("L'ordre des noms ne peut pas être installé sur la base de données %1 : %2")
                                .arg(db.databaseName(), QString::fromUtf8(sqlite3_errmsg(connection))));
 }
 

@@ -17,7 +17,8 @@ FileKind fileKind(const QString& path);
 QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfMissing);
 
 // Gives a SQLite connection the text functions the server has: UPPER folds every letter ("é" →
-// "É"), not only the ASCII ones, so that a condition compares texts alike on both engines. Done
+// "É"), not only the ASCII ones, so that a condition compares texts alike on both engines, and
+// the collation that orders names as the server does (NameOrder). Done
 // once, on opening, while no statement runs (SQLite refuses to replace a function otherwise).
 // Throws DatasetError when SQLite refuses.
 void addTextFunctions(const QSqlDatabase& db);

@@ -4,6 +4,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/NameOrder.h"
 #include "reports/ConditionParser.h"
 
 namespace CatalogueStatements {
@@ -112,7 +113,7 @@ Bound programming(const CatalogueRequest& request, const QSqlDatabase& db)
             "Inf_prop L, Inf_prod P, Travaux D WHERE T.No_presc = C.No_presc AND C.ID_PROP = L.ID_PROP AND "
             "L.no_act = P.No_act AND T.Code_int = D.Code_int");
     out += joined(QStringLiteral(" AND "), request.Mrequete, out.text, db);
-    out += QStringLiteral(" ORDER BY P.Nom_prod,L.No_prop");
+    out += QStringLiteral(" ORDER BY P.Nom_prod " NAME_ORDER_COLLATE ",L.No_prop");
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "platform/NameOrder.h"
+
 namespace PageCatalogue {
 namespace {
 
@@ -97,8 +99,10 @@ QString statement(const WorkTable& table)
 
 QString ownersListStatement()
 {
+    // DISTINCT orders only by columns it lists: the owner's name in French order is one of them.
     return QStringLiteral(
-        "SELECT DISTINCT P.*, L.*, M.*, C.*, A.*, L.Lot AS Lot_1, P.Municip AS Municip "
+        "SELECT DISTINCT P.*, L.*, M.*, C.*, A.*, L.Lot AS Lot_1, P.Municip AS Municip, "
+        "P.NOM_PROD " NAME_ORDER_COLLATE " AS NOM_PROD_ORDRE "
         "FROM Sel_mult S "
         "INNER JOIN Inf_prod P ON S.No_act = P.No_act "
         "INNER JOIN Inf_prop L ON S.No_act = L.No_act AND S.No_prop = L.No_prop "
@@ -106,7 +110,7 @@ QString ownersListStatement()
         "INNER JOIN U_cadast C ON L.Unite_c = C.Code_cadas "
         "INNER JOIN Agence A ON S.Agence = A.Code "
         "WHERE S.CLE_SESSION = :Cle_session AND A.CHEMIN_DBF = L.TENURE "
-        "ORDER BY P.NOM_PROD, L.No_PROP, L.Unite_c, L.Rang, L.lot");
+        "ORDER BY NOM_PROD_ORDRE, L.No_PROP, L.Unite_c, L.Rang, L.lot");
 }
 
 QString companionPipelineName(int index)

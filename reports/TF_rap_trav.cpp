@@ -21,6 +21,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "reports/TRapports.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
@@ -196,8 +197,9 @@ void TF_rap_trav::fillDictionary(QListWidget* list, const QString& dictionary)
 {
     list->clear();
     QSqlQuery q(db_);
-    DatasetSql::runPositional(q, QStringLiteral("SELECT Description FROM Liste_choix_dict WHERE Dictionnaire = ? "
-                                                "ORDER BY Description"),
+    DatasetSql::runPositional(q,
+                              QStringLiteral("SELECT Description FROM Liste_choix_dict WHERE Dictionnaire = ? "
+                                             "ORDER BY Description " NAME_ORDER_COLLATE),
                               {dictionary});
     while (q.next()) list->addItem(q.value(0).toString());
 }

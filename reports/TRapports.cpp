@@ -15,6 +15,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/DatasetSql.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "reports/TemplateDesigner.h"
@@ -106,8 +107,9 @@ void TRapports::programming(const ConditionText::Bound& statement)
     for (auto [box, dictionary] : {std::pair{programme, "PROGRAM"}, std::pair{envelope, "ENV_BUDG"}}) {
         QSqlQuery q(prog->database());
         try {
-            DatasetSql::runPositional(q, QStringLiteral("SELECT Description FROM Liste_choix_dict WHERE Dictionnaire = ? "
-                                                        "ORDER BY Description"),
+            DatasetSql::runPositional(q,
+                                      QStringLiteral("SELECT Description FROM Liste_choix_dict WHERE Dictionnaire = ? "
+                                                     "ORDER BY Description " NAME_ORDER_COLLATE),
                                       {QString::fromLatin1(dictionary)});
             while (q.next()) box->addItem(q.value(0).toString());
         } catch (const DatasetError& e) {

@@ -2,6 +2,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "sheets/OwnerLots.h"
 #include "shell/DatasetCatalogue.h"
 
@@ -109,7 +110,8 @@ void StandRecords::openKeywords(int kind)
     if (!choices || kind < 0 || kind >= textKinds().size()) return;
     choices->close();
     // The table comes from the fixed list above, never from the user.
-    choices->setSql(QStringLiteral("SELECT Descrip,Mot_cle,Anglais From %1 ORDER BY MOT_CLE").arg(textKinds().at(kind).table));
+    choices->setSql(QStringLiteral("SELECT Descrip,Mot_cle,Anglais From %1 ORDER BY MOT_CLE " NAME_ORDER_COLLATE)
+                        .arg(textKinds().at(kind).table));
     choices->open();
 }
 

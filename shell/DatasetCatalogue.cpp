@@ -4,6 +4,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/NameOrder.h"
 #include "shell/Global_v.h"
 #include "shell/SchemaDefinition.h"
 
@@ -22,6 +23,7 @@ struct Definition {
     const char* index;   // order of a table dataset
     const char* filter;  // filter text of a table dataset, switched on by its users
     JobKey key;
+    bool names = false;  // the index orders names (NameOrder)
 };
 
 #define DS(m) &DatasetCatalogue::m, #m
@@ -30,7 +32,7 @@ struct Definition {
 // literals; values are parameters.
 const Definition definitions[] = {
     // With record rules
-    {DS(wwInf_prod), Conn::Kaldo, "Inf_prod", nullptr, "NOM_PROD", nullptr, JobKey::None},
+    {DS(wwInf_prod), Conn::Kaldo, "Inf_prod", nullptr, "NOM_PROD", nullptr, JobKey::None, true},
     {DS(wwInf_prop), Conn::Kaldo, nullptr,
      "SELECT Inf_prop.*, Municipa.Nom_munic, U_cadast.Nom_cadas FROM Inf_prop "
      "LEFT JOIN Municipa ON Municipa.Code_munic = Inf_prop.Municip "
@@ -54,10 +56,10 @@ const Definition definitions[] = {
     {DS(Taux), Conn::Kaldo, "Taux", nullptr, nullptr, nullptr, JobKey::None},
     {DS(wwAgence), Conn::Kaldo, "agence", nullptr, "CODE", nullptr, JobKey::None},
     {DS(wwSecteur), Conn::Kaldo, "SECTEUR", nullptr, nullptr, nullptr, JobKey::None},
-    {DS(wwMunicipa), Conn::Kaldo, "Municipa", nullptr, nullptr, nullptr, JobKey::None},
+    {DS(wwMunicipa), Conn::Kaldo, "Municipa", nullptr, "NOM_MUNIC", nullptr, JobKey::None, true},
     {DS(ADODict_list), Conn::Kaldo, nullptr, nullptr, nullptr, nullptr, JobKey::None},
     // Reference and lists
-    {DS(wwcadastre), Conn::Kaldo, "U_cadast", nullptr, nullptr, nullptr, JobKey::None},
+    {DS(wwcadastre), Conn::Kaldo, "U_cadast", nullptr, "NOM_CADAS", nullptr, JobKey::None, true},
     {DS(wwEssence), Conn::Kaldo, "Essence", nullptr, "CODE_ESS", "ARCHIVE = 0", JobKey::None},
     {DS(wwPeuplement), Conn::Kaldo, "Peuple", nullptr, "CODE_PEUP", "ARCHIVE = 0", JobKey::None},
     {DS(wwRang), Conn::Kaldo, "Rang", nullptr, "CODE", nullptr, JobKey::None},
@@ -75,10 +77,11 @@ const Definition definitions[] = {
     {DS(wwPresc_ty), Conn::Kaldo, nullptr, "SELECT * FROM Presc_ty", nullptr, nullptr, JobKey::None},
     {DS(wwFiche_type), Conn::Kaldo, nullptr, "SELECT * FROM Fiche_ty", nullptr, nullptr, JobKey::None},
     {DS(wwMemotrav), Conn::Kaldo, nullptr, "SELECT * FROM Mem_trav WHERE Code_int = :Mcode_int", nullptr, nullptr, JobKey::None},
-    {DS(wwChoix_memo), Conn::Kaldo, nullptr, "SELECT Descrip, Mot_cle FROM Choix_m_l ORDER BY Mot_cle", nullptr, nullptr,
-     JobKey::None},
+    {DS(wwChoix_memo), Conn::Kaldo, nullptr, "SELECT Descrip, Mot_cle FROM Choix_m_l ORDER BY Mot_cle " NAME_ORDER_COLLATE,
+     nullptr, nullptr, JobKey::None},
     {DS(wwList_choix_dict), Conn::Kaldo, nullptr, "SELECT * FROM Liste_choix_dict ORDER BY ID", nullptr, nullptr, JobKey::None},
-    {DS(Select_inf_prod), Conn::Kaldo, nullptr, "SELECT * FROM Inf_prod ORDER BY Nom_prod", nullptr, nullptr, JobKey::None},
+    {DS(Select_inf_prod), Conn::Kaldo, nullptr, "SELECT * FROM Inf_prod ORDER BY Nom_prod " NAME_ORDER_COLLATE, nullptr,
+     nullptr, JobKey::None},
     {DS(wwtravaux_rap), Conn::Kaldo, nullptr, "SELECT * FROM TRAVAUX WHERE ACTIF <> 0 ORDER BY Code_act", nullptr, nullptr,
      JobKey::None},
     {DS(ADOList_no_envoi), Conn::Kaldo, nullptr, "SELECT DISTINCT No_envoi FROM Inf_pres ORDER BY No_envoi DESC", nullptr,
@@ -86,7 +89,8 @@ const Definition definitions[] = {
     {DS(AdoListe_lot), Conn::Kaldo, nullptr,
      "SELECT Lot FROM Inf_prop WHERE No_act = :Pno_act AND No_prop = :Pno_prop ORDER BY Lot", nullptr, nullptr, JobKey::None},
     {DS(Rap_taxe), Conn::Kaldo, nullptr,
-     "SELECT * FROM rap_taxe WHERE CLE_SESSION = :Cle_session ORDER BY Nom_prod, No_act, NO_PROP, CODE_ACT", nullptr,
+     "SELECT * FROM rap_taxe WHERE CLE_SESSION = :Cle_session ORDER BY Nom_prod " NAME_ORDER_COLLATE
+     ", No_act, NO_PROP, CODE_ACT", nullptr,
      nullptr, JobKey::Session},
     {DS(Champs), Conn::Kaldo, nullptr, "SELECT * FROM Champs_p ORDER BY Vue, Alias", nullptr, nullptr, JobKey::None},
     {DS(TauxQuery), Conn::Kaldo, nullptr,
@@ -243,7 +247,7 @@ void DatasetCatalogue::createCatalogue(QObject* owner, const QSqlDatabase& kaldo
         auto* ds = new Dataset(d.conn == Conn::Kaldo ? kaldo : QSqlDatabase(), QString::fromLatin1(d.name), owner);
         if (d.table) ds->setTableName(QString::fromLatin1(d.table));
         if (d.sql) ds->setSql(QString::fromLatin1(d.sql));
-        if (d.index) ds->setIndexFieldNames(QString::fromLatin1(d.index));
+        if (d.index) ds->setIndexFieldNames(QString::fromLatin1(d.index), d.names);
         if (d.filter) {
             ds->setFilter(QString::fromLatin1(d.filter));
             ds->setFiltered(false);

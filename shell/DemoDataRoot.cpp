@@ -9,6 +9,7 @@
 #include "exchange/FieldFormDemo.h"
 #include "map/DemoMap.h"
 #include "platform/Dataset.h"
+#include "platform/DbConnection.h"
 #include "reports/LotLists.h"
 #include "reports/ReportTemplates.h"
 #include "shell/DemoPictures.h"
@@ -29,6 +30,7 @@ bool onMainDatabase(const QString& dataRoot, QString* error, const std::function
         db.setDatabaseName(QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
         try {
             ok = db.open();
+            if (ok) DbConnection::addTextFunctions(db); // as the program opens its files
             if (ok) ok = work(db);
             else if (error) *error = db.lastError().text();
         } catch (const DatasetError& e) {

@@ -3,6 +3,7 @@
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "shell/AgencyOfLot.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -69,7 +70,8 @@ void MultipleSelection::open(const QString& mode)
 
     Dataset* dict = dm_.ADODict_list;
     dict->close();
-    dict->setSql(QStringLiteral("SELECT * FROM Liste_choix_dict WHERE Dictionnaire = :Pdict ORDER BY Description"));
+    dict->setSql(QStringLiteral(
+        "SELECT * FROM Liste_choix_dict WHERE Dictionnaire = :Pdict ORDER BY Description " NAME_ORDER_COLLATE));
     dict->setParam(QStringLiteral("Pdict"), QStringLiteral("ENV_BUDG"));
     dict->open();
     envelopes_.clear();
@@ -92,7 +94,7 @@ void MultipleSelection::filterOwners(const QString& typed)
     owners->close();
     owners->clearParams();
     owners->setSql(QStringLiteral("SELECT Nom_prod, No_act FROM Inf_prod WHERE ") + c.sql +
-                   QStringLiteral(" ORDER BY NOM_PROD"));
+                   QStringLiteral(" ORDER BY NOM_PROD " NAME_ORDER_COLLATE));
     owners->setParam(c.param, c.value);
     owners->open();
     ownerChanged();
@@ -244,7 +246,7 @@ QString MultipleSelection::labelsStatement()
         "SELECT P.*, L.*, M.*, C.* FROM Sel_mult S, Inf_prod P, Inf_prop L, Municipa M, U_cadast C "
         "WHERE S.CLE_SESSION = :Cle_session AND S.Id_prop = L.Id_prop AND L.No_act = P.No_act "
         "AND L.Municip = M.Code_munic AND L.Unite_c = C.Code_cadas "
-        "ORDER BY P.Nom_prod");
+        "ORDER BY P.Nom_prod " NAME_ORDER_COLLATE);
 }
 
 QString MultipleSelection::foldersStatement()
@@ -255,7 +257,7 @@ QString MultipleSelection::foldersStatement()
         "WHERE S.CLE_SESSION = :Cle_session AND S.Id_prop = L.Id_prop AND L.No_act = P.No_act "
         "AND L.No_prop = LL.No_prop AND L.No_act = LL.No_act "
         "AND L.Municip = M.Code_munic AND L.Unite_c = C.Code_cadas "
-        "ORDER BY P.Nom_prod");
+        "ORDER BY P.Nom_prod " NAME_ORDER_COLLATE);
 }
 
 ReportRun::TemplateRows MultipleSelection::labelRows(const QString& statement)

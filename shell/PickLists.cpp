@@ -1,13 +1,15 @@
 #include "shell/PickLists.h"
 
 #include "platform/Dataset.h"
+#include "platform/NameOrder.h"
 
 namespace PickLists {
 
 QStringList descriptions(const QSqlDatabase& db, const QString& dictionary)
 {
     Dataset items(db);
-    items.setSql(QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = :d ORDER BY DESCRIPTION"));
+    items.setSql(QStringLiteral(
+        "SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = :d ORDER BY DESCRIPTION " NAME_ORDER_COLLATE));
     items.setParam(QStringLiteral("d"), dictionary);
     items.open();
     QStringList out;

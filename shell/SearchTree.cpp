@@ -13,6 +13,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
+#include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "platform/Rounding.h"
 #include "shell/DatasetCatalogue.h"
@@ -140,13 +141,14 @@ SearchTree::Outcome SearchTree::search(const QString& name, const QString& owner
     const QString typed = name.trimmed();
     if (typed == QLatin1String("000")) {
         // Numbered companies: their names sort before any letter.
-        listOwners(QStringLiteral("NOM_PROD < :Pborne"), {{QStringLiteral("Pborne"), QStringLiteral("9999999999999999")}},
-                   QStringLiteral("NOM_PROD"));
+        listOwners(QStringLiteral("NOM_PROD < :Pborne"),
+                   {{QStringLiteral("Pborne"), QStringLiteral("9999999999999999")}},
+                   NameOrder::by(QStringLiteral("NOM_PROD")));
         return Outcome::Owners;
     }
     if (!typed.isEmpty()) {
         const NameFilter::Condition c = NameFilter::contains(db_, QStringLiteral("NOM_PROD"), typed);
-        listOwners(c.sql, {{c.param, c.value}}, QStringLiteral("NOM_PROD"));
+        listOwners(c.sql, {{c.param, c.value}}, NameOrder::by(QStringLiteral("NOM_PROD")));
         return Outcome::Owners;
     }
     if (!ownerNumber.trimmed().isEmpty()) {
@@ -178,7 +180,7 @@ void SearchTree::municipalities()
 {
     clear();
     TreeNode* root = newRoot(QStringLiteral("Liste des municipalités"));
-    Rows r(db_, QStringLiteral("SELECT * FROM Municipa ORDER BY NOM_MUNIC"));
+    Rows r(db_, QStringLiteral("SELECT * FROM Municipa ORDER BY ") + NameOrder::by(QStringLiteral("NOM_MUNIC")));
     while (r.next()) {
         QStringList units;
         for (int i = 1; i <= 8; ++i) units << r.text(QStringLiteral("U_CADAST%1").arg(i).toLatin1().constData());
@@ -286,7 +288,8 @@ void SearchTree::fillChildren(TreeNode* node)
     } else if (k == QLatin1String("C")) {
         fillPrescription(node);
     } else if (k == QLatin1String("MU")) {
-        Rows r(db_, QStringLiteral("SELECT CODE_CADAS, NOM_CADAS FROM U_cadast ORDER BY NOM_CADAS"));
+        Rows r(db_, QStringLiteral("SELECT CODE_CADAS, NOM_CADAS FROM U_cadast ORDER BY ")
+                        + NameOrder::by(QStringLiteral("NOM_CADAS")));
         while (r.next()) {
             const QString code = r.text("CODE_CADAS");
             if (!code.isEmpty() && node->key.contains(code))

@@ -1,6 +1,7 @@
 #include "shell/reference/ChoiceLists.h"
 
 #include "platform/Dataset.h"
+#include "platform/NameOrder.h"
 #include "shell/SchemaDefinition.h"
 
 namespace ChoiceLists {
@@ -127,9 +128,15 @@ QString statement(const Node& node)
     const QString list = QString::fromUtf8(node.list);
     switch (node.kind) {
     case Kind::Dictionary:
-        return QStringLiteral("SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = :Dictionnaire ORDER BY DESCRIPTION");
-    case Kind::Keywords: return QStringLiteral("SELECT * FROM %1 Order By Mot_cle").arg(list);
-    case Kind::Reference: return QStringLiteral("SELECT * FROM %1 Order By %2").arg(list, QString::fromUtf8(node.orderBy));
+        return QStringLiteral("SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = :Dictionnaire ORDER BY "
+                              "DESCRIPTION " NAME_ORDER_COLLATE);
+    case Kind::Keywords: return QStringLiteral("SELECT * FROM %1 Order By Mot_cle " NAME_ORDER_COLLATE).arg(list);
+    case Kind::Reference: {
+        // Names (Nom_…) in French order, codes as stored.
+        const QString order = QString::fromUtf8(node.orderBy);
+        return QStringLiteral("SELECT * FROM %1 Order By %2")
+            .arg(list, order.startsWith(QLatin1String("Nom"), Qt::CaseInsensitive) ? NameOrder::by(order) : order);
+    }
     case Kind::Quote: return QStringLiteral("SELECT * FROM %1").arg(list);
     }
     return {};

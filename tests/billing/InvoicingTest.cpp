@@ -274,6 +274,7 @@ TEST_P(InvoicingTest, TwoWorkstationsNeverShareANumber)
         } else {
             other = QSqlDatabase::cloneDatabase(db(), name);
             ASSERT_TRUE(other.open());
+            DbConnection::addTextFunctions(other); // as the program opens its files
         }
         Messages::Recorder said;
         Invoicing a(db(), Invoicing::Mode::Invoice), b(other, Invoicing::Mode::Invoice);

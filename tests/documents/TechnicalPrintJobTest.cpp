@@ -10,6 +10,7 @@
 #include "RecordingReportCaller.h"
 #include "documents/TechnicalPrintJob.h"
 #include "platform/Dataset.h"
+#include "platform/DbConnection.h"
 #include "platform/Messages.h"
 #include "shell/Global_v.h"
 
@@ -216,6 +217,7 @@ TEST_P(TechnicalPrintJobTest, TwoWorkstationsKeepToTheirOwnRows)
     {
         QSqlDatabase other = QSqlDatabase::cloneDatabase(db(), name);
         ASSERT_TRUE(other.open());
+        DbConnection::addTextFunctions(other); // as the program opens its files (nothing on the server)
         if (postgres())
             QSqlQuery(other).exec("SET search_path TO " + queryValue(db(), "SELECT current_schema()").toString());
         insert(db(), "Paf_pres1", {{"RGUID", "THIRD-JOB"}, {"NO_PRESC", "0102203250099"}});
