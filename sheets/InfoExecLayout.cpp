@@ -147,22 +147,47 @@ Kind kindOf(K k)
     return Kind::Edit;
 }
 
-// Lays a page's rows out in one column, or two when they would not fit.
+constexpr int PagesHeight = 485;            // the notebook's height
+constexpr int PageRoom = PagesHeight - 36;  // under its tabs, less the first row's margin
+constexpr int LongCaption = 40;             // characters: three lines beside an editor in two columns
+constexpr int ThreeLines = 41;              // pixels, at the sheets' 8 points
+
+// Lays a page's rows out in one column, or two when they would not fit. The rows share the
+// page's height, so that a caption beside its editor has room for its lines: two in one column,
+// two or three in two columns (a long caption's row is taller, the others share what is left).
 void layPage(QVector<Control>& out, const QString& page, const QVector<const Entry*>& rows)
 {
     int total = 0;  // a radio group takes two rows
     for (const Entry* e : rows) total += e->kind == K::Radio ? 2 : 1;
     const bool twoColumns = total > 15;
     const int columnWidth = twoColumns ? 192 : 384;
-    const int labelWidth = twoColumns ? 108 : 250;
-    const int rowHeight = twoColumns ? 34 : 24;  // up to three lines of caption beside an editor
-    const int perColumn = twoColumns ? (total + 1) / 2 : total;
-    int tab = 0;
+    const int labelWidth = twoColumns ? 112 : 250;
+    const int perColumn = qMax(twoColumns ? (total + 1) / 2 : total, 1);
+    const auto isLong = [twoColumns](const Entry* e) {
+        return twoColumns && e->kind != K::Radio && QString::fromUtf8(e->caption).size() > LongCaption;
+    };
+    // Each column's plain row height, once its long rows have theirs.
+    int longRows[2] = {0, 0};
     int row = 0;
     for (const Entry* e : rows) {
-        const int column = row / qMax(perColumn, 1);
+        if (isLong(e)) ++longRows[qMin(row / perColumn, 1)];
+        row += e->kind == K::Radio ? 2 : 1;
+    }
+    int plain[2];
+    for (int c = 0; c < 2; ++c)
+        plain[c] = qBound(twoColumns ? 34 : 24, (PageRoom - longRows[c] * ThreeLines) / qMax(perColumn - longRows[c], 1),
+                          twoColumns ? 44 : 30);
+    int tab = 0;
+    row = 0;
+    int top = 0, current = -1;
+    for (const Entry* e : rows) {
+        const int column = qMin(row / perColumn, 1);
+        if (column != current) {
+            current = column;
+            top = twoColumns ? 8 : 4;
+        }
+        const int rowHeight = isLong(e) ? qMax(ThreeLines, plain[column]) : plain[column];
         const int left = column * columnWidth + 2;
-        const int top = (twoColumns ? 8 : 4) + (row % qMax(perColumn, 1)) * rowHeight;
         const int editorsLeft = left + labelWidth + 4;
         const int editorsWidth = columnWidth - labelWidth - 8;
         const QString first = QLatin1String(e->editors.first().first);
@@ -170,16 +195,19 @@ void layPage(QVector<Control>& out, const QString& page, const QVector<const Ent
             out.append({first, Kind::CheckBox, page, QRect(left, top, columnWidth - 6, 20), QString::fromUtf8(e->caption), tab++,
                         QLatin1String(e->editors.first().second)});
             ++row;
+            top += rowHeight;
             continue;
         }
         if (e->kind == K::Radio) {
             out.append({first, Kind::RadioGroup, page, QRect(left, top, columnWidth - 6, rowHeight * 2 - 2),
                         QString::fromUtf8(e->caption), tab++, QLatin1String(e->editors.first().second)});
             row += 2;
+            top += 2 * rowHeight;
             continue;
         }
         const QString suffix = first.mid(1);  // E_7 → L_7: the layout tools pair them by name
-        out.append({QLatin1Char('L') + suffix, Kind::Label, page, QRect(left, top - (twoColumns ? 6 : 2), labelWidth, rowHeight - 2),
+        out.append({QLatin1Char('L') + suffix, Kind::Label, page,
+                    QRect(left, top - (twoColumns ? 6 : 2), labelWidth, rowHeight - (twoColumns ? 0 : 2)),
                     QString::fromUtf8(e->caption)});
         const int n = e->editors.size();
         const int each = (editorsWidth - (n - 1) * 2) / n;
@@ -188,6 +216,7 @@ void layPage(QVector<Control>& out, const QString& page, const QVector<const Ent
                         QRect(editorsLeft + i * (each + 2), top + (twoColumns ? 2 : 0), each, 20),
                         QLatin1String(e->editors[i].second), tab++});
         ++row;
+        top += rowHeight;
     }
 }
 
@@ -221,7 +250,7 @@ const QVector<Control>& controls()
             {"Button2", Kind::Button, "", {160, 424, 20, 20}, "V"},
             {"Button3", Kind::Button, "", {182, 424, 60, 20}, "Facturation"},
 
-            {"TabbedNotebook1", Kind::Tabs, "", {249, 0, 393, 445}, ""},
+            {"TabbedNotebook1", Kind::Tabs, "", {249, 0, 393, PagesHeight}, ""},
             {"Page0", Kind::Page, "TabbedNotebook1", {}, "Description"},
             {"GroupBox10", Kind::GroupBox, "Page0", {2, 2, 383, 410}, ""},
             {"DBMemo1", Kind::Memo, "GroupBox10", {6, 8, 371, 200}, "DESCRIP", 0, "", "Rap_memo"},
@@ -244,16 +273,16 @@ const QVector<Control>& controls()
                 if (qstrcmp(e.page, page) == 0) rows << &e;
             layPage(c, QLatin1String(page), rows);
         }
-        c.append({"Button4", Kind::Button, "Page6", {2, 250, 150, 22}, "Saisie automatique"});
+        c.append({"Button4", Kind::Button, "Page6", {2, 290, 150, 22}, "Saisie automatique"});
         c.append({"GroupBox6", Kind::GroupBox, "", {0, 0, 247, 120}, "Rapport d'exécution type"});
 
-        c.append({"GroupBox1", Kind::GroupBox, "", {0, 447, 642, 110}, "Travaux exécutés et demande d'aide financière"});
+        c.append({"GroupBox1", Kind::GroupBox, "", {0, PagesHeight + 2, 642, 110}, "Travaux exécutés et demande d'aide financière"});
         c.append({"wwDBGrid1", Kind::Grid, "GroupBox1", {4, 16, 634, 90}, "", -1, "", "Banque_f"});
-        c.append({"GroupBox2", Kind::GroupBox, "", {0, 558, 642, 150}, "Renseignements sur la plantation"});
+        c.append({"GroupBox2", Kind::GroupBox, "", {0, PagesHeight + 113, 642, 150}, "Renseignements sur la plantation"});
         c.append({"L_3", Kind::Label, "GroupBox2", {4, 18, 34, 16}, "Date "});
         c.append({"E_3", Kind::DateEdit, "GroupBox2", {38, 16, 90, 20}, "DATE_PL", 0});
-        c.append({"L_4", Kind::Label, "GroupBox2", {134, 18, 70, 16}, "% de qualité:"});
-        c.append({"E_4", Kind::Edit, "GroupBox2", {206, 16, 40, 20}, "QUAL_PL", 1});
+        c.append({"L_4", Kind::Label, "GroupBox2", {132, 18, 74, 16}, "% de qualité:"});
+        c.append({"E_4", Kind::Edit, "GroupBox2", {208, 16, 40, 20}, "QUAL_PL", 1});
         c.append({"L_2", Kind::Label, "GroupBox2", {252, 18, 92, 16}, "Superficie reb.:"});
         c.append({"E_2", Kind::Edit, "GroupBox2", {346, 16, 50, 20}, "SUP_REB", 2});
         c.append({"L_1", Kind::Label, "GroupBox2", {402, 18, 92, 16}, "Total de plants:"});

@@ -42,11 +42,23 @@ Dataset* sourceOf(const Control& c, const Sources& sources)
 QWidget* create(const Control& c, QWidget* parent, const Sources& sources)
 {
     switch (c.kind) {
-    case Kind::Label: return new QLabel(c.text, parent);
-    case Kind::GroupBox: return new QGroupBox(c.text, parent);
+    case Kind::Label: {
+        auto* label = new QLabel(c.text, parent);
+        // A caption given the height of two lines takes both rather than being cut.
+        label->setWordWrap(c.geometry.height() >= 2 * 13);
+        return label;
+    }
+    // Group boxes and panels are opaque: one shown over other controls (the prism calculation
+    // boxes) hides them rather than letting them show through.
+    case Kind::GroupBox: {
+        auto* box = new QGroupBox(c.text, parent);
+        box->setAutoFillBackground(true);
+        return box;
+    }
     case Kind::Panel: {
         auto* frame = new QFrame(parent);
         frame->setFrameShape(QFrame::StyledPanel);
+        frame->setAutoFillBackground(true);
         return frame;
     }
     case Kind::Tabs: return new QTabWidget(parent);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +19,15 @@
 #include "platform/DatasetValue.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
+
+int gridColumnWidth(const QTableView* view, int characters, const QString& title)
+{
+    const QHeaderView* header = view->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    return qMax(characters * view->fontMetrics().averageCharWidth() + 12,
+                header->fontMetrics().horizontalAdvance(title) + margins);
+}
 
 // ---- DbRadioGroup ----
 
@@ -356,7 +366,8 @@ void DbDictionaryCombo::loadChoices()
     const QString shown = currentText();
     try {
         list_->close();
-        list_->setSql(QStringLiteral("SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = :Pdict ORDER BY DESCRIPTION"));
+        list_->setSql(QStringLiteral(
+            "SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = :Pdict ORDER BY DESCRIPTION " NAME_ORDER_COLLATE));
         list_->setParam(QStringLiteral("Pdict"), dictionary_);
         list_->open();
         QStringList choices;

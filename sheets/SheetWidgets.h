@@ -29,8 +29,13 @@
 class DatasetModel;
 class QButtonGroup;
 class QGroupBox;
+class QTableView;
 class QToolButton;
 class QVBoxLayout;
+
+// A grid column's width from its width in characters, never narrower than its title ("Act.",
+// "Tech." show whole): the sheets' grids size their columns with it.
+int gridColumnWidth(const QTableView* view, int characters, const QString& title);
 
 class DbRadioGroup : public QWidget {
     Q_OBJECT

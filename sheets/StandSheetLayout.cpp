@@ -38,56 +38,58 @@ void inventoryPage(QVector<Control>& rows, const QString& page, const QString& h
 QVector<Control> build()
 {
     const QString inv = QStringLiteral("wwInf_inv");
+    // The description and the navigator stand right of the top-left corner, which the search
+    // window takes; the pages and the works grid run under it, the width of the sheet.
     QVector<Control> rows = {
-        {"GroupBox1", Kind::GroupBox, "", {0, 0, 620, 172}, "Description du peuplement"},
-        {"L_1", Kind::Label, "GroupBox1", {8, 20, 28, 16}, "No.:"},
-        {"E_1", Kind::Edit, "GroupBox1", {38, 18, 44, 20}, "NO_PEUP", 0},
-        {"L_2", Kind::Label, "GroupBox1", {90, 20, 32, 16}, "Nom:"},
-        {"E_2", Kind::LookupCombo, "GroupBox1", {124, 18, 150, 20}, "NOM_P", 1},
-        {"L_3", Kind::Label, "GroupBox1", {284, 20, 60, 16}, "Superficie:"},
-        {"E_3", Kind::Edit, "GroupBox1", {346, 18, 60, 20}, "SUPERF", 2},
-        {"L_12", Kind::Label, "GroupBox1", {460, 120, 66, 16}, "Couverture:"},
-        {"E_12", Kind::Edit, "GroupBox1", {528, 118, 40, 20}, "COUV", 3},
-        {"L_12a", Kind::Label, "GroupBox1", {570, 120, 14, 16}, "%"},
-        {"L_4", Kind::Label, "GroupBox1", {8, 44, 52, 16}, "Densité:"},
-        {"E_4", Kind::ComboBox, "GroupBox1", {60, 42, 80, 20}, "DENSITE", 4},
-        {"L_5", Kind::Label, "GroupBox1", {146, 44, 52, 16}, "Hauteur:"},
-        {"E_5", Kind::ComboBox, "GroupBox1", {198, 42, 76, 20}, "HAUT", 5},
-        {"L_6", Kind::Label, "GroupBox1", {284, 44, 30, 16}, "Age:"},
-        {"E_6", Kind::ComboBox, "GroupBox1", {316, 42, 58, 20}, "AGE", 6},
-        {"L_7", Kind::Label, "GroupBox1", {380, 44, 62, 16}, "Orig/pert.:"},
-        {"E_7", Kind::ComboBox, "GroupBox1", {444, 42, 84, 20}, "ORIG_PEUP", 7},
-        {"L_13", Kind::Label, "GroupBox1", {460, 144, 66, 16}, "Mortalité:"},
-        {"E_13", Kind::Edit, "GroupBox1", {528, 142, 40, 20}, "MORT", 20},
-        {"L_13a", Kind::Label, "GroupBox1", {570, 144, 14, 16}, "%"},
-        {"L_8", Kind::Label, "GroupBox1", {8, 68, 120, 16}, "Essences principales"},
-        {"L_9", Kind::Label, "GroupBox1", {8, 92, 120, 16}, "Strate inf/rieure"},
+        {"GroupBox1", Kind::GroupBox, "", {254, 0, 392, 250}, "Description du peuplement"},
+        {"L_1", Kind::Label, "GroupBox1", {6, 20, 26, 16}, "No.:"},
+        {"E_1", Kind::Edit, "GroupBox1", {34, 18, 40, 20}, "NO_PEUP", 0},
+        {"L_2", Kind::Label, "GroupBox1", {80, 20, 30, 16}, "Nom:"},
+        {"E_2", Kind::LookupCombo, "GroupBox1", {112, 18, 150, 20}, "NOM_P", 1},
+        {"L_3", Kind::Label, "GroupBox1", {268, 20, 62, 16}, "Superficie:"},
+        {"E_3", Kind::Edit, "GroupBox1", {330, 18, 56, 20}, "SUPERF", 2},
+        {"L_4", Kind::Label, "GroupBox1", {6, 44, 48, 16}, "Densité:"},
+        {"E_4", Kind::ComboBox, "GroupBox1", {56, 42, 70, 20}, "DENSITE", 4},
+        {"L_5", Kind::Label, "GroupBox1", {132, 44, 50, 16}, "Hauteur:"},
+        {"E_5", Kind::ComboBox, "GroupBox1", {184, 42, 70, 20}, "HAUT", 5},
+        {"L_6", Kind::Label, "GroupBox1", {260, 44, 28, 16}, "Age:"},
+        {"E_6", Kind::ComboBox, "GroupBox1", {290, 42, 70, 20}, "AGE", 6},
+        {"L_7", Kind::Label, "GroupBox1", {6, 68, 60, 16}, "Orig/pert.:"},
+        {"E_7", Kind::ComboBox, "GroupBox1", {68, 66, 84, 20}, "ORIG_PEUP", 7},
+        {"L_12", Kind::Label, "GroupBox1", {158, 68, 68, 16}, "Couverture:"},
+        {"E_12", Kind::Edit, "GroupBox1", {226, 66, 36, 20}, "COUV", 3},
+        {"L_12a", Kind::Label, "GroupBox1", {264, 68, 12, 16}, "%"},
+        {"L_13", Kind::Label, "GroupBox1", {280, 68, 58, 16}, "Mortalité:"},
+        {"E_13", Kind::Edit, "GroupBox1", {338, 66, 36, 20}, "MORT", 20},
+        {"L_13a", Kind::Label, "GroupBox1", {376, 68, 12, 16}, "%"},
+        {"L_8", Kind::Label, "GroupBox1", {6, 92, 130, 16}, "Essences principales"},
+        {"L_9", Kind::Label, "GroupBox1", {6, 132, 130, 16}, "Strate inf/rieure"},
     };
     int tab = 8;
     for (int i = 0; i < 6; ++i) {
-        rows.append({mainSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {130 + i * 58, 66, 56, 20}, "", tab + i});
-        rows.append({lowerSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {130 + i * 58, 90, 56, 20}, "", tab + 6 + i});
+        rows.append({mainSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {6 + i * 62, 108, 58, 20}, "", tab + i});
+        rows.append({lowerSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {6 + i * 62, 148, 58, 20}, "", tab + 6 + i});
     }
     rows += QVector<Control>{
-        {"GroupBox2", Kind::GroupBox, "GroupBox1", {8, 114, 446, 52}, "Coefficient de distribution"},
+        {"GroupBox2", Kind::GroupBox, "GroupBox1", {6, 172, 380, 72}, "Coefficient de distribution"},
         {"L_10", Kind::Label, "GroupBox2", {6, 22, 66, 16}, "Résineuse :"},
         {"E_10", Kind::Edit, "GroupBox2", {72, 20, 34, 20}, "REG_RES", 21},
         {"L_10a", Kind::Label, "GroupBox2", {108, 22, 14, 16}, "%"},
-        {"E_10a", Kind::Edit, "GroupBox2", {122, 20, 44, 20}, "REG_R_F", 22},
-        {"L_10b", Kind::Label, "GroupBox2", {168, 22, 50, 16}, "Tiges/ha"},
-        {"L_11", Kind::Label, "GroupBox2", {224, 22, 56, 16}, "Feuillue :"},
-        {"E_11", Kind::Edit, "GroupBox2", {282, 20, 34, 20}, "REG_FEU", 23},
-        {"L_11a", Kind::Label, "GroupBox2", {318, 22, 14, 16}, "%"},
-        {"E_11a", Kind::Edit, "GroupBox2", {332, 20, 44, 20}, "REG_F_R", 24},
-        {"L_11b", Kind::Label, "GroupBox2", {380, 22, 56, 16}, "Tiges/ha"},
+        {"E_10a", Kind::Edit, "GroupBox2", {124, 20, 50, 20}, "REG_R_F", 22},
+        {"L_10b", Kind::Label, "GroupBox2", {178, 22, 56, 16}, "Tiges/ha"},
+        {"L_11", Kind::Label, "GroupBox2", {6, 46, 66, 16}, "Feuillue :"},
+        {"E_11", Kind::Edit, "GroupBox2", {72, 44, 34, 20}, "REG_FEU", 23},
+        {"L_11a", Kind::Label, "GroupBox2", {108, 46, 14, 16}, "%"},
+        {"E_11a", Kind::Edit, "GroupBox2", {124, 44, 50, 20}, "REG_F_R", 24},
+        {"L_11b", Kind::Label, "GroupBox2", {178, 46, 56, 16}, "Tiges/ha"},
 
-        {"DBNavigator1", Kind::Navigator, "", {0, 176, 240, 22}, ""},
-        {"Button_transfert", Kind::Button, "", {246, 176, 60, 22}, "Transfert"},
-        {"Button_K", Kind::Button, "", {310, 176, 24, 22}, "K"},
-        {"Button_epur", Kind::Button, "", {338, 176, 100, 22}, "Épur. complète"},
-        {"Button_modele", Kind::Button, "", {442, 176, 140, 22}, "Sauvegarde du modèle"},
+        {"DBNavigator1", Kind::Navigator, "", {254, 254, 240, 22}, ""},
+        {"Button_transfert", Kind::Button, "", {498, 254, 64, 22}, "Transfert"},
+        {"Button_K", Kind::Button, "", {566, 254, 24, 22}, "K"},
+        {"Button_epur", Kind::Button, "", {254, 280, 100, 22}, "Épur. complète"},
+        {"Button_modele", Kind::Button, "", {358, 280, 140, 22}, "Sauvegarde du modèle"},
 
-        {"TabbedNotebook2", Kind::Tabs, "", {0, 202, 620, 340}, ""},
+        {"TabbedNotebook2", Kind::Tabs, "", {0, 324, 646, 328}, ""},
         {"Page0", Kind::Page, "TabbedNotebook2", {}, "Vol. et surfaces terrières"},
     };
 
@@ -113,7 +115,7 @@ QVector<Control> build()
 
     // The prism calculation box, hidden until "Calcul".
     rows += QVector<Control>{
-        {"Cal_volBox", Kind::Panel, "Page0", {0, 0, 614, 310}, ""},
+        {"Cal_volBox", Kind::Panel, "Page0", {0, 0, 640, 300}, ""},
         {"Label_box", Kind::Label, "Cal_volBox", {120, 8, 440, 16},
          "Points de prisme    Hauteur      Diamètre moyen   Coef.défilement"},
     };
@@ -180,7 +182,7 @@ QVector<Control> build()
         rows.append({"E_" + suffix, text ? Kind::Edit : Kind::ComboBox, "Page5", {left + 74, top, 200, 20},
                      QStringLiteral("FAUNE%1").arg(i + 1), i});
     }
-    rows.append({"wwDBGrid1", Kind::Grid, "", {0, 546, 620, 120}, "", -1, "", "Banque_t"});
+    rows.append({"wwDBGrid1", Kind::Grid, "", {0, 654, 646, 98}, "", -1, "", "Banque_t"});
     return rows;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
+#include "platform/NameOrder.h"
 #include "platform/Messages.h"
 #include "sheets/DbGrid.h"
 #include "sheets/ExecutionReport.h"
@@ -45,10 +46,10 @@ void setGrid(QTableView* view, const QVector<std::tuple<const char*, const char*
     QStringList fields;
     for (const auto& c : columns) fields << QLatin1String(std::get<0>(c));
     model->setColumns(fields);
-    const int charWidth = view->fontMetrics().averageCharWidth();
     for (int i = 0; i < columns.size(); ++i) {
         model->setHeaderCaption(fields[i], QString::fromUtf8(std::get<1>(columns[i])));
-        view->setColumnWidth(i, std::get<2>(columns[i]) * charWidth + 12);
+        view->setColumnWidth(i,
+                             gridColumnWidth(view, std::get<2>(columns[i]), QString::fromUtf8(std::get<1>(columns[i]))));
     }
     view->verticalHeader()->hide();
 }
@@ -385,7 +386,8 @@ void TInfo_exec::InitInfo_exec(QObject*, const QString& Id_presc)
     guarded([] {
         Dataset* keywords = DataModule1->wwChoix_memo;
         keywords->close();
-        keywords->setSql(QStringLiteral("SELECT Descrip, MOT_CLE, Anglais FROM Choix_m_r ORDER BY MOT_CLE"));
+        keywords->setSql(
+            QStringLiteral("SELECT Descrip, MOT_CLE, Anglais FROM Choix_m_r ORDER BY MOT_CLE " NAME_ORDER_COLLATE));
         keywords->open();
         DataModule1->wwFacture->close();
         DataModule1->wwFacture->open();

@@ -14,6 +14,7 @@
 #include "platform/FieldLink.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/OwnerLots.h"
@@ -79,7 +80,7 @@ void TInfo_peup::build()
     built__ = true;
     DatasetCatalogue* dm = data_;
     built_ = SheetBuilder::buildSheet(this, StandSheetLayout::controls(), dm, dm->Inf_peup);
-    resize(620, 668);
+    resize(646, 752);
     records_ = std::make_unique<StandRecords>(*dm);
 
     // Description lists.
@@ -203,7 +204,8 @@ void TInfo_peup::connectPickLists()
         connect(list, &DbPickList::droppedDown, this, [list, choices, dictionary] {
             guarded([&] {
                 choices->close();
-                choices->setSql(QStringLiteral("SELECT * From Liste_choix_dict WHERE DICTIONNAIRE = :Pdict ORDER BY DESCRIPTION"));
+                choices->setSql(QStringLiteral("SELECT * From Liste_choix_dict WHERE DICTIONNAIRE = :Pdict ORDER BY "
+                                               "DESCRIPTION " NAME_ORDER_COLLATE));
                 choices->setParam(QStringLiteral("Pdict"), dictionary);
                 choices->open();
                 QStringList items;

@@ -24,6 +24,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "sheets/DbGrid.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
@@ -60,10 +61,9 @@ void setGrid(QTableView* view, const QVector<Column>& columns)
     QStringList fields;
     for (const Column& c : columns) fields << QLatin1String(c.field);
     model->setColumns(fields);
-    const int charWidth = view->fontMetrics().averageCharWidth();
     for (int i = 0; i < columns.size(); ++i) {
         model->setHeaderCaption(QLatin1String(columns[i].field), QString::fromUtf8(columns[i].caption));
-        view->setColumnWidth(i, columns[i].width * charWidth + 12);
+        view->setColumnWidth(i, gridColumnWidth(view, columns[i].width, QString::fromUtf8(columns[i].caption)));
     }
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
 }
@@ -271,7 +271,8 @@ void TInfo_pres::setUpLists()
         connect(combo, &DbPickList::droppedDown, this, [dm] {
             Dataset* choices = dm->wwChoix_memo;
             choices->close();
-            choices->setSql(QStringLiteral("SELECT Descrip, Mot_cle, Anglais FROM Choix_m_p ORDER BY MOT_CLE"));
+            choices->setSql(
+                QStringLiteral("SELECT Descrip, Mot_cle, Anglais FROM Choix_m_p ORDER BY MOT_CLE " NAME_ORDER_COLLATE));
             try {
                 choices->open();
             } catch (const DatasetError& e) {

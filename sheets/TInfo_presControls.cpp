@@ -39,15 +39,17 @@ void top(QVector<Control>& c)
 {
     c += {
         {"Inf_pres_recherche", Kind::GroupBox, "", {0, 0, 247, 341}, ""},
-        {"Button1", Kind::Button, "Inf_pres_recherche", {4, 314, 100, 22}, "Description"},
-        {"Button6", Kind::Button, "Inf_pres_recherche", {108, 314, 134, 22}, "Sauvegarde du modèlee"},
+        {"Button1", Kind::Button, "Inf_pres_recherche", {4, 314, 98, 22}, "Description"},
+        {"Button6", Kind::Button, "Inf_pres_recherche", {104, 314, 140, 22}, "Sauvegarde du modèlee"},
         {"DBNavigator1", Kind::Navigator, "", {252, 2, 120, 22}, ""},
-        {"CheckBox1", Kind::CheckBox, "", {376, 5, 68, 18}, "CheckBox1"},
-        {"SpeedButton12", Kind::Button, "", {446, 2, 36, 22}, "Impr."},
-        {"SpeedButton4", Kind::Button, "", {484, 2, 28, 22}, "No."},
-        {"SpeedButton5", Kind::Button, "", {514, 2, 28, 22}, "Lot"},
-        {"SpeedButton13", Kind::Button, "", {544, 2, 20, 22}, "K"},
-        {"DBText1", Kind::Edit, "", {566, 3, 84, 20}, "NO_PRESC"},
+        // The map image box has a caption of its own (its hint says what it does); the number box
+        // holds all thirteen digits.
+        {"CheckBox1", Kind::CheckBox, "", {373, 5, 60, 18}, "Image"},
+        {"SpeedButton12", Kind::Button, "", {434, 2, 36, 22}, "Impr."},
+        {"SpeedButton4", Kind::Button, "", {472, 2, 28, 22}, "No."},
+        {"SpeedButton5", Kind::Button, "", {502, 2, 28, 22}, "Lot"},
+        {"SpeedButton13", Kind::Button, "", {532, 2, 20, 22}, "K"},
+        {"DBText1", Kind::Edit, "", {552, 3, 98, 20}, "NO_PRESC"},
 
         {"GroupBox4", Kind::GroupBox, "", {252, 26, 393, 171}, "Travaux sylvicoles"},
         {"Label72", Kind::Label, "GroupBox4", {6, 16, 240, 14}, "Env.budgétaire en groupe   - ligne par ligne"},
@@ -55,43 +57,67 @@ void top(QVector<Control>& c)
         {"wwDBLookupCombo5", Kind::ComboBox, "GroupBox4", {80, 32, 70, 20}, "ENV_BUDGET", 1, "", "Banque_t"},
         {"Label2", Kind::Label, "GroupBox4", {252, 16, 40, 14}, "Date"},
         {"DBEdit7", Kind::Edit, "GroupBox4", {252, 32, 80, 20}, "DATE_PRESC", 2},
-        {"SpeedButton6", Kind::Button, "GroupBox4", {340, 31, 46, 22}, "Champs"},
+        {"SpeedButton6", Kind::Button, "GroupBox4", {338, 31, 52, 22}, "Champs"},
         {"wwDBGrid1", Kind::Grid, "GroupBox4", {4, 56, 385, 110}, "", -1, "", "Banque_t"},
     };
-    c.push_back({"GroupBox2", Kind::GroupBox, "", {252, 198, 393, 149}, "Description du peuplement"});
-    Rows r(c);
-    r.at("GroupBox2", 4, 52, 50)
-        .field(16, "L_12", "No.peup", "E_12", Kind::Edit, "PPEUP")
-        .field(38, "L_15", "Densité:", "E_15", Kind::ComboBox, "DENSITE")
-        .field(60, "L_16", "Hauteur", "E_16", Kind::Edit, "HAUT")
-        .field(82, "L_17", "Age", "E_17", Kind::Edit, "AGE")
-        .field(104, "L_22", "Couv.         %", "E_22", Kind::Edit, "COUV")
-        .field(126, "L_72", "No Envoi", "E_72", Kind::Edit, "NO_ENVOI");
-    r.at("GroupBox2", 110, 92, 40)
-        .field(16, "L_13", "Gr.essences", "E_13", Kind::LookupCombo, "NOM_P")
-        .field(38, "L_86", "herbacée          %", "E_86", Kind::Edit, "COMPH")
-        .field(60, "L_87", "ligneuse           %", "E_87", Kind::Edit, "COMPL")
-        .field(82, "L_92", "rénineux ", "E_92", Kind::Edit, "REG_RES")
-        .field(104, "L_93", "feuillus", "E_93", Kind::Edit, "REG_FEU")
-        .field(126, "L_21", "Mortalité:          %", "E_21", Kind::Edit, "MORT");
-    r.at("GroupBox2", 246, 100, 40)
-        .field(16, "L_14", "Origine ou perturbation", "E_14", Kind::ComboBox, "ORIG_PEUP")
-        .field(38, "L_88", "rénineux           %", "E_88", Kind::Edit, "REG_R_F")
-        .field(60, "L_89", "feuillus Fi          %", "E_89", Kind::Edit, "REG_F_R")
-        .field(82, "L_90", "feuillus FT         %", "E_90", Kind::Edit, "REG_F_RT")
-        .field(104, "L_91", "total              %", "E_91", Kind::Edit, "STOCK");
+    // The stand group: the stand and its type across the top; under them the stand's density,
+    // height, age and cover, then the vegetation to remove and the regeneration, each under its
+    // heading, and the distribution coefficient under its own (both columns start "rénineux").
+    // Every caption fits its place at the sheets' 8 points.
     c += {
-        {"E_12a", Kind::LookupCombo, "GroupBox2", {100, 16, 8, 20}, "PPEUP", 20},
-        {"DBCheckBox7", Kind::CheckBox, "GroupBox2", {250, 128, 60, 18}, "Envoyé", 21, "ENVOYE"},
-        {"ComboBox_haut", Kind::ComboBox, "GroupBox2", {56, 60, 50, 20}, "HAUT", 22},
-        {"ComboBox_age", Kind::ComboBox, "GroupBox2", {56, 82, 50, 20}, "AGE", 23},
+        {"GroupBox2", Kind::GroupBox, "", {252, 197, 393, 176}, "Description du peuplement"},
+        {"L_12", Kind::Label, "GroupBox2", {4, 16, 48, 16}, "No.peup"},
+        {"E_12", Kind::Edit, "GroupBox2", {52, 14, 34, 20}, "PPEUP", 0},
+        {"E_12a", Kind::LookupCombo, "GroupBox2", {86, 14, 14, 20}, "PPEUP", 20},
+        {"L_13", Kind::Label, "GroupBox2", {104, 16, 68, 16}, "Gr.essences"},
+        {"E_13", Kind::LookupCombo, "GroupBox2", {172, 14, 56, 20}, "NOM_P", 1},
+        {"L_14", Kind::Label, "GroupBox2", {232, 9, 76, 28}, "Origine ou perturbation"},
+        {"E_14", Kind::ComboBox, "GroupBox2", {308, 14, 81, 20}, "ORIG_PEUP", 2},
+
+        {"L_15", Kind::Label, "GroupBox2", {4, 38, 48, 16}, "Densité:"},
+        {"E_15", Kind::ComboBox, "GroupBox2", {54, 36, 46, 20}, "DENSITE", 3},
+        {"L_16", Kind::Label, "GroupBox2", {4, 59, 48, 16}, "Hauteur"},
+        {"E_16", Kind::Edit, "GroupBox2", {54, 57, 46, 20}, "HAUT", 4},
+        {"L_17", Kind::Label, "GroupBox2", {4, 80, 48, 16}, "Age"},
+        {"E_17", Kind::Edit, "GroupBox2", {54, 78, 46, 20}, "AGE", 5},
+        {"L_22", Kind::Label, "GroupBox2", {4, 101, 74, 16}, "Couv.         %"},
+        {"E_22", Kind::Edit, "GroupBox2", {78, 99, 24, 20}, "COUV", 6},
+        {"L_72", Kind::Label, "GroupBox2", {4, 122, 96, 16}, "No Envoi"},
+        {"E_72", Kind::Edit, "GroupBox2", {4, 136, 96, 20}, "NO_ENVOI", 7},
+        {"DBCheckBox7", Kind::CheckBox, "GroupBox2", {4, 157, 96, 16}, "Envoyé", 21, "ENVOYE"},
+
+        {"L_veg", Kind::Label, "GroupBox2", {104, 38, 124, 14}, "Végétation à éliminer:"},
+        {"L_86", Kind::Label, "GroupBox2", {104, 54, 98, 16}, "herbacée          %"},
+        {"E_86", Kind::Edit, "GroupBox2", {202, 52, 26, 20}, "COMPH", 8},
+        {"L_87", Kind::Label, "GroupBox2", {104, 75, 98, 16}, "ligneuse           %"},
+        {"E_87", Kind::Edit, "GroupBox2", {202, 73, 26, 20}, "COMPL", 9},
+        {"L_reg", Kind::Label, "GroupBox2", {104, 96, 124, 14}, "Régénération:"},
+        {"L_92", Kind::Label, "GroupBox2", {104, 112, 98, 16}, "rénineux "},
+        {"E_92", Kind::Edit, "GroupBox2", {202, 110, 26, 20}, "REG_RES", 10},
+        {"L_93", Kind::Label, "GroupBox2", {104, 133, 98, 16}, "feuillus"},
+        {"E_93", Kind::Edit, "GroupBox2", {202, 131, 26, 20}, "REG_FEU", 11},
+
+        {"L_coef", Kind::Label, "GroupBox2", {232, 38, 157, 14}, "Coéfficient de distribution:"},
+        {"L_88", Kind::Label, "GroupBox2", {232, 54, 100, 16}, "rénineux           %"},
+        {"E_88", Kind::Edit, "GroupBox2", {332, 52, 36, 20}, "REG_R_F", 12},
+        {"L_89", Kind::Label, "GroupBox2", {232, 75, 100, 16}, "feuillus Fi          %"},
+        {"E_89", Kind::Edit, "GroupBox2", {332, 73, 36, 20}, "REG_F_R", 13},
+        {"L_90", Kind::Label, "GroupBox2", {232, 96, 100, 16}, "feuillus FT         %"},
+        {"E_90", Kind::Edit, "GroupBox2", {332, 94, 36, 20}, "REG_F_RT", 14},
+        {"L_91", Kind::Label, "GroupBox2", {232, 117, 100, 16}, "total              %"},
+        {"E_91", Kind::Edit, "GroupBox2", {332, 115, 36, 20}, "STOCK", 15},
+        {"L_21", Kind::Label, "GroupBox2", {232, 138, 100, 16}, "Mortalité:          %"},
+        {"E_21", Kind::Edit, "GroupBox2", {332, 136, 36, 20}, "MORT", 16},
+
+        {"ComboBox_haut", Kind::ComboBox, "GroupBox2", {54, 57, 46, 20}, "HAUT", 22},
+        {"ComboBox_age", Kind::ComboBox, "GroupBox2", {54, 78, 46, 20}, "AGE", 23},
     };
 }
 
 void pages(QVector<Control>& c)
 {
     c += {
-        {"TabbedNotebook2", Kind::Tabs, "", {2, 350, 642, 224}, ""},
+        {"TabbedNotebook2", Kind::Tabs, "", {2, 375, 642, 224}, ""},
         {"Page_parcelle", Kind::Page, "TabbedNotebook2", {}, "Parcelle"},
         {"Page_plants", Kind::Page, "TabbedNotebook2", {}, "Plants"},
         {"Page_recolte", Kind::Page, "TabbedNotebook2", {}, "Récolte"},
@@ -166,7 +192,7 @@ void pages(QVector<Control>& c)
         .field(100, "L_29", "Qté totale", "E_29", Kind::Edit, "PQUANT_H")
         .field(122, "L_30", "Période", "E_30", Kind::Edit, "PPERIODE")
         .field(144, "L_32", "Potentiel d'entailles:", "E_32", Kind::Edit, "POTENT_ENT");
-    r.at("GroupBox7", 330, 220, 70)
+    r.at("GroupBox7", 322, 232, 70)
         .field(12, "L_33a", "Tiges ou microsites opprimés: Ligneux", "E_33a", Kind::Edit, "TI_OPP_L")
         .field(34, "L_33b", "Herbacé", "E_33b", Kind::Edit, "TI_OPP_H")
         .field(56, "L_33c", "Framboise", "E_33c", Kind::Edit, "TI_OPP_F")
@@ -189,7 +215,7 @@ void pages(QVector<Control>& c)
         .field(110, "L_40", "Tiges de - de 1mètre", "E_40", Kind::Edit, "PCT_M_1M")
         .field(130, "L_41", "Tiges bien formées", "E_41", Kind::Edit, "TIGE_FORME")
         .field(150, "L_42", "Plants à protéger", "E_42", Kind::Edit, "PLT_PROTEG");
-    r.at("GroupBox9", 206, 130, 60)
+    r.at("GroupBox9", 200, 140, 56)
         .field(10, "L_43", "Tiges de qualité", "E_43", Kind::Edit, "TIGES_QUAL")
         .field(30, "L_44", "Hauteur régénération", "E_44", Kind::Edit, "HAUT_REGEN")
         .field(50, "L_45", "Nb Tiges d'avenir", "E_45", Kind::Edit, "TIGE_AVEN")
@@ -198,12 +224,12 @@ void pages(QVector<Control>& c)
         .field(110, "L_48", "Largeur des bandes", "E_48", Kind::Edit, "LARG_BAND")
         .field(130, "L_23", "Régénéré selon kyoto:", "E_23", Kind::Edit, "NO_DEP")
         .field(150, "L_24", "Hauteur de la broussaille", "E_24", Kind::Edit, "BANDEP8");
-    r.at("GroupBox9", 406, 100, 120)
+    r.at("GroupBox9", 400, 104, 126)
         .field(10, "L_70", "Appareil à utiliser", "E_70", Kind::ComboBox, "PAPPAREI")
         .field(34, "L_71", "Exécuté par", "E_71", Kind::ComboBox, "EXECUTANT");
     c += {
-        {"DBCheckBox5", Kind::CheckBox, "GroupBox9", {406, 64, 220, 18}, "Demande de reboisement Friche:", 30, "FRICHE"},
-        {"DBCheckBox6", Kind::CheckBox, "GroupBox9", {406, 86, 220, 18}, "Présence d'éléments de biodiversité:", 31,
+        {"DBCheckBox5", Kind::CheckBox, "GroupBox9", {400, 64, 230, 18}, "Demande de reboisement Friche:", 30, "FRICHE"},
+        {"DBCheckBox6", Kind::CheckBox, "GroupBox9", {400, 86, 230, 18}, "Présence d'éléments de biodiversité:", 31,
          "BIODIVERS"},
     };
 }
@@ -232,7 +258,7 @@ void morePages(QVector<Control>& c)
 
     c.push_back({"GroupBox10", Kind::GroupBox, "Page_faunique", {0, 0, 634, 194}, ""});
     Rows r(c);
-    r.at("GroupBox10", 6, 130, 70)
+    r.at("GroupBox10", 6, 140, 60)
         .field(10, "L_49", "Recou. latéral 0-1 m(%) :", "E_49", Kind::Edit, "REC_LAT1")
         .field(32, "L_50", "Arbres fruitiers:", "E_50", Kind::Edit, "ARB_FR_QTE")
         .field(54, "L_51", "Essences :", "E_51", Kind::Edit, "ARB_FR_ESS")
@@ -241,7 +267,7 @@ void morePages(QVector<Control>& c)
         .field(120, "L_54", "Autres :", "E_54", Kind::Edit, "AUTRE_FAUN")
         .field(142, "L_55", "Espacement :", "E_55", Kind::Edit, "ESPACEMENT")
         .field(164, "L_56", "IQS:", "E_56", Kind::Edit, "IQS");
-    r.at("GroupBox10", 216, 50, 50).field(10, "L_49a", "1-2 m (%)", "E_49a", Kind::Edit, "REC_LAT2");
+    r.at("GroupBox10", 212, 58, 50).field(10, "L_49a", "1-2 m (%)", "E_49a", Kind::Edit, "REC_LAT2");
     r.at("GroupBox10", 330, 200, 70)
         .field(10, "L_F1", "Arbustes fruitiers FSC  ", "DBEdit1", Kind::Edit, "ARB_F_FSC")
         .field(32, "L_F2", "Chicots FSC", "DBEdit2", Kind::Edit, "CHICO_FSC")
@@ -275,11 +301,11 @@ void morePages(QVector<Control>& c)
         {"DBCheckBox3", Kind::CheckBox, "GroupBox12", {210, 8, 180, 18}, "Ajustement au PPMV:", 1, "AJUST_PPMV", "Pres_memo"},
         {"L_JUST", Kind::Label, "GroupBox12", {6, 30, 220, 16}, "Si oui justification ou précision :"},
         {"DBMemo3", Kind::Memo, "GroupBox12", {6, 48, 380, 140}, "JUST_PPMV", -1, "", "Pres_memo"},
-        {"wwDBLookupCombo16", Kind::LookupCombo, "GroupBox12", {392, 48, 100, 20}, ""},
-        {"SpeedButton10", Kind::Button, "GroupBox12", {392, 72, 100, 22}, "Insérer le texte"},
-        {"DBRadioGroup3", Kind::RadioGroup, "GroupBox12", {500, 4, 128, 58}, "Demande participation financière", 2,
+        {"DBRadioGroup3", Kind::RadioGroup, "GroupBox12", {392, 2, 238, 50}, "Demande participation financière", 2,
          "TYPE_DEMAN"},
-        {"DBRadioGroup4", Kind::RadioGroup, "GroupBox12", {500, 66, 128, 74}, "Site de reboisement", 3, "NO_DEP"},
+        {"DBRadioGroup4", Kind::RadioGroup, "GroupBox12", {392, 54, 238, 70}, "Site de reboisement", 3, "NO_DEP"},
+        {"wwDBLookupCombo16", Kind::LookupCombo, "GroupBox12", {392, 128, 120, 20}, ""},
+        {"SpeedButton10", Kind::Button, "GroupBox12", {516, 127, 114, 22}, "Insérer le texte"},
         {"Button2", Kind::Button, "GroupBox12", {392, 166, 100, 22}, "Sauver"},
 
         {"GroupBox13", Kind::GroupBox, "Page_bandes", {0, 0, 634, 194}, ""},
@@ -307,13 +333,13 @@ void morePages(QVector<Control>& c)
         .field(164, "L_67", "Autres", "E_67", Kind::Edit, "BANDEP8");
 
     c += {
-        {"Panel_description", Kind::Panel, "", {2, 576, 644, 171}, ""},
+        {"Panel_description", Kind::Panel, "", {2, 601, 644, 146}, ""},
         {"Label53", Kind::Label, "Panel_description", {4, 6, 80, 16}, "Responsable:"},
         {"wwDBLookupCombo10", Kind::ComboBox, "Panel_description", {84, 4, 160, 20}, "RESP", 0},
-        {"DBMemo1", Kind::Memo, "Panel_description", {4, 28, 480, 138}, "DESCRIP", -1, "", "Pres_memo"},
+        {"DBMemo1", Kind::Memo, "Panel_description", {4, 28, 480, 113}, "DESCRIP", -1, "", "Pres_memo"},
         {"List_memo", Kind::LookupCombo, "Panel_description", {490, 28, 150, 20}, ""},
         {"SpeedButton2", Kind::Button, "Panel_description", {490, 52, 150, 22}, "Insérer le texte"},
-        {"Button10", Kind::Button, "Panel_description", {490, 144, 150, 22}, "Sauver"},
+        {"Button10", Kind::Button, "Panel_description", {490, 119, 150, 22}, "Sauver"},
     };
 }
 

@@ -22,6 +22,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
@@ -110,7 +111,7 @@ void TInfo_prod::build()
     built__ = true;
     DatasetCatalogue* dm = DataModule1;
     built_ = SheetBuilder::buildSheet(this, OwnerSheetLayout::controls(), dm, dm->wwInf_prod);
-    resize(620, 664);
+    resize(646, 750);
 
     control("E_1")->setEnabled(false);  // the data module numbers new owners
     if (auto* nas = built_.get<QLineEdit>("E_6")) nas->setMaxLength(11);
@@ -176,7 +177,7 @@ void TInfo_prod::build()
 
     auto* scroll = new QScrollArea(control("Page4"));
     scroll->setObjectName(QStringLiteral("ScrollBox1"));
-    scroll->setGeometry(0, 0, 614, 370);
+    scroll->setGeometry(0, 0, 640, 396);
     auto* photo = new QLabel;
     photo->setObjectName(QStringLiteral("Image1"));
     scroll->setWidget(photo);
@@ -316,7 +317,7 @@ void TInfo_prod::MemoRadioClick(int which)
     if (!choices || !list) return;
     try {
         choices->close();
-        choices->setSql(QStringLiteral("SELECT DESCRIP, MOT_CLE, ANGLAIS FROM %1 ORDER BY MOT_CLE")
+        choices->setSql(QStringLiteral("SELECT DESCRIP, MOT_CLE, ANGLAIS FROM %1 ORDER BY MOT_CLE " NAME_ORDER_COLLATE)
                             .arg(QLatin1String(tables[memoKind_])));
         choices->open();
         list->clear();

@@ -1,5 +1,7 @@
 // The record sheets docked in the left panel, one shown at a time, and the search window placed
-// over it.
+// over it. One sheet at a time, painted opaque: a sheet left visible beneath another would show
+// through it and answer its clicks, and the search button would bring back whichever was hidden
+// last rather than the one the user was looking at.
 #include <QApplication>
 #include <QGroupBox>
 #include <QSplitter>
@@ -23,16 +25,6 @@ QList<QPair<QString, QWidget*>> sheets()
             {QStringLiteral("Info_peup"), Info_peup},
             {QStringLiteral("Info_pres"), Info_pres},
             {QStringLiteral("Info_exec"), Info_exec}};
-}
-
-// The sheets that must not stay visible under the one being docked.
-QList<QWidget*> sheetsHiddenFor(const QString& name)
-{
-    if (name == QLatin1String("Info_prod")) return {Info_peup};
-    if (name == QLatin1String("Info_peup")) return {Info_prod};
-    if (name == QLatin1String("Info_pres")) return {Info_prod, Info_peup};
-    if (name == QLatin1String("Info_exec")) return {Info_prod, Info_peup, Info_pres};
-    return {};
 }
 
 QWidget* sheetNamed(const QString& name)
@@ -69,19 +61,31 @@ void TF_main::setPanelLeftOpen(bool open)
 
 int TF_main::panelLeftWidth() const { return panelLeftWidth_; }
 
-void TF_main::dockSheet(QWidget* sheet, bool toBack)
+bool TF_main::isRecordSheet(const QObject* widget)
+{
+    for (const auto& sheet : sheets())
+        if (sheet.second && sheet.second == widget) return true;
+    return false;
+}
+
+void TF_main::hideOtherSheets(const QWidget* shown)
+{
+    for (const auto& sheet : sheets())
+        if (sheet.second && sheet.second != shown && !sheet.second->isHidden()) sheet.second->hide();
+}
+
+void TF_main::dockSheet(QWidget* sheet)
 {
     if (!sheet) return;
     if (sheet->parentWidget() != Panel_left) {
         sheet->setParent(Panel_left);
-        sheet->installEventFilter(this); // its hiding may leave the area empty
+        sheet->installEventFilter(this); // its hiding may leave the area empty, its showing hides the others
+        sheet->setAutoFillBackground(true);
     }
+    if (isRecordSheet(sheet)) hideOtherSheets(sheet);
     sheet->setGeometry(Panel_left->rect());
     sheet->show();
-    if (toBack)
-        sheet->lower();
-    else
-        sheet->raise();
+    sheet->raise();
 }
 
 void TF_main::closeEmptyDockingArea()
@@ -112,11 +116,7 @@ void TF_main::placeSearchWindow(const QPoint& topLeft, const QSize* size)
 void TF_main::ShowFormSelect(const QString& SelectForm)
 {
     setPanelLeftOpen(true);
-    if (QWidget* sheet = sheetNamed(SelectForm)) {
-        for (QWidget* other : sheetsHiddenFor(SelectForm))
-            if (other) other->hide();
-        dockSheet(sheet);
-    }
+    if (QWidget* sheet = sheetNamed(SelectForm)) dockSheet(sheet);
     placeSearchWindow(QPoint(5, 15), nullptr);
 }
 
@@ -136,8 +136,6 @@ void TF_main::N21Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setPanelLeftOpen(true);
-    for (QWidget* other : sheetsHiddenFor(QStringLiteral("Info_prod")))
-        if (other) other->hide();
     dockSheet(Info_prod);
     const QSize size(250, 300);
     placeSearchWindow(Panel_left->mapTo(centralWidget(), QPoint(0, 0)), &size);

@@ -256,6 +256,10 @@ bool TF_main::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()
                && (static_cast<QWidget*>(watched)->parentWidget() == Panel_left || watched == F_recherche)) {
         closeEmptyDockingArea();
+    } else if (event->type() == QEvent::Show && isRecordSheet(watched)
+               && static_cast<QWidget*>(watched)->parentWidget() == Panel_left) {
+        // However a sheet comes to be shown, it is the only one.
+        hideOtherSheets(static_cast<QWidget*>(watched));
     } else if (event->type() == QEvent::Resize && watched == Panel_left) {
         // The docked sheets keep the docking area's size.
         for (QWidget* sheet : Panel_left->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))

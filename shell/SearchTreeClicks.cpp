@@ -116,6 +116,8 @@ void SearchTree::click(TreeNode* node, bool userClick)
     } else if (k == QLatin1String("P")) {
         locateOwner(node->key);
         Champ_cle_courant.clear();
+        // The owner clicked is the one shown, not a sheet of the record opened before.
+        if (userClick) show("Info_prod");
     } else if (k == QLatin1String("L")) {
         locateLot(node->key);
         const QVariant owner = queryValue(

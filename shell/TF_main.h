@@ -200,9 +200,9 @@ public:
     void N21Click();
     // The search button "Recherche de propriétaire".
     void ToolButton4Click();
-    // Puts a sheet over the docking area at its position and size, on top or (toBack) below the
-    // sheets already there. The search tree and the map use it too.
-    void dockSheet(QWidget* sheet, bool toBack = false);
+    // Puts a sheet over the docking area at its position and size, opaque and on top; a record
+    // sheet hides the other record sheets. The search tree and the map use it too.
+    void dockSheet(QWidget* sheet);
     // Width of the docking area: open, closed, or as the user dragged it.
     int panelLeftWidth() const;
     // Opens the docking area at its open width, or closes it (the map and legend take the room).
@@ -376,6 +376,9 @@ private:
     void buildStatusBar();
     void buildMenus();
     void closeEmptyDockingArea();
+    static bool isRecordSheet(const QObject* widget);
+    // Hides every record sheet but shown.
+    void hideOtherSheets(const QWidget* shown);
     void placeSearchWindow(const QPoint& topLeft, const QSize* size);
     void fieldSearch(QWidget* sheet);
 

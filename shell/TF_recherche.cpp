@@ -83,6 +83,11 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     resize(247, 300);
     setAutoFillBackground(true);
+    // The record sheets' small font: at the platform's larger one the captions would not fit
+    // their places.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     auto label = [this](const char* name, const QString& text, int x, int y, int w) {
         auto* l = new QLabel(text, this);
@@ -101,17 +106,17 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     };
     label("Label1", QStringLiteral("Nom"), 4, 4, 120);
     label("Label2", QStringLiteral("No.act"), 4, 46, 50);
-    label("Label3", QStringLiteral("No. presciption"), 62, 46, 110);
+    label("Label3", QStringLiteral("No. presciption"), 52, 46, 110);
     Edit1 = edit("Edit1", 4, 21, 150);
     Edit1->setToolTip(QStringLiteral("Inscrire 000 pour les cie à numéro"));
-    Edit2 = edit("Edit2", 4, 63, 52);
-    Edit3 = edit("Edit3", 62, 63, 92);
+    Edit2 = edit("Edit2", 4, 63, 44);
+    Edit3 = edit("Edit3", 52, 63, 88);
     Button1 = new QPushButton(QStringLiteral("Rechercher"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(160, 20, 84, 23);
+    Button1->setGeometry(158, 20, 86, 23);
     Button3 = new QPushButton(QStringLiteral("par municipalité"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setGeometry(160, 62, 84, 23);
+    Button3->setGeometry(144, 62, 100, 23);
     auto* keyboardTree = new KeyboardTree(this);
     keyboardTree->moved = [this](QTreeWidgetItem* item) { TreeView1Click(item); };
     keyboardTree->entered = [this](QTreeWidgetItem* item) { TreeView1DblClick(item); };
@@ -123,6 +128,11 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     TreeView1->setRootIsDecorated(false);
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A deep caption is read whole (two prescriptions of one lot differ only at its end): the
+    // column is as wide as its widest caption, scrolled sideways, and each caption is its tool tip.
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    TreeView1->setTextElideMode(Qt::ElideNone);
     Button2 = new QPushButton(QStringLiteral("Ajouter une première fiche "), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(4, 274, 240, 23);
@@ -246,6 +256,7 @@ void TF_recherche::syncChildren(QTreeWidgetItem* item, TreeNode* node)
     qDeleteAll(item->takeChildren());
     for (const auto& child : node->children) {
         auto* c = new QTreeWidgetItem(item, QStringList{child->caption});
+        c->setToolTip(0, child->caption);
         c->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(child.get())));
         c->setIcon(0, nodeImage(child->image));
         if (child->red()) c->setForeground(0, QColor(255, 0, 0));

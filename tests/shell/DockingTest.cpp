@@ -73,24 +73,29 @@ protected:
 
 } // namespace
 
-TEST_F(Docking, EachSheetHidesTheRightOthers)
+// One sheet at a time, whichever was shown before: a sheet left beneath would show through the
+// one on top and take its clicks.
+TEST_F(Docking, EachSheetIsTheOnlyOneShown)
 {
     struct Case {
+        const char* before;
         const char* shown;
         QStringList expected;
         const char* top;
     };
     const Case cases[] = {
-        {"Info_prod", {"Info_prod", "Info_pres", "Info_exec"}, "Info_prod"},
-        {"Info_peup", {"Info_peup", "Info_pres", "Info_exec"}, "Info_peup"},
-        {"Info_pres", {"Info_pres", "Info_exec"}, "Info_pres"},
-        {"Info_exec", {"Info_exec"}, "Info_exec"},
-        {"Autre", {"Info_prod", "Info_peup", "Info_pres", "Info_exec"}, "Info_exec"}, // opens, docks nothing
+        {"Info_exec", "Info_prod", {"Info_prod"}, "Info_prod"},
+        {"Info_pres", "Info_peup", {"Info_peup"}, "Info_peup"},
+        {"Info_exec", "Info_pres", {"Info_pres"}, "Info_pres"},
+        {"Info_prod", "Info_exec", {"Info_exec"}, "Info_exec"},
+        {"Info_pres", "Autre", {"Info_pres"}, "Info_pres"}, // opens, docks nothing
     };
     for (const Case& c : cases) {
         F_main->CloseWindows();
         F_recherche->hide();
         dockAll();
+        EXPECT_EQ(shownSheets(), QStringList{"Info_exec"}); // each docking hid the one before
+        F_main->ShowFormSelect(c.before);
         F_main->ShowFormSelect(c.shown);
         QApplication::processEvents();
         EXPECT_EQ(shownSheets(), c.expected) << c.shown;
@@ -98,17 +103,25 @@ TEST_F(Docking, EachSheetHidesTheRightOthers)
         EXPECT_FALSE(F_main->Panel_left->isHidden());
         EXPECT_EQ(F_main->Panel_left->width(), TF_main::PanelLeftOpenWidth) << c.shown;
         EXPECT_EQ(sheet(c.top)->geometry(), F_main->Panel_left->rect()) << c.shown;
+        EXPECT_TRUE(sheet(c.top)->autoFillBackground()) << c.shown; // opaque
         EXPECT_TRUE(F_recherche->isVisible());
         EXPECT_EQ(F_recherche->pos(), QPoint(5, 15));
     }
 }
 
-TEST_F(Docking, OwnerSheetLiesOverAVisiblePrescription)
+TEST_F(Docking, ASheetShownAnyWayHidesTheOthers)
 {
+    dockAll();
     F_main->ShowFormSelect("Info_pres");
     F_main->ShowFormSelect("Info_prod");
-    EXPECT_EQ(shownSheets(), (QStringList{"Info_prod", "Info_pres"}));
+    EXPECT_EQ(shownSheets(), QStringList{"Info_prod"});
     EXPECT_EQ(topSheet(), "Info_prod");
+    Info_exec->show(); // a command that shows its sheet itself
+    EXPECT_EQ(shownSheets(), QStringList{"Info_exec"});
+    // Closing with the search button brings back the sheet the user was looking at.
+    F_main->ToolButton4Click();
+    F_main->ToolButton4Click();
+    EXPECT_EQ(shownSheets(), QStringList{"Info_exec"});
 }
 
 TEST_F(Docking, UndockingRemembersTheLastSheetHidden)
@@ -159,7 +172,7 @@ TEST_F(Docking, MapClickDocksTheOwnerSheetWithASmallSearchWindow)
     F_main->N21Click();
     QApplication::processEvents();
     EXPECT_EQ(topSheet(), "Info_prod");
-    EXPECT_FALSE(Info_exec->isHidden()); // not in the owner sheet's list: stays under it
+    EXPECT_TRUE(Info_exec->isHidden());
     EXPECT_EQ(F_recherche->size(), QSize(250, 300));
     EXPECT_EQ(F_recherche->pos(), F_main->Panel_left->mapTo(F_main->centralWidget(), QPoint(0, 0)));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

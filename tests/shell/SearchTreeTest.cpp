@@ -199,6 +199,8 @@ TEST_P(SearchTreeTest, ClicksSetTheKeysAndAskTheMap)
     tree_->click(owner);
     EXPECT_EQ(Global_v::Champ_cle_courant, QString());
     EXPECT_EQ(Global_v::No_act_documents, QStringLiteral("0001"));
+    EXPECT_EQ(shown_, QStringList{"Info_prod"}); // the owner clicked is the one shown
+    shown_.clear();
 
     TreeNode* lot = owner->child(0)->child(0);
     map_.clear();
