@@ -73,6 +73,9 @@ QString MapLink::FindTheFeature(const QString& Pos_layer, const QString& Mcle_s,
     state_.Select_lyr = layer;
     if (!layer) return QString();
     layer->removeSelection();
+    // The lot's selection is filled on the top layer: it would hide the stand, parcel or works
+    // polygon selected inside it.
+    if (QgsVectorLayer* lots = vector(Global_v::Layer_lot); lots && lots != layer) lots->removeSelection();
     QString status;
     QgsPointXY centre;
     const QList<QgsFeature> found = indexed(layer, Mchamp, Mcle_s);
@@ -272,7 +275,10 @@ bool MapLink::ShowPropriete(const QStringList& lotKeys, const ConfigGis& setting
     auto* outline = new QgsVectorLayer(
         epsg > 0 ? QStringLiteral("Polygon?crs=EPSG:%1").arg(epsg) : QStringLiteral("Polygon"), PropertyLayer,
         QStringLiteral("memory"));
-    workspace_.addLayerOnTop(outline);
+    // Beneath the record layers: the lot's stands, parcels and works, and the one selected, stay
+    // in sight over the frame.
+    workspace_.addLayerBeneath(outline, {Global_v::Layer_lot, Global_v::Layer_peuplement, Global_v::Layer_prescription,
+                                         Global_v::Layer_travaux});
     workspace_.selectLayer(PropertyLayer);
     workspace_.findLayers();
 
@@ -283,7 +289,9 @@ bool MapLink::ShowPropriete(const QStringList& lotKeys, const ConfigGis& setting
             for (const QgsFeature& feature : matching(lots, QStringLiteral("ID_PROP"), key))
                 if (feature.hasGeometry()) parts << feature.geometry();
         const QgsGeometry united = parts.isEmpty() ? QgsGeometry() : QgsGeometry::unaryUnion(parts);
-        const auto frame = MapStyles::propertyFrame(settings);
+        auto frame = MapStyles::propertyFrame(settings);
+        // An outline only: a fill would hide the aerial photographs beneath.
+        if (frame) frame->fill = QColor();
         if (!united.isEmpty() && frame) {
             QgsFeature feature(outline->fields());
             feature.setGeometry(united);

@@ -216,6 +216,18 @@ void MapWorkspace::addLayerOnTop(QgsMapLayer* layer)
     project_->layerTreeRoot()->insertLayer(0, layer);
 }
 
+void MapWorkspace::addLayerBeneath(QgsMapLayer* layer, const QStringList& names)
+{
+    project_->addMapLayer(layer, false);
+    QgsLayerTreeGroup* root = project_->layerTreeRoot();
+    int below = 0;
+    const QList<QgsLayerTreeNode*> children = root->children();
+    for (int i = 0; i < children.size(); ++i)
+        if (auto* node = qobject_cast<QgsLayerTreeLayer*>(children.at(i)))
+            if (node->layer() && names.contains(node->layer()->name(), Qt::CaseInsensitive)) below = i + 1;
+    root->insertLayer(below, layer);
+}
+
 bool MapWorkspace::removeLayer(const QString& name) { return removeLayer(layerByName(name)); }
 
 bool MapWorkspace::removeLayer(QgsMapLayer* layer)

@@ -72,6 +72,9 @@ public:
     QStringList addTheme(const QString& dir, const QString& fileName, QString* error = nullptr);
     // Puts a layer on top of the map; the workspace's project owns it from then on.
     void addLayerOnTop(QgsMapLayer* layer);
+    // Puts a layer just beneath the lowest of the given layers (on top when none is on the map),
+    // so that they and their selections are drawn over it.
+    void addLayerBeneath(QgsMapLayer* layer, const QStringList& names);
     // Removes the layer from the map (its files stay). Nothing keeps pointing at it afterwards:
     // legend and viewer forget it, Theme_actif no longer names it and layerRemoved tells the
     // tools.

@@ -10,13 +10,17 @@
 
 #include <qgsfeatureiterator.h>
 #include <qgsgeometry.h>
+#include <qgslayertree.h>
 #include <qgsspatialindex.h>
 #include <qgsmapcanvas.h>
+#include <qgsmaprendererparalleljob.h>
 #include <qgsvectorlayer.h>
 
 #include "LinkedMap.h"
+#include "map/ConfigGis.h"
 #include "map/KeyIndexCache.h"
 #include "map/MapRecords.h"
+#include "map/MapStyles.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
@@ -188,6 +192,52 @@ TEST(MapLink, ThePropertyOutlineIsTheUnionOfItsLots)
     map.window->ShowPropriete("LOT9", "S");
     EXPECT_EQ(map.window->mapWorkspace()->vectorLayer("temp_prop")->featureCount(), 0);
     EXPECT_LE(canvas(map)->scale(), 15000.5);
+}
+
+// The property outline lies beneath the record layers, drawn as an outline whatever fill the
+// settings give it, and a stand selected inside the selected lot shows over both.
+TEST(MapLink, ASelectedStandShowsOverTheLotAndThePropertyOutline)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    ConfigGis& settings = map.window->mapSettings;
+    settings.cadreActif = true;
+    settings.cadreCouleur = 255;        // red
+    settings.cadreLargeur = 40;         // points
+    settings.cadreFond = 16777215;      // white
+    DataModule1->wwInf_prop->open();
+    MapWorkspace* workspace = map.window->mapWorkspace();
+    // Parcels and works cover the fixture's stands exactly: out of the way here. Stands filled
+    // green, as the demonstration map draws them.
+    workspace->setLayerVisible(LinkedMap::Parcels, false);
+    workspace->setLayerVisible(LinkedMap::Works, false);
+    const QColor green(200, 230, 190);
+    MapStyles::apply(map.layer(LinkedMap::Stands), {QColor(60, 120, 60), 0.5, green});
+
+    map.window->FindTheFeature(LinkedMap::Lots, "LOT1", "ID_PROP", true);
+    map.window->ShowPropriete("LOT1", "");
+    map.window->FindTheFeature(LinkedMap::Stands, "S1", "ID_PEUP", true);
+
+    QgsLayerTree* tree = workspace->project()->layerTreeRoot();
+    QStringList order; // top first
+    for (QgsMapLayer* layer : tree->layerOrder()) order << layer->name();
+    EXPECT_GT(order.indexOf("temp_prop"), order.indexOf(LinkedMap::Stands)) << order.join(", ").toStdString();
+    EXPECT_TRUE(map.layer(LinkedMap::Lots)->selectedFeatureIds().isEmpty());
+
+    QgsMapSettings view = canvas(map)->mapSettings();
+    view.setLayers(tree->checkedLayers());
+    view.setExtent(QgsRectangle(299800, 4999800, 300400, 5000200));
+    view.setOutputSize(QSize(300, 200));
+    QgsMapRendererParallelJob job(view);
+    job.start();
+    job.waitForFinished();
+    const QImage image = job.renderedImage();
+    const auto colourAt = [&](double x, double y) {
+        const QgsPointXY p = view.mapToPixel().transform(x, y);
+        return QColor(image.pixel(int(p.x()), int(p.y())));
+    };
+    EXPECT_EQ(colourAt(300050, 5000050), canvas(map)->selectionColor()); // the stand, in its lot
+    EXPECT_EQ(colourAt(300150, 5000050), green); // a stand of the property, over the frame
 }
 
 TEST(MapLink, AShapeSharedOutByLot)
