@@ -38,11 +38,6 @@ struct Feature {
     QStringList values;
 };
 
-struct Stand {
-    QString id;
-    QgsRectangle rect;
-};
-
 QgsRectangle shrunk(const QgsRectangle& r, double fraction)
 {
     const double dx = r.width() * (1 - fraction) / 2, dy = r.height() * (1 - fraction) / 2;
@@ -90,6 +85,116 @@ bool writeLayer(const QString& path, const QStringList& fields, const QList<Feat
     return true;
 }
 
+
+// Tenths of a hectare, the precision of the records' areas.
+long long tenths(const QString& hectares) { return std::llround(hectares.toDouble() * 10); }
+
+struct Layout {
+    QHash<QString, QgsRectangle> lots, stands;
+    QHash<QString, QgsRectangle> firstStand;  // by lot: the rectangle of its first stand
+};
+
+// Stand number order: "2" before "10".
+bool standBefore(const QStringList& a, const QStringList& b)
+{
+    bool numberA = false, numberB = false;
+    const int na = a[2].toInt(&numberA), nb = b[2].toInt(&numberB);
+    if (numberA && numberB && na != nb) return na < nb;
+    return a[2] != b[2] ? a[2] < b[2] : a[0] < b[0];
+}
+
+// Lots are rectangles LotWidth wide and as tall as their total area (SUP_T) makes them, in a
+// near-square grid. A lot's stands are strips across it from its top, each as tall as its area
+// (SUPERF) makes it; a reference lot carries the stands of its whole property, which lie in the
+// property's lots in turn, each lot holding stands up to its wooded area (SUP_B). Records
+// without areas give the lot its usual size and its stands equal strips of it.
+Layout lay(const QList<QStringList>& lots, const QList<QStringList>& stands)
+{
+    Layout out;
+    double tallest = 0;
+    QHash<QString, double> height;
+    for (const QStringList& lot : lots) {
+        const double total = lot[3].toDouble();
+        height[lot[0]] = total > 0 ? total * 10000 / LotWidth : LotHeight;
+        tallest = std::max(tallest, height[lot[0]]);
+    }
+    // As many columns as it takes for the grid's width to match its height.
+    const int perRow = std::max(1, int(std::ceil(std::sqrt(lots.size() * (tallest + Gap) / (LotWidth + Gap)))));
+    for (int i = 0; i < lots.size(); ++i) {
+        const double x = OriginX + (i % perRow) * (LotWidth + Gap);
+        const double y = OriginY - (i / perRow) * (tallest + Gap);
+        out.lots.insert(lots[i][0], QgsRectangle(x, y - height[lots[i][0]], x + LotWidth, y));
+    }
+
+    QHash<QString, QList<QStringList>> ofLot;
+    for (const QStringList& s : stands) ofLot[s[1]] << s;
+    QHash<QString, QStringList> property;  // lots of each owner's property, in the query's order
+    QHash<QString, QString> propertyOf;
+    for (const QStringList& lot : lots) {
+        propertyOf[lot[0]] = lot[1] + '|' + lot[2];
+        property[propertyOf[lot[0]]] << lot[0];
+    }
+    QHash<QString, long long> wooded;
+    for (const QStringList& lot : lots) wooded[lot[0]] = tenths(lot[4]);
+
+    for (auto it = ofLot.begin(); it != ofLot.end(); ++it) {
+        if (!out.lots.contains(it.key())) continue;
+        QList<QStringList> inLot = it.value();
+        std::sort(inLot.begin(), inLot.end(), standBefore);
+        // The lots the stands may lie in: this one first, then the property's lots without
+        // stands of their own, in the order that makes each lot's stands add up to its wooded area.
+        QStringList others;
+        for (const QString& id : property.value(propertyOf.value(it.key())))
+            if (id != it.key() && !ofLot.contains(id)) others << id;
+        std::sort(others.begin(), others.end());
+        // The stands in turn, as many to each target lot as make up its wooded area.
+        const auto split = [&](const QStringList& targets, QList<QList<QStringList>>* groups) {
+            groups->clear();
+            int next = 0;
+            for (const QString& target : targets) {
+                if (next == inLot.size()) break;
+                QList<QStringList> group;
+                long long sum = 0;
+                while (next < inLot.size() && sum < wooded.value(target)) {
+                    sum += tenths(inLot[next][3]);
+                    group << inLot[next++];
+                }
+                if (sum != wooded.value(target)) return false;
+                *groups << group;
+            }
+            return next == inLot.size();
+        };
+        QList<QList<QStringList>> groups;
+        QStringList targets;
+        bool found = false;
+        do {
+            targets = QStringList{it.key()} + others;
+            found = split(targets, &groups);
+        } while (!found && std::next_permutation(others.begin(), others.end()));
+
+        if (!found) {  // no areas to go by: equal strips of the lot
+            const QgsRectangle lot = out.lots.value(it.key());
+            const int n = inLot.size();
+            for (int k = 0; k < n; ++k) {
+                const double top = lot.yMaximum() - k * lot.height() / n;
+                out.stands.insert(inLot[k][0], QgsRectangle(lot.xMinimum(), top - lot.height() / n, lot.xMaximum(), top));
+            }
+        } else {
+            for (int g = 0; g < groups.size(); ++g) {
+                const QgsRectangle lot = out.lots.value(targets[g]);
+                double top = lot.yMaximum();
+                for (const QStringList& stand : groups[g]) {
+                    const double h = stand[3].toDouble() * 10000 / lot.width();
+                    out.stands.insert(stand[0], QgsRectangle(lot.xMinimum(), top - h, lot.xMaximum(), top));
+                    top -= h;
+                }
+            }
+        }
+        out.firstStand.insert(it.key(), out.stands.value(inLot.first()[0]));
+    }
+    return out;
+}
+
 } // namespace
 
 bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error)
@@ -99,54 +204,31 @@ bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error)
         return false;
     }
     QList<QStringList> lots, stands, prescriptions, works;
-    if (!select(db, QStringLiteral("SELECT ID_PROP, NO_ACT, NO_PROP FROM Inf_prop ORDER BY NO_ACT, NO_PROP, ID_PROP"), &lots, error)
-        || !select(db, QStringLiteral("SELECT ID_PEUP, ID_PROP, NO_PEUP FROM Inf_peup ORDER BY ID_PROP, NO_PEUP, ID_PEUP"), &stands, error)
+    if (!select(db, QStringLiteral("SELECT ID_PROP, NO_ACT, NO_PROP, SUP_T, SUP_B, REFERENCE FROM Inf_prop "
+                                   "ORDER BY NO_ACT, NO_PROP, ID_PROP"), &lots, error)
+        || !select(db, QStringLiteral("SELECT ID_PEUP, ID_PROP, NO_PEUP, SUPERF FROM Inf_peup "
+                                      "ORDER BY ID_PROP, NO_PEUP, ID_PEUP"), &stands, error)
         || !select(db, QStringLiteral("SELECT NO_PRESC, ID_PROP FROM Inf_pres ORDER BY NO_PRESC"), &prescriptions, error)
         // The works of the current year and those of closed years, so that the yearly exports of
         // the archive find their polygons too.
-        || !select(db, QStringLiteral("SELECT DISTINCT ID_ARC, NO_PRESC FROM (SELECT ID_ARC, NO_PRESC FROM Banque_f "
-                                      "UNION ALL SELECT ID_ARC, NO_PRESC FROM Banque_h) W "
-                                      "WHERE ID_ARC IS NOT NULL AND ID_ARC <> '' ORDER BY NO_PRESC, ID_ARC"), &works, error))
+        || !select(db, QStringLiteral("SELECT ID_ARC, NO_PRESC, MAX(SUPERFICIE) FROM (SELECT ID_ARC, NO_PRESC, SUPERFICIE "
+                                      "FROM Banque_f UNION ALL SELECT ID_ARC, NO_PRESC, SUPERFICIE FROM Banque_h) W "
+                                      "WHERE ID_ARC IS NOT NULL AND ID_ARC <> '' GROUP BY ID_ARC, NO_PRESC "
+                                      "ORDER BY NO_PRESC, ID_ARC"), &works, error))
         return false;
 
-    QHash<QString, QgsRectangle> lotRect;
-    QList<Feature> lotFeatures;
-    // As many columns as it takes for the grid's width to match its height.
-    const int perRow = std::max(1, int(std::ceil(std::sqrt(lots.size() * (LotHeight + Gap) / (LotWidth + Gap)))));
-    for (int i = 0; i < lots.size(); ++i) {
-        const double x = OriginX + (i % perRow) * (LotWidth + Gap);
-        const double y = OriginY - (i / perRow) * (LotHeight + Gap);
-        const QgsRectangle rect(x, y - LotHeight, x + LotWidth, y);
-        lotRect.insert(lots[i][0], rect);
-        lotFeatures << Feature{rect, lots[i]};
-    }
-    // Stands: horizontal strips of their lot, in their order.
-    QHash<QString, QList<Stand>> standsOfLot;
-    for (const QStringList& s : stands) standsOfLot[s[1]] << Stand{s[0], QgsRectangle()};
-    QList<Feature> standFeatures;
-    for (auto it = standsOfLot.begin(); it != standsOfLot.end(); ++it) {
-        if (!lotRect.contains(it.key())) continue;
-        const QgsRectangle lot = lotRect.value(it.key());
-        const int n = it.value().size();
-        for (int k = 0; k < n; ++k) {
-            const double top = lot.yMaximum() - k * lot.height() / n;
-            it.value()[k].rect = QgsRectangle(lot.xMinimum(), top - lot.height() / n, lot.xMaximum(), top);
-        }
-    }
-    for (const QStringList& s : stands) {
-        for (const Stand& stand : standsOfLot.value(s[1]))
-            if (stand.id == s[0] && !stand.rect.isEmpty()) standFeatures << Feature{stand.rect, {s[0], s[2]}};
-    }
-    // A prescription's parcel: inside the lot's k-th stand (the whole lot without stands).
-    QHash<QString, int> prescriptionsOfLot;
+    const Layout layout = lay(lots, stands);
+    QList<Feature> lotFeatures, standFeatures;
+    for (const QStringList& lot : lots) lotFeatures << Feature{layout.lots.value(lot[0]), lot.mid(0, 3)};
+    for (const QStringList& s : stands)
+        if (layout.stands.contains(s[0])) standFeatures << Feature{layout.stands.value(s[0]), {s[0], s[2]}};
+    // A prescription's parcel: the lot's first stand, which the prescription describes (the whole
+    // lot when it has no stand).
     QHash<QString, QgsRectangle> parcelRect;
     QList<Feature> parcelFeatures;
     for (const QStringList& p : prescriptions) {
-        if (!lotRect.contains(p[1])) continue;
-        const int k = prescriptionsOfLot[p[1]]++;
-        const QList<Stand> inLot = standsOfLot.value(p[1]);
-        QgsRectangle area = inLot.isEmpty() ? lotRect.value(p[1]) : inLot.at(k % inLot.size()).rect;
-        const QgsRectangle rect = shrunk(area, 0.8);
+        if (!layout.lots.contains(p[1])) continue;
+        const QgsRectangle rect = layout.firstStand.value(p[1], layout.lots.value(p[1]));
         parcelRect.insert(p[0], rect);
         parcelFeatures << Feature{rect, {p[0]}};
     }
@@ -156,10 +238,19 @@ bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error)
         if (!parcelRect.contains(w[1])) continue;
         const QgsRectangle parcel = parcelRect.value(w[1]);
         const int k = worksOfParcel[w[1]]++;
-        // Side by side across the parcel, a quarter of its width each.
+        const double hectares = w[2].toDouble();
+        if (hectares > 0 && hectares * 10000 <= parcel.area() + 0.5) {
+            // The area the line says was worked, across the top of its parcel.
+            const double height = hectares * 10000 / parcel.width();
+            workFeatures << Feature{QgsRectangle(parcel.xMinimum(), parcel.yMaximum() - height, parcel.xMaximum(),
+                                                 parcel.yMaximum()),
+                                    w.mid(0, 2)};
+            continue;
+        }
+        // No area: side by side across the parcel, a quarter of its width each.
         const double width = parcel.width() / 4;
         const double x = parcel.xMinimum() + (k % 4) * width;
-        workFeatures << Feature{shrunk(QgsRectangle(x, parcel.yMinimum(), x + width, parcel.yMaximum()), 0.8), w};
+        workFeatures << Feature{shrunk(QgsRectangle(x, parcel.yMinimum(), x + width, parcel.yMaximum()), 0.8), w.mid(0, 2)};
     }
 
     const QString folder = QDir(dataRoot).filePath(QStringLiteral("Projet"));
@@ -193,7 +284,11 @@ bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error)
         MapStyles::apply(workspace.vectorLayer(f.file), f.style);
     }
     workspace.zoomToFullExtent();
-    if (!DemoGps::write(dataRoot, 32180 + Zone, OriginX, OriginY - LotHeight, LotWidth, LotHeight, error)) return false;
+    // The GPS walk goes round the first lot.
+    const QgsRectangle first = lotFeatures.isEmpty() ? QgsRectangle(OriginX, OriginY - LotHeight, OriginX + LotWidth, OriginY)
+                                                      : lotFeatures.first().rect;
+    if (!DemoGps::write(dataRoot, 32180 + Zone, first.xMinimum(), first.yMinimum(), first.width(), first.height(), error))
+        return false;
     if (workspace.saveProject(QDir(folder).filePath(QStringLiteral("Defaut.ttkgp")), error)
         != MapWorkspace::SaveOutcome::Saved)
         return false;

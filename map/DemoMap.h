@@ -10,8 +10,9 @@ namespace DemoMap {
 inline constexpr int Zone = 8;
 
 // Reads the lots (Inf_prop), stands (Inf_peup), prescriptions (Inf_pres) and executed works
-// (Banque_f) of db and lays them out on a grid: each lot a block, its stands strips of it, a
-// prescription's parcel inside one of the lot's stands and its works inside the parcel. Writes
+// (Banque_f, Banque_h) of db and lays them out on a grid, each polygon as large as its record says
+// (lot SUP_T, stand SUPERF, works SUPERFICIE): each lot a block, its stands strips of it, a
+// prescription's parcel the lot's first stand and its works inside the parcel. Writes
 // Config_gis.ini (zone 8) in the data root when there is none. False with a French message.
 bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error = nullptr);
 

@@ -85,9 +85,12 @@ bool createDataRoot(const Options& options, QString* error, Counts* counts)
 
     const QString settings = root.filePath(QStringLiteral("Config_gis.ini"));
     if (!QFileInfo::exists(settings)) {
-        // An office's usual choices: red property frame, green prescribed and blue executed outlines.
+        // An office's usual choices: a red property frame of 3 points without fill, green prescribed
+        // and blue executed outlines.
         ConfigGis config;
         config.cadreCouleur = 255;
+        config.cadreLargeur = 3;
+        config.cadreFond = 0;
         config.cadreActif = true;
         config.prescritCouleur = 65280;
         config.executeCouleur = 16711680;

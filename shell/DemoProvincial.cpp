@@ -136,8 +136,9 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         if (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' "
                                           "AND TAUX_EXEC > 0"), {{"p", no}}).toInt() == 0)
             continue;
-        execSql(db, QStringLiteral("UPDATE Banque_f SET TAUX_EXEC = TAUX_EXEC + 25 WHERE NO_PRESC = :p AND NO_RAP = '1' "
-                                   "AND TAUX_EXEC > 0"), {{"p", no}});
+        // The line's total rate follows, as the report sheet keeps it: only the province objects.
+        execSql(db, QStringLiteral("UPDATE Banque_f SET TAUX_EXEC = TAUX_EXEC + 25, TAUX = TAUX + 25 WHERE NO_PRESC = :p "
+                                   "AND NO_RAP = '1' AND TAUX_EXEC > 0"), {{"p", no}});
         note(db, QStringLiteral("Rap_mem"), no, QStringLiteral("taux d'exécution modifié"));
         mistakes.append({no, true, QStringLiteral("Le taux exécution est incorrect ")});
         break;

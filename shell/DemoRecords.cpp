@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <cmath>
 
+#include "sheets/StandInventory.h"
 #include "shell/DemoReference.h"
 #include "shell/DemoRows.h"
 #include "shell/SchemaDefinition.h"
@@ -34,16 +35,6 @@ const QHash<QString, QStringList> standSpecies = {
     {"ERFT", {"ERS", "BOJ", "HEG"}}, {"EPN", {"EPN", "SAB"}}, {"SABO", {"SAB", "BOP", "EPB"}}, {"PEBO", {"PET", "BOP"}},
     {"PLRE", {"EPN", "EPB"}},        {"MELR", {"MEL", "EPN"}}, {"CEDH", {"THO", "SAB"}},        {"FRIC", {}},
 };
-
-QString group(const QString& species)
-{
-    static const QStringList se = {"SAB", "EPB", "EPN", "EPO"}, ar = {"MEL", "THO", "PIR", "PIB", "PIG", "PRU"},
-                             tp = {"PET", "PEB"};
-    if (se.contains(species)) return "SE";
-    if (ar.contains(species)) return "AR";
-    if (tp.contains(species)) return "TP";
-    return "AF";
-}
 
 QString padded(int value, int width) { return QString("%1").arg(value, width, 10, QChar('0')); }
 
@@ -111,6 +102,12 @@ public:
 
     DemoData::Counts run()
     {
+        // The species' own coefficients, as the stand sheet computes volumes with them.
+        QSqlQuery essences(db_);
+        if (!essences.exec("SELECT CODE_ESS, Coef_def, Solide_app FROM Essence"))
+            throw DemoRows::Error(essences.lastError().text());
+        while (essences.next())
+            coefficients_.insert(essences.value(0).toString(), {essences.value(1).toDouble(), essences.value(2).toDouble()});
         for (const auto& a : DemoReference::agencies()) {
             prescriptionCounter_[a.code] = FirstPrescription;
             archiveCounter_[a.code] = 210001;
@@ -122,6 +119,11 @@ public:
             while (q.next()) sectorCounter_[q.value(0).toString() + '|' + q.value(1).toString()] = q.value(2).toInt();
         }
         for (int i = 1; i <= options_.owners; ++i) owner(i);
+        // The examples a new user tries first, however few the owners: a prescription still open
+        // to its field form and an executed report not yet invoiced. Added after the rest, so that
+        // a larger demonstration keeps the data its seed gives.
+        if (firstLot_.municipality && !haveOpen_) prescription(firstLot_, false, Example::Open);
+        if (firstLot_.municipality && !haveNotInvoiced_) prescription(firstLot_, false, Example::NotInvoiced);
         saveCounters();
         counts_.worksLines = lineT_.count() + lines_[0].count() + lines_[1].count();
         return counts_;
@@ -237,18 +239,23 @@ private:
                                  area(0, 2)});
             if (chance(60)) prescription(reference, false);
             if (chance(15)) prescription(reference, true);
+            if (!firstLot_.municipality) firstLot_ = reference;
         }
     }
 
+    // The stands of one lot share its wooded area out, to the tenth of a hectare: the last one takes
+    // what the others leave, so that they add up to it as the map draws them.
     void stands(Lot& lot, double wooded)
     {
         const int count = between(2, 4);
         const int numbered = lot.standCount;  // a reference lot numbers on after its earlier stands
         lot.standCount += count;
+        const double share = std::round(wooded / count * 10) / 10;
         for (int s = numbered + 1; s <= numbered + count; ++s) {
             const QString id = newKey();
             const QString type = pick(DemoReference::standTypes());
-            const double standArea = std::round(wooded / count * 10) / 10;
+            const double standArea =
+                s < numbered + count ? share : std::round((wooded - share * (count - 1)) * 10) / 10;
             const QStringList species = standSpecies.value(type);
             QHash<QString, double> surface, volume, stems;
             QVariantList inventory = {id, 5, 80.0, "I"};
@@ -258,10 +265,12 @@ private:
                     continue;
                 }
                 const double st = area(2, 12), height = between(8, 20);
-                const double vol = std::round(st * height * 0.42 * 0.9 * 100) / 100;
-                surface[group(code)] += st;
-                volume[group(code)] += vol;
-                stems[group(code)] += between(300, 1200);
+                const auto k = coefficients_.value(code);
+                const double vol = StandInventory::speciesVolume(st, height, k.coefDef, k.solideApp);
+                const QString group = StandInventory::groupOf(code);
+                surface[group] += st;
+                volume[group] += vol;
+                stems[group] += between(300, 1200);
                 inventory << st << height << vol;
             }
             QStringList padded3;
@@ -336,14 +345,18 @@ private:
         return (QString(agency.region) + lot.unitA + agency.adviser + serial).left(13);
     }
 
-    void prescription(const Lot& lot, bool archived)
+    enum class Example { None, Open, NotInvoiced };
+
+    void prescription(const Lot& lot, bool archived, Example example = Example::None)
     {
         const QString no = nextPrescription(lot, archived);
         const int year = archived ? 2021 : between(2023, 2024);
         const QStringList species = standSpecies.value(lot.firstStandType);
         const bool planting = lot.firstStandType == "FRIC" || lot.firstStandType == "PLRE";
-        const bool executed = archived || chance(50);
-        const bool sent = archived || chance(40);
+        const bool executed = example == Example::Open ? false
+                              : example == Example::NotInvoiced ? true
+                                                                : archived || chance(50);
+        const bool sent = example == Example::None && (archived || chance(40));
         const auto& agency = agencyOf(lot);
         const QString technician = pick(technicians);
         pres_.add({no, lot.idProp, date(year), technician, lot.firstStandType, "1", QString::number(lot.firstStandArea),
@@ -378,10 +391,12 @@ private:
         if (planting)
             plants_.add({no, QVariant(), "PLRE", "EPN", "Récipient 110", int(lot.firstStandArea * 2000), QVariant(), 2000,
                          "2 m", "Manuelle", "O", "Pépinière du Roc", "EPN-110-2"});
-        if (executed) report(lot, no, chosen, archived, planting, year);
+        if (!executed && !sent && !archived) haveOpen_ = true;
+        if (executed) report(lot, no, chosen, archived, planting, year, example == Example::NotInvoiced);
     }
 
-    void report(const Lot& lot, const QString& no, const QVector<Work>& works, bool archived, bool planting, int year)
+    void report(const Lot& lot, const QString& no, const QVector<Work>& works, bool archived, bool planting, int year,
+                bool notInvoiced)
     {
         const QDate done = date(year + 1);
         // One report in three was printed already, for the technical reports print window.
@@ -391,7 +406,8 @@ private:
         rapMem_.add({no, "1", "Travaux exécutés conformément à la prescription.", "N", "N"});
         ++counts_.reports;
         const auto& agency = agencyOf(lot);
-        const bool invoiced = archived || chance(50);
+        const bool invoiced = !notInvoiced && (archived || chance(50));
+        if (!invoiced && !archived) haveNotInvoiced_ = true;
         QString invoice;
         if (invoiced) invoice = nextInvoice(agency, archived ? 2022 : 2023);
         for (int k = 0; k < works.size(); ++k) {
@@ -462,6 +478,9 @@ private:
     QHash<QString, int> lotNumbers_;  // the last number past 60 handed out per unit and rang
     QHash<QString, int> prescriptionCounter_, archiveCounter_, invoiceCounter_, sectorCounter_, invoiceLines_;
     QHash<QString, QString> currentInvoice_;
+    QHash<QString, StandInventory::Coefficients> coefficients_;
+    Lot firstLot_;  // the first reference lot, which receives the examples a small run lacks
+    bool haveOpen_ = false, haveNotInvoiced_ = false;
     DemoRows prod_, action_, call_, memProp_, prop_, visit_, inProgress_, peup_, inv_, memPeup_, pres_, presMem_, presInv_,
         lineT_, plants_, rap_, rapMem_, facture_;
     DemoRows lines_[2] = {

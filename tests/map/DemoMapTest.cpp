@@ -29,6 +29,16 @@ void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {})
     ASSERT_TRUE(query.exec()) << sql;
 }
 
+// The columns the map reads, the areas left empty unless a test gives them.
+void createTables(QSqlDatabase db)
+{
+    exec(db, "CREATE TABLE Inf_prop (ID_PROP TEXT, NO_ACT TEXT, NO_PROP TEXT, SUP_T REAL, SUP_B REAL, REFERENCE TEXT)");
+    exec(db, "CREATE TABLE Inf_peup (ID_PEUP TEXT, ID_PROP TEXT, NO_PEUP TEXT, SUPERF REAL)");
+    exec(db, "CREATE TABLE Inf_pres (NO_PRESC TEXT, ID_PROP TEXT)");
+    exec(db, "CREATE TABLE Banque_f (ID_ARC TEXT, NO_PRESC TEXT, SUPERFICIE REAL)");
+    exec(db, "CREATE TABLE Banque_h (ID_ARC TEXT, NO_PRESC TEXT, SUPERFICIE REAL)");
+}
+
 QHash<QString, QgsGeometry> byKey(QgsVectorLayer* layer, const QString& key)
 {
     QHash<QString, QgsGeometry> result;
@@ -44,23 +54,19 @@ TEST(DemoMap, LayersFollowTheRecordsAndOpenWithTheirRoles)
 {
     TestSupport::SqliteDb database;
     QSqlDatabase db = database.db();
-    exec(db, "CREATE TABLE Inf_prop (ID_PROP TEXT, NO_ACT TEXT, NO_PROP TEXT)");
-    exec(db, "CREATE TABLE Inf_peup (ID_PEUP TEXT, ID_PROP TEXT, NO_PEUP TEXT)");
-    exec(db, "CREATE TABLE Inf_pres (NO_PRESC TEXT, ID_PROP TEXT)");
-    exec(db, "CREATE TABLE Banque_f (ID_ARC TEXT, NO_PRESC TEXT)");
-    exec(db, "CREATE TABLE Banque_h (ID_ARC TEXT, NO_PRESC TEXT)");
+    createTables(db);
     const QList<QVariantList> lots{{"L'Heureux1", "0001", "1"}, {"LOT0000002", "0001", "2"}, {"LOT0000003", "0002", "1"}};
-    for (const QVariantList& lot : lots) exec(db, "INSERT INTO Inf_prop VALUES (?, ?, ?)", lot);
+    for (const QVariantList& lot : lots) exec(db, "INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP) VALUES (?, ?, ?)", lot);
     for (const QVariantList& stand : QList<QVariantList>{{"PEUP00001A", "L'Heureux1", "1"}, {"PEUP00001B", "L'Heureux1", "2"},
                                                         {"PEUP00002A", "LOT0000002", "1"}})
-        exec(db, "INSERT INTO Inf_peup VALUES (?, ?, ?)", stand);
+        exec(db, "INSERT INTO Inf_peup (ID_PEUP, ID_PROP, NO_PEUP) VALUES (?, ?, ?)", stand);
     exec(db, "INSERT INTO Inf_pres VALUES (?, ?)", {"0303301230001", "L'Heureux1"});
     exec(db, "INSERT INTO Inf_pres VALUES (?, ?)", {"0303301230002", "LOT0000003"});
     for (const QVariantList& work : QList<QVariantList>{{"ARC1", "0303301230001"}, {"ARC1", "0303301230001"},
                                                        {"ARC2", "0303301230001"}, {"", "0303301230002"}})
-        exec(db, "INSERT INTO Banque_f VALUES (?, ?)", work);
+        exec(db, "INSERT INTO Banque_f (ID_ARC, NO_PRESC) VALUES (?, ?)", work);
     // A work of a closed year is drawn too: the yearly exports look its polygon up.
-    exec(db, "INSERT INTO Banque_h VALUES (?, ?)", {"ARC3", "0303301230002"});
+    exec(db, "INSERT INTO Banque_h (ID_ARC, NO_PRESC) VALUES (?, ?)", {"ARC3", "0303301230002"});
 
     QTemporaryDir root;
     QString error;
@@ -100,16 +106,57 @@ TEST(DemoMap, LayersFollowTheRecordsAndOpenWithTheirRoles)
     EXPECT_EQ(settings.epsg(), 32188);
 }
 
+// Each polygon is as large as its record says: a lot its total area, a stand its area, inside the
+// lot it describes (a reference lot carries the stands of its property's other lots), a parcel
+// the first stand it prescribes for and a works polygon the area worked.
+TEST(DemoMap, PolygonsAreAsLargeAsTheirRecords)
+{
+    TestSupport::SqliteDb database;
+    QSqlDatabase db = database.db();
+    createTables(db);
+    // Property 0001-01: a reference lot of 20 ha (15 wooded) and a lot of 12 ha (9 wooded) whose
+    // stands the reference carries; property 0002-01, one lot of 8 ha.
+    const QList<QVariantList> lots{{"REF", "0001", "01", 20.0, 15.0, "O"}, {"AUTRE", "0001", "01", 12.0, 9.0, "N"},
+                                   {"SEUL", "0002", "01", 8.0, 6.0, "O"}};
+    for (const QVariantList& lot : lots) exec(db, "INSERT INTO Inf_prop VALUES (?, ?, ?, ?, ?, ?)", lot);
+    const QList<QVariantList> stands{{"S1", "REF", "1", 7.5}, {"S2", "REF", "2", 7.5}, {"S3", "REF", "3", 4.5},
+                                     {"S10", "REF", "10", 4.5}, {"T1", "SEUL", "1", 3.1}, {"T2", "SEUL", "2", 2.9}};
+    for (const QVariantList& stand : stands) exec(db, "INSERT INTO Inf_peup VALUES (?, ?, ?, ?)", stand);
+    exec(db, "INSERT INTO Inf_pres VALUES (?, ?)", {"P1", "REF"});
+    exec(db, "INSERT INTO Banque_f VALUES (?, ?, ?)", {"W1", "P1", 7.1});
+    QTemporaryDir root;
+    QString error;
+    ASSERT_TRUE(DemoMap::create(root.path(), db, &error)) << error;
+    MapWorkspace workspace;
+    ASSERT_TRUE(workspace.openProject(QDir(root.path()).filePath("Projet/Defaut.ttkgp"), &error)) << error;
+
+    const auto lotShapes = byKey(workspace.vectorLayer("Lots.shp"), "ID_PROP");
+    const auto standShapes = byKey(workspace.vectorLayer("Peuplements.shp"), "ID_PEUP");
+    const auto parcel = byKey(workspace.vectorLayer("Parcelles_prescrites.shp"), "ID_PRESC").value("P1");
+    const auto work = byKey(workspace.vectorLayer("Travaux_executes.shp"), "ID_TRAVAUX").value("W1");
+    for (const QVariantList& lot : lots)
+        EXPECT_NEAR(lotShapes.value(lot[0].toString()).area() / 10000, lot[3].toDouble(), 1e-6) << lot[0].toString();
+    for (const QVariantList& stand : stands)
+        EXPECT_NEAR(standShapes.value(stand[0].toString()).area() / 10000, stand[3].toDouble(), 1e-6)
+            << stand[0].toString();
+    const struct {
+        const char* stand;
+        const char* lot;
+    } inside[] = {{"S1", "REF"}, {"S2", "REF"}, {"S3", "AUTRE"}, {"S10", "AUTRE"}, {"T1", "SEUL"}, {"T2", "SEUL"}};
+    for (const auto& c : inside)
+        EXPECT_TRUE(lotShapes.value(c.lot).buffer(0.01, 4).contains(standShapes.value(c.stand))) << c.stand << " in " << c.lot;
+    EXPECT_FALSE(standShapes.value("S1").overlaps(standShapes.value("S2")));
+    EXPECT_NEAR(parcel.area(), standShapes.value("S1").area(), 1e-6);
+    EXPECT_NEAR(work.area() / 10000, 7.1, 1e-6);
+    EXPECT_TRUE(parcel.buffer(0.01, 4).contains(work));
+}
+
 TEST(DemoMap, GpsSurveysImportOntoTheFirstLot)
 {
     TestSupport::SqliteDb database;
     QSqlDatabase db = database.db();
-    exec(db, "CREATE TABLE Inf_prop (ID_PROP TEXT, NO_ACT TEXT, NO_PROP TEXT)");
-    exec(db, "CREATE TABLE Inf_peup (ID_PEUP TEXT, ID_PROP TEXT, NO_PEUP TEXT)");
-    exec(db, "CREATE TABLE Inf_pres (NO_PRESC TEXT, ID_PROP TEXT)");
-    exec(db, "CREATE TABLE Banque_f (ID_ARC TEXT, NO_PRESC TEXT)");
-    exec(db, "CREATE TABLE Banque_h (ID_ARC TEXT, NO_PRESC TEXT)");
-    exec(db, "INSERT INTO Inf_prop VALUES (?, ?, ?)", {"LOT0000001", "0001", "1"});
+    createTables(db);
+    exec(db, "INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP) VALUES (?, ?, ?)", {"LOT0000001", "0001", "1"});
     QTemporaryDir root;
     QString error;
     ASSERT_TRUE(DemoMap::create(root.path(), db, &error)) << error;

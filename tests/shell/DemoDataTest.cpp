@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,9 +12,11 @@
 #include "TestSupport.h"
 #include "map/ConfigGis.h"
 #include "platform/DbConnection.h"
+#include "sheets/StandInventory.h"
 #include "shell/DemoData.h"
 #include "shell/DemoRecords.h"
 #include "shell/MainSchema.h"
+#include "shell/SchemaDefinition.h"
 
 namespace {
 
@@ -101,6 +104,50 @@ TEST_P(DemoDataTest, RecordsHangTogetherAndFollowTheNumbering)
     EXPECT_GT(scalar(db(), "SELECT COUNT(*) FROM Inf_prod WHERE NOM_PROD LIKE '%''%'").toInt(), 0) << "no name with an apostrophe";
     EXPECT_GT(scalar(db(), "SELECT COUNT(*) FROM Inf_prod WHERE OCCUPATION = 'Anglophone'").toInt(), 0);
     EXPECT_FALSE(MainSchema::tableExists(db(), "SECTEUR"));
+}
+
+// What the demonstration stores is what the program itself would compute from it: a new user
+// who opens a record and saves it unchanged sees no value move.
+TEST_P(DemoDataTest, RecordsObeyTheProgramsOwnRules)
+{
+    DemoData::Options options;
+    options.owners = 25;
+    QString error;
+    ASSERT_TRUE(DemoData::fill(db(), options, &error)) << error;
+
+    // Species volumes with each species' own coefficients, as the stand sheet recomputes them.
+    QHash<QString, StandInventory::Coefficients> coefficients;
+    QSqlQuery essences(db());
+    ASSERT_TRUE(essences.exec("SELECT CODE_ESS, Coef_def, Solide_app FROM Essence"));
+    while (essences.next()) coefficients.insert(essences.value(0).toString(), {essences.value(1).toDouble(), essences.value(2).toDouble()});
+    QSqlQuery inventory(db());
+    ASSERT_TRUE(inventory.exec("SELECT * FROM Inf_inv"));
+    int volumes = 0;
+    while (inventory.next())
+        for (const QString& code : SchemaDefinition::speciesCodes()) {
+            const QVariant st = inventory.value("ST_" + code);
+            if (st.isNull()) continue;
+            const auto k = coefficients.value(code);
+            EXPECT_NEAR(inventory.value("VOL_H_" + code).toDouble(),
+                        StandInventory::speciesVolume(st.toDouble(), inventory.value("HAUT_" + code).toDouble(), k.coefDef,
+                                                      k.solideApp),
+                        0.001)
+                << code;
+            ++volumes;
+        }
+    EXPECT_GT(volumes, 0);
+    // A works line's total rate is its technical and execution rates added, as the report keeps it.
+    for (const char* table : {"Banque_f", "Banque_h"})
+        EXPECT_EQ(scalar(db(), QString("SELECT COUNT(*) FROM %1 WHERE ABS(TAUX - TAUX_TECH - TAUX_EXEC) > 0.005").arg(table))
+                      .toInt(),
+                  0)
+            << table;
+    // The stands a reference lot carries share out the wooded areas of its property's lots.
+    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM Inf_prop R WHERE R.REFERENCE = 'O' AND ABS("
+                           "(SELECT COALESCE(SUM(S.SUPERF), 0) FROM Inf_peup S WHERE S.ID_PROP = R.ID_PROP) - "
+                           "(SELECT SUM(L.SUP_B) FROM Inf_prop L WHERE L.NO_ACT = R.NO_ACT AND L.NO_PROP = R.NO_PROP)) > 0.05")
+                  .toInt(),
+              0);
 }
 
 TEST_P(DemoDataTest, SectorNumberingTakesTheSectorCounters)
@@ -218,4 +265,18 @@ TEST(DemoDataOwners, NumbersKeepToFourCharacters)
     TestSupport::SqliteDb sqlite;
     EXPECT_FALSE(DemoData::fill(sqlite.db(), tooMany, &error));
     EXPECT_TRUE(error.contains("quatre caractères")) << error;
+}
+
+// The tool makes a whole demonstration root, map and sample workbooks included, for as few as
+// one or two owners.
+TEST(DemoDataRoot, TheToolMakesSmallDemonstrations)
+{
+    for (const char* owners : {"1", "2"}) {
+        QTemporaryDir dir;
+        QProcess tool;
+        tool.start(QStringLiteral(KALDO_TOOLS_DIR "/kaldo_demo"), {"--data-root", dir.filePath("Donnees"), "--owners", owners});
+        ASSERT_TRUE(tool.waitForFinished(120000)) << owners;
+        EXPECT_EQ(tool.exitCode(), 0) << owners << ": " << QString::fromUtf8(tool.readAllStandardError()).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("Donnees/Projet/Defaut.ttkgp"))) << owners;
+    }
 }
