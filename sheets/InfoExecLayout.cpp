@@ -250,7 +250,7 @@ const QVector<Control>& controls()
             {"Button2", Kind::Button, "", {160, 424, 20, 20}, "V"},
             {"Button3", Kind::Button, "", {182, 424, 60, 20}, "Facturation"},
 
-            {"TabbedNotebook1", Kind::Tabs, "", {249, 0, 393, PagesHeight}, ""},
+            {"TabbedNotebook1", Kind::Tabs, "", {253, 0, 393, PagesHeight}, ""},
             {"Page0", Kind::Page, "TabbedNotebook1", {}, "Description"},
             {"GroupBox10", Kind::GroupBox, "Page0", {2, 2, 383, 410}, ""},
             {"DBMemo1", Kind::Memo, "GroupBox10", {6, 8, 371, 200}, "DESCRIP", 0, "", "Rap_memo"},

@@ -39,8 +39,8 @@ void top(QVector<Control>& c)
 {
     c += {
         {"Inf_pres_recherche", Kind::GroupBox, "", {0, 0, 247, 341}, ""},
-        {"Button1", Kind::Button, "Inf_pres_recherche", {4, 314, 98, 22}, "Description"},
-        {"Button6", Kind::Button, "Inf_pres_recherche", {104, 314, 140, 22}, "Sauvegarde du modèlee"},
+        {"Button1", Kind::Button, "Inf_pres_recherche", {4, 317, 98, 22}, "Description"},
+        {"Button6", Kind::Button, "Inf_pres_recherche", {104, 317, 140, 22}, "Sauvegarde du modèlee"},
         {"DBNavigator1", Kind::Navigator, "", {252, 2, 120, 22}, ""},
         // The map image box has a caption of its own (its hint says what it does); the number box
         // holds all thirteen digits.

@@ -117,7 +117,10 @@ void TF_main::ShowFormSelect(const QString& SelectForm)
 {
     setPanelLeftOpen(true);
     if (QWidget* sheet = sheetNamed(SelectForm)) dockSheet(sheet);
-    placeSearchWindow(QPoint(5, 15), nullptr);
+    // Back to its own size, should a map click have made it larger: the sheets leave it their
+    // top-left corner at that size.
+    const QSize size(247, 300);
+    placeSearchWindow(QPoint(5, 15), &size);
 }
 
 void TF_main::CloseWindows()

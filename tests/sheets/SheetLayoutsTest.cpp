@@ -1,15 +1,23 @@
-// Every caption of the record sheets and of the search window shows whole at the sheets' font:
-// labels, check boxes, buttons, group titles and grid column titles (a French text cut short,
-// "ar municipali" or "CheckBo", reads as a fault).
+// The record sheets as the user sees them: every caption of the sheets and of the search window
+// shows whole at the sheets' font (labels, check boxes, buttons, group titles and grid column
+// titles: a French text cut short, "ar municipali" or "CheckBo", reads as a fault), and in the
+// main window no control of a docked sheet lies under the search window.
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -20,7 +28,9 @@
 #include "sheets/TInfo_prod.h"
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
+#include "shell/ProgramBody.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
 
 namespace {
@@ -102,41 +112,85 @@ QStringList cutCaptions(QWidget* top)
     return found;
 }
 
-class SheetCaptions : public testing::Test {
+// The four sheets built over the data module of an empty main database, the search window and
+// the main window, as the program makes them at start.
+class SheetLayouts : public testing::Test {
 protected:
     void SetUp() override
     {
         Global_v::reset();
         QString error;
         ASSERT_TRUE(MainSchema::ensure(sqlite.db(), &error)) << error;
-        module.createCatalogue(&module, sqlite.db());
-        DataModule1 = &module;
+        auto* module = new TDataModule1;
+        module->createCatalogue(module, sqlite.db());
+        DataModule1 = module;
+        Info_prod = new TInfo_prod;
+        Info_peup = new TInfo_peup(nullptr, module);
+        Info_pres = new TInfo_pres;
+        Info_exec = new TInfo_exec;
+        Info_prod->build();
+        Info_peup->build();
+        Info_pres->build();
+        Info_exec->build();
+        F_recherche = new TF_recherche;
     }
     void TearDown() override
     {
-        DataModule1 = nullptr;
-        module.destroyCatalogue();
+        destroyStartupWindows();
         Global_v::reset();
     }
+    static QList<QWidget*> sheets() { return {Info_prod, Info_peup, Info_pres, Info_exec}; }
     TestSupport::SqliteDb sqlite;
-    TDataModule1 module;
 };
+
+// A control the user reads or works with (not a frame, a page or a group without a title).
+bool isControl(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty();
+    if (auto* group = qobject_cast<const QGroupBox*>(w)) return !group->title().isEmpty();
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QTabBar*>(w);
+}
 
 } // namespace
 
-TEST_F(SheetCaptions, EveryCaptionShowsWhole)
+TEST_F(SheetLayouts, EveryCaptionShowsWhole)
 {
-    TInfo_prod owner;
-    TInfo_peup stand(nullptr, &module);
-    TInfo_pres prescription;
-    TInfo_exec report;
-    owner.build();
-    stand.build();
-    prescription.build();
-    report.build();
-    TF_recherche search;
-    for (QWidget* sheet : {static_cast<QWidget*>(&owner), static_cast<QWidget*>(&stand),
-                           static_cast<QWidget*>(&prescription), static_cast<QWidget*>(&report),
-                           static_cast<QWidget*>(&search)})
-        EXPECT_EQ(cutCaptions(sheet), QStringList()) << sheet->objectName().toStdString();
+    QList<QWidget*> windows = sheets();
+    windows << F_recherche;
+    for (QWidget* window : windows) EXPECT_EQ(cutCaptions(window), QStringList()) << window->objectName().toStdString();
+}
+
+TEST_F(SheetLayouts, NoSheetControlLiesUnderTheSearchWindow)
+{
+    F_main = new TF_main;
+    for (const QSize size : {QSize(1280, 800), QSize(1600, 1000)}) {
+        F_main->resize(size);
+        F_main->show();
+        QApplication::processEvents();
+        for (QWidget* sheet : sheets()) {
+            // Docked as the search tree docks it, and as a map click docks the owner sheet.
+            const bool fromMap = sheet == Info_prod && size.width() > 1280;
+            if (fromMap)
+                F_main->N21Click();
+            else
+                F_main->ShowFormSelect(sheet->objectName());
+            QApplication::processEvents();
+            ASSERT_TRUE(sheet->isVisible() && F_recherche->isVisible()) << sheet->objectName().toStdString();
+            const QRect search(F_recherche->mapTo(F_main, QPoint(0, 0)), F_recherche->size());
+            const QRect area(sheet->mapTo(F_main, QPoint(0, 0)), sheet->size());
+            QStringList under;
+            for (QWidget* w : sheet->findChildren<QWidget*>()) {
+                if (!w->isVisible() || !isControl(w)) continue;
+                QRect place(w->mapTo(F_main, QPoint(0, 0)), w->size());
+                if (auto* group = qobject_cast<QGroupBox*>(w)) place.setHeight(group->fontMetrics().height());
+                if (place.intersected(area).intersects(search))
+                    under << w->objectName() + QLatin1Char(' ') + QLatin1String(w->metaObject()->className());
+            }
+            EXPECT_EQ(under, QStringList()) << sheet->objectName().toStdString() << " at " << size.width() << " x "
+                                            << size.height() << (fromMap ? " (map click)" : "");
+        }
+    }
 }
