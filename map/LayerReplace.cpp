@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <memory>
 
 #include <qgsfeatureiterator.h>
@@ -13,11 +12,13 @@
 #include <qgsvectorlayer.h>
 #include <qgsvectorlayereditbuffer.h>
 
+#include "platform/FileSetSwap.h"
+
 namespace LayerReplace {
 
-std::function<bool(const QString&)> beforeMove;
-
 namespace {
+
+const char* const RewritesProperty = "kaldoRewrites";
 
 QString sourceFile(const QgsVectorLayer* layer)
 {
@@ -84,6 +85,8 @@ bool applyInPlace(QgsVectorLayer* layer, const LayerEdit& edit, QString* error)
 
 } // namespace
 
+int rewrites(const QgsVectorLayer* layer) { return layer ? layer->property(RewritesProperty).toInt() : 0; }
+
 bool isFileLayer(const QgsVectorLayer* layer)
 {
     return layer && layer->providerType() == QLatin1String("ogr")
@@ -97,44 +100,6 @@ QStringList shapefileParts(const QString& shp)
     for (const char* ext : {"shp", "shx", "dbf", "prj", "cpg", "qpj", "sbn", "sbx"})
         parts << info.dir().filePath(info.completeBaseName() + '.' + QLatin1String(ext));
     return parts;
-}
-
-bool swapFiles(const QStringList& sources, const QStringList& targets, QString* error)
-{
-    if (targets.isEmpty()) return true;
-    QTemporaryDir aside(QFileInfo(targets.first()).dir().filePath(QStringLiteral(".kaldo-old-XXXXXX")));
-    if (!aside.isValid()) {
-        if (error) *error = QStringLiteral("Impossible d'écrire dans le répertoire %1").arg(QFileInfo(targets.first()).absolutePath());
-        return false;
-    }
-    QVector<QString> keptAside(targets.size());
-    QStringList placed;
-    auto undo = [&] {
-        for (const QString& target : placed) QFile::remove(target);
-        for (int i = 0; i < targets.size(); ++i)
-            if (!keptAside.at(i).isEmpty()) QFile::rename(keptAside.at(i), targets.at(i));
-    };
-    for (int i = 0; i < targets.size(); ++i) {
-        if (!QFile::exists(targets.at(i))) continue;
-        const QString old = aside.filePath(QString::number(i));
-        if (!QFile::rename(targets.at(i), old)) {
-            undo();
-            if (error) *error = QStringLiteral("Impossible de remplacer le fichier %1.").arg(targets.at(i));
-            return false;
-        }
-        keptAside[i] = old;
-    }
-    for (int i = 0; i < targets.size(); ++i) {
-        if (!QFile::exists(sources.at(i))) continue;
-        if ((beforeMove && !beforeMove(targets.at(i))) || !QFile::rename(sources.at(i), targets.at(i))) {
-            undo();
-            if (error) *error = QStringLiteral("Impossible de remplacer le fichier %1 ; les fichiers n'ont pas été modifiés.")
-                                    .arg(targets.at(i));
-            return false;
-        }
-        placed << targets.at(i);
-    }
-    return true;
 }
 
 namespace {
@@ -151,9 +116,12 @@ std::unique_ptr<QgsVectorFileWriter> stagedWriter(const QString& staged, const Q
         QgsVectorFileWriter::create(staged, fields, QgsWkbTypes::multiType(type), crs, context, options));
 }
 
-QString cannotWrite(const QString& folder)
+// The names of a shapefile's parts, inside its folder.
+QStringList partNames(const QString& shp)
 {
-    return QStringLiteral("Impossible d'écrire dans le répertoire %1").arg(folder);
+    QStringList names;
+    for (const QString& part : shapefileParts(shp)) names << QFileInfo(part).fileName();
+    return names;
 }
 
 } // namespace
@@ -162,17 +130,9 @@ bool create(const QString& shp, const QgsFields& fields, QgsWkbTypes::Type type,
             const QgsFeatureList& features, QString* error)
 {
     const QFileInfo info(shp);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error) *error = cannotWrite(info.absolutePath());
-        return false;
-    }
-    QTemporaryDir staging(info.dir().filePath(QStringLiteral(".kaldo-XXXXXX")));
-    if (!staging.isValid()) {
-        if (error) *error = cannotWrite(info.absolutePath());
-        return false;
-    }
-    const QString staged = staging.filePath(info.completeBaseName() + QStringLiteral(".shp"));
-    {
+    return FileSetSwap::replace(info.absolutePath(), info.completeBaseName(), partNames(info.absoluteFilePath()),
+                                [&](const QString& folder, QString* why) {
+        const QString staged = QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".shp"));
         auto writer = stagedWriter(staged, fields, type, crs, QgsCoordinateTransformContext());
         bool written = writer && writer->hasError() == QgsVectorFileWriter::NoError;
         for (const QgsFeature& feature : features) {
@@ -180,13 +140,10 @@ bool create(const QString& shp, const QgsFields& fields, QgsWkbTypes::Type type,
             QgsFeature copy = sized(feature, fields.count());
             written = writer->addFeature(copy);
         }
-        if (!written) {
-            if (error)
-                *error = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(shp, writer ? writer->errorMessage() : QString());
-            return false;
-        }
-    }
-    return swapFiles(shapefileParts(staged), shapefileParts(info.absoluteFilePath()), error);
+        if (!written)
+            *why = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(shp, writer ? writer->errorMessage() : QString());
+        return written;
+    }, error);
 }
 
 bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
@@ -199,16 +156,11 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
     if (!isFileLayer(layer)) return applyInPlace(layer, operation, error);
     const LayerEdit edit = withPending(layer, operation);
 
-    const QString target = QFileInfo(sourceFile(layer)).absoluteFilePath();
-    const QFileInfo info(target);
-    QTemporaryDir staging(info.dir().filePath(QStringLiteral(".kaldo-XXXXXX")));
-    if (!staging.isValid()) {
-        if (error) *error = cannotWrite(info.absolutePath());
-        return false;
-    }
-    const QString staged = staging.filePath(info.completeBaseName() + QStringLiteral(".shp"));
+    const QFileInfo info(QFileInfo(sourceFile(layer)).absoluteFilePath());
     const QgsFields fields = layer->fields();
-    {
+    const bool replaced = FileSetSwap::replace(info.absolutePath(), info.completeBaseName(),
+                                               partNames(info.absoluteFilePath()), [&](const QString& folder, QString* why) {
+        const QString staged = QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".shp"));
         auto writer = stagedWriter(staged, fields, layer->wkbType(), layer->crs(), layer->transformContext());
         bool written = writer && writer->hasError() == QgsVectorFileWriter::NoError;
         QgsFeatureIterator it = layer->dataProvider()->getFeatures(QgsFeatureRequest());
@@ -227,14 +179,13 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
             QgsFeature copy = sized(added, fields.count());
             written = writer->addFeature(copy);
         }
-        if (!written) {
-            if (error)
-                *error = QStringLiteral("Le thème %1 n'a pas pu être écrit : %2")
-                             .arg(layer->name(), writer ? writer->errorMessage() : QString());
-            return false;
-        }
-    }
-    if (!swapFiles(shapefileParts(staged), shapefileParts(target), error)) return false;
+        if (!written)
+            *why = QStringLiteral("Le thème %1 n'a pas pu être écrit : %2")
+                       .arg(layer->name(), writer ? writer->errorMessage() : QString());
+        return written;
+    }, error);
+    if (!replaced) return false;
+    layer->setProperty(RewritesProperty, rewrites(layer) + 1);
     if (layer->isEditable()) layer->rollBack();
     layer->dataProvider()->reloadData();
     layer->updateExtents(true);

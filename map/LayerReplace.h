@@ -1,7 +1,8 @@
 #pragma once
 // The one way a map operation changes a layer. A file layer is written whole into a staging copy
-// beside its files, swapped in only once complete, and reloaded: a failure at any point leaves
-// the files as they were. An in-memory working layer is changed in place.
+// beside its files, swapped in only once complete (FileSetSwap: an interruption leaves the old or
+// the new files whole, and the next start settles them), and reloaded: a failure at any point
+// leaves the files as they were. An in-memory working layer is changed in place.
 //
 // Shapefile feature ids are row numbers: after a replace that deletes shapes they shift, so the
 // callers forget every id of the layer they held (see MapToolState::forgetLayer).
@@ -12,6 +13,8 @@
 #include <functional>
 
 #include <qgsfeature.h>
+
+#include "platform/FileSetSwap.h"
 
 class QgsCoordinateReferenceSystem;
 class QgsVectorLayer;
@@ -31,6 +34,10 @@ namespace LayerReplace {
 // French message when nothing was changed.
 bool apply(QgsVectorLayer* layer, const LayerEdit& edit, QString* error = nullptr);
 
+// How many times the layer's files were rewritten by apply() since it was opened: a shape number
+// held from before a rewrite may name another shape since.
+int rewrites(const QgsVectorLayer* layer);
+
 // Writes the layer again as it stands (settling its pending edits).
 inline bool save(QgsVectorLayer* layer, QString* error = nullptr) { return apply(layer, LayerEdit(), error); }
 
@@ -45,12 +52,7 @@ bool isFileLayer(const QgsVectorLayer* layer);
 // The files of a shapefile: .shp, .shx, .dbf, .prj, .cpg, .qpj, .sbn, .sbx beside it.
 QStringList shapefileParts(const QString& shp);
 
-// Swaps the staged files in place of the targets' (the same list order; missing sources remove
-// their target). Old files are kept aside until every new one is in place, and put back when a
-// step fails.
-bool swapFiles(const QStringList& sources, const QStringList& targets, QString* error);
-
 // For tests: called before each file is moved into place; answering false makes that move fail.
-extern std::function<bool(const QString& target)> beforeMove;
+inline std::function<bool(const QString& target)>& beforeMove = FileSetSwap::beforeMove;
 
 } // namespace LayerReplace

@@ -18,6 +18,7 @@
 #include "map/CopyRule.h"
 #include "map/LayerReplace.h"
 #include "platform/Formats.h"
+#include "platform/FileSetSwap.h"
 #include "platform/Paths.h"
 
 namespace ManagementPlan {
@@ -98,25 +99,22 @@ QStringList filesOf(const QString& folder, const QString& baseName)
 }
 
 // Copies the files (missing optional ones skipped) into a staging folder beside the targets, then
-// swaps them in: all the targets change, or none.
+// swaps them in: all the targets change, or none (the targets share one folder).
 bool copyFiles(const QStringList& sources, const QStringList& targets, QString* error)
 {
-    const QString folder = QFileInfo(targets.first()).absolutePath();
-    QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".kaldo-XXXXXX")));
-    if (!staging.isValid()) {
-        if (error) *error = QStringLiteral("Impossible d'écrire dans le répertoire %1").arg(folder);
-        return false;
-    }
-    QStringList staged;
-    for (int i = 0; i < sources.size(); ++i) {
-        staged << staging.filePath(QString::number(i));
-        if (sources.at(i).isEmpty()) continue;
-        if (!QFile::copy(sources.at(i), staged.last())) {
-            if (error) *error = QStringLiteral("Le fichier %1 n'a pas pu être copié.").arg(sources.at(i));
-            return false;
+    const QFileInfo first(targets.first());
+    QStringList names;
+    for (const QString& t : targets) names << QFileInfo(t).fileName();
+    return FileSetSwap::replace(first.absolutePath(), first.completeBaseName(), names, [&](const QString& folder, QString* why) {
+        for (int i = 0; i < sources.size(); ++i) {
+            if (sources.at(i).isEmpty()) continue;
+            if (!QFile::copy(sources.at(i), QDir(folder).filePath(names.at(i)))) {
+                *why = QStringLiteral("Le fichier %1 n'a pas pu être copié.").arg(sources.at(i));
+                return false;
+            }
         }
-    }
-    return LayerReplace::swapFiles(staged, targets, error);
+        return true;
+    }, error);
 }
 
 // The plan files present in a folder (any letter case); empty names for the optional ones

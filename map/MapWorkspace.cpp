@@ -18,7 +18,9 @@
 #include <qgsvectorlayer.h>
 
 #include "map/LayerFiles.h"
+#include "map/ProjectFolders.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "shell/Global_v.h"
 
 namespace {
@@ -83,6 +85,7 @@ void MapWorkspace::setMapEpsg(int epsg)
 bool MapWorkspace::openProject(const QString& file, QString* error)
 {
     extentRead_ = false;
+    recovered_ = ProjectFolders::recoverInterruptedWrites(file, {Paths::userFolder()});
     if (!QFileInfo::exists(file)) {
         if (error) *error = QStringLiteral("Le projet cartographique %1 est introuvable.").arg(file);
         return false;

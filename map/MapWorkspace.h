@@ -24,6 +24,7 @@ class QgsVectorLayer;
 
 class MapWorkspace : public QObject {
     Q_OBJECT
+    QStringList recovered_;
 public:
     // The viewer and legend are created without a parent: the caller lays them out.
     explicit MapWorkspace(QObject* parent = nullptr);
@@ -41,8 +42,11 @@ public:
 
     // Opens a project file in place of every layer. False with a French message when the file
     // cannot be read; layers whose files are missing, or whose shapefile index is damaged, are
-    // named in the message and kept (they come back once their files do).
+    // named in the message and kept (they come back once their files do). Layer rewrites that a
+    // crash interrupted are first finished or undone in the folders of the project's layers and in
+    // the per-user folder: recoveredWrites() then says what was put right.
     bool openProject(const QString& file, QString* error = nullptr);
+    const QStringList& recoveredWrites() const { return recovered_; }
     // Why a shapefile layer's index cannot be followed (LayerFiles::damagedIndex), or empty.
     static QString damagedIndex(const QgsMapLayer* layer);
 

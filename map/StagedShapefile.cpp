@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+
+#include "platform/FileSetSwap.h"
 
 namespace StagedShapefile {
 
@@ -19,31 +20,14 @@ QStringList parts(const QString& shp)
 bool write(const QString& target, const std::function<bool(const QString&, QString*)>& writer, QString* error)
 {
     const QFileInfo info(target);
-    QTemporaryDir staging(info.dir().filePath(QStringLiteral(".kaldo-XXXXXX")));
-    if (!staging.isValid()) {
-        if (error) *error = QStringLiteral("Impossible d'écrire dans le répertoire %1").arg(info.absolutePath());
+    QStringList names;
+    for (const QString& part : parts(info.absoluteFilePath())) names << QFileInfo(part).fileName();
+    return FileSetSwap::replace(info.absolutePath(), info.completeBaseName(), names, [&](const QString& folder, QString* why) {
+        QString reason;
+        if (writer(QDir(folder).filePath(info.fileName()), &reason)) return true;
+        *why = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(target, reason);
         return false;
-    }
-    const QString staged = staging.filePath(info.completeBaseName() + QStringLiteral(".shp"));
-    QString why;
-    if (!writer(staged, &why)) {
-        if (error) *error = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(target, why);
-        return false;
-    }
-    const QStringList targets = parts(info.absoluteFilePath());
-    const QStringList sources = parts(staged);
-    for (int i = 0; i < targets.size(); ++i) {
-        QFile::remove(targets.at(i));
-        if (!QFile::exists(sources.at(i))) continue;
-        if (!QFile::rename(sources.at(i), targets.at(i))) {
-            staging.setAutoRemove(false); // the new files stay where they were written
-            if (error)
-                *error = QStringLiteral("Impossible de remplacer le fichier %1 ; la nouvelle couche est dans %2")
-                             .arg(targets.at(i), staging.path());
-            return false;
-        }
-    }
-    return true;
+    }, error);
 }
 
 bool remove(const QString& shp)

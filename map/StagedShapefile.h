@@ -11,10 +11,11 @@ namespace StagedShapefile {
 // The files of a shapefile (.shp, .shx, .dbf and the sidecars a writer may add).
 QStringList parts(const QString& shp);
 
-// Calls write with a path in a staging folder beside target (same base name), then moves every
-// part written over the target's, removing the target's parts the writer did not make. False with
-// a French reason when the folder is not writable, the writer fails (its reason) or a part cannot
-// be moved (the new files are then kept in the staging folder, named in the reason).
+// Calls write with a path in a staging folder beside target (same file name), then swaps every
+// part written in place of the target's, removing the target's parts the writer did not make
+// (FileSetSwap: an interruption leaves the old or the new shapefile whole). False with a French
+// reason, the old files as they were, when the folder is not writable, the writer fails (its
+// reason) or a part cannot be moved.
 bool write(const QString& target, const std::function<bool(const QString& staged, QString* error)>& writer,
            QString* error);
 

@@ -69,6 +69,7 @@ void TF_main::OuvrirProjet(const QString& Dir, const QString&)
     if (!workspace) return;
     QString error;
     if (!workspace->openProject(projectFile(Dir), &error)) Messages::show(error);
+    if (!workspace->recoveredWrites().isEmpty()) Messages::show(workspace->recoveredWrites().join(QLatin1Char('\n')));
     FindLayers();
     // The zoom history starts from the extent the project opens on.
     if (MapTools* tools = mapTools()) tools->startHistory();
@@ -112,12 +113,20 @@ bool TF_main::AjoutTheme(const QString& Dir, const QString& Fichier)
 void TF_main::AddPolyTo(const QString& targetLayer)
 {
     MapWorkspace* workspace = mapWorkspace();
-    if (!workspace) return;
-    const QList<qint64> ids = workspace->selectedFeatureIds(Global_v::Theme_actif, 100);
+    MapTools* tools = mapTools();
+    if (!workspace || !tools || !tools->state.Activeshp) return;
+    // The shapes of the selection list: those picked, or the polygon just drawn (its slot 0).
+    QList<qint64> ids;
+    for (int i = 0; i < 100; ++i)
+        if (const auto& slot = tools->state.Tab_uid_selection.ids[i]; slot && *slot != 0) ids << *slot;
     if (ids.isEmpty()) return;
     QString error;
-    if (workspace->transferFeatures(Global_v::Theme_actif, targetLayer, ids, &error) < 0) Messages::show(error);
+    if (workspace->transferFeatures(Global_v::Theme_actif, targetLayer, ids, &error) < 0) {
+        Messages::show(error);
+        return;
+    }
     workspace->clearSelection(Global_v::Theme_actif);
+    B_Annule_selectClick();
     workspace->refresh();
 }
 

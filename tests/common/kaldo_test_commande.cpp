@@ -3,12 +3,19 @@
 //   kaldo_test_commande --sqlite FILE --archives DATA_ROOT      (archive refresh)
 //   kaldo_test_commande --sqlite FILE --facture OLD NEW         (invoice renumbering)
 //   kaldo_test_commande --sqlite FILE --demo OWNERS             (demonstration fill)
+//   kaldo_test_commande --echange FOLDER STEP                   (a layer's files replaced, the
+//       program killed at the STEP-th step of writing and swapping; prints "etapes N" when it
+//       ran to the end)
 // Prints "debut" just before the command starts and "fin" once it has returned ("echec <text>"
 // when it refused).
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTextStream>
+#include <csignal>
 
 #include "platform/DbConnection.h"
+#include "platform/FileSetSwap.h"
 #include "shell/ArchiveRefresh.h"
 #include "shell/DemoData.h"
 #include "shell/reference/ReferenceMaintenance.h"
@@ -19,11 +26,32 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     auto after = [&](const char* option, int k = 1) { return args.value(args.indexOf(QLatin1String(option)) + k); };
     QTextStream out(stdout);
-    QSqlDatabase db = DbConnection::openSqlite(QStringLiteral("commande"), after("--sqlite"), false);
+    QSqlDatabase db;
+    if (args.contains("--sqlite")) db = DbConnection::openSqlite(QStringLiteral("commande"), after("--sqlite"), false);
     bool done = false;
     QString message;
     out << "debut" << Qt::endl;
-    if (args.contains("--archives")) {
+    if (args.contains("--echange")) {
+        const int stopAt = after("--echange", 2).toInt();
+        int steps = 0;
+        const auto step = [&](const QString&) {
+            if (++steps == stopAt) ::raise(SIGKILL);
+        };
+        FileSetSwap::beforeStep = step;
+        const QStringList names{"Peuplements.shp", "Peuplements.shx", "Peuplements.dbf", "Peuplements.prj",
+                                "Peuplements.sbn"};
+        done = FileSetSwap::replace(after("--echange"), QStringLiteral("Peuplements"), names,
+                                    [&](const QString& folder, QString*) {
+            // The new set has no spatial index: the old one goes.
+            for (const QString& name : names.mid(0, 4)) {
+                step(QStringLiteral("écriture"));
+                QFile file(QDir(folder).filePath(name));
+                if (!file.open(QIODevice::WriteOnly) || file.write("nouveau " + name.toUtf8()) < 0) return false;
+            }
+            return true;
+        }, &message);
+        out << "etapes " << steps << Qt::endl;
+    } else if (args.contains("--archives")) {
         const ArchiveRefresh::Result r = ArchiveRefresh::run(db, after("--archives"));
         done = r.done;
         message = r.message;

@@ -16,8 +16,10 @@
 
 #include "MapFixtures.h"
 #include "TestSupport.h"
+#include "map/LayerReplace.h"
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
+#include "platform/FileSetSwap.h"
 #include "shell/Global_v.h"
 
 namespace {
@@ -219,4 +221,43 @@ TEST(MapProject, SavedViewOutsideEveryLayerOpensOnTheWholeMap)
         EXPECT_EQ(shown.contains(QgsPointXY(-499500, 600)), false) << c.name;
         if (c.kept) EXPECT_TRUE(shown.contains(inside.center())) << c.name;
     }
+}
+
+// A layer rewrite interrupted half-way (files set aside, some new ones in place, as a crash leaves
+// them) is finished when the project opens: the layer is whole with its new content, nothing is
+// left in staging folders, and the opening says so.
+TEST(MapProject, AnInterruptedLayerRewriteIsFinishedAtOpening)
+{
+    QTemporaryDir dir;
+    const QString layers = dir.filePath("couches");
+    QDir().mkpath(layers);
+    MapFixtures::shapefile(layers, "peup.shp", {"ID_PEUP"},
+                           {{QRectF(300000, 5000000, 100, 100), {"S1"}}, {QRectF(300100, 5000000, 100, 100), {"S2"}}});
+    {
+        MapWorkspace workspace;
+        workspace.addTheme(layers, "peup.shp");
+        ASSERT_EQ(workspace.saveProject(dir.filePath("Defaut.ttkgp")), MapWorkspace::SaveOutcome::Saved);
+        // The program stops just before the new table goes into place.
+        struct Stopped {};
+        FileSetSwap::beforeStep = [](const QString& step) {
+            if (step.endsWith("peup.dbf") && step.startsWith("mise en place")) throw Stopped{};
+        };
+        LayerEdit edit;
+        edit.deleted << 0;
+        EXPECT_THROW(LayerReplace::apply(workspace.vectorLayer("peup.shp"), edit), Stopped);
+        FileSetSwap::beforeStep = nullptr;
+    }
+    ASSERT_FALSE(QFile::exists(QDir(layers).filePath("peup.dbf")));
+
+    MapWorkspace reopened;
+    QString error;
+    ASSERT_TRUE(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error)) << error;
+    ASSERT_EQ(reopened.recoveredWrites().size(), 1);
+    EXPECT_EQ(reopened.recoveredWrites().first(),
+              QStringLiteral("Le remplacement interrompu des fichiers « peup » dans %1 a été terminé.")
+                  .arg(QDir::toNativeSeparators(layers)));
+    QgsVectorLayer* layer = reopened.vectorLayer("peup.shp");
+    ASSERT_TRUE(layer && layer->isValid());
+    EXPECT_EQ(layer->featureCount(), 1);
+    EXPECT_TRUE(QDir(layers).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }

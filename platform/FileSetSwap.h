@@ -1,0 +1,44 @@
+#pragma once
+// Replacing a set of files of one folder together (a shapefile's parts, two layers written as one
+// import) so that an interruption at any instant (a crash, a power cut, a killed program) leaves
+// the old set or the new one whole, under names that say which it is, and the next start puts
+// the folder right:
+//   1. the writer makes the new files in ".kaldo-ecriture-<name>-XXXXXX" beside the targets;
+//   2. once they are complete and on disk, the list of the set is written there and the folder
+//      becomes ".kaldo-nouveau-<name>-XXXXXX": from this instant the new set is the one kept;
+//   3. the old files move into ".kaldo-ancien-<name>-XXXXXX" under their own names;
+//   4. the new files move into place;
+//   5. the old folder, then the new one, are removed.
+// recover() removes a writing folder (step 1 unfinished: the old set is in place) and finishes
+// steps 3 to 5 of a new set. A failure of the program's own (a rename refused) undoes the swap
+// and keeps the old files.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace FileSetSwap {
+
+// Writes the new files into folder (the staging folder); false with a French reason.
+using Writer = std::function<bool(const QString& folder, QString* why)>;
+
+// Replaces the files named targets (names inside folder) by those the writer makes under the same
+// names; a target the writer does not make is removed. name says what the set is (a layer's
+// name) in the staging folders' names and the messages. False with a French message when nothing
+// was changed.
+bool replace(const QString& folder, const QString& name, const QStringList& targets, const Writer& writer,
+             QString* error);
+
+// Finishes or undoes what interrupted swaps left in folder; one French line per set put right
+// and one for the leftovers removed, empty when there was nothing.
+QStringList recover(const QString& folder);
+
+// Whether a file name is one of the staging folders above (a folder listing skips them).
+bool isStagingName(const QString& fileName);
+
+// For tests: called before each step that changes the folder (the commit, each rename, each
+// removal), with a short description; a test child kills itself there.
+extern std::function<void(const QString& step)> beforeStep;
+// For tests: called before each new file is moved into place (its path); false makes the move fail.
+extern std::function<bool(const QString& target)> beforeMove;
+
+} // namespace FileSetSwap

@@ -1,0 +1,141 @@
+// Replacing a layer's files: a program killed (SIGKILL) at any step of writing and swapping
+// leaves the old set or the new one whole, under names that say which, and the next start's
+// recovery puts the folder right and says so.
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/FileSetSwap.h"
+
+namespace {
+
+using Files = QMap<QString, QByteArray>;
+
+const Files OldSet{{"Peuplements.shp", "ancien shp"},
+                   {"Peuplements.shx", "ancien shx"},
+                   {"Peuplements.dbf", "ancien dbf"},
+                   {"Peuplements.prj", "ancien prj"},
+                   {"Peuplements.sbn", "ancien sbn"},
+                   {"Lots.shp", "une autre couche"}};
+const Files NewSet{{"Peuplements.shp", "nouveau Peuplements.shp"},
+                   {"Peuplements.shx", "nouveau Peuplements.shx"},
+                   {"Peuplements.dbf", "nouveau Peuplements.dbf"},
+                   {"Peuplements.prj", "nouveau Peuplements.prj"},
+                   {"Lots.shp", "une autre couche"}};
+
+void write(const QString& folder, const Files& files)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile f(QDir(folder).filePath(it.key()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+    }
+}
+
+// The files of the folder; the names found in its sub-folders (the staging folders) in *nested.
+Files read(const QString& folder, QStringList* nested = nullptr)
+{
+    Files files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::ReadOnly);
+        files.insert(name, f.readAll());
+    }
+    if (nested)
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+            for (const QString& name : QDir(dir.filePath(sub)).entryList(QDir::Files | QDir::Hidden))
+                *nested << sub.section('-', 1, 1) + '/' + name;
+    return files;
+}
+
+} // namespace
+
+TEST(FileSetSwap, AKillAtAnyStepLeavesOneWholeSet)
+{
+    int finishedAfter = 0, keptOld = 0, keptNew = 0;
+    for (int step = 1; step < 60 && finishedAfter == 0; ++step) {
+        SCOPED_TRACE(step);
+        QTemporaryDir dir;
+        write(dir.path(), OldSet);
+        QProcess child;
+        child.start(QStringLiteral(KALDO_TEST_COMMANDE), {"--echange", dir.path(), QString::number(step)});
+        ASSERT_TRUE(child.waitForFinished(30000));
+        const QByteArray said = child.readAllStandardOutput();
+        if (child.exitStatus() == QProcess::NormalExit) {
+            ASSERT_TRUE(said.contains("etapes ")) << said.toStdString();
+            finishedAfter = said.mid(said.indexOf("etapes ") + 7).split('\n').value(0).trimmed().toInt();
+            EXPECT_EQ(read(dir.path()), NewSet);
+            EXPECT_TRUE(FileSetSwap::recover(dir.path()).isEmpty());
+            break;
+        }
+        // Killed: every file still has its own name, in the folder or in a staging folder named
+        // after what it holds (the writing, the new or the old set).
+        QStringList nested;
+        read(dir.path(), &nested);
+        for (const QString& name : nested) {
+            EXPECT_TRUE(name.contains("/Peuplements.") || name.endsWith("/.liste")) << name.toStdString();
+            EXPECT_TRUE(name.startsWith("ecriture/") || name.startsWith("nouveau/") || name.startsWith("ancien/"))
+                << name.toStdString();
+        }
+        const QStringList said2 = FileSetSwap::recover(dir.path());
+        EXPECT_EQ(said2.size(), 1) << said2.join('\n').toStdString();
+        const Files after = read(dir.path(), &nested);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        if (after == OldSet) ++keptOld;
+        else if (after == NewSet) ++keptNew;
+        else ADD_FAILURE() << "neither set whole: " << QStringList(after.keys()).join(' ').toStdString();
+    }
+    // Writing (4 files), the commit, the old folder, 5 files set aside, 4 put in place, 2 removals.
+    EXPECT_EQ(finishedAfter, 17);
+    EXPECT_EQ(keptOld, 5) << "killed while writing or before the commit";
+    EXPECT_EQ(keptNew, 12) << "killed after the commit";
+}
+
+TEST(FileSetSwap, RecoveryNamesWhatItPutRight)
+{
+    QTemporaryDir dir;
+    write(dir.path(), OldSet);
+    // A new set committed, two old files set aside, nothing in place yet.
+    const QString fresh = dir.filePath(".kaldo-nouveau-Peuplements-Ab12Cd");
+    const QString aside = dir.filePath(".kaldo-ancien-Peuplements-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(fresh) && QDir().mkpath(aside));
+    Files staged = NewSet;
+    staged.remove("Lots.shp");
+    staged.insert(".liste", "+Peuplements.shp\n+Peuplements.shx\n+Peuplements.dbf\n+Peuplements.prj\n-Peuplements.sbn\n");
+    write(fresh, staged);
+    ASSERT_TRUE(QFile::rename(dir.filePath("Peuplements.shp"), aside + "/Peuplements.shp"));
+    ASSERT_TRUE(QFile::rename(dir.filePath("Peuplements.shx"), aside + "/Peuplements.shx"));
+    // A writing folder of another layer, never committed.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(".kaldo-ecriture-Lots-Zz99Yy")));
+    write(dir.filePath(".kaldo-ecriture-Lots-Zz99Yy"), {{"Lots.shp", "à moitié"}});
+
+    const QStringList lines = FileSetSwap::recover(dir.path());
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Le remplacement interrompu des fichiers « Peuplements » dans %1 a été terminé.")
+                            .arg(QDir::toNativeSeparators(dir.path())));
+    EXPECT_TRUE(lines[1].startsWith("1 dossier(s) temporaire(s)")) << lines[1].toStdString();
+    EXPECT_EQ(read(dir.path()), NewSet);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(FileSetSwap, AWriterThatFailsChangesNothing)
+{
+    QTemporaryDir dir;
+    write(dir.path(), OldSet);
+    QString error;
+    EXPECT_FALSE(FileSetSwap::replace(dir.path(), "Peuplements", {"Peuplements.shp", "Peuplements.sbn"},
+                                      [](const QString& folder, QString* why) {
+                                          QFile f(QDir(folder).filePath("Peuplements.shp"));
+                                          f.open(QIODevice::WriteOnly);
+                                          *why = QStringLiteral("disque plein");
+                                          return false;
+                                      },
+                                      &error));
+    EXPECT_EQ(error, "disque plein");
+    EXPECT_EQ(read(dir.path()), OldSet);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
