@@ -29,6 +29,14 @@ constexpr int ListedNames = 10;
 
 } // namespace
 
+QString keyFieldOf(const QStringList& fields)
+{
+    for (const Role& role : Roles)
+        for (const QString& field : fields)
+            if (field.compare(QLatin1String(role.keyField), Qt::CaseInsensitive) == 0) return field;
+    return {};
+}
+
 Result scan(const QList<LayerInfo>& layers)
 {
     Result result;

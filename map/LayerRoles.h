@@ -26,6 +26,9 @@ struct Result {
 // (the later in that order) plays the role.
 Result scan(const QList<LayerInfo>& layers);
 
+// The role key field among a layer's fields (as the layer spells it), empty when it has none.
+QString keyFieldOf(const QStringList& fields);
+
 // Stores the role names and Raster_actif in the program-wide state.
 void apply(const Result& result);
 

@@ -4,7 +4,10 @@
 #include <qgsfeaturerequest.h>
 #include <qgsvectorlayer.h>
 
+#include <qgsexpression.h>
+
 #include "map/LayerReplace.h"
+#include "map/LayerRoles.h"
 #include "map/MapEditing.h"
 
 namespace SelectionInfo {
@@ -56,6 +59,52 @@ QList<QPair<QString, QString>> rows(QgsVectorLayer* layer, qint64 id)
                             isUid(fields.at(i).name()) || value.isNull() ? QString() : value.toString());
     }
     return result;
+}
+
+Shown capture(QgsVectorLayer* layer, qint64 id)
+{
+    Shown shown;
+    shown.id = id;
+    QgsFeature feature;
+    if (!layer || !layer->getFeatures(QgsFeatureRequest(id)).nextFeature(feature)) return shown;
+    shown.layer = layer->name();
+    shown.rewrites = LayerReplace::rewrites(layer);
+    shown.values = feature.attributes().toList();
+    shown.keyField = LayerRoles::keyFieldOf(layer->fields().names());
+    if (!shown.keyField.isEmpty()) {
+        const QVariant key = feature.attribute(shown.keyField);
+        if (!key.isNull() && !key.toString().trimmed().isEmpty()) shown.key = key;
+    }
+    return shown;
+}
+
+std::optional<qint64> locate(QgsVectorLayer* layer, const Shown& shown, QString* error)
+{
+    const auto refuse = [&](const QString& why) -> std::optional<qint64> {
+        if (error) *error = why + QStringLiteral(" ; rien n'a été enregistré : cliquez à nouveau la forme avec l'outil d'information.");
+        return std::nullopt;
+    };
+    if (!layer) return refuse(QStringLiteral("Le thème %1 n'est plus sur la carte").arg(shown.layer));
+    QgsFeature feature;
+    if (LayerReplace::rewrites(layer) == shown.rewrites && layer->getFeatures(QgsFeatureRequest(shown.id)).nextFeature(feature)
+        && feature.attributes().toList() == shown.values)
+        return shown.id;
+    // The layer was rewritten since: the shape is found again by its record's key.
+    if (shown.key.isNull())
+        return refuse(QStringLiteral("Le thème %1 a été modifié depuis l'affichage de la forme, qui n'a pas de clé "
+                                     "pour la retrouver").arg(shown.layer));
+    QgsFeatureRequest request;
+    request.setFilterExpression(QgsExpression::createFieldEqualityExpression(shown.keyField, shown.key));
+    request.setNoAttributes().setFlags(QgsFeatureRequest::NoGeometry);
+    QVector<qint64> ids;
+    QgsFeatureIterator it = layer->getFeatures(request);
+    while (it.nextFeature(feature)) ids << feature.id();
+    if (ids.size() != 1)
+        return refuse(QStringLiteral("La forme de %1 « %2 » %3 dans le thème %4 depuis sa modification")
+                          .arg(shown.keyField, shown.key.toString(),
+                               ids.isEmpty() ? QStringLiteral("n'existe plus") : QStringLiteral("y figure plusieurs fois"),
+                               shown.layer));
+    return ids.first();
 }
 
 bool save(QgsVectorLayer* layer, qint64 id, const QStringList& texts, QString* error)

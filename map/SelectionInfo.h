@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <optional>
 
@@ -28,6 +29,22 @@ std::optional<QPair<QString, qint64>> firstShown(const QList<Found>& found, cons
 
 // One row per field: its name and the shape's value as text ("UID" left blank).
 QList<QPair<QString, QString>> rows(QgsVectorLayer* layer, qint64 id);
+
+// What the window holds of the shape it shows. A shapefile's shape numbers are row numbers: once
+// the layer is rewritten (a shape deleted) the number may name another shape.
+struct Shown {
+    QString layer;
+    qint64 id = -1;
+    int rewrites = 0;     // LayerReplace::rewrites when shown
+    QVariantList values;  // the shape's values when shown
+    QString keyField;     // the layer's role key field, empty when it has none
+    QVariant key;         // the shape's key, null when empty
+};
+Shown capture(QgsVectorLayer* layer, qint64 id);
+// The shape's number now: the same while the layer was not rewritten and the number still holds
+// the shape shown; after a rewrite the shape of the same record key. nullopt with a French reason
+// when the shape cannot be told for sure (no key, none or several with it).
+std::optional<qint64> locate(QgsVectorLayer* layer, const Shown& shown, QString* error);
 
 // Writes the texts (one per field, in field order) into the shape, every field except the first
 // and "UID". Every value is checked against its field first: one the field cannot take refuses

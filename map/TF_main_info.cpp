@@ -38,6 +38,8 @@ using Mode = MapToolDispatcher::Mode;
 namespace {
 
 const QString ClickLayer = QStringLiteral("Temp_point");
+// The shape the information window shows, as it was when shown.
+SelectionInfo::Shown infoShown;
 
 // The annotation panel over the map: text, colour, size, rotation, "Évaluer", "Positionnez".
 class AnnotationPanel : public QFrame {
@@ -50,6 +52,9 @@ public:
         auto* grid = new QGridLayout(this);
         Edit2 = new QLineEdit(QStringLiteral("Entrez votre annotation ..."), this);
         Edit2->setObjectName(QStringLiteral("Edit2"));
+        // Wide enough for its text, shown from its start.
+        Edit2->setMinimumWidth(Edit2->fontMetrics().horizontalAdvance(Edit2->text()) + 24);
+        Edit2->setCursorPosition(0);
         grid->addWidget(Edit2, 0, 0, 1, 2);
         ColorListBox1 = new QComboBox(this);
         ColorListBox1->setObjectName(QStringLiteral("ColorListBox1"));
@@ -307,6 +312,7 @@ void TF_main::Affiche_info(const QString& Nom_couche, qint64 Cle)
     if (Form_sel) {
         Form_sel->showRows(SelectionInfo::rows(layer, Cle));
         Form_sel->setShown(layer->name(), Cle);
+        infoShown = SelectionInfo::capture(layer, Cle);
     }
     layer->select(Cle);
     state.Tab_uid_selection.ids[0] = Cle;
@@ -323,10 +329,16 @@ void TF_main::Sauver_info(const QString& Nom_couche, qint64 Cle)
     if (!tools || !Form_sel) return;
     QgsVectorLayer* layer = tools->workspace.vectorLayer(Nom_couche);
     QString error;
-    if (!SelectionInfo::save(layer, Cle, Form_sel->values(), &error)) {
+    // The number held may name another shape since a rewrite of the layer: the save goes to the
+    // shape shown, found by its key, or is refused.
+    const bool same = infoShown.layer.compare(Nom_couche, Qt::CaseInsensitive) == 0 && infoShown.id == Cle;
+    const std::optional<qint64> id = same ? SelectionInfo::locate(layer, infoShown, &error) : std::optional<qint64>(Cle);
+    if (!id || !SelectionInfo::save(layer, *id, Form_sel->values(), &error)) {
         Messages::show(error);
         return;
     }
-    Form_sel->showRows(SelectionInfo::rows(layer, Cle));
+    Form_sel->setShown(layer->name(), *id);
+    infoShown = SelectionInfo::capture(layer, *id);
+    Form_sel->showRows(SelectionInfo::rows(layer, *id));
     tools->workspace.refresh();
 }

@@ -10,6 +10,7 @@
 
 #include "MapFixtures.h"
 #include "map/Annotations.h"
+#include "map/LayerReplace.h"
 #include "map/SelectionInfo.h"
 
 TEST(SelectionInfo, ShapesNearTheClickByLayer)
@@ -78,6 +79,50 @@ TEST(SelectionInfo, SaveChecksEveryValueFirst)
     }
     QgsVectorLayer fresh(path, "fresh", "ogr");
     EXPECT_EQ(fresh.getFeature(0).attribute("UID").toString(), "77");
+}
+
+// A shape shown before its layer was rewritten is found again by its record key, or the save is
+// refused when the key cannot tell it for sure.
+TEST(SelectionInfo, AShapeShownIsFoundAgainByItsKeyAfterARewrite)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QStringList fields;
+        QList<MapFixtures::Polygon> shapes;
+        bool found;
+        const char* refusal;
+    } cases[] = {
+        {"keyed", {"ID_PEUP", "NOM"}, {{QRectF(0, 0, 5, 5), {"A", "a"}}, {QRectF(10, 0, 5, 5), {"B", "b"}}, {QRectF(20, 0, 5, 5), {"C", "c"}}},
+         true, nullptr},
+        {"no key field", {"NOM"}, {{QRectF(0, 0, 5, 5), {"a"}}, {QRectF(10, 0, 5, 5), {"b"}}, {QRectF(20, 0, 5, 5), {"c"}}},
+         false, "Le thème sans.shp a été modifié depuis l'affichage de la forme, qui n'a pas de clé pour la retrouver ; rien "
+                "n'a été enregistré : cliquez à nouveau la forme avec l'outil d'information."},
+        {"the key twice", {"ID_PEUP", "NOM"}, {{QRectF(0, 0, 5, 5), {"A", "a"}}, {QRectF(10, 0, 5, 5), {"B", "b"}}, {QRectF(20, 0, 5, 5), {"B", "c"}}},
+         false, "La forme de ID_PEUP « B » y figure plusieurs fois dans le thème double.shp depuis sa modification ; rien "
+                "n'a été enregistré : cliquez à nouveau la forme avec l'outil d'information."},
+    };
+    const char* files[] = {"cle.shp", "sans.shp", "double.shp"};
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = files[i++];
+        QgsVectorLayer layer(MapFixtures::shapefile(dir.path(), file, c.fields, c.shapes), file, "ogr");
+        const SelectionInfo::Shown shown = SelectionInfo::capture(&layer, 1);
+        QString error;
+        EXPECT_EQ(SelectionInfo::locate(&layer, shown, &error), std::optional<qint64>(1)) << "unchanged layer";
+        LayerEdit edit;
+        edit.deleted << 0;
+        ASSERT_TRUE(LayerReplace::apply(&layer, edit, &error)) << error.toStdString();
+        const std::optional<qint64> now = SelectionInfo::locate(&layer, shown, &error);
+        if (c.found) {
+            ASSERT_TRUE(now);
+            EXPECT_EQ(layer.getFeature(*now).attribute("NOM").toString(), "b");
+        } else {
+            EXPECT_FALSE(now);
+            EXPECT_EQ(error, QString::fromUtf8(c.refusal));
+        }
+    }
 }
 
 TEST(Annotations, LookReadFromEachAnnotationsFields)
