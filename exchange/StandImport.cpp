@@ -97,6 +97,13 @@ Workbook readWorkbook(const FieldWorkbook::Workbook& workbook, const QString& id
     FieldImportSupport::guard(QStringLiteral("inf_peup"), [&] {
         w.stands = workbook.read(QStringLiteral("inf_peup"), StandRange);
         FieldImportSupport::requireColumn(w.stands, QStringLiteral("NO_PEUP"));
+        // The import replaces the lot's stands: a sheet without any would delete them all.
+        bool any = false;
+        for (int row = 0; row < w.stands.rows.size() && !any; ++row)
+            any = !w.stands.text(row, QStringLiteral("NO_PEUP")).isEmpty();
+        if (!any)
+            throw DatasetError(QStringLiteral("la feuille inf_peup ne contient aucun peuplement (colonne NO_PEUP) : "
+                                              "les peuplements du lot n'ont pas été remplacés."));
     });
     w.texts = readChild(workbook, QStringLiteral("mem_peup"), QStringLiteral("A1:D200"), QStringLiteral("NO_PEUP"), true);
     w.works = readChild(workbook, QStringLiteral("banque_t"), QStringLiteral("A1:F200"), QStringLiteral("NO_PEU"), false);
@@ -285,7 +292,8 @@ Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& cont
         return outcome;
     }
 
-    const QVector<Dataset*> all = {data.Inf_peup, data.wwInf_inv, data.mem_peup, data.Banque_t};
+    // Children first: a stand cancelled while its rows are pending must not leave them to be posted.
+    const QVector<Dataset*> all = {data.wwInf_inv, data.mem_peup, data.Banque_t, data.Inf_peup};
     FieldImportSupport::ControlsOff controls(all);
     // A stand being typed in is dropped, never posted half: the lot is replaced.
     for (Dataset* ds : all)
@@ -324,6 +332,7 @@ Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& cont
         return outcome;
     }
     FieldPointRows::writeEach(context.writePoints, {&w.plots, &w.clusters});
+    FieldImportSupport::tellLeftOut(workbook);
     return outcome;
 }
 

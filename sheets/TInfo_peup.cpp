@@ -285,6 +285,9 @@ void TInfo_peup::DataSource4DataChange()
 {
     if (!records_) return;
     Dataset* stand = data_->Inf_peup;
+    // While a command works on the stands with the controls off (an import), the sheet neither
+    // follows nor adds rows: it catches up when they come back on.
+    if (stand && stand->controlsDisabled()) return;
     if (stand && !stand->isEditing()) fillSpecies();
     guarded([this] { records_->standChanged(); });
 }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <algorithm>
 #include <unistd.h>
@@ -22,6 +23,38 @@ QString sourceDir()
 {
     const QByteArray env = qgetenv("KALDO_SOURCE_DIR");
     return env.isEmpty() ? QStringLiteral(KALDO_SOURCE_DIR) : QString::fromLocal8Bit(env);
+}
+
+QMap<QString, QString> databaseDump(const QSqlDatabase& db)
+{
+    QMap<QString, QString> dump;
+    QStringList tables;
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        QSqlQuery names(db);
+        names.exec("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                   "AND table_type = 'BASE TABLE'");
+        while (names.next()) tables << names.value(0).toString();
+    } else {
+        tables = db.tables(QSql::Tables);
+    }
+    for (const QString& table : tables) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table))) {
+            dump.insert(table, q.lastError().text());
+            continue;
+        }
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        dump.insert(table.toLower(), rows.join(QLatin1Char('\n')));
+    }
+    return dump;
 }
 
 static QString uniqueName(const char* prefix)

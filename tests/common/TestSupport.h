@@ -1,5 +1,6 @@
 #pragma once
 // What the tests share: temporary folders, fresh databases on both engines, the message recorder.
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -103,6 +104,11 @@ private:
     QTemporaryDir dir_;
     QStringList names_;
 };
+
+// Every row of every table of the database (a PostgreSQL connection: of its schema), as one text
+// per table: the rows written out and sorted, so that a dump taken before a refused command
+// equals the one taken after it, whatever order the engine returns rows in.
+QMap<QString, QString> databaseDump(const QSqlDatabase& db);
 
 // Writes text to a file (folders created), answers the path.
 QString writeFile(const QString& path, const QByteArray& content);

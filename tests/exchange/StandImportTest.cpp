@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../shell/EngineFixture.h"
+#include "TestSupport.h"
 #include "../shell/rules/RulesFixture.h"
 #include "WorkbookWriter.h"
 #include "exchange/FieldWorkbook.h"
@@ -203,6 +204,9 @@ TEST_P(StandImportTest, AFailureLeavesTheLotAsItWas)
         const char* message;
     };
     const Case cases[] = {
+        {"a word in a number column of the inventory's row 3",
+         [](QList<SheetRows>& s) { s[3].rows[1][1] = "quatre"; },
+         "[IMPORT_KIZEO|INF_INV] Une erreur est survenue: colonne NB_PE, ligne 3, valeur « quatre »"},
         {"a letter in the third stand's inventory",
          [](QList<SheetRows>& s) { s[3].rows << QVariantList{"004", 2, "abc", null(), null(), null(), null()}; },
          "[IMPORT_KIZEO|INF_INV] Une erreur est survenue: "},
@@ -210,11 +214,20 @@ TEST_P(StandImportTest, AFailureLeavesTheLotAsItWas)
          "[IMPORT_KIZEO|MEM_PEUP] Une erreur est survenue: La feuille mem_peup est absente du classeur."},
         {"a stand number column missing", [](QList<SheetRows>& s) { s[0].header[0] = "NUMERO"; },
          "[IMPORT_KIZEO|INF_PEUP] Une erreur est survenue: La colonne NO_PEUP est absente de la feuille inf_peup."},
+        {"a formula without its stored result (a workbook written by a script)",
+         [](QList<SheetRows>& s) { s[0].rows[0][3] = "=2*49.5"; },
+         "[IMPORT_KIZEO|INF_PEUP] Une erreur est survenue: feuille inf_peup, cellule D2 : formule sans valeur enregistrée : "
+         "ouvrez et enregistrez le classeur"},
+        {"an inf_peup sheet without stand rows", [](QList<SheetRows>& s) { s[0].rows.clear(); },
+         "[IMPORT_KIZEO|INF_PEUP] Une erreur est survenue: la feuille inf_peup ne contient aucun peuplement"},
+        {"stand rows without a number", [](QList<SheetRows>& s) { s[0].rows = {s[0].rows.last()}; },
+         "[IMPORT_KIZEO|INF_PEUP] Une erreur est survenue: la feuille inf_peup ne contient aucun peuplement"},
         {"a latitude out of range", [](QList<SheetRows>& s) { s[5].rows[0][3] = 146.8; },
          "[IMPORT_KIZEO|GR_XY] Une erreur est survenue: colonne latitude, ligne 2"},
     };
     const QString before = lotState();
     ASSERT_EQ(f->count("Inf_peup", "ID_PROP = :l", {{"l", kLot}}), 12);
+    const QMap<QString, QString> dump = TestSupport::databaseDump(db());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QList<SheetRows> sheets = standWorkbook();
@@ -228,6 +241,7 @@ TEST_P(StandImportTest, AFailureLeavesTheLotAsItWas)
         ASSERT_EQ(f->messages->shown.size(), 1) << f->messages->shown.join('\n').toStdString();
         EXPECT_TRUE(f->messages->shown[0].startsWith(QString::fromUtf8(c.message))) << f->messages->shown[0].toStdString();
         EXPECT_EQ(lotState(), before);
+        EXPECT_EQ(TestSupport::databaseDump(db()), dump) << "no row of any table changed";
         EXPECT_TRUE(f->value("SELECT NOM_P FROM Inf_peup WHERE ID_PEUP = 'OLD0000001'").isNull());
         EXPECT_EQ(f->ds("Inf_peup").recordCount(), 12);
         EXPECT_TRUE(layers.isEmpty()) << "no point written";

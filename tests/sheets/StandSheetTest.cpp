@@ -8,9 +8,13 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "StandInServers.h"
 #include "TestSupport.h"
+#include "exchange/FieldWorkbook.h"
+#include "exchange/StandImport.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "sheets/StandInventory.h"
@@ -196,3 +200,45 @@ TEST_F(StandSheetTest, WorksGridPriorityAndProgrammeComeFromTheirDictionaries)
 }
 
 } // namespace
+
+// "K" on the sheet with a workbook the import refuses (a word in a number column of its third
+// inventory row): the whole database is as it was, no row left for the stands that were rolled
+// back.
+TEST_F(StandSheetTest, ARefusedImportLeavesTheDatabaseAsItWas)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("peuplements.xlsx");
+    QString output;
+    ASSERT_TRUE(StandIn::run("/usr/bin/python3",
+                             {"-c",
+                              "import sys, openpyxl\nwb = openpyxl.Workbook()\nwb.remove(wb.active)\n"
+                              "ws = wb.create_sheet('inf_peup'); ws.append(['NO_PEUP', 'NOM_P']); ws.append(['1', 'A']); "
+                              "ws.append(['2', 'B'])\n"
+                              "ws = wb.create_sheet('mem_peup'); ws.append(['NO_PEUP', 'MEMO_PEUP']); ws.append(['1', 'x']); "
+                              "ws.append(['2', 'y'])\n"
+                              "ws = wb.create_sheet('banque_t'); ws.append(['NO_PEU', 'CODE_INT'])\n"
+                              "ws = wb.create_sheet('inf_inv'); ws.append(['NO_PEU', 'NB_PE']); ws.append(['1', 4]); "
+                              "ws.append(['2', 'quatre'])\n"
+                              "for name in ('pe_xy', 'gr_xy'):\n"
+                              "    ws = wb.create_sheet(name); ws.append(['NUM_PEU', 'longitude', 'latitude'])\n"
+                              "wb.save(sys.argv[1])",
+                              path},
+                             &output))
+        << output.toStdString();
+    const QMap<QString, QString> before = TestSupport::databaseDump(db());
+    ASSERT_TRUE(catalogue_.Inf_peup->edit());
+    TInfo_peup::importStands = [&](TInfo_peup& sheet) {
+        QString error;
+        const auto book = FieldWorkbook::Workbook::open(path, &error);
+        ASSERT_TRUE(book) << error.toStdString();
+        StandImport::Context context{catalogue_, "LOT0000001", {}};
+        EXPECT_FALSE(StandImport::Import_kizeo_peup(*book, context).ok);
+        if (StandRecords* records = sheet.records()) records->standChanged();
+    };
+    sheet_->KClick();
+    TInfo_peup::importStands = nullptr;
+    EXPECT_EQ(messages_->shown, QStringList{"[IMPORT_KIZEO|INF_INV] Une erreur est survenue: colonne NB_PE, ligne 3, "
+                                            "valeur « quatre » : un nombre est attendu."});
+    EXPECT_EQ(TestSupport::databaseDump(db()), before);
+    EXPECT_EQ(catalogue_.Inf_peup->field("ID_PEUP").asString(), "P000000001");
+}
