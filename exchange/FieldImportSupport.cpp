@@ -6,6 +6,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
+#include "platform/Messages.h"
 #include "shell/SchemaDefinition.h"
 
 namespace FieldImportSupport {
@@ -73,6 +74,11 @@ void checkValue(const SchemaDefinition::Column* c, const QVariant& value)
     default:
         break;
     }
+}
+
+void tellLeftOut(const FieldWorkbook::Workbook& workbook)
+{
+    if (!workbook.leftOutNotices().isEmpty()) Messages::show(workbook.leftOutNotices().join(QLatin1Char('\n')));
 }
 
 ControlsOff::ControlsOff(const QVector<Dataset*>& datasets)

@@ -11,6 +11,7 @@ class Dataset;
 
 namespace FieldWorkbook {
 struct Sheet;
+class Workbook;
 }
 namespace SchemaDefinition {
 struct Column;
@@ -40,6 +41,9 @@ void checkValue(const QString& table, const QString& column, const QVariant& val
 void checkValue(const SchemaDefinition::Column* column, const QVariant& value);
 // The main database's column (table, column); nullptr when its definition has none.
 const SchemaDefinition::Column* definedColumn(const QString& table, const QString& column);
+
+// Tells the rows of the workbook's sheets that went past their range (one message, when any).
+void tellLeftOut(const FieldWorkbook::Workbook& workbook);
 
 // Disables the datasets' controls while it lives (those already disabled stay so).
 class ControlsOff {

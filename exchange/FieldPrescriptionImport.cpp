@@ -152,6 +152,7 @@ struct FieldPrescriptionImport::Plan {
     bool quotes = false;
     bool plotsSheet = false, clustersSheet = false;
     QVector<FieldPoints::Point> plots, clusters;
+    QStringList leftOut; // the rows past the sheets' ranges, told at the end
 };
 
 const QVector<QPair<QString, QString>>& FieldPrescriptionImport::quoteItems()
@@ -289,6 +290,7 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
         label = QStringLiteral("GR_XY");
         plan.clusters = points(workbook->read(QStringLiteral("gr_xy"), QStringLiteral("A1:C100")), plan.noPresc,
                                QStringLiteral("NO_GR"), false);
+        plan.leftOut = workbook->leftOutNotices();
         if (!points_ && !(plan.plots.isEmpty() && plan.clusters.isEmpty()))
             throw DatasetError(QStringLiteral("la carte n'est pas ouverte, les points GPS ne peuvent pas y être ajoutés"));
     } catch (const DatasetError& e) {
@@ -491,5 +493,6 @@ bool FieldPrescriptionImport::importUnderCursor(const QString& path)
             return fail({label, e.text});
         }
     }
+    if (!plan.leftOut.isEmpty()) Messages::show(plan.leftOut.join(QLatin1Char('\n')));
     return true;
 }

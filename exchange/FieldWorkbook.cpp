@@ -11,6 +11,7 @@
 #include <ogr_api.h>
 #include <mutex>
 
+#include "exchange/WorkbookFormulas.h"
 #include "exchange/WorkbookLimits.h"
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
@@ -170,6 +171,14 @@ Sheet Workbook::read(const QString& sheetName, const QString& range) const
     const int fields = qMin(columns, OGR_FD_GetFieldCount(definition));
     for (int f = 0; f < fields; ++f)
         sheet.columns << QString::fromUtf8(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, f)));
+    // A formula written without its result would read as an empty cell.
+    const QStringList formulas = WorkbookFormulas::withoutValue(path_, sheetName, columns, dataRows + 1);
+    if (!formulas.isEmpty())
+        throw DatasetError(QStringLiteral("feuille %1, cellule %2 : formule sans valeur enregistrée : ouvrez et "
+                                          "enregistrez le classeur%3")
+                               .arg(sheetName, formulas.first(),
+                                    formulas.size() > 1 ? QStringLiteral(" (%1 cellules en tout)").arg(formulas.size())
+                                                        : QString()));
     OGR_L_ResetReading(layer);
     while (sheet.rows.size() < dataRows) {
         OGRFeatureH feature = OGR_L_GetNextFeature(layer);
@@ -179,6 +188,22 @@ Sheet Workbook::read(const QString& sheetName, const QString& range) const
         for (int f = 0; f < fields; ++f) row << cell(feature, f);
         OGR_F_Destroy(feature);
         sheet.rows << row;
+    }
+    // The rows below the range are not read, but told: a form may have more than the range holds.
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        bool filled = false;
+        for (int f = 0; f < OGR_F_GetFieldCount(feature) && !filled; ++f)
+            filled = OGR_F_IsFieldSetAndNotNull(feature, f) && OGR_F_GetFieldAsString(feature, f)[0] != '\0';
+        OGR_F_Destroy(feature);
+        if (filled) ++sheet.leftOut;
+    }
+    if (sheet.leftOut > 0) {
+        const QString notice = QStringLiteral("La feuille %1 a %2 ligne(s) au-delà de la ligne %3, où s'arrête sa lecture : "
+                                   "elles n'ont pas été importées.")
+                        .arg(sheetName)
+                        .arg(sheet.leftOut)
+                        .arg(dataRows + 1);
+        if (!leftOut_.contains(notice)) leftOut_ << notice;
     }
     // A sheet holding its header alone comes as one data row under the driver's own names
     // (Field1, Field2…): that row is the header, and the sheet has no data.

@@ -1,8 +1,9 @@
 #pragma once
 // The field-form workbook (temp_kizeo.xlsx): one record of a field form as sheets, one sheet per
 // kind of row. A sheet is read as a range, "A1:AE2": the first row names the columns, each further
-// row of the range is a data row, nothing beyond the range is read. Formula cells give the result
-// the workbook stored, never a computed one. Sheet and column names match without regard to case.
+// row of the range is a data row, nothing beyond the range is read (the rows left out are counted
+// and told). Formula cells give the result the workbook stored, never a computed one; a formula
+// stored without its result refuses the sheet. Sheet and column names match without regard to case.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -17,6 +18,7 @@ struct Sheet {
     QString name;               // as asked by the importer
     QStringList columns;        // the range's first row
     QVector<QVector<QVariant>> rows;
+    int leftOut = 0;            // rows holding something below the range, not read
 
     int column(const QString& name) const; // -1 when the sheet has no such column
     bool has(const QString& name) const { return column(name) >= 0; }
@@ -37,14 +39,17 @@ public:
     // Opens the workbook; nullptr with a French message when it is missing or not a workbook.
     static std::unique_ptr<Workbook> open(const QString& path, QString* error);
     // Reads a sheet range ("A1:AE2"); throws DatasetError with a French message when the sheet or
-    // the range is not there.
+    // the range is not there, or a cell of the range holds a formula without its stored result.
     Sheet read(const QString& sheet, const QString& range) const;
     QStringList sheetNames() const;
+    // One French line per sheet read whose rows went past its range: how many were left out.
+    const QStringList& leftOutNotices() const { return leftOut_; }
 
 private:
     Workbook() = default;
     void* dataset_ = nullptr;
     QString path_;
+    mutable QStringList leftOut_;
 };
 
 // The columns and rows a range covers: "A1:AE2" gives 31 columns and 1 data row. False when the

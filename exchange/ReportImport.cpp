@@ -292,6 +292,7 @@ bool importReport(const FieldWorkbook::Workbook& workbook, Context& context)
         Messages::show(QStringLiteral("Lignes de travaux déjà facturées, laissées telles quelles : %1.")
                            .arg(writer.invoiced().join(QStringLiteral(", "))));
     FieldPointRows::writeEach(context.writePoints, {&w.plots, &w.clusters});
+    FieldImportSupport::tellLeftOut(workbook);
     return true;
 }
 

@@ -17,7 +17,8 @@
 namespace {
 
 // A workbook as the field-forms service exports it: an all-text memo sheet, a prescription row
-// with numbers, a date and a formula without a stored result, 120 species rows.
+// with numbers and a date, 120 species rows; and a sheet whose formulas, written by a script,
+// have no stored result.
 bool writeWorkbook(const QString& path, QString* output)
 {
     const QString script = QStringLiteral(R"(
@@ -29,12 +30,17 @@ ws.append(['NO_PRESC', 'DESCRIP'])
 ws.append(['0101230000001', 'Éclaircie à faire'])
 ws = wb.create_sheet('INF_PRES')
 ws.append(['SUPERFICIE', 'NB_PLANTS', 'DATE_PRESC', 'CALCUL', 'REMARQUE', 'VIDE', 'ABSENT_DE_LA_PLAGE'])
-ws.append([2.5, 1200, datetime.date(2023, 7, 16), '=A2*2', 'NaN', None, 'loin'])
+ws.append([2.5, 1200, datetime.date(2023, 7, 16), None, 'NaN', None, 'loin'])
 ws.append([9.9, 1, None, None, 'nan', None, None])
 ws = wb.create_sheet('presc_inv')
 ws.append(['ESSENCE', 'ST'])
 for i in range(120):
     ws.append(['E%d' % i, i])
+ws = wb.create_sheet('inf_peup')
+ws.append(['NO_PEUP', 'SUPERF', 'NOM_P', 'PLUS_LOIN'])
+ws.append(['1', 2.5, 'ERS', None])
+ws.append(['2', '=B2*2', '="E"&"PN"', None])
+ws.append(['3', 1, 'SAB', '=B4+1'])
 wb.save(sys.argv[1])
 )");
     return StandIn::run("/usr/bin/python3", {"-c", script, path}, output);
@@ -75,12 +81,46 @@ TEST_F(FieldWorkbookTest, ASheetRangeReadsAsATable)
     EXPECT_EQ(pres.text(0, "SUPERFICIE"), "2.5");
     EXPECT_EQ(pres.text(0, "NB_PLANTS"), "1200");
     EXPECT_EQ(pres.value(0, "DATE_PRESC").toDate(), QDate(2023, 7, 16));
-    EXPECT_EQ(pres.text(0, "CALCUL"), ""); // a formula is never computed; none stored reads empty
+    EXPECT_EQ(pres.leftOut, 1);
 
+    // The rows past the range are not read, and told once per sheet.
     const auto species = workbook->read("presc_inv", "A1:I100");
     EXPECT_EQ(species.rows.size(), 99);
     EXPECT_EQ(species.text(98, "ESSENCE"), "E98");
+    EXPECT_EQ(species.leftOut, 21);
     EXPECT_EQ(FieldWorkbook::Sheet::workbookRow(98), 100);
+    workbook->read("presc_inv", "A1:I100");
+    EXPECT_EQ(workbook->leftOutNotices(),
+              (QStringList{"La feuille inf_pres a 1 ligne(s) au-delà de la ligne 2, où s'arrête sa lecture : elles "
+                           "n'ont pas été importées.",
+                           "La feuille presc_inv a 21 ligne(s) au-delà de la ligne 100, où s'arrête sa lecture : elles "
+                           "n'ont pas été importées."}));
+}
+
+// A formula stored without its result would read as an empty cell: the sheet is refused, naming
+// the first such cell of the range; one outside the range does not count.
+TEST_F(FieldWorkbookTest, AFormulaWithoutItsResultRefusesTheSheet)
+{
+    const struct {
+        const char* range;
+        const char* refusal;
+    } cases[] = {
+        {"A1:D3", "feuille inf_peup, cellule B3 : formule sans valeur enregistrée : ouvrez et enregistrez le classeur "
+                  "(2 cellules en tout)"},
+        {"A1:D4", "feuille inf_peup, cellule B3 : formule sans valeur enregistrée : ouvrez et enregistrez le classeur "
+                  "(3 cellules en tout)"},
+        {"A1:A4", nullptr},
+        {"A1:D2", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        try {
+            const auto sheet = workbook->read("inf_peup", c.range);
+            EXPECT_EQ(c.refusal, nullptr) << "read " << sheet.rows.size() << " rows";
+        } catch (const DatasetError& e) {
+            EXPECT_EQ(e.text, QString::fromUtf8(c.refusal ? c.refusal : "(no refusal)"));
+        }
+    }
 }
 
 TEST_F(FieldWorkbookTest, TheValueRuleAndTheMessagesOfAFailedSheet)
