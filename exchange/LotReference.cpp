@@ -44,9 +44,11 @@ QVector<Lot> agencyLots(const QSqlDatabase& main, const QString& agencyCode)
                     QStringLiteral("SELECT L.ID_PROP, L.UNITE_C, L.RANG, L.LOT, P.NO_PROD FROM Inf_prop L "
                                    "INNER JOIN Municipa M ON M.CODE_MUNIC = L.MUNICIP "
                                    "INNER JOIN Inf_prod P ON P.NO_ACT = L.NO_ACT "
-                                   "WHERE M.AGENCE = :agence AND COALESCE(L.SIGGA, '') <> :jamais "
+                                   // A municipality names its agency by the code's two characters,
+                                   // followed or not by its name ("01 Vallée-Verte").
+                                   "WHERE substr(M.AGENCE, 1, 2) = :agence AND COALESCE(L.SIGGA, '') <> :jamais "
                                    "ORDER BY L.UNITE_C, L.RANG, L.LOT"),
-                    {{QStringLiteral("agence"), agencyCode}, {QStringLiteral("jamais"), NeverPresent}});
+                    {{QStringLiteral("agence"), agencyCode.trimmed().left(2)}, {QStringLiteral("jamais"), NeverPresent}});
     QVector<Lot> lots;
     while (query.next())
         lots.push_back({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
@@ -161,6 +163,17 @@ Preparation prepare(const QSqlDatabase& main, const QSqlDatabase& validation, co
         }
     });
     return outcome;
+}
+
+QString preparationMessage(const Preparation& outcome)
+{
+    QString text = QStringLiteral("Préparation terminée !!!\n%1 lot(s) de l'agence associé(s) à la référence provinciale, "
+                                  "%2 sans correspondance.")
+                       .arg(outcome.matched)
+                       .arg(outcome.unmatched);
+    if (outcome.matched + outcome.unmatched == 0)
+        text += QStringLiteral("\nAucun lot de l'agence n'a été trouvé : vérifiez l'agence de ses municipalités.");
+    return text;
 }
 
 QString unmatchedLotsStatement()

@@ -44,6 +44,8 @@ struct Preparation {
 // "X") with the validation database's lots, flags them "O" or "N" and copies the provincial data
 // of the matched ones into the lot and its owner, in one transaction of the main database.
 Preparation prepare(const QSqlDatabase& main, const QSqlDatabase& validation, const QString& agencyCode);
+// "Préparation terminée !!!" with how many lots were matched and how many were not.
+QString preparationMessage(const Preparation& outcome);
 
 // The lots to associate by hand: the unmatched lots of every agency.
 QString unmatchedLotsStatement();

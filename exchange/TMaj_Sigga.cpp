@@ -210,13 +210,14 @@ void TMaj_Sigga::Button1Click()
     const QString code = agency->field(QStringLiteral("CODE")).asString();
     if (Messages::ask(QStringLiteral("Désirez-vous préparer ") + folder) != Messages::Answer::Yes) return;
     bool done = false;
+    LotReference::Preparation outcome;
     busy(this, [&] {
         if (!DataModule1->openSigga(folder)) throw DatasetError(DataModule1->lastError());
-        LotReference::prepare(DataModule1->ADOConnection_kaldo(), DataModule1->ADOConnection_SIGGA(), code);
+        outcome = LotReference::prepare(DataModule1->ADOConnection_kaldo(), DataModule1->ADOConnection_SIGGA(), code);
         reopenList();
         done = true;
     });
-    if (done) Messages::show(QStringLiteral("Préparation terminée !!!"));
+    if (done) Messages::show(LotReference::preparationMessage(outcome));
 }
 
 void TMaj_Sigga::wwDBGrid1RowChanged()

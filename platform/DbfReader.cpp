@@ -37,6 +37,18 @@ QVariant logicalValue(const QString& text)
 
 } // namespace
 
+QString dbfSizeMismatch(const QString& path, qint64 fileSize, int headerLength, int recordLength, quint32 records)
+{
+    const qint64 expected = qint64(headerLength) + qint64(recordLength) * records;
+    if (fileSize == expected || fileSize == expected + 1) return {};
+    const qint64 held = recordLength > 0 ? qMax<qint64>(0, fileSize - headerLength) / recordLength : 0;
+    return QStringLiteral("Le fichier %1 est incomplet ou abîmé : son en-tête annonce %2 enregistrement(s), sa taille "
+                          "en contient %3. Il n'a pas été lu ; demandez-en une copie complète.")
+        .arg(path)
+        .arg(records)
+        .arg(held);
+}
+
 DbfField::Kind DbfField::kind() const
 {
     switch (type) {
@@ -111,6 +123,13 @@ bool DbfReader::readDescriptors(const QString& path)
     storedRecords_ = int(qMin<quint32>(quint32(quint8(head[4])) | quint32(quint8(head[5])) << 8 |
                                            quint32(quint8(head[6])) << 16 | quint32(quint8(head[7])) << 24,
                                        quint32(INT_MAX)));
+    const QString mismatch = dbfSizeMismatch(path, file.size(), headerLength, recordLength_,
+                                             quint32(quint8(head[4])) | quint32(quint8(head[5])) << 8 |
+                                                 quint32(quint8(head[6])) << 16 | quint32(quint8(head[7])) << 24);
+    if (!mismatch.isEmpty()) {
+        error_ = mismatch;
+        return false;
+    }
     const QByteArray descriptors = file.read(qMax(0, headerLength - 32));
     for (int at = 0; at + 32 <= descriptors.size() && descriptors[at] != '\r'; at += 32) {
         const QByteArray d = descriptors.mid(at, 32);

@@ -70,6 +70,10 @@ bool DbfTable::open(const QString& path)
     header_ = head + file.read(qMax(0, headerLength - 32));
     if (header_.size() != headerLength || headerLength < 33 || recordLength_ < 1)
         return fail(QStringLiteral("Le fichier %1 n'est pas une table dBASE.").arg(path_));
+    const QString mismatch = dbfSizeMismatch(path_, file.size(), headerLength, recordLength_,
+                                             quint32(quint8(head[4])) | quint32(quint8(head[5])) << 8 |
+                                                 quint32(quint8(head[6])) << 16 | quint32(quint8(head[7])) << 24);
+    if (!mismatch.isEmpty()) return fail(mismatch);
     int offset = 1;
     for (int at = 32; at + 32 <= header_.size() && header_[at] != '\r'; at += 32) {
         DbfField f;
@@ -182,6 +186,10 @@ QByteArray DbfTable::fileBytes(const QDate& updated) const
     out[3] = char(updated.day());
     const quint32 n = quint32(records_.size());
     for (int i = 0; i < 4; ++i) out[4 + i] = char((n >> (8 * i)) & 0xFF);
+    // The production-index flag (.mdx, FoxPro's structural .cdx): no index is written with the
+    // new records and the old one is set aside, so a reader must not go looking for it. The
+    // other flags (a memo file) stay.
+    out[28] = char(quint8(out[28]) & ~0x01);
     out.reserve(out.size() + records_.size() * recordLength_ + 1);
     for (const QByteArray& r : records_) out += r;
     out += char(0x1A);

@@ -1,7 +1,8 @@
 #pragma once
 // Refilling a dBASE table that the province laid out: its header bytes and field descriptors are
-// kept byte for byte (reserved bytes, language driver, a longer header), only the record count and
-// the last-update date change, and the records given here replace the old ones.
+// kept byte for byte (reserved bytes, language driver, a longer header), only the record count,
+// the last-update date and the production-index flag (no index is written) change, and the
+// records given here replace the old ones.
 //
 // A value is converted when it is set, so that the caller learns at once which field and value
 // cannot be written:

@@ -1,6 +1,8 @@
 // Lots matched with the provincial lot reference: the preparation on both engines, the manual
 // association and flags, and the refresh of the agencies' validation databases from dBASE files.
 #include <QDir>
+#include <QFile>
+#include <functional>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,12 +18,13 @@
 
 namespace {
 
-// The main database: owner 0001 (producer P-1) with municipality M1 in agency 01, M2 in agency 02.
+// The main database: owner 0001 (producer P-1) with municipality M1 in agency 01, M2 in agency 02,
+// each municipality naming its agency by the code followed by the agency's name.
 void fillMain(const QSqlDatabase& db)
 {
     QString error;
     ASSERT_TRUE(MainSchema::ensure(db, &error)) << error.toStdString();
-    execSql(db, "INSERT INTO Municipa (CODE_MUNIC, AGENCE) VALUES ('M1', '01'), ('M2', '02')");
+    execSql(db, "INSERT INTO Municipa (CODE_MUNIC, AGENCE) VALUES ('M1', '01 Vallée-Verte'), ('M2', '02 Mont-Haut')");
     execSql(db, "INSERT INTO Inf_prod (NO_ACT, NO_PROD) VALUES ('0001', 'P-1'), ('0002', 'P''2')");
     struct Lot {
         const char *id, *act, *munic, *unite, *rang, *lot, *flag;
@@ -83,6 +86,9 @@ TEST(LotReference, PreparationMatchesAndFlagsTheAgencysLots)
         const LotReference::Preparation outcome = LotReference::prepare(db, validation.db, "01");
         EXPECT_EQ(outcome.matched, 3);
         EXPECT_EQ(outcome.unmatched, 2);
+        EXPECT_EQ(LotReference::preparationMessage(outcome),
+                  "Préparation terminée !!!\n3 lot(s) de l'agence associé(s) à la référence provinciale, 2 sans "
+                  "correspondance.");
 
         const struct {
             const char *id, *flag, *matricule, *ville;
@@ -207,4 +213,56 @@ TEST(LotReference, RefreshReplacesTablesWithDeliveredFilesOncePerFolder)
         EXPECT_EQ(queryValue(valid, "SELECT Statut FROM Prod").toString(), "GARDÉ"); // no file: unchanged
     }
     QSqlDatabase::removeDatabase("lot_reference_refresh");
+}
+
+TEST(LotReference, RefreshRefusesADbaseFileWhoseSizeIsNotItsHeaders)
+{
+    TestSupport::SqliteDb sqlite;
+    const QSqlDatabase db = sqlite.db();
+    fillMain(db);
+    QTemporaryDir root;
+    const QString folder = root.filePath("AR01");
+    QDir().mkpath(folder + "/valid/dbf");
+    execSql(db, "INSERT INTO Agence (CODE, PROGRAMME, CHEMIN_MRN) VALUES ('01', 'AR', :f)", {{"f", folder}});
+    const QString lot = folder + "/valid/dbf/lot.dbf";
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&)> spoil;
+    } cases[] = {
+        {"cut in half", [](QByteArray& b) { b.truncate(b.size() / 2); }},
+        {"a header claiming a million records", [](QByteArray& b) { b[4] = char(0x40); b[5] = char(0x42); b[6] = char(0x0F); }},
+        {"a record more than the header says", [](QByteArray& b) { b.insert(b.size() - 1, b.mid(b.size() - 1 - 26, 26)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        QVector<QVariantList> rows;
+        for (int i = 0; i < 47; ++i) rows.append({QStringLiteral("C%1").arg(i), "01", "U", "OUI", "zz"});
+        ASSERT_TRUE(DbfWriter::write(lot, {{"CANTON", 'C', 10}, {"RANG", 'C', 4}, {"UNITE", 'C', 6}, {"PLAN_S", 'C', 4},
+                                           {"AUTRE", 'C', 1}},
+                                     rows, &error))
+            << error.toStdString();
+        QFile file(lot);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        c.spoil(bytes);
+        TestSupport::writeFile(lot, bytes);
+        {
+            QSqlDatabase valid = DbConnection::openSqlite("lot_reference_cut", folder + "/valid/Sigga_valid.mdb", true);
+            ASSERT_TRUE(ValidationDatabase::createTables(valid, &error));
+            execSql(valid, "DELETE FROM lot");
+            execSql(valid, "INSERT INTO lot (Canton) VALUES ('AVANT')");
+        }
+        const auto open = [&](const QString& f) { return ValidationDatabase::open("lot_reference_cut", f); };
+        try {
+            LotReference::refreshAll(db, open, {});
+            ADD_FAILURE() << "the refresh accepted the file";
+        } catch (const DatasetError& e) {
+            EXPECT_TRUE(e.text.contains("lot.dbf") && e.text.contains("incomplet ou abîmé")) << e.text.toStdString();
+        }
+        EXPECT_EQ(queryValue(QSqlDatabase::database("lot_reference_cut"), "SELECT COUNT(*) FROM lot").toInt(), 1);
+        EXPECT_EQ(queryValue(QSqlDatabase::database("lot_reference_cut"), "SELECT Canton FROM lot").toString(), "AVANT");
+    }
+    QSqlDatabase::removeDatabase("lot_reference_cut");
 }

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "platform/DbfCopy.h"
 #include "platform/DbfReader.h"
+#include "platform/DbfTable.h"
 
 using DbfFixture::Column;
 using DbfFixture::Record;
@@ -116,6 +117,41 @@ TEST(DbfReader, StoredValuesComeAsTheFileHoldsThem)
     EXPECT_FALSE(dbf.forEachStoredValue(0, collect));
     EXPECT_TRUE(dbf.error().contains("plus court")) << dbf.error();
     EXPECT_FALSE(dbf.forEachStoredValue(42, collect));
+}
+
+TEST(DbfReader, ATableWhoseSizeIsNotItsHeadersIsRefusedByEveryReader)
+{
+    QTemporaryDir dir;
+    const QString path = writeSample(dir.filePath("Sample.dbf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const int recordLength = quint8(whole[10]) | (quint8(whole[11]) << 8);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool accepted;
+    } cases[] = {
+        {"as written, with its end mark", whole, true},
+        {"without the end mark", whole.left(whole.size() - 1), true},
+        {"cut in half", whole.left(whole.size() / 2), false},
+        {"a record short", whole.left(whole.size() - 1 - recordLength), false},
+        {"a record more", whole.left(whole.size() - 1) + whole.mid(whole.size() - 1 - recordLength), false},
+        {"a header claiming a million records", QByteArray(whole).replace(4, 4, QByteArray("\x40\x42\x0f\x00", 4)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::writeFile(path, c.bytes);
+        DbfReader reader;
+        DbfTable table;
+        EXPECT_EQ(reader.open(path), c.accepted) << reader.error();
+        EXPECT_EQ(table.open(path), c.accepted) << table.error();
+        if (c.accepted) continue;
+        for (const QString& error : {reader.error(), table.error()})
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Le fichier %1 est incomplet ou abîmé : son en-tête annonce").arg(path)))
+                << error;
+    }
 }
 
 TEST(DbfReader, FindsTheFileWhateverItsCaseAndReportsUnreadableOnes)

@@ -230,6 +230,32 @@ TEST(DbfFileSet, SwapsEveryTableInAndRenamesStaleIndexes)
     EXPECT_FALSE(QFile::exists(f.path(DbfFileSet::lockName())));
 }
 
+TEST(DbfFileSet, ATableWhoseProductionIndexIsSetAsideNoLongerAnnouncesIt)
+{
+    if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
+    SetFolder f;
+    // Sur declares its structural index (sur.cdx beside it) and a memo file; Presc its .mdx.
+    for (const auto& [name, flags] : {std::pair<const char*, char>{"Sur.DBF", 0x03}, {"Presc.DBF", 0x01}}) {
+        QByteArray bytes = readFile(f.path(name));
+        bytes[28] = flags;
+        writeFile(f.path(name), bytes);
+    }
+    writeFile(f.path("Presc.mdx"), "index");
+    auto set = f.filled();
+    ASSERT_TRUE(set->commit(QDate::currentDate())) << set->error().toStdString();
+    EXPECT_EQ(readFile(f.path("Sur.DBF")).at(28), char(0x02)) << "the memo flag stays";
+    EXPECT_EQ(readFile(f.path("Presc.DBF")).at(28), char(0x00));
+    EXPECT_TRUE(QFile::exists(f.path("Presc.mdx.old")));
+    for (const char* name : {"Sur.DBF", "Presc.DBF"}) {
+        SCOPED_TRACE(name);
+        DbfReader gdal;
+        ASSERT_TRUE(gdal.open(f.path(name))) << gdal.error().toStdString();
+        EXPECT_EQ(gdal.readAll().value(0).value(0).toString(), "NOUVEAU");
+        QString error;
+        EXPECT_EQ(DbfReadBack::rows(f.path(name), &error), (QVector<QStringList>{{"NOPRESC"}, {"NOUVEAU"}})) << error.toStdString();
+    }
+}
+
 TEST(DbfFileSet, AFailureAtAnyStepLeavesEveryFileAsItWas)
 {
     struct Case {
