@@ -273,9 +273,11 @@ QString itemText(const QString& value)
 
 QString groupOf(const QString& item) { return item.section('\\', 0, 0).section(':', 0, 0); }
 
-QByteArray body(const QStringList& items)
+QByteArray body(const QStringList& items) { return body(QJsonArray::fromStringList(items)); }
+
+QByteArray body(const QJsonArray& items)
 {
-    return QJsonDocument(QJsonObject{{"items", QJsonArray::fromStringList(items)}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
 }
 
 bool buildItems(const ListDef& list, const Connections& db, const Options& options, QStringList* items,
@@ -324,8 +326,7 @@ namespace {
 
 QString failureText(const HttpsClient::Reply& reply)
 {
-    if (reply.failure.kind == Transfer::Failure::Http)
-        return QStringLiteral("le service a répondu %1").arg(reply.status);
+    if (reply.failure.kind == Transfer::Failure::Aborted) return QStringLiteral("la mise à jour a été annulée");
     return reply.failure.text.isEmpty() ? QStringLiteral("échec de la requête") : reply.failure.text;
 }
 
@@ -371,11 +372,13 @@ Result run(const Connections& db, HttpsClient& client, const Options& options,
     if (!doc.isObject() || !doc.object().value("lists").isArray())
         return fail(QStringLiteral("Réponse inattendue du service à la demande des listes."));
 
+    const auto stopped = [&] { return options.cancelled && options.cancelled(); };
     for (const QJsonValue& entry : doc.object().value("lists").toArray()) {
         const QString name = entry.toObject().value("name").toString().toLower();
         for (const ListDef& list : lists()) {
             if (list.name != name) continue;
             if (list.source == Source::Quote && !options.quoteAvailable) continue;
+            if (stopped()) return fail(QStringLiteral("Mise à jour des listes annulée."));
             say(QStringLiteral("---- %1 ----").arg(list.title));
             const QJsonValue idValue = entry.toObject().value("id");
             if (!idValue.isDouble())
@@ -391,17 +394,18 @@ Result run(const Connections& db, HttpsClient& client, const Options& options,
             if (!itemsValue.isArray())
                 return fail(QStringLiteral("Réponse inattendue du service pour la liste %1.").arg(list.title));
             say(QStringLiteral("Extraction des éléments qui ne font pas partie du groupe \"%1\"...").arg(g));
-            QStringList items;
-            for (const QJsonValue& item : itemsValue.toArray()) {
-                const QString text = item.toString();
-                if (groupOf(text) != g) items << text; // sent back exactly as received
-            }
+            // The other groups' items go back exactly as received, whatever they are (a text, a
+            // number, an object, null): only the user's group's texts are replaced.
+            QJsonArray kept;
+            for (const QJsonValue& item : itemsValue.toArray())
+                if (!item.isString() || groupOf(item.toString()) != g) kept << item;
             say(QStringLiteral("Ajout des éléments pour le groupe \"%1\"...").arg(g));
+            QStringList items;
             QString error;
             if (!buildItems(list, db, options, &items, &error)) return fail(error);
+            for (const QString& item : items) kept << item;
             say(QStringLiteral("Envoi de la nouvelle liste..."));
-            const HttpsClient::Reply sent =
-                client.put(base + "/rest/v3/lists/" + id, body(items), QByteArray());
+            const HttpsClient::Reply sent = client.put(base + "/rest/v3/lists/" + id, body(kept), QByteArray());
             if (!sent.ok)
                 return fail(QStringLiteral("Envoi de la liste %1 refusé : %2").arg(list.title, failureText(sent)));
             say(QStringLiteral("Ok!"));

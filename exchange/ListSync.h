@@ -6,6 +6,7 @@
 // the HTTPS client, the group, the session key and the clock are given; progress lines go to a
 // callback.
 #include <QDate>
+#include <QJsonArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,7 @@ QString itemText(const QString& value);
 QString groupOf(const QString& item);
 // {"items": [...]} written by a JSON writer.
 QByteArray body(const QStringList& items);
+QByteArray body(const QJsonArray& items);
 
 struct Options {
     QString address;   // base address of the service
@@ -54,6 +56,7 @@ struct Options {
     QString session;   // Cle_session: key of this run's tmp_ti rows
     QDate today;
     bool quoteAvailable = false;
+    std::function<bool()> cancelled;  // asked before each request: true stops the run
 };
 
 struct Connections {

@@ -1,6 +1,7 @@
 #include "exchange/TMAJListesKizeo.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include "exchange/FieldFormService.h"
 #include "platform/HttpsClient.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
@@ -30,7 +32,23 @@ TMAJListesKizeo::TMAJListesKizeo(QWidget* parent, Job job) : QDialog(parent), jo
     SpeedButton1 = new QPushButton(QStringLiteral("Fermer"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     layout->addWidget(SpeedButton1, 0, Qt::AlignHCenter);
-    connect(SpeedButton1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TMAJListesKizeo::SpeedButton1Click);
+}
+
+void TMAJListesKizeo::SpeedButton1Click()
+{
+    if (running_) cancelled_ = true;
+    else accept();
+}
+
+void TMAJListesKizeo::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        cancelled_ = true; // the window closes once the run has stopped
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TMAJListesKizeo::showEvent(QShowEvent* event)
@@ -44,19 +62,28 @@ void TMAJListesKizeo::showEvent(QShowEvent* event)
 
 void TMAJListesKizeo::FormActivate()
 {
-    SpeedButton1->setEnabled(false);
-    const ListSync::Result result = job_([this](const QString& line) {
-        Memo1->appendPlainText(line);
-        Memo1->repaint();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    SpeedButton1->setEnabled(true);
+    running_ = true;
+    cancelled_ = false;
+    SpeedButton1->setText(QStringLiteral("Annuler"));
+    const ListSync::Result result = job_(
+        [this](const QString& line) {
+            Memo1->appendPlainText(line);
+            Memo1->repaint();
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        [this] {
+            // The button's click comes through here, between requests and while one runs.
+            QApplication::processEvents(QEventLoop::AllEvents, 40);
+            return cancelled_;
+        });
+    running_ = false;
+    SpeedButton1->setText(QStringLiteral("Fermer"));
     if (!result.ok) Messages::show(result.message);
 }
 
 TMAJListesKizeo::Job TMAJListesKizeo::defaultJob()
 {
-    return [](const std::function<void(const QString&)>& progress) {
+    return [](const std::function<void(const QString&)>& progress, const std::function<bool()>& cancelled) {
         ListSync::Options options;
         options.address = ListSync::addressSetting();
         options.token = ListSync::tokenSetting();
@@ -65,10 +92,10 @@ TMAJListesKizeo::Job TMAJListesKizeo::defaultJob()
                                                           : Global_v::Cle_session;
         options.today = QDate::currentDate();
         options.quoteAvailable = QFileInfo::exists(TDataModule1::quoteDatabasePath());
-        Transfer::Security security = Transfer::fromSettings();
-        const QString ca = Settings::value(QStringLiteral("FormulairesTerrain/Certificats")).toString();
-        if (!ca.isEmpty()) security.caFile = ca;
-        HttpsClient client(security);
+        options.cancelled = cancelled;
+        // The service's own settings: its certificates and time-out, no host without TLS.
+        HttpsClient client(FieldFormService::securitySetting());
+        client.setProgress([cancelled] { return !cancelled(); });
         return ListSync::run({DataModule1->ADOConnection_kaldo(), DataModule1->ADOConnection_FDM()}, client, options,
                              progress);
     };

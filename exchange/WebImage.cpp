@@ -24,22 +24,24 @@ Result save(HttpsClient& client, const QString& url, const QString& file, Transf
 
 QString failureMessage(const Transfer::Failure& f)
 {
+    // These boxes quote the transfer library's own words.
+    const QString said = f.detail.isEmpty() ? f.text : f.detail;
     switch (f.kind) {
     case Transfer::Failure::Http:
         return QStringLiteral("ZOZERA raised a protocol error!\nHTTP status code: %1\nError message%2")
-            .arg(f.httpStatus).arg(f.text);
+            .arg(f.httpStatus).arg(said);
     case Transfer::Failure::Closed:
         return QStringLiteral("ZOZERA reports, that connection was closed gracefully!");
     case Transfer::Failure::Socket:
         return QStringLiteral("ZOZERA raised a socket error!\nError code: %1\nError message%2")
             .arg(f.socketError)
-            .arg(f.socketError ? QString::fromLocal8Bit(strerror(f.socketError)) : f.text);
+            .arg(f.socketError ? QString::fromLocal8Bit(strerror(f.socketError)) : said);
     case Transfer::Failure::None:
     case Transfer::Failure::Local:
         return QStringLiteral("A non-KALDO related exception has been raised!");
     default:
         return QStringLiteral("ZOZERA raised an exception!\nException class: %1\nError message: %2")
-            .arg(f.libraryCode, f.text);
+            .arg(f.libraryCode, said);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/CurlEasy.h"
 
 #include <QIODevice>
+#include <QUrl>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -63,7 +64,8 @@ Transfer::Failure::Kind kindOf(CURLcode code)
     case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_FTP_COULDNT_RETR_FILE: return F::Missing;
     case CURLE_ABORTED_BY_CALLBACK: return F::Aborted;
-    case CURLE_UNSUPPORTED_PROTOCOL: return F::Refused;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS: return F::Redirect;
     default: return F::Other;
     }
 }
@@ -93,6 +95,7 @@ void CurlEasy::prepare(const QByteArray& url, const Transfer::Security& security
     headers_.clear();
     error_[0] = 0;
     const long timeoutMs = qMax(100, security.timeoutMs);
+    timeoutMs_ = int(timeoutMs);
     curl_easy_setopt(curl_, CURLOPT_URL, url_.constData());
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
@@ -160,15 +163,24 @@ bool CurlEasy::perform(Transfer::Failure* failure)
     const bool http = url_.startsWith("http");
     if (code == CURLE_OK && !(http && status >= 400)) return true;
     Transfer::Failure f;
+    const QString host = QUrl(QString::fromUtf8(url_)).host();
     if (code == CURLE_OK) {
         f.kind = Transfer::Failure::Http;
         f.httpStatus = status;
+        QString statusLine;
         for (const QByteArray& line : headers_) // the status line of the last answer (after redirects)
-            if (line.startsWith("HTTP/")) f.text = QString::fromLatin1(line);
+            if (line.startsWith("HTTP/")) statusLine = QString::fromLatin1(line);
+        f.detail = statusLine;
+        f.text = Transfer::describe(f.kind, {}, statusLine, host, timeoutMs_, status);
     } else {
         f.kind = writeFailed_ ? Transfer::Failure::Local : kindOf(code);
+        // The address was checked before the request: an unsupported scheme comes from a redirect.
+        if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_TOO_MANY_REDIRECTS) f.kind = Transfer::Failure::Redirect;
         f.libraryCode = codeName(code);
-        f.text = QString::fromLocal8Bit(error_[0] ? error_ : curl_easy_strerror(code));
+        const QString library = QString::fromLocal8Bit(error_[0] ? error_ : curl_easy_strerror(code));
+        f.detail = library;
+        f.text = f.kind == Transfer::Failure::Local ? library
+                                                    : Transfer::describe(f.kind, f.libraryCode, library, host, timeoutMs_);
         long osError = 0;
         curl_easy_getinfo(curl_, CURLINFO_OS_ERRNO, &osError);
         f.socketError = int(osError);

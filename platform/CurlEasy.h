@@ -51,4 +51,5 @@ private:
     Transfer::Progress progress_;
     std::atomic<bool> abort_{false};
     char error_[CURL_ERROR_SIZE] = {0};
+    int timeoutMs_ = 0;
 };

@@ -57,7 +57,11 @@ bool FtpClient::begin(const QString& remotePath, QString* error)
     Transfer::Security security;
     security.caFile = account_.caFile;
     security.timeoutMs = account_.timeoutMs;
-    const bool plain = account_.plainHosts.contains(account_.host, Qt::CaseInsensitive);
+    // A password never leaves without TLS: the hosts listed without TLS are for anonymous accounts
+    // (whose "password" is only an e-mail address by custom).
+    const bool anonymous = account_.password.isEmpty() || account_.user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0
+                           || account_.user.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+    const bool plain = anonymous && account_.plainHosts.contains(account_.host, Qt::CaseInsensitive);
     curl_->prepare(url, security, !plain);
     CURL* c = curl_->handle();
     user_ = account_.user.toUtf8();

@@ -1,7 +1,7 @@
 #pragma once
 // FTP over explicit TLS (TLS 1.2 or later, server certificate verified), passive mode, binary
 // transfers, IPv4, time-outs in milliseconds. Plain FTP only to a host the account lists as
-// unable to speak TLS. The client keeps its connection from one request to the next; remote
+// unable to speak TLS, and only for an anonymous account: a password never leaves without TLS. The client keeps its connection from one request to the next; remote
 // paths are taken from the folder the account logs into ("/" is that folder).
 #include <QString>
 #include <QStringList>

@@ -14,8 +14,15 @@ HttpsClient::~HttpsClient() = default;
 
 void HttpsClient::setProgress(Transfer::Progress progress) { curl_->setProgress(std::move(progress)); }
 
+bool HttpsClient::isSecretHeader(const QByteArray& line)
+{
+    const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+    return name == "authorization" || name == "proxy-authorization" || name == "cookie" || name.contains("token")
+           || name.contains("key") || name.contains("password");
+}
+
 QString HttpsClient::effectiveUrl(const QString& url, const Transfer::Security& security, Transfer::Failure* failure,
-                                  bool* plain)
+                                  bool* plain, bool secret)
 {
     QUrl u(url.trimmed(), QUrl::StrictMode);
     const QString scheme = u.scheme().toLower();
@@ -29,7 +36,9 @@ QString HttpsClient::effectiveUrl(const QString& url, const Transfer::Security& 
         }
         return {};
     }
-    const bool isPlain = scheme == "http" && security.allowsPlain(u.host());
+    // The exception list serves hosts reached without secrets: a token, key or password never
+    // leaves without verified TLS.
+    const bool isPlain = scheme == "http" && security.allowsPlain(u.host()) && !secret && u.userInfo().isEmpty();
     if (plain) *plain = isPlain;
     if (scheme == "http" && !isPlain) {
         u.setScheme(QStringLiteral("https"));
@@ -81,7 +90,9 @@ HttpsClient::Reply HttpsClient::request(const QString& url, const QByteArray* po
 {
     Reply reply;
     bool plain = false;
-    const QString asked = effectiveUrl(url, security_, &reply.failure, &plain);
+    bool secret = secretBody_;
+    for (const QByteArray& h : headers_) secret = secret || isSecretHeader(h);
+    const QString asked = effectiveUrl(url, security_, &reply.failure, &plain, secret);
     if (asked.isEmpty()) return reply;
     CURL* c = curl_->handle();
     curl_->prepare(asked.toUtf8(), security_, !plain);

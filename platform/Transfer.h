@@ -34,14 +34,26 @@ struct Failure {
         Missing,   // the remote file or folder does not exist or cannot be entered
         Local,     // a local file could not be read or written
         Aborted,   // the progress hook stopped the transfer
+        Redirect,  // a redirect refused (to a plain or unknown scheme) or too many of them
         Other,
     };
     Kind kind = None;
     long httpStatus = 0;
     int socketError = 0;   // errno of the failed connection
     QString libraryCode;   // the transfer library's name for the failure
-    QString text;
-    bool isNetwork() const { return kind == Closed || kind == Socket || kind == Tls || kind == Timeout || kind == Other; }
+    QString text;          // French, for the user (describe(), or the program's own reason)
+    QString detail;        // the transfer library's own text (an HTTP status line), empty when none
+    bool isNetwork() const
+    {
+        return kind == Closed || kind == Socket || kind == Tls || kind == Timeout || kind == Redirect || kind == Other;
+    }
 };
+
+// What the user reads of a failed transfer: one French sentence per kind (time-out, certificate
+// not trusted, certificate of another host, no TLS offered, refused redirect, server error,
+// server unreachable, file missing) naming the server's host, then the transfer library's own
+// text as a detail line. status: the HTTP status for an Http failure.
+QString describe(Failure::Kind kind, const QString& libraryCode, const QString& libraryText, const QString& host,
+                 int timeoutMs, long status = 0);
 
 } // namespace Transfer

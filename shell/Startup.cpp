@@ -75,9 +75,11 @@ QString checkForUpdate(const QString& workingFolder, const VersionFetcher& fetch
     const QDir dir(workingFolder);
     Global_v::Version_courante = runningVersion();
     const bool marker = QFileInfo::exists(dir.filePath(NoUpdateMarker));
-    if (!marker && fetch) {
-        if (!fetch(dir.filePath(VersionFileName), &fetchError) && fetchError.isEmpty())
-            fetchError = QStringLiteral("Échec de la vérification de mise à jour");
+    if (!marker && fetch && !fetch(dir.filePath(VersionFileName), &fetchError)) {
+        fetchError = fetchError.isEmpty() ? QStringLiteral("Échec de la vérification de mise à jour")
+                                          : QStringLiteral("Vérification des mises à jour impossible : %1").arg(fetchError);
+        // A version file left by an earlier start says nothing of the server today.
+        QFile::remove(dir.filePath(VersionFileName));
     }
     Global_v::Maj_disponible = false;
     QFile versionFile(dir.filePath(VersionFileName));

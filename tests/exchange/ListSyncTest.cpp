@@ -40,6 +40,12 @@ const ListSync::ListDef& list(const QString& name)
 
 const QString Session = QStringLiteral("session-a");
 
+QJsonArray joined(QJsonArray head, const QJsonArray& tail)
+{
+    for (const QJsonValue& v : tail) head << v;
+    return head;
+}
+
 // A small agency: one owner "Ferme A\B" with lots, dictionary words, memo keywords, species, works
 // and prescriptions of 2017 and 2018 (works lines EC, PL, EC), and another session's tmp_ti row.
 void fillMain(const QSqlDatabase& db)
@@ -186,7 +192,7 @@ protected:
         site("rest/v3/lists.json", QJsonObject{{"lists", lists}});
         for (int id : {11, 12, 13, 14, 15, 16})
             site(QStringLiteral("rest/v3/lists/%1.json").arg(id),
-                 QJsonObject{{"list", QJsonObject{{"items", QJsonArray{"AB:AB\\vieux|x", ForeignItem, "12"}}}}});
+                 QJsonObject{{"list", QJsonObject{{"items", joined({"AB:AB\\vieux|x", ForeignItem, "12"}, Others)}}}});
         ASSERT_TRUE(web.start(root.path(), pki.goodCert, pki.goodKey, &why)) << why;
         fillMain(main.db());
         exec(main.db(), "INSERT INTO Essence (CODE_ESS, NOM_ESS, Coef_def) VALUES (?, ?, ?)", {"EPN", "Épinette", 1.5});
@@ -225,6 +231,8 @@ protected:
     }
 
     const QString ForeignItem = QStringLiteral("CD:CD\\a \"b\"\t''c`|\\\\d");
+    // Items of other groups that are not texts: sent back as they came.
+    const QJsonArray Others{12, 2.5, QJsonObject{{"code", "EF"}, {"n", 3}}, QJsonValue(), true, false};
     StandIn::Pki pki;
     QTemporaryDir root;
     StandIn::Web web;
@@ -251,9 +259,23 @@ TEST_F(ListService, FullRunReplacesOnlyTheGroupsItems)
     }
     EXPECT_EQ(puts, (QStringList{"/rest/v3/lists/11", "/rest/v3/lists/13", "/rest/v3/lists/14", "/rest/v3/lists/15"}));
     EXPECT_EQ(sent["/rest/v3/lists/11"],
-              (QJsonArray{ForeignItem, "12", "AB:AB\\EPN:EPN|Épinette:Épinette|EPN:EPN|1.5:1.5"}));
-    EXPECT_EQ(sent["/rest/v3/lists/13"], (QJsonArray{ForeignItem, "12", "AB:AB\\SOL:SOL|Sol_ humide:Sol_ humide"}));
+              joined(joined({ForeignItem, "12"}, Others), {"AB:AB\\EPN:EPN|Épinette:Épinette|EPN:EPN|1.5:1.5"}));
+    EXPECT_EQ(sent["/rest/v3/lists/13"], joined(joined({ForeignItem, "12"}, Others), {"AB:AB\\SOL:SOL|Sol_ humide:Sol_ humide"}));
     for (const QString& line : lines) EXPECT_FALSE(line.contains(o.token)) << line;
+}
+
+// The host listed among those reached without TLS: the token still goes over TLS only (the
+// stand-in speaks nothing else).
+TEST_F(ListService, TheTokenNeverGoesWithoutTls)
+{
+    Transfer::Security security = trusting();
+    security.plainHosts = QStringList{"127.0.0.1"};
+    ListSync::Options o = options(QStringLiteral("http://127.0.0.1:%1/").arg(web.port));
+    o.quoteAvailable = false;
+    const ListSync::Result r = run(o, security);
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_FALSE(requests().isEmpty());
+    for (const Request& q : requests()) EXPECT_EQ(q.authorization, o.token) << q.path;
 }
 
 TEST_F(ListService, RefusedPutStopsTheRun)
@@ -324,7 +346,7 @@ TEST(ListSyncWindow, RunsOnceAfterShownAndReportsFailure)
 {
     Messages::Recorder messages;
     int runs = 0;
-    TMAJListesKizeo window(nullptr, [&](const std::function<void(const QString&)>& progress) {
+    TMAJListesKizeo window(nullptr, [&](const std::function<void(const QString&)>& progress, const std::function<bool()>&) {
         ++runs;
         progress("Initialisation...");
         progress("---- Li_essences ----");

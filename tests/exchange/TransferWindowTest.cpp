@@ -177,10 +177,23 @@ TEST_F(TransferWindow, PlainFtpOnlyToAListedHost)
     }
     FtpClient::Account listed = account(server.port);
     listed.plainHosts = QStringList{"127.0.0.1"};
-    TForm_FTP window(nullptr, listed);
+    {
+        TForm_FTP window(nullptr, listed);
+        window.Connect_FTP();
+        EXPECT_TRUE(window.connected()) << messages.shown.join(" | ");
+        EXPECT_EQ(window.ListBox1->count(), 6);
+    }
+    // A password is never sent without TLS, listed host or not.
+    messages.shown.clear();
+    FtpClient::Account withPassword = listed;
+    withPassword.user = "kaldo";
+    withPassword.password = "secret";
+    TForm_FTP window(nullptr, withPassword);
     window.Connect_FTP();
-    EXPECT_TRUE(window.connected()) << messages.shown.join(" | ");
-    EXPECT_EQ(window.ListBox1->count(), 6);
+    EXPECT_FALSE(window.connected());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].contains("TLS")) << messages.shown[0];
+    EXPECT_FALSE(messages.shown[0].contains("secret"));
 }
 
 } // namespace

@@ -67,6 +67,49 @@ TEST_F(HttpsStandIn, DownloadReplacesAFileOnlyWhenComplete)
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// Each kind of failure is told in one French sentence naming the server, the library's own words
+// on a detail line.
+TEST_F(HttpsStandIn, FailuresAreToldInFrench)
+{
+    StandIn::Web selfSigned, otherHost;
+    QString why;
+    ASSERT_TRUE(selfSigned.start(site.path(), pki.selfCert, pki.selfKey, &why)) << why;
+    ASSERT_TRUE(otherHost.start(site.path(), pki.otherHostCert, pki.otherHostKey, &why)) << why;
+    const auto at = [](quint16 port, const QString& path) { return QStringLiteral("https://127.0.0.1:%1/%2").arg(port).arg(path); };
+    const struct {
+        QString address;
+        int timeoutMs;
+        Transfer::Failure::Kind kind;
+        const char* sentence;
+    } cases[] = {
+        {url("slow"), 1000, Transfer::Failure::Timeout, "le serveur 127.0.0.1 n'a pas répondu dans le délai permis (1 s)."},
+        {at(selfSigned.port, "listes.json"), 20000, Transfer::Failure::Tls,
+         "le certificat du serveur 127.0.0.1 n'est pas reconnu (autorité inconnue, auto-signé ou expiré) ; la connexion a "
+         "été refusée."},
+        {at(otherHost.port, "listes.json"), 20000, Transfer::Failure::Tls,
+         "le certificat présenté n'est pas celui du serveur 127.0.0.1 (nom d'hôte différent) ; la connexion a été refusée."},
+        {url("to?http://127.0.0.1:1/listes.json"), 20000, Transfer::Failure::Redirect,
+         "le serveur 127.0.0.1 renvoie vers une adresse refusée (non chiffrée, d'un autre type ou après trop de renvois)."},
+        {url("to?/to?/to?/to?/to?/to?/listes.json"), 20000, Transfer::Failure::Redirect,
+         "le serveur 127.0.0.1 renvoie vers une adresse refusée (non chiffrée, d'un autre type ou après trop de renvois)."},
+        {url("absent"), 20000, Transfer::Failure::Http, "le serveur 127.0.0.1 a répondu par une erreur (HTTP 404)."},
+        {at(StandIn::freePort(), "x"), 20000, Transfer::Failure::Socket,
+         "le serveur 127.0.0.1 est injoignable ou a coupé la connexion."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        Transfer::Security s = security;
+        s.timeoutMs = c.timeoutMs;
+        HttpsClient client(s);
+        const HttpsClient::Reply reply = client.get(c.address);
+        ASSERT_FALSE(reply.ok);
+        EXPECT_EQ(reply.failure.kind, c.kind);
+        EXPECT_EQ(reply.failure.text.section('\n', 0, 0), QString::fromUtf8(c.sentence));
+        EXPECT_EQ(reply.failure.text.section('\n', 1), QStringLiteral("Détail : ") + reply.failure.detail);
+        EXPECT_FALSE(reply.failure.detail.isEmpty());
+    }
+}
+
 TEST(HttpsAddresses, SchemeAndPlainHosts)
 {
     Transfer::Security s;
@@ -92,6 +135,24 @@ TEST(HttpsAddresses, SchemeAndPlainHosts)
         EXPECT_EQ(plain, c.plain) << c.in;
         EXPECT_EQ(failure.kind == Transfer::Failure::Refused, QString(c.asked).isEmpty()) << c.in;
     }
+    // A request that carries a secret goes over TLS to a listed host too.
+    const Case secret[] = {
+        {"HTTP://Carto.Local/x.jpg", "https://carto.local/x.jpg", false},
+        {"http://carto.local:8080/api", "https://carto.local:8080/api", false},
+    };
+    for (const Case& c : secret) {
+        bool plain = true;
+        EXPECT_EQ(HttpsClient::effectiveUrl(c.in, s, nullptr, &plain, true), c.asked) << c.in;
+        EXPECT_FALSE(plain) << c.in;
+    }
+    bool plain = true;
+    EXPECT_EQ(HttpsClient::effectiveUrl("http://moi:motdepasse@carto.local/x", s, nullptr, &plain),
+              "https://moi:motdepasse@carto.local/x");
+    EXPECT_FALSE(plain);
+    for (const char* header : {"Authorization: abc", "authorization:abc", "Cookie: s=1", "X-Api-Key: k", "X-Token: t"})
+        EXPECT_TRUE(HttpsClient::isSecretHeader(header)) << header;
+    for (const char* header : {"Accept: application/json", "Content-Type: application/json"})
+        EXPECT_FALSE(HttpsClient::isSecretHeader(header)) << header;
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST(UpdateOffer, DifferingPublishedVersionIsOffered)
         {"SamePublished", same, "", false, false, running, false},
         {"TrimmedSecondLine", "Kaldo\n  " + running.toLatin1() + "  \r\n", "", false, false, running, false},
         {"MarkerSuppressesEvenWithStaleFile", "", "Kaldo\n0.9\n", true, false, "0.9", false},
-        {"StaleFileCountsWhenFetchFails", "", "Kaldo\n0.9\n", false, true, "0.9", true},
+        {"StaleFileIgnoredWhenFetchFails", "", "Kaldo\n0.9\n", false, false, "", true},
         {"NothingAtAll", "", "", false, false, "", true},
     };
     for (const Case& c : cases) {
@@ -165,6 +165,8 @@ TEST(UpdateOffer, DifferingPublishedVersionIsOffered)
         EXPECT_EQ(Global_v::Maj_disponible, c.offered) << c.name;
         EXPECT_EQ(Global_v::Version_publiee, c.published) << c.name;
         EXPECT_EQ(!error.isEmpty(), c.fetchError) << c.name;
+        if (c.serverFile.isEmpty() && !c.marker)
+            EXPECT_EQ(error, "Vérification des mises à jour impossible : Connexion refusée") << c.name;
     }
 }
 
