@@ -48,4 +48,15 @@ int archive(const QString& folder, QString* error)
     return n;
 }
 
+bool restore(const QString& folder, int number)
+{
+    const QStringList current = partsOf(folder, Points) + partsOf(folder, Tracks);
+    const QStringList archived = partsOf(folder, Points + QString::number(number)) + partsOf(folder, Tracks + QString::number(number));
+    bool ok = true;
+    for (int i = 0; i < current.size(); ++i)
+        if (QFile::exists(archived.at(i)) && !QFile::exists(current.at(i)) && !QFile::rename(archived.at(i), current.at(i)))
+            ok = false;
+    return ok;
+}
+
 } // namespace GpsArchive

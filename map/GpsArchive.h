@@ -16,5 +16,8 @@ int freeNumber(const QString& folder);
 // when there was nothing to archive), -1 with a French reason when a file cannot be renamed; the
 // files not yet renamed then stay where they were.
 int archive(const QString& folder, QString* error);
+// Puts the files archived under number back in place of the current import (an import that
+// failed after archiving); false when one of them stays.
+bool restore(const QString& folder, int number);
 
 } // namespace GpsArchive

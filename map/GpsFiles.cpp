@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <functional>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
@@ -15,8 +17,11 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include "map/ExportLayer.h"
 #include "map/GpsArchive.h"
+#include "map/GpxParser.h"
 #include "map/StagedShapefile.h"
+#include "platform/FileSetSwap.h"
 
 namespace GpsFiles {
 
@@ -52,20 +57,6 @@ struct Transform {
     }
 };
 
-QString timeText(OGRFeatureH feature, int field)
-{
-    if (field < 0 || !OGR_F_IsFieldSetAndNotNull(feature, field)) return {};
-    int y, m, d, hh, mm, tz;
-    float ss;
-    if (!OGR_F_GetFieldAsDateTimeEx(feature, field, &y, &m, &d, &hh, &mm, &ss, &tz)) return {};
-    return QDateTime(QDate(y, m, d), QTime(hh, mm, int(ss))).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
-QString textOf(OGRFeatureH feature, int field)
-{
-    return field < 0 ? QString() : QString::fromUtf8(OGR_F_GetFieldAsString(feature, field)).trimmed();
-}
-
 QString ogrError() { return QString::fromUtf8(CPLGetLastErrorMsg()); }
 
 // Puts the complete file in place of the old one in one step: the old one stays until then.
@@ -88,59 +79,10 @@ OGRGeometryH lineOf(const QVector<QPointF>& points, const Transform* transform, 
 
 bool readGpx(const QString& path, const DateFilter& filter, Data* data, QString* error)
 {
-    GDALAllRegister();
-    const char* drivers[] = {"GPX", nullptr};
-    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
-    if (!ds) {
-        if (error) *error = QStringLiteral("Le fichier GPX %1 ne peut pas être lu : %2").arg(path, ogrError());
-        return false;
-    }
-    if (OGRLayerH waypoints = GDALDatasetGetLayerByName(ds, "waypoints")) {
-        OGRFeatureDefnH defn = OGR_L_GetLayerDefn(waypoints);
-        const int name = OGR_FD_GetFieldIndex(defn, "name"), time = OGR_FD_GetFieldIndex(defn, "time"),
-                  sym = OGR_FD_GetFieldIndex(defn, "sym");
-        OGR_L_ResetReading(waypoints);
-        while (OGRFeatureH f = OGR_L_GetNextFeature(waypoints)) {
-            OGRGeometryH g = OGR_F_GetGeometryRef(f);
-            const QString wptName = textOf(f, name), wptTime = timeText(f, time);
-            if (g && !wptName.isEmpty() && filter.passes(wptTime))
-                data->waypoints.append({QPointF(OGR_G_GetX(g, 0), OGR_G_GetY(g, 0)), wptName, wptTime, textOf(f, sym)});
-            OGR_F_Destroy(f);
-        }
-    }
-    // The tracks layer has no time: a track is dated by its first point.
-    QHash<qint64, QString> firstTimes;
-    if (OGRLayerH points = GDALDatasetGetLayerByName(ds, "track_points")) {
-        OGRFeatureDefnH defn = OGR_L_GetLayerDefn(points);
-        const int track = OGR_FD_GetFieldIndex(defn, "track_fid"), time = OGR_FD_GetFieldIndex(defn, "time");
-        OGR_L_ResetReading(points);
-        while (OGRFeatureH f = OGR_L_GetNextFeature(points)) {
-            const qint64 fid = OGR_F_GetFieldAsInteger64(f, track);
-            if (!firstTimes.contains(fid)) firstTimes.insert(fid, timeText(f, time));
-            OGR_F_Destroy(f);
-        }
-    }
-    if (OGRLayerH tracks = GDALDatasetGetLayerByName(ds, "tracks")) {
-        OGR_L_ResetReading(tracks);
-        while (OGRFeatureH f = OGR_L_GetNextFeature(tracks)) {
-            Track t;
-            t.date = firstTimes.value(OGR_F_GetFID(f));
-            OGRGeometryH g = OGR_F_GetGeometryRef(f);
-            if (g && filter.passes(t.date)) {
-                for (int i = 0; i < OGR_G_GetGeometryCount(g); ++i) {
-                    OGRGeometryH segment = OGR_G_GetGeometryRef(g, i);
-                    QVector<QPointF> part;
-                    for (int k = 0; k < OGR_G_GetPointCount(segment); ++k)
-                        part.append(QPointF(OGR_G_GetX(segment, k), OGR_G_GetY(segment, k)));
-                    if (!part.isEmpty()) t.parts.append(part);
-                }
-                if (!t.parts.isEmpty()) data->tracks.append(t);
-            }
-            OGR_F_Destroy(f);
-        }
-    }
-    GDALClose(ds);
-    return true;
+    QString reason;
+    if (GpxParser::read(path, filter, data, &reason)) return true;
+    if (error) *error = QStringLiteral("Le fichier GPX %1 ne peut pas être lu : %2").arg(QDir::toNativeSeparators(path), reason);
+    return false;
 }
 
 namespace {
@@ -177,15 +119,25 @@ GDALDatasetH createShapefile(const QString& staged, const Srs& srs, OGRwkbGeomet
 
 } // namespace
 
-bool writeImportLayers(const QString& folder, int epsg, const Data& data, QString* error)
+bool writeImportLayers(const QString& folder, int epsg, const Data& data, QString* error, Written* written,
+                       const std::function<bool(QString*)>& beforeSwap)
 {
     GDALAllRegister();
     const Srs wgs84(4326), mtm(epsg);
     const Transform toMap(wgs84, mtm);
-    const QString tracks = QDir(folder).filePath(GpsArchive::Tracks + QStringLiteral(".shp"));
-    const QString points = QDir(folder).filePath(GpsArchive::Points + QStringLiteral(".shp"));
-
-    const bool tracksWritten = StagedShapefile::write(tracks, [&](const QString& staged, QString* why) {
+    QMap<QString, int> cut;
+    // The texts as the layer declares them: Windows-1252 (the driver recodes) and no longer than
+    // their field, which the driver would otherwise widen.
+    const auto fitted = [&cut](const QString& text, const char* field, int width) {
+        if (text.size() <= width) return text.toUtf8();
+        ++cut[QLatin1String(field)];
+        return text.left(width).toUtf8();
+    };
+    QStringList names;
+    for (const QString& base : {GpsArchive::Tracks, GpsArchive::Points})
+        for (const QString& part : StagedShapefile::parts(QDir(folder).filePath(base + QStringLiteral(".shp"))))
+            names << QFileInfo(part).fileName();
+    const auto writeTracks = [&](const QString& staged, QString* why) {
         OGRLayerH layer = nullptr;
         GDALDatasetH ds = createShapefile(staged, mtm, wkbLineString, &layer, why);
         if (!ds) return false;
@@ -205,10 +157,8 @@ bool writeImportLayers(const QString& folder, int epsg, const Data& data, QStrin
         if (!ok) *why = ogrError().isEmpty() ? QStringLiteral("conversion de coordonnées impossible") : ogrError();
         GDALClose(ds);
         return ok;
-    }, error);
-    if (!tracksWritten) return false;
-
-    return StagedShapefile::write(points, [&](const QString& staged, QString* why) {
+    };
+    const auto writePoints = [&](const QString& staged, QString* why) {
         OGRLayerH layer = nullptr;
         GDALDatasetH ds = createShapefile(staged, mtm, wkbPoint, &layer, why);
         if (!ds) return false;
@@ -222,17 +172,35 @@ bool writeImportLayers(const QString& folder, int epsg, const Data& data, QStrin
             OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
             OGR_G_SetPoint_2D(point, 0, p.x(), p.y());
             OGR_F_SetGeometryDirectly(f, point);
-            OGR_F_SetFieldString(f, 1, w.number.toUtf8().constData());
-            OGR_F_SetFieldString(f, 2, w.code.toUtf8().constData());
-            OGR_F_SetFieldString(f, 3, w.date.toUtf8().constData());
+            OGR_F_SetFieldString(f, 1, fitted(w.number, "WPT_NO", 20).constData());
+            OGR_F_SetFieldString(f, 2, fitted(w.code, "CODE_W", 25).constData());
+            OGR_F_SetFieldString(f, 3, fitted(w.date, "DATE_W", 25).constData());
             ok = ok && OGR_L_CreateFeature(layer, f) == OGRERR_NONE;
             OGR_F_Destroy(f);
         }
         if (!ok) *why = ogrError().isEmpty() ? QStringLiteral("conversion de coordonnées impossible") : ogrError();
         GDALClose(ds);
         return ok;
+    };
+    // Both layers are written, then put in place together: a failure leaves the previous pair.
+    const bool replaced = FileSetSwap::replace(folder, GpsArchive::Tracks, names, [&](const QString& staging, QString* why) {
+        using Writer = std::function<bool(const QString&, QString*)>;
+        for (const auto& [base, write] : {std::pair<QString, Writer>{GpsArchive::Tracks, writeTracks},
+                                          std::pair<QString, Writer>{GpsArchive::Points, writePoints}}) {
+            const QString target = QDir(folder).filePath(base + QStringLiteral(".shp"));
+            QString reason;
+            if (!write(QDir(staging).filePath(base + QStringLiteral(".shp")), &reason)) {
+                *why = QStringLiteral("Impossible de créer le fichier %1 : %2").arg(QDir::toNativeSeparators(target), reason);
+                return false;
+            }
+        }
+        return !beforeSwap || beforeSwap(why);
     }, error);
+    if (replaced && written) written->cut = cut;
+    return replaced;
 }
+
+QString Written::cutNotice() const { return ExportLayer::cutNotice(cut); }
 
 bool writeGpxTrack(const QString& path, int epsg, const QVector<QVector<QPointF>>& parts, const QString& name, QString* error)
 {

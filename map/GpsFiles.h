@@ -3,9 +3,11 @@
 // written in NAD83 / MTM, and the track sent back to a receiver written as GPX. WGS 84 is taken
 // in longitude, latitude order on both sides of every conversion.
 #include <QDate>
+#include <QMap>
 #include <QPointF>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "map/GpsTextFile.h"
 
@@ -30,12 +32,22 @@ struct DateFilter {
 };
 
 // Adds the named waypoints and the tracks of a GPX file that pass the filter (a track's date is
-// its first point's time). False with a French reason when the file cannot be read.
+// its first point's time); points whose coordinates cannot be read are skipped and counted in
+// data->skipped. False with a French reason when the file cannot be read (nothing added then).
 bool readGpx(const QString& path, const DateFilter& filter, Data* data, QString* error);
 
+// What writing the import layers cut: texts longer than their field, by field.
+struct Written {
+    QMap<QString, int> cut;
+    QString cutNotice() const;  // French, for the closing message; empty when nothing was cut
+};
+
 // Writes <folder>/Recup_garmin.shp (track lines) and Recup_garmin_p.shp (waypoints) in the
-// given EPSG, each through a staging name.
-bool writeImportLayers(const QString& folder, int epsg, const Data& data, QString* error);
+// given EPSG, texts in Windows-1252 cut to their fields' widths. Both are written in a staging
+// folder, beforeSwap runs (false with a reason stops there), then both replace the previous pair
+// together (FileSetSwap): a failure leaves the previous layers as they were.
+bool writeImportLayers(const QString& folder, int epsg, const Data& data, QString* error, Written* written = nullptr,
+                       const std::function<bool(QString*)>& beforeSwap = {});
 
 // Writes one GPX track named name, one segment per part (parts in the map's EPSG), through a
 // temporary name beside path.

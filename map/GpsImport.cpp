@@ -24,11 +24,6 @@ Outcome run(const Request& request)
 {
     Outcome o;
     QString error;
-    o.archivedAs = GpsArchive::archive(request.projectFolder, &error);
-    if (o.archivedAs < 0) {
-        o.message = error;
-        return o;
-    }
     GpsFiles::Data data;
     bool read = false;
     if (const auto receiver = GpsReceiver::find(request.mounts)) {
@@ -45,12 +40,26 @@ Outcome run(const Request& request)
         }
     } else {
         const QString folder = request.chooseGpxFolder ? request.chooseGpxFolder() : QString();
-        if (folder.isEmpty()) return o; // cancelled: nothing imported, nothing written
+        if (folder.isEmpty()) return o; // cancelled: nothing imported, nothing changed
         o.source = folder;
         read = readFolder(folder, request.filter, &data, &error);
     }
-    if (!read || !GpsFiles::writeImportLayers(request.projectFolder, request.epsg, data, &error)) {
-        o.message = error;
+    if (!read) {
+        o.message = error + QStringLiteral("\nLes couches de la récupération précédente sont inchangées.");
+        return o;
+    }
+    // The previous import is archived once the new layers are written, just before they take its
+    // place; a failure then puts it back.
+    GpsFiles::Written written;
+    const bool saved = GpsFiles::writeImportLayers(request.projectFolder, request.epsg, data, &error, &written,
+                                                   [&](QString* why) {
+        o.archivedAs = GpsArchive::archive(request.projectFolder, why);
+        return o.archivedAs >= 0;
+    });
+    if (!saved) {
+        if (o.archivedAs > 0) GpsArchive::restore(request.projectFolder, o.archivedAs);
+        o.archivedAs = 0;
+        o.message = error + QStringLiteral("\nLes couches de la récupération précédente sont inchangées.");
         return o;
     }
     o.saved = true;
@@ -60,6 +69,8 @@ Outcome run(const Request& request)
     o.message = QStringLiteral("Importation terminée : %1 tracé(s) et %2 point(s) importés.").arg(o.tracks).arg(o.waypoints);
     if (o.skipped > 0)
         o.message += QStringLiteral(" %1 enregistrement(s) aux coordonnées illisibles ont été ignorés.").arg(o.skipped);
+    const QString cut = written.cutNotice();
+    if (!cut.isEmpty()) o.message += QLatin1Char('\n') + cut;
     return o;
 }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLayout>
 
@@ -61,12 +62,14 @@ void importGps(TF_main* window, GpsPanel* panel)
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const GpsImport::Outcome outcome = GpsImport::run(request);
-    if (outcome.saved) {
-        if (window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin.shp")))
-            MapStyles::applyGpsTracks(workspace->vectorLayer(QStringLiteral("Recup_garmin.shp")));
-        if (window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin_p.shp")))
-            MapStyles::applyGpsWaypoints(workspace->vectorLayer(QStringLiteral("Recup_garmin_p.shp")));
-    }
+    // The new layers, or the previous ones again when nothing was imported.
+    const QDir project(request.projectFolder);
+    if (QFileInfo::exists(project.filePath(QStringLiteral("Recup_garmin.shp")))
+        && window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin.shp")))
+        MapStyles::applyGpsTracks(workspace->vectorLayer(QStringLiteral("Recup_garmin.shp")));
+    if (QFileInfo::exists(project.filePath(QStringLiteral("Recup_garmin_p.shp")))
+        && window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin_p.shp")))
+        MapStyles::applyGpsWaypoints(workspace->vectorLayer(QStringLiteral("Recup_garmin_p.shp")));
     QApplication::restoreOverrideCursor();
     if (!outcome.message.isEmpty()) Messages::show(outcome.message);
 }

@@ -13,6 +13,7 @@
 #include "map/GpsImport.h"
 #include "map/GpsReceiver.h"
 #include "map/GpsTextFile.h"
+#include "platform/FileSetSwap.h"
 
 namespace {
 
@@ -183,14 +184,124 @@ TEST(GpsImport, SourcesInOrderAndLayersSaved)
     EXPECT_TRUE(tracks.geometries.at(0).startsWith("LINESTRING")) << tracks.geometries.at(0);
     EXPECT_EQ(ExportReadBack::ogr(QDir(project).filePath("Recup_garmin1.shp")).rows.size(), 1);
 
-    // Then the folder question; cancelling it writes nothing.
+    // Then the folder question; cancelling it writes nothing and leaves the previous import.
     QFile::remove(QDir(project).filePath("FileOut.txt"));
     o = GpsImport::run(request);
     EXPECT_FALSE(o.saved);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(o.message.isEmpty());
-    EXPECT_FALSE(QFile::exists(QDir(project).filePath("Recup_garmin.shp")));
-    EXPECT_TRUE(QFile::exists(QDir(project).filePath("Recup_garmin2.shp")));
+    EXPECT_TRUE(QFile::exists(QDir(project).filePath("Recup_garmin.shp")));
+    EXPECT_FALSE(QFile::exists(QDir(project).filePath("Recup_garmin2.shp")));
+}
+
+// Texts go into the layer in the code page it declares, cut to their field, and the closing
+// message counts what was cut; outside readers see the accents.
+TEST(GpsImport, WaypointTextsInTheLayersCodePageAndWidths)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("gpx");
+    const QString longName = QStringLiteral("Érable été au bord du ruisseau des Castors"), longSym = QString(48, 'S');
+    TestSupport::writeFile(QDir(folder).filePath("a.gpx"), QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="46.8" lon="-71.2"><name>Érable été</name><sym>Œuf à 5 €</sym></wpt>
+<wpt lat="46.9" lon="-71.3"><name>%1</name><sym>%2</sym></wpt>
+</gpx>
+)").arg(longName, longSym).toUtf8());
+    GpsImport::Request request;
+    request.projectFolder = dir.path();
+    request.epsg = 32188;
+    request.chooseGpxFolder = [&] { return folder; };
+    const GpsImport::Outcome o = GpsImport::run(request);
+    ASSERT_TRUE(o.saved) << o.message;
+    EXPECT_TRUE(o.message.contains("2 texte(s) coupé(s) à la largeur de leur champ : CODE_W (1), WPT_NO (1).")) << o.message;
+    const QString shp = QDir(dir.path()).filePath("Recup_garmin_p.shp");
+    const ExportReadBack::Table table = ExportReadBack::ogr(shp);
+    ASSERT_EQ(table.rows.size(), 2) << table.error;
+    EXPECT_EQ(table.rows[0].value("WPT_NO").toString(), "Érable été");
+    EXPECT_EQ(table.rows[0].value("CODE_W").toString(), "Œuf à 5 €");
+    EXPECT_EQ(table.rows[1].value("WPT_NO").toString(), longName.left(20));
+    EXPECT_EQ(table.rows[1].value("CODE_W").toString(), longSym.left(25));
+    EXPECT_TRUE(table.fields.contains("WPT_NO String(20.0)")) << table.fields.join(", ");
+    EXPECT_TRUE(table.fields.contains("CODE_W String(25.0)")) << table.fields.join(", ");
+    QString error;
+    const QList<QVariantMap> rows = ExportReadBack::dbfread(QDir(dir.path()).filePath("Recup_garmin_p.dbf"), &error);
+    ASSERT_EQ(rows.size(), 2) << error;
+    EXPECT_EQ(rows[0].value("WPT_NO").toString(), "Érable été");
+}
+
+// A GPX file that cannot be read is named with a French reason and changes nothing; a point whose
+// coordinate is not a number is skipped and counted.
+TEST(GpsImport, UnreadableGpxFilesAndBadPoints)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* reason;
+    } refused[] = {
+        {"empty", "", "le fichier est vide."},
+        {"random bytes", QByteArray("\x01\x02garbage\xff", 11), "son contenu XML est mal formé à la ligne 1"},
+        {"a web page", "<!DOCTYPE html><html><body>404</body></html>", "ce n'est pas un fichier GPX (il commence par l'élément « html »)."},
+        {"cut short", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"46.8\" lon=\"-71.2\"><name>A</name>",
+         "le fichier s'arrête avant la fin de ses données (ligne 2) : il est incomplet."},
+        {"an unclosed tag", "<gpx><wpt lat=\"46.8\" lon=\"-71.2\"><name>A</wpt></gpx>", "son contenu XML est mal formé à la ligne 1"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        TestSupport::writeFile(QDir(dir.path()).filePath("gpx/a.gpx"), c.content);
+        TestSupport::writeFile(QDir(dir.path()).filePath("Recup_garmin_p.shp"), "précédent");
+        GpsImport::Request request;
+        request.projectFolder = dir.path();
+        request.epsg = 32188;
+        request.chooseGpxFolder = [&] { return QDir(dir.path()).filePath("gpx"); };
+        const GpsImport::Outcome o = GpsImport::run(request);
+        EXPECT_FALSE(o.saved);
+        EXPECT_TRUE(o.message.startsWith(QStringLiteral("Le fichier GPX %1 ne peut pas être lu : %2")
+                                             .arg(QDir(dir.path()).filePath("gpx/a.gpx"), QString::fromUtf8(c.reason))))
+            << o.message;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Recup_garmin_p.shp"});
+    }
+
+    GpsFiles::Data data;
+    QString error;
+    QTemporaryDir dir;
+    const QString file = TestSupport::writeFile(QDir(dir.path()).filePath("b.gpx"), R"(<gpx>
+<wpt lat="abc" lon="-71.2"><name>A</name></wpt>
+<wpt lat="46.8" lon="inf"><name>B</name></wpt>
+<wpt lat="146.8" lon="-71.2"><name>C</name></wpt>
+<wpt lat="46.8" lon="-71.2"><name>D</name></wpt>
+<trk><trkseg><trkpt lat="46.8" lon="-71.2"/><trkpt lat="x" lon="-71.2"/><trkpt lat="46.9" lon="-71.3"/></trkseg></trk>
+</gpx>)");
+    ASSERT_TRUE(GpsFiles::readGpx(file, {}, &data, &error)) << error;
+    ASSERT_EQ(data.waypoints.size(), 1);
+    EXPECT_EQ(data.waypoints[0].number, "D");
+    ASSERT_EQ(data.tracks.size(), 1);
+    EXPECT_EQ(data.tracks[0].parts.value(0).size(), 2);
+    EXPECT_EQ(data.skipped, 4);
+}
+
+// A failure while the layers are written leaves the previous pair and no archive.
+TEST(GpsImport, AFailedWriteLeavesThePreviousLayers)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath("gpx");
+    TestSupport::writeFile(QDir(folder).filePath("a.gpx"), gpx("2023-05-14T10:00:00Z", "2023-05-14T11:00:00Z").toUtf8());
+    GpsImport::Request request;
+    request.projectFolder = dir.path();
+    request.epsg = 32188;
+    request.chooseGpxFolder = [&] { return folder; };
+    ASSERT_TRUE(GpsImport::run(request).saved);
+    QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    // The points' file cannot be put in place.
+    FileSetSwap::beforeMove = [](const QString& target) { return !target.endsWith("Recup_garmin_p.dbf"); };
+    const GpsImport::Outcome o = GpsImport::run(request);
+    FileSetSwap::beforeMove = nullptr;
+    EXPECT_FALSE(o.saved);
+    EXPECT_TRUE(o.message.contains("Recup_garmin_p.dbf")) << o.message;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    EXPECT_EQ(ExportReadBack::ogr(QDir(dir.path()).filePath("Recup_garmin_p.shp")).rows.size(), 1);
+    EXPECT_EQ(ExportReadBack::ogr(QDir(dir.path()).filePath("Recup_garmin.shp")).rows.size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"gpx"});
 }
 
 TEST(GpsExport, TrackSentAndReadBackWithinACentimetre)
