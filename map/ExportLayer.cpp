@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QUuid>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <tuple>
 
 #include <cpl_vsi.h>
 
@@ -46,21 +48,47 @@ QgsFields toFields(const QVector<ExportFieldSets::Field>& set)
     return fields;
 }
 
-// A number fits its dBASE field when its whole part does: decimals that do not fit are dropped by
-// the writer ("1200.0" in a field of 6 with 3 decimals), a whole part that does not would be cut.
-QString misfit(const QVector<ExportFieldSets::Field>& set, const QVector<QVariant>& values)
+// How a number goes into its dBASE field (width counts the sign and the decimal point): with the
+// field's decimals when that fits; else with fewer, when only zeros are dropped ("26325" in a
+// field of 6 with 3 decimals), written over the driver's text afterwards; else not at all, since
+// any text that fits would be another number.
+enum class NumberFit { Driver, Patched, NotWritten };
+
+NumberFit fitNumber(const ExportFieldSets::Field& f, double value, QString* text)
 {
-    for (int i = 0; i < set.size() && i < values.size(); ++i) {
-        const ExportFieldSets::Field& f = set.at(i);
-        if (f.kind != ExportFieldSets::Kind::Float) continue;
-        const QVariant& v = values.at(i);
-        if (v.isNull()) continue;
-        const QString whole = QString::number(qint64(std::trunc(v.toDouble())));
-        if (whole.size() > f.width)
-            return QStringLiteral("La valeur %1 du champ %2 dépasse sa largeur de %3 caractères")
-                .arg(v.toDouble(), 0, 'f', f.decimals).arg(f.name).arg(f.width);
+    if (!std::isfinite(value)) return NumberFit::NotWritten;
+    QString t = QString::number(value, 'f', f.decimals);
+    if (t.size() <= f.width) return NumberFit::Driver;
+    while (t.size() > f.width && t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    if (t.size() > f.width) return NumberFit::NotWritten;
+    *text = t;
+    return NumberFit::Patched;
+}
+
+// Puts texts into the numeric cells of a dBASE table held in memory: (record, field) → text,
+// right-aligned as dBASE writes numbers.
+void patchNumbers(GByte* dbf, vsi_l_offset length, const QVector<std::tuple<int, int, QString>>& cells)
+{
+    if (cells.isEmpty() || length < 32) return;
+    const int headerLength = dbf[8] | (dbf[9] << 8);
+    const int recordLength = dbf[10] | (dbf[11] << 8);
+    QVector<int> offsets, widths;
+    int offset = 1;
+    for (vsi_l_offset at = 32; at + 32 <= vsi_l_offset(headerLength) && dbf[at] != 0x0D; at += 32) {
+        offsets << offset;
+        widths << dbf[at + 16];
+        offset += dbf[at + 16];
     }
-    return {};
+    for (const auto& [record, field, text] : cells) {
+        if (field >= offsets.size()) continue;
+        const vsi_l_offset at = vsi_l_offset(headerLength) + vsi_l_offset(record) * recordLength + offsets[field];
+        const int width = widths[field];
+        if (at + width > length || text.size() > width) continue;
+        const QByteArray bytes = text.toLatin1().rightJustified(width, ' ');
+        memcpy(dbf + at, bytes.constData(), size_t(width));
+    }
 }
 
 // The polygons' type in the file: multi when every source gives multi polygons (a shapefile read
@@ -85,6 +113,7 @@ public:
     }
     ~InMemory() { VSIRmdirRecursive(folder_.toUtf8().constData()); }
     const QString& shp() const { return shp_; }
+    QString dbf() const { return shp_.left(shp_.size() - 4) + QStringLiteral(".dbf"); }
 
     // Every part the writer made, saved beside staged under the same names.
     bool saveTo(const QString& staged, QString* why) const
@@ -183,9 +212,14 @@ bool ExportLayer::save(QString* error)
 
     const QgsFields fields = toFields(fields_);
     cut_.clear();
+    notWritten_.clear();
     QVector<int> texts; // the character fields, whose texts are cut to their width
-    for (int i = 0; i < fields_.size(); ++i)
+    QVector<int> numbers; // the number fields, whose values must fit as they are
+    for (int i = 0; i < fields_.size(); ++i) {
         if (fields_.at(i).kind == ExportFieldSets::Kind::Character && fields_.at(i).width > 0) texts << i;
+        if (fields_.at(i).kind == ExportFieldSets::Kind::Float) numbers << i;
+    }
+    QVector<std::tuple<int, int, QString>> patched; // (record, field, text) written over the driver's
     QgsFeatureList features;
     features.reserve(pending_.size());
     for (const Pending& p : pending_) {
@@ -196,13 +230,32 @@ bool ExportLayer::save(QString* error)
                                     .arg(p.fid).arg(p.source->name(), path());
             return false;
         }
-        const QString tooWide = misfit(fields_, p.values);
-        if (!tooWide.isEmpty()) {
-            if (error) *error = tooWide + QStringLiteral(" ; le fichier %1 n'a pas été écrit.").arg(path());
-            return false;
-        }
-        QgsAttributes attributes(p.values); // shared with the line's other polygons until a text is cut
+        QgsAttributes attributes(p.values); // shared with the line's other polygons until a value changes
         attributes.resize(fields_.size());
+        for (int i : numbers) {
+            const QVariant v = attributes.at(i);
+            if (v.isNull()) continue;
+            // A work code or any text that is not a number, or a number the field cannot hold as
+            // it is: the field stays empty and the closing message names the value.
+            bool ok = true;
+            const double d = v.type() == QVariant::String ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+            if (v.type() == QVariant::String && v.toString().trimmed().isEmpty()) {
+                attributes[i] = QVariant();
+                continue;
+            }
+            QString text;
+            const NumberFit fit = ok ? fitNumber(fields_.at(i), d, &text) : NumberFit::NotWritten;
+            if (fit == NumberFit::NotWritten) {
+                auto& n = notWritten_[fields_.at(i).name];
+                if (n.second++ == 0) n.first = v.toString().trimmed();
+                attributes[i] = QVariant();
+            } else if (fit == NumberFit::Patched) {
+                attributes[i] = QVariant();
+                patched << std::make_tuple(int(features.size()), i, text);
+            } else if (v.type() == QVariant::String) {
+                attributes[i] = d;
+            }
+        }
         for (int i : texts) {
             // A text longer than its field is cut to the field, as a dBASE table holds it (a works
             // code of the catalogue may be longer than the recipients' field), and told.
@@ -241,17 +294,36 @@ bool ExportLayer::save(QString* error)
             return false;
         }
         writer.reset(); // closes the files
+        vsi_l_offset length = 0;
+        if (GByte* dbf = VSIGetMemFileBuffer(memory.dbf().toUtf8().constData(), &length, FALSE))
+            patchNumbers(dbf, length, patched);
         const bool saved = memory.saveTo(staged, why);
         return saved;
     }, error);
 }
 
-QString ExportLayer::cutNotice() const
+QString ExportLayer::cutNotice() const { return cutNotice(cut_); }
+
+QString ExportLayer::notWrittenNotice() const
 {
-    if (cut_.isEmpty()) return {};
+    if (notWritten_.isEmpty()) return {};
     QStringList parts;
     int total = 0;
-    for (auto it = cut_.cbegin(); it != cut_.cend(); ++it) {
+    for (auto it = notWritten_.cbegin(); it != notWritten_.cend(); ++it) {
+        parts << QStringLiteral("%1 « %2 » (%3)").arg(it.key(), it.value().first).arg(it.value().second);
+        total += it.value().second;
+    }
+    return QStringLiteral("%1 valeur(s) laissée(s) vide(s), pas un nombre ou trop large(s) pour leur champ : %2.")
+        .arg(total)
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+QString ExportLayer::cutNotice(const QMap<QString, int>& cut)
+{
+    if (cut.isEmpty()) return {};
+    QStringList parts;
+    int total = 0;
+    for (auto it = cut.cbegin(); it != cut.cend(); ++it) {
         parts << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
         total += it.value();
     }

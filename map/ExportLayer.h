@@ -6,6 +6,7 @@
 // leaves the previous file whole. The header stays free of the map library's headers.
 #include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QStringList>
 #include <QString>
 #include <QVariantMap>
@@ -37,11 +38,17 @@ public:
     int count() const { return pending_.size(); }
 
     // Writes the file. False, with a French reason, when it cannot be written or a source
-    // polygon has gone; the previous file then stays as it was.
+    // polygon has gone; the previous file then stays as it was. A number field given a text that
+    // is not a number, or a number it cannot hold as it is, stays empty (notWrittenNotice()).
     bool save(QString* error);
     // After a save: how many texts were cut to their field's width, by field ("" when none), in
     // French, for the closing message.
     QString cutNotice() const;
+    // The same for any count of texts cut, by field.
+    static QString cutNotice(const QMap<QString, int>& cut);
+    // After a save: the values left out of number fields, by field with the first of them, in
+    // French ("" when none).
+    QString notWrittenNotice() const;
 
 private:
     struct Pending {
@@ -56,5 +63,6 @@ private:
     int epsg_;
     QVector<Pending> pending_;
     QMap<QString, int> cut_; // field → texts cut to its width by the last save
+    QMap<QString, QPair<QString, int>> notWritten_; // field → first value left out, how many
     QHash<const QStringList*, QVector<int>> columns_; // ordered()'s names → their fields
 };

@@ -82,7 +82,8 @@ bool LinkChecks::Check_link_gas(const QString& id, const QString& mode, ExportLa
                                        "ESS_2", "NB_PLT_E2", "ESS_3", "NB_PLT_E3", "NB_PLT_TOT", "DENSITE", "NO_PROD",
                                        "NO_CANT", "NO_RANG", "NO_LOT", "CERTIFICA"};
         const QVector<QVariant> values = target->ordered(
-            names, {row.noPresc, number(row.codeAct).isNull() ? QVariant() : QVariant(row.codeAct.trimmed().toInt()),
+            // The work code as a number: one that is not (a text code) is named by the export.
+            names, {row.noPresc, row.codeAct.trimmed().isEmpty() ? QVariant() : QVariant(row.codeAct.trimmed()),
                     row.codeTrav, plants.any ? QVariant(0) : QVariant(row.superficie), row.typeEcol,
                     essence(0), plants.quantite[0], essence(1), plants.quantite[1], essence(2), plants.quantite[2],
                     plants.total, plants.density, owner(row.noProd), owner(number(row.uniteC)),
@@ -99,7 +100,8 @@ bool LinkChecks::Check_link_MFFP(const QString& id, const QString& mode, ExportL
         static const QStringList names{"NO_AG",    "NO_RAP", "DATE",     "GR_ESS",    "CL_AGE",    "PROGR",
                                        "CODE_TR",  "TYP_TAUX", "SUPERF", "VOL_PREL", "GROUPE_TR", "NO_CONSEIL"};
         const QVector<QVariant> values = target->ordered(
-            names, {row.noAg, row.noRap, row.date, row.grEss, row.clAge, row.progr, number(row.codeTr), row.typTaux,
+            names, {row.noAg, row.noRap, row.date, row.grEss, row.clAge, row.progr,
+                    row.codeTr.trimmed().isEmpty() ? QVariant() : QVariant(row.codeTr.trimmed()), row.typTaux,
                     row.superf, row.volPrel, row.groupeTr, row.noConseil});
         for (qint64 fid : ids) target->addOrdered(works_, fid, values);
     }

@@ -67,6 +67,8 @@ void runExport(TF_main* window, Export kind, const QString& agencyCaption = {})
     case Export::Ministry: outcome = exports.ministry(year, agencyCaption); break;
     }
     progress.reset();
+    // A refused ministry export takes the earlier one of the same year off the map as well.
+    if (outcome.refused && !outcome.layerName.isEmpty()) workspace->removeLayer(outcome.layerName);
     if (outcome.written) {
         // The new file replaces a layer of the same name on the map.
         workspace->removeLayer(outcome.layerName);
@@ -74,7 +76,7 @@ void runExport(TF_main* window, Export kind, const QString& agencyCaption = {})
             MapStyles::apply(workspace->vectorLayer(outcome.layerName), MapStyles::exportPolygons());
     }
     QApplication::restoreOverrideCursor();
-    if (!outcome.refused) Messages::show(outcome.message);
+    Messages::show(outcome.message);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "map/YearlyExports.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QSqlError>
@@ -10,6 +11,7 @@
 #include "map/ExportFieldSets.h"
 #include "map/ExportLayer.h"
 #include "map/LinkChecks.h"
+#include "map/StagedShapefile.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Paths.h"
@@ -126,8 +128,8 @@ YearlyExports::Outcome YearlyExports::write(const QString& id, const QVector<Exp
     o.written = true;
     o.message = QStringLiteral("Fichier %1 créé : %2 ligne(s) exportée(s), %3 ligne(s) sans polygone.")
                     .arg(QDir::toNativeSeparators(o.path)).arg(o.exported).arg(o.skipped);
-    const QString cut = layer.cutNotice();
-    if (!cut.isEmpty()) o.message += QLatin1Char(' ') + cut;
+    for (const QString& notice : {layer.cutNotice(), layer.notWrittenNotice()})
+        if (!notice.isEmpty()) o.message += QLatin1Char(' ') + notice;
     return o;
 }
 
@@ -289,7 +291,26 @@ YearlyExports::Outcome YearlyExports::ministry(const QString& year, const QStrin
         if (!allowed) {
             Outcome o;
             o.refused = true;
-            o.message = QStringLiteral("Exportation refusée : voir le rapport %1").arg(QDir::toNativeSeparators(reportPath));
+            // An export of an earlier run must not stay beside the refusal, looking current.
+            ExportLayer previous(c_.folder, QStringLiteral("MFFP_AGENCE_%1_%2").arg(year, code), {}, c_.epsg);
+            o.path = previous.path();
+            o.layerName = previous.fileName();
+            const bool hadPrevious = QFileInfo::exists(o.path);
+            const bool removed = !hadPrevious || StagedShapefile::remove(o.path);
+            QStringList lines = report.mid(1);
+            const int shown = 10;
+            if (lines.size() > shown) {
+                const int more = lines.size() - shown;
+                lines = lines.mid(0, shown);
+                lines << QStringLiteral("… et %1 autre(s) ligne(s).").arg(more);
+            }
+            o.message = QStringLiteral("Exportation pour le ministère refusée (agence %1, année %2) :\n%3\nLe rapport de validation "
+                                       "est le fichier %4.")
+                            .arg(code, year, lines.join(QLatin1Char('\n')), QDir::toNativeSeparators(reportPath));
+            if (hadPrevious)
+                o.message += removed ? QStringLiteral("\nL'exportation précédente %1 a été retirée.").arg(o.layerName)
+                                     : QStringLiteral("\nL'exportation précédente %1 n'a pas pu être retirée : ne l'envoyez pas.")
+                                           .arg(QDir::toNativeSeparators(o.path));
             if (c_.openUrl) c_.openUrl(QUrl::fromLocalFile(reportPath));
             return o;
         }

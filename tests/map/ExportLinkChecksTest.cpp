@@ -229,11 +229,59 @@ TEST(ExportLayer, FailedWriteKeepsThePreviousFile)
     EXPECT_FALSE(second.save(&error));
     EXPECT_TRUE(error.contains("Export_x.shp")) << error;
     EXPECT_EQ(ExportReadBack::ogr(first.path()).rows.size(), 2);
-    // So does a number whose whole part does not fit its field (a million plants in F6.3).
-    ExportLayer third(out.path(), "x", ExportFieldSets::works("GAS"), 32188);
-    third.add(works.layer.get(), 0, {{"NB_PLT_E1", 1000000}});
-    EXPECT_FALSE(third.save(&error));
-    EXPECT_TRUE(error.contains("NB_PLT_E1")) << error;
-    EXPECT_EQ(ExportReadBack::ogr(first.path()).rows.size(), 2);
     EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(".kaldo").size(), 0);
+}
+
+// A number field receives a number written as it is, with fewer decimals when only zeros go; a
+// text that is not a number (a works code) or a number the field cannot hold stays empty, and the
+// closing message names it. Outside readers read the same numbers.
+TEST(ExportLayer, NumbersThatDoNotFitAreLeftEmptyAndNamed)
+{
+    WorksLayer works;
+    QTemporaryDir out;
+    LinkChecks checks(works.layer.get(), nullptr);
+    ExportLayer gas(out.path(), "gas", ExportFieldSets::works("GAS"), 32188);
+    LinkRecords::Gas first;
+    first.noPresc = "P1";
+    first.codeAct = "VMAR";
+    first.plants = {{"EPB", 26325, 2000}};
+    ASSERT_TRUE(checks.Check_link_gas("K1", "A", &gas, first));
+    LinkRecords::Gas second;
+    second.noPresc = "P2";
+    second.codeAct = "7600";
+    second.plants = {{"EPN", 1000000, 1500}};
+    ASSERT_TRUE(checks.Check_link_gas(QStringLiteral("L'ÎLE"), "A", &gas, second));
+    ExportLayer mrn(out.path(), "mrn", ExportFieldSets::works("MRN"), 32188);
+    LinkRecords::Mffp row;
+    row.codeTr = "PLRE";
+    row.superf = 1234567.25; // eight places with one decimal
+    ASSERT_TRUE(checks.Check_link_MFFP("K1", "A", &mrn, row));
+    QString error;
+    ASSERT_TRUE(gas.save(&error)) << error;
+    ASSERT_TRUE(mrn.save(&error)) << error;
+    EXPECT_EQ(gas.notWrittenNotice(), QStringLiteral("3 valeur(s) laissée(s) vide(s), pas un nombre ou trop large(s) pour "
+                                                     "leur champ : CO_PROD « VMAR » (1), NB_PLT_E1 « 1000000 » (1), "
+                                                     "NB_PLT_TOT « 1000000 » (1)."));
+    EXPECT_EQ(mrn.notWrittenNotice(), QStringLiteral("2 valeur(s) laissée(s) vide(s), pas un nombre ou trop large(s) pour "
+                                                     "leur champ : CODE_TR « PLRE » (1), SUPERF « 1234567.25 » (1)."));
+
+    const QList<QVariantMap> plants = ExportReadBack::dbfread(QDir(out.path()).filePath("Export_gas.dbf"), &error);
+    ASSERT_EQ(plants.size(), 2) << error;
+    EXPECT_TRUE(plants[0].value("CO_PROD").isNull());
+    EXPECT_EQ(plants[0].value("NB_PLT_E1").toDouble(), 26325.0);
+    EXPECT_EQ(plants[0].value("NB_PLT_TOT").toDouble(), 26325.0);
+    EXPECT_EQ(plants[1].value("CO_PROD").toDouble(), 7600.0);
+    EXPECT_TRUE(plants[1].value("NB_PLT_E1").isNull());
+    const ExportReadBack::Table read = ExportReadBack::ogr(QDir(out.path()).filePath("Export_gas.shp"));
+    ASSERT_EQ(read.rows.size(), 2) << read.error;
+    EXPECT_EQ(read.rows[0].value("NB_PLT_E1").toDouble(), 26325.0);
+    QFile dbf(QDir(out.path()).filePath("Export_gas.dbf"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = dbf.readAll();
+    EXPECT_TRUE(bytes.contains(" 26325")) << "written right-aligned, without a cut decimal point";
+    EXPECT_FALSE(bytes.contains("26325."));
+    const QList<QVariantMap> mffp = ExportReadBack::dbfread(QDir(out.path()).filePath("Export_mrn.dbf"), &error);
+    ASSERT_EQ(mffp.size(), 1) << error;
+    EXPECT_TRUE(mffp[0].value("CODE_TR").isNull());
+    EXPECT_TRUE(mffp[0].value("SUPERF").isNull());
 }

@@ -170,15 +170,22 @@ TEST(YearlyExports, MinistryLayerAndItsValidation)
         EXPECT_EQ(rows.at(1).value("PROGR"), QVariant()); // E9 has no programme row
         EXPECT_EQ(rows.at(1).value("GROUPE_TR"), "G2");
 
-        // Refused: a contract work without polygon; the report lists it and nothing is written.
-        QFile::remove(o.path);
+        // Refused: a contract work without polygon; the report lists it, the message names it and
+        // the report, and the export of the earlier run goes.
+        const QString previous = o.path;
+        ASSERT_TRUE(QFile::exists(previous));
         f.exec("INSERT INTO Banque_h (NO_PRESC, NO_RAP, ID_ARC, CODE_INT, CODE_ACT, CODE_TRAV, ETAT) VALUES "
                "('0103207230012', '1', 'W404', '001', '0311', 'PL2', '23')");
         o = exports.ministry("2023", "01_0001_07_Agence du Bas");
         EXPECT_TRUE(o.refused);
         EXPECT_FALSE(o.written);
         EXPECT_EQ(f.report(), headerBytes + "0103207230012;23051;0311;PL2\r\n");
-        EXPECT_FALSE(QFile::exists(o.path.isEmpty() ? QDir(f.out()).filePath("Export_MFFP_AGENCE_2023_01.shp") : o.path));
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+            EXPECT_FALSE(QFile::exists(previous.chopped(4) + ext)) << ext;
+        EXPECT_EQ(o.message, QStringLiteral("Exportation pour le ministère refusée (agence 01, année 2023) :\n"
+                                            "0103207230012;23051;0311;PL2\nLe rapport de validation est le fichier %1.\n"
+                                            "L'exportation précédente Export_MFFP_AGENCE_2023_01.shp a été retirée.")
+                                 .arg(QDir::toNativeSeparators(QDir(f.out()).filePath(YearlyExports::ReportName))));
         ASSERT_EQ(f.opened.size(), 1);
         EXPECT_EQ(f.opened.first().toLocalFile(), QDir(f.out()).filePath(YearlyExports::ReportName));
 
@@ -186,6 +193,8 @@ TEST(YearlyExports, MinistryLayerAndItsValidation)
         o = exports.ministry("2019", "01_0001_07_Agence du Bas");
         EXPECT_TRUE(o.refused);
         EXPECT_EQ(f.report(), headerBytes + "Vous devez fermer votre ann\xe9" "e\r\n");
+        EXPECT_TRUE(o.message.contains(QStringLiteral("refusée (agence 01, année 2019) :\nVous devez fermer votre année\n")))
+            << o.message;
 
         // A caption without a code names nothing.
         o = exports.ministry("2023", "  _x");
