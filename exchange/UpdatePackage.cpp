@@ -85,8 +85,9 @@ bool unpack(const QString& zipFile, const QString& stagingFolder, QString* error
         zip_uint32_t attributes = 0;
         zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &attributes);
         const mode_t mode = mode_t(attributes >> 16);
-        // Archives made on Unix carry the file type: a link or a device is refused.
-        const bool regular = system != ZIP_OPSYS_UNIX || mode == 0 || S_ISREG(mode);
+        // Archives made on Unix carry the file type: a link or a device is refused. An entry with
+        // permissions but no type bits (as Python's zipfile writes them) is an ordinary file.
+        const bool regular = system != ZIP_OPSYS_UNIX || (mode & S_IFMT) == 0 || S_ISREG(mode);
         const QString reason = refusedEntry(name, regular);
         if (!reason.isEmpty())
             return fail(QStringLiteral("Le paquet de mise à jour est refusé : entrée « %1 » (%2).").arg(name, reason));

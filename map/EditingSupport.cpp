@@ -113,4 +113,18 @@ void endVertexEdit(TF_main& window, MapTools& tools)
     tools.workspace.refresh();
 }
 
+void cancelVertexEdit(TF_main& window, MapTools& tools)
+{
+    MapToolState& state = tools.state;
+    if (state.vertexLayer.isEmpty()) return;
+    QgsVectorLayer* layer = tools.workspace.vectorLayer(state.vertexLayer);
+    state.vertexLayer.clear();
+    state.draggedVertex = -1;
+    tools.dispatcher->setMode(MapToolDispatcher::Mode::Select);
+    window.B_edit_node->setChecked(false);
+    if (layer && layer->isEditable()) layer->rollBack();
+    if (layer && state.Activeshp) state.Activeshp->geometry = layer->getFeature(state.Activeshp->id).geometry();
+    tools.workspace.refresh();
+}
+
 } // namespace EditingSupport

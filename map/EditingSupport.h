@@ -28,6 +28,8 @@ bool done(TF_main& window, MapTools& tools, QgsVectorLayer* layer, const MapEdit
 
 // Ends a vertex edit in progress: the edited shape saved through the replace step, mode Select.
 void endVertexEdit(TF_main& window, MapTools& tools);
+// Abandons a vertex edit in progress (Escape): the moves undone, nothing saved, mode Select.
+void cancelVertexEdit(TF_main& window, MapTools& tools);
 
 // The map's coordinate system as a memory-layer parameter ("crs=EPSG:n&" or "").
 QString crsParameter(MapTools& tools);

@@ -161,6 +161,14 @@ int MapWorkspace::transferFeatures(const QString& sourceName, const QString& tar
     for (qint64 id : ids) {
         QgsFeature from;
         if (!source->getFeatures(QgsFeatureRequest(id)).nextFeature(from)) continue;
+        // A polygon whose outline crosses itself has no area a reader can trust.
+        if (from.geometry().type() == QgsWkbTypes::PolygonGeometry && !from.geometry().isGeosValid()) {
+            if (error)
+                *error = QStringLiteral("Le polygone %1 du thème %2 se recoupe lui-même : corrigez son contour ; "
+                                        "rien n'a été transféré vers %3.")
+                             .arg(id).arg(source->name(), target->name());
+            return -1;
+        }
         QgsFeature feature(targetFields);
         feature.setGeometry(from.geometry());
         for (int i = 0; i < sourceFields.count(); ++i) {

@@ -57,6 +57,11 @@ Result toWorks(QgsVectorLayer* source, qint64 fid, const QgsGeometry& drawn, Qgs
         r.message = QStringLiteral("Le relevé n'est ni un polygone ni une ligne : aucun polygone n'a été créé.");
         return r;
     }
+    if (!polygon.isGeosValid()) {
+        r.message = QStringLiteral("Le polygone se recoupe lui-même : corrigez son contour ; il n'a pas été transféré "
+                                   "vers %1.").arg(target->name());
+        return r;
+    }
     const QgsFields targetFields = target->fields();
     QgsFeature feature(targetFields);
     feature.setGeometry(polygon);

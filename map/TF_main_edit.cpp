@@ -222,6 +222,14 @@ void installEditingTools(TF_main& w, MapTools& tools)
     d->addStep(Event::DoubleClick, 2, w.B_add_poly_line, [&w, &tools](const Context&) { adjacentDoubleClick(w, tools); });
     d->addStep(Event::DoubleClick, 3, w.B_split, [&w, &tools](const Context&) { splitDoubleClick(w, tools); });
 
+    // Escape on the map abandons a vertex edit.
+    auto* abandon = new QAction(QStringLiteral("Abandonner la modification des noeuds"), tools.workspace.canvas());
+    abandon->setObjectName(QStringLiteral("AbandonNoeuds"));
+    abandon->setShortcut(QKeySequence(Qt::Key_Escape));
+    abandon->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tools.workspace.canvas()->addAction(abandon);
+    QObject::connect(abandon, &QAction::triggered, &w, [&w, &tools] { cancelVertexEdit(w, tools); });
+
     // Whichever tool ends a vertex edit commits it.
     for (QAction* action : w.ToolBar2->actions()) {
         if (action == w.B_edit_node) continue;

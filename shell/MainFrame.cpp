@@ -214,7 +214,8 @@ void TF_main::buildToolBars(QWidget* mapColumn)
                            &TF_main::ToolButton18Click);
     ToolButton1 = command(ToolBar2, "ToolButton1", QStringLiteral("\u2750"),
                           QStringLiteral("Copie le theme actif sous un autre nom"), &TF_main::ToolButton1Click);
-    ToolButton2 = command(ToolBar2, "ToolButton2", QStringLiteral("\u270E"), QStringLiteral("Outil de dessin"),
+    ToolButton2 = command(ToolBar2, "ToolButton2", QStringLiteral("\u232B"),
+                          QStringLiteral("Détruire les items cartographiques sélectionnés"),
                           &TF_main::ToolButton2Click);
     ToolButton_table = command(ToolBar2, "ToolButton_table", QStringLiteral("\u25A6"),
                                QStringLiteral("Table d'attributs"), &TF_main::ToolButton_tableClick);

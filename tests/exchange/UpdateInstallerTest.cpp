@@ -96,7 +96,8 @@ QList<Entry> goodEntries(const QString& version = "1.1.0.40")
 
 TEST_F(Installation, NewerSignedPackageReplacesTheProgramAndKeepsTheOldOne)
 {
-    publish(goodEntries() << Entry{"Lisezmoi.txt", "not used", 0100644}, &key);
+    // An entry with permissions but no file-type bits, as Python's zipfile writes them.
+    publish(goodEntries() << Entry{"Lisezmoi.txt", "not used", 0100644} << Entry{"Notes.txt", "not used", 0600}, &key);
     const UpdateInstaller::Result result = UpdateInstaller(setup(), localFetch()).run();
     ASSERT_TRUE(result.installed()) << result.message;
     EXPECT_EQ(result.message, "La mise à jour est installée. Le programme va se fermer.");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <qgsfeatureiterator.h>
+#include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
 
 #include "MapFixtures.h"
@@ -137,6 +138,71 @@ TEST_F(MainWindowEditing, InformationShowsARealShapeAndSavesTheGrid)
     info.Button1Click();
     EXPECT_EQ(names(), QStringList({"a", "b", "cc"}));
     EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('|').toStdString();
+}
+
+// The window keeps showing a stand while another one is deleted (the layer is rewritten and the
+// shapes after it renumbered): the save goes into the stand shown, found again by its key.
+TEST_F(MainWindowEditing, InformationSavesIntoTheShapeShownAfterARewrite)
+{
+    window.Tool_InfoClick();
+    press(QgsPointXY(300150, 5000050)); // S2 only
+    ASSERT_EQ(info.StringGrid1->item(1, 1)->text(), "b");
+    pick(0, false);
+    recorder.answers << Messages::Answer::Yes;
+    window.ToolButton2Click();
+    ASSERT_EQ(names(), QStringList({"b", "c"}));
+    info.StringGrid1->item(1, 1)->setText("bb");
+    info.Button1Click();
+    EXPECT_EQ(names(), QStringList({"bb", "c"}));
+    EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('|').toStdString();
+
+}
+
+// "Transfert de polygones sélectionnés vers..." takes the polygon just drawn (it is the selection);
+// one whose outline crosses itself is refused and the target keeps what it had.
+TEST_F(MainWindowEditing, ADrawnPolygonIsTransferredAndACrossingOneRefused)
+{
+    MapFixtures::shapefile(dir.path(), "parc.shp", {"ID_PRESC"}, {});
+    window.AjoutTheme(dir.path(), "parc.shp");
+    QgsVectorLayer* target = tools->workspace.vectorLayer("parc.shp");
+    ASSERT_TRUE(target);
+    const qint64 before = target->featureCount();
+    const auto draw = [&](const QList<QgsPointXY>& points) {
+        window.B_select_editClick();
+        for (const QgsPointXY& p : points) press(p);
+    };
+    draw({{300000, 5001000}, {300100, 5001000}, {300100, 5001100}, {300000, 5001100}});
+    window.AddPolyTo("parc.shp");
+    EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('|').toStdString();
+    EXPECT_EQ(target->featureCount(), before + 1);
+
+    draw({{300000, 5002000}, {300100, 5002100}, {300100, 5002000}, {300000, 5002100}}); // a bow tie
+    window.AddPolyTo("parc.shp");
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].contains("se recoupe lui-même")) << recorder.shown[0].toStdString();
+    EXPECT_EQ(target->featureCount(), before + 1);
+}
+
+// Escape abandons a vertex edit: the shape stays as it was, in the layer and in its file.
+TEST_F(MainWindowEditing, EscapeAbandonsAVertexEdit)
+{
+    pick(0, false);
+    window.B_edit_nodeClick();
+    ASSERT_TRUE(window.B_edit_node->isChecked());
+    QgsVectorLayer* layer = tools->workspace.vectorLayer("peup.shp");
+    const QgsGeometry was = layer->getFeature(0).geometry();
+    ASSERT_TRUE(layer->isEditable());
+    layer->moveVertex(299950, 4999950, 0, 0); // a corner dragged
+    ASSERT_FALSE(layer->getFeature(0).geometry().equals(was)) << "the corner moved";
+    QAction* abandon = tools->workspace.canvas()->findChild<QAction*>("AbandonNoeuds");
+    ASSERT_TRUE(abandon);
+    EXPECT_EQ(abandon->shortcut(), QKeySequence(Qt::Key_Escape));
+    abandon->trigger();
+    EXPECT_FALSE(window.B_edit_node->isChecked());
+    EXPECT_FALSE(layer->isEditable());
+    EXPECT_TRUE(layer->getFeature(0).geometry().equals(was));
+    QgsVectorLayer fromFile(dir.filePath("peup.shp"), "fichier", "ogr");
+    EXPECT_TRUE(fromFile.getFeature(0).geometry().equals(was));
 }
 
 TEST_F(MainWindowEditing, PlanBaseFromThePickedPolygonIsNumbered)
