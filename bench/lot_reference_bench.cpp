@@ -55,8 +55,9 @@ private:
                                                    "Date_exp", "Statut"});
         RowInserter producers(validation_.db(), "Prod", {"Statut", "Date_expir"});
         for (int i = 0; i < ProvincialLots; ++i) {
-            lots.add({canton(i), rang(i), QStringLiteral("%1-A").arg(i), "", "", QStringLiteral("MAT-%1").arg(i),
-                      QStringLiteral("V%1").arg(i % 50), QDate(2027, 3, 31), QStringLiteral("P-%1").arg(i)});
+            // The province names the lot's municipality as the agency does: a matched lot stays in the agency.
+            lots.add({canton(i), rang(i), QStringLiteral("%1-A").arg(i), "", "", QStringLiteral("MAT-%1").arg(i), "M01",
+                      QDate(2027, 3, 31), QStringLiteral("P-%1").arg(i)});
             if (i < Lots) producers.add({QStringLiteral("P-%1").arg(i), QDate(2029, 12, 31)});
         }
     }

@@ -84,9 +84,10 @@ QHash<QString, QDate> producerExpiries(const QSqlDatabase& validation)
     return expiries;
 }
 
-void writeMatch(const QSqlDatabase& main, const QString& idProp, const ProvincialLot& p)
+// The statements run once per lot take a query kept for the whole run, prepared once.
+void writeMatch(QSqlQuery& query, const QString& idProp, const ProvincialLot& p)
 {
-    execSql(main,
+    DatasetSql::run(query,
             QStringLiteral("UPDATE Inf_prop SET SIGGA = :flag, U_EVAL = :matricule, MUNICIP = :ville, "
                            "DATE_PSG = :exp, DATE_DEB_S = :deb, DATE_FIN_S = :fin WHERE ID_PROP = :id"),
             {{QStringLiteral("flag"), Matched},
@@ -98,10 +99,16 @@ void writeMatch(const QSqlDatabase& main, const QString& idProp, const Provincia
              {QStringLiteral("id"), idProp}});
 }
 
-void writeOwnerExpiry(const QSqlDatabase& main, const QString& noProd, const QDate& expiry)
+void writeOwnerExpiry(QSqlQuery& query, const QString& noProd, const QDate& expiry)
 {
-    execSql(main, QStringLiteral("UPDATE Inf_prod SET DATE_STAT = :d WHERE NO_PROD = :p"),
-            {{QStringLiteral("d"), expiry}, {QStringLiteral("p"), noProd}});
+    DatasetSql::run(query, QStringLiteral("UPDATE Inf_prod SET DATE_STAT = :d WHERE NO_PROD = :p"),
+                    {{QStringLiteral("d"), expiry}, {QStringLiteral("p"), noProd}});
+}
+
+void writeFlag(QSqlQuery& query, const QString& idProp, const QString& flag)
+{
+    DatasetSql::run(query, QStringLiteral("UPDATE Inf_prop SET SIGGA = :flag WHERE ID_PROP = :id"),
+                    {{QStringLiteral("flag"), flag}, {QStringLiteral("id"), idProp}});
 }
 
 } // namespace
@@ -143,22 +150,23 @@ Preparation prepare(const QSqlDatabase& main, const QSqlDatabase& validation, co
     const auto expiries = producerExpiries(validation);
     Preparation outcome;
     inTransaction(main, [&] {
+        QSqlQuery match(main), owner(main), flag(main);
         for (const Lot& lot : lots) {
             bool found = false;
             for (const ProvincialLot& p : provincial.value(key(lot.uniteC, lot.rang.left(2))))
                 if (matches(p, lot.uniteC, lot.rang, lot.lot)) {
                     found = true;
-                    writeMatch(main, lot.idProp, p);
+                    writeMatch(match, lot.idProp, p);
                     // The owner's producer record dates the owner, written under the provincial
                     // lot's producer number.
                     const QDate expiry = expiries.value(lot.noProd.toUpper());
-                    if (expiry.isValid()) writeOwnerExpiry(main, p.statut, expiry);
+                    if (expiry.isValid()) writeOwnerExpiry(owner, p.statut, expiry);
                 }
             if (found) {
                 ++outcome.matched;
             } else {
                 ++outcome.unmatched;
-                mark(main, lot.idProp, Unmatched);
+                writeFlag(flag, lot.idProp, Unmatched);
             }
         }
     });
@@ -221,7 +229,8 @@ void associate(const QSqlDatabase& main, const QSqlDatabase& validation, const Q
                  {QStringLiteral("r"), associatedRang(p.rang, formerRang)},
                  {QStringLiteral("l"), associatedLot(p)},
                  {QStringLiteral("id"), idProp}});
-        writeMatch(main, idProp, p);
+        QSqlQuery match(main);
+        writeMatch(match, idProp, p);
         if (producerKnown)
             execSql(main, QStringLiteral("UPDATE Inf_prod SET DATE_STAT = :d WHERE NO_ACT = :a"),
                     {{QStringLiteral("d"), orNull(expiry)}, {QStringLiteral("a"), noAct}});
@@ -258,8 +267,8 @@ QVector<QVector<QVariant>> unmatchedReportRows(const QSqlDatabase& main)
 
 void mark(const QSqlDatabase& main, const QString& idProp, const QString& flag)
 {
-    execSql(main, QStringLiteral("UPDATE Inf_prop SET SIGGA = :flag WHERE ID_PROP = :id"),
-            {{QStringLiteral("flag"), flag}, {QStringLiteral("id"), idProp}});
+    QSqlQuery query(main);
+    writeFlag(query, idProp, flag);
 }
 
 Refresh refreshAll(const QSqlDatabase& main, const Opener& open, const std::function<void(const QString&)>& notice,

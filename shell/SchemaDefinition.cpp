@@ -27,7 +27,8 @@ const TableEntry entries[] = {
      "NO_ACT:T4 ABON_JOURN:B ADRESSE:T50 AUTRE1 AUTRE2 BUREAU_ENR CODE_POST:T7 DATE_NAIS:D DATE_STAT:D EMAIL "
      "MUNICIP:T50 NAS NEQ NOM:T60 NOM_PROD:T60 NO_PROD:T12 OCCUPATION REPRES:T60 STATUT TEL_BUR TEL_CEL TEL_FAX "
      "TEL_REP TEL_RES",
-     "I:NOM_PROD", false},
+     // The provincial lot reference dates owners by their producer number.
+     "I:NOM_PROD I:NO_PROD", false},
     {"Inf_prop", "ID_PROP",
      "ID_PROP:T10 ALTITUDE:I AUTRE1 AUTRE2 CERTIFIE:T1 DATE_DEB_C:D DATE_DEB_S:D DATE_ECHE:D DATE_FIN_C:D "
      "DATE_FIN_S:D DATE_PSG:D DATE_RESI:D DATE_RES_U:D DATE_SIGN:D DATE_SIG_U:D ECHELLE FEUILLET LOT:T12 MUNICIP "
@@ -192,8 +193,9 @@ const TableEntry entries[] = {
      "I:CLE_SESSION", false},
     {"Tmp_trav", "ID", "CLE_SESSION:T36", "I:CLE_SESSION", false},
     {"tmp_sel", "ID", "CLE_SESSION:T36 idpresc:I", "I:CLE_SESSION", false},
+    // The list sync joins each prescription to its sums of the session.
     {"tmp_ti", "ID", "CLE_SESSION:T36 NO_PRESC:T13 SommeDeSURFT_HA:R SommeDeSURFT_RES:R SommeDeVOL_HA:R",
-     "I:CLE_SESSION", false},
+     "I:CLE_SESSION+NO_PRESC", false},
     {"paf_visi", "ID",
      "CLE_SESSION:T36 NOM_AGENCE NOM_OGC NO_PROD NOM_PROD ADR_PROD VIL_PROD CODE_PROD TELB_PROD TELR_PROD NAS_PROD "
      "REPRESENT TEL_REPRE UNITE_MRN REG_ECOL UN_EVAL TENURE CADS_CODE CADS_NOM NO_PARC MUN_CODE MUN_NOM RANG_CODE "
