@@ -118,7 +118,7 @@ void TF_main::AddPolyTo(const QString& targetLayer)
     // The shapes of the selection list: those picked, or the polygon just drawn (its slot 0).
     QList<qint64> ids;
     for (int i = 0; i < 100; ++i)
-        if (const auto& slot = tools->state.Tab_uid_selection.ids[i]; slot && *slot != 0) ids << *slot;
+        if (const auto& slot = tools->state.Tab_uid_selection.ids[i]) ids << *slot;
     if (ids.isEmpty()) return;
     QString error;
     if (workspace->transferFeatures(Global_v::Theme_actif, targetLayer, ids, &error) < 0) {

@@ -278,6 +278,21 @@ TEST_F(ListService, TheTokenNeverGoesWithoutTls)
     for (const Request& q : requests()) EXPECT_EQ(q.authorization, o.token) << q.path;
 }
 
+TEST_F(ListService, ACancelledRunSendsNoFurtherList)
+{
+    ListSync::Options o = options(address(web.port));
+    o.quoteAvailable = false;
+    int asked = 0;
+    o.cancelled = [&] { return ++asked > 1; }; // the first list goes, then the user cancels
+    const ListSync::Result r = run(o, trusting());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith("Mise à jour des listes annulée.")) << r.message;
+    EXPECT_EQ(r.replaced, QStringList{"Li_essences"});
+    int puts = 0;
+    for (const Request& q : requests()) puts += q.method == "PUT";
+    EXPECT_EQ(puts, 1);
+}
+
 TEST_F(ListService, RefusedPutStopsTheRun)
 {
     TestSupport::writeFile(root.filePath("put_fails_at"), "3");
@@ -364,6 +379,39 @@ TEST(ListSyncWindow, RunsOnceAfterShownAndReportsFailure)
     EXPECT_EQ(messages.shown, QStringList{"Envoi de la liste Li_essences refusé : le service a répondu 500"});
     EXPECT_TRUE(window.SpeedButton1->isEnabled());
     if (qEnvironmentVariableIsSet("KALDO_SHOTS")) window.grab().save(qEnvironmentVariable("KALDO_SHOTS") + "/listes.png");
+}
+
+} // namespace
+
+namespace {
+
+// While the run goes the button reads "Annuler" and stops it; afterwards it closes the window.
+TEST(ListSyncWindow, TheButtonCancelsARunningSync)
+{
+    Messages::Recorder messages;
+    TMAJListesKizeo* shown = nullptr;
+    bool stopped = false;
+    TMAJListesKizeo window(nullptr, [&](const std::function<void(const QString&)>& progress,
+                                        const std::function<bool()>& cancelled) {
+        progress("Réception des listes...");
+        EXPECT_TRUE(shown->SpeedButton1->isEnabled());
+        EXPECT_EQ(shown->SpeedButton1->text(), "Annuler");
+        EXPECT_FALSE(cancelled());
+        shown->SpeedButton1->click();
+        stopped = cancelled();
+        ListSync::Result r;
+        r.message = "Mise à jour des listes annulée.";
+        return r;
+    });
+    shown = &window;
+    window.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(window.isVisible()) << "the click stopped the run, it did not close the window";
+    EXPECT_EQ(window.SpeedButton1->text(), "Fermer");
+    EXPECT_EQ(messages.shown, QStringList{"Mise à jour des listes annulée."});
+    window.SpeedButton1->click();
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(MainSchema::ensure(db, &error)) << error.toStdString();
         execSql(db, "INSERT INTO agence (CODE, PROGRAMME, CHEMIN_MRN) VALUES ('01', 'AR', :f)",
                 {{"f", dir.filePath("AR01")}});
-        execSql(db, "INSERT INTO Municipa (CODE_MUNIC, AGENCE) VALUES ('M1', '01')");
+        execSql(db, "INSERT INTO Municipa (CODE_MUNIC, AGENCE) VALUES ('M1', '01 Vallée-Verte')");
         execSql(db, "INSERT INTO Inf_prod (NO_ACT, NO_PROD, NOM_PROD) VALUES ('0001', 'P-1', 'L''Heureux, Anne')");
         execSql(db, "INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, MUNICIP, UNITE_C, RANG, LOT, NO_PLAN_G) VALUES "
                     "('L1', '0001', '01', 'M1', 'C1', '03 Nord', '12', 'PAF-7'), "
@@ -82,7 +82,9 @@ TEST_F(SiggaWindow, PreparationThenAssociationTakesLotsOffTheList)
     window.Button1Click();
     ASSERT_EQ(messages.asked.size(), 1);
     EXPECT_EQ(messages.asked.first(), "Désirez-vous préparer " + dir.filePath("AR01"));
-    ASSERT_EQ(messages.shown, QStringList{"Préparation terminée !!!"});
+    // The municipality names its agency by code and name; the message counts the lots.
+    ASSERT_EQ(messages.shown, QStringList{"Préparation terminée !!!\n1 lot(s) de l'agence associé(s) à la référence "
+                                          "provinciale, 1 sans correspondance."});
     EXPECT_EQ(listed(), QStringList{"L2"}); // L1 matched rang 03, lot 12
 
     // The unmatched lot shows its owner's two provincial lots, not the other producer's.

@@ -13,6 +13,8 @@
 
 #include "MapFixtures.h"
 #include "TestSupport.h"
+#include "map/MapLink.h"
+#include "map/MapTools.h"
 #include "map/MapWorkspace.h"
 #include "map/TF_gestion_theme.h"
 #include "shell/Global_v.h"
@@ -63,10 +65,15 @@ TEST_F(MainWindowMap, FirstActivationOpensTheProjectAndCloseSavesIt)
     EXPECT_FALSE(window.legendArea()->isVisibleTo(&window));
     EXPECT_FALSE(window.B_add_theme->isVisible());
 
-    // Transfer of the selected stands into the lot layer through the menu.
+    // Transfer of the stands picked with Shift into the lot layer through the menu.
     window.SelectLayer("peup.shp");
     ASSERT_EQ(Global_v::Theme_actif, "peup.shp");
-    window.mapWorkspace()->vectorLayer("peup.shp")->selectAll();
+    QgsVectorLayer* stands = window.mapWorkspace()->vectorLayer("peup.shp");
+    window.mapTools()->state.Select_lyr = stands;
+    for (qint64 id : {0, 1}) {
+        window.mapTools()->state.shiftPick(*MapLink::shape(stands, id));
+        stands->select(id);
+    }
     window.polygonTransferMenu()->actions().first()->trigger();
     QgsVectorLayer lots(dir.filePath("lots.shp"), "lots", "ogr");
     EXPECT_EQ(lots.featureCount(), 3);
