@@ -1,6 +1,7 @@
 #include "reports/ReportRenderer.h"
 
 #include "platform/Messages.h"
+#include "reports/ReportEngines.h"
 
 #include <KReportDataSource>
 #include <KReportPreRenderer>
@@ -100,7 +101,11 @@ QuietReportEngine::~QuietReportEngine()
 
 RenderedReport::~RenderedReport() = default;
 
-ORODocument* RenderedReport::document() const { return preRenderer_ ? preRenderer_->document() : nullptr; }
+ORODocument* RenderedReport::document() const
+{
+    if (pages_) return pages_.get();
+    return preRenderer_ ? preRenderer_->document() : nullptr;
+}
 
 int RenderedReport::pageCount() const { return document() ? document()->pageCount() : 0; }
 
@@ -143,7 +148,18 @@ std::unique_ptr<RenderedReport> ReportRenderer::render(const QDomElement& conten
     QuietReportEngine quiet;
     std::unique_ptr<RenderedReport> report(new RenderedReport);
     report->title_ = title;
-    report->preRenderer_ = std::make_unique<KReportPreRenderer>(withLandscapeBreaks(content));
+    const QDomElement laidOut = withLandscapeBreaks(content);
+    if (KReportPreRenderer* kept = ReportEngines::engineFor(laidOut)) {
+        kept->setDataSource(source);
+        const bool generated = kept->generateDocument();
+        if (generated) report->pages_.reset(kept->document());  // each layout's pages are new
+        if (!generated || report->pageCount() == 0) {
+            *error = QStringLiteral("Le rapport « %1 » n'a pas pu être mis en page.").arg(title);
+            return nullptr;
+        }
+        return report;
+    }
+    report->preRenderer_ = std::make_unique<KReportPreRenderer>(laidOut);
     report->preRenderer_->setDataSource(source);
     if (!report->preRenderer_->isValid() || !report->preRenderer_->generateDocument()
         || report->pageCount() == 0) {

@@ -34,7 +34,8 @@ private:
     friend class ReportRenderer;
     friend class ReportOutput;
     RenderedReport() = default;
-    std::unique_ptr<KReportPreRenderer> preRenderer_;
+    std::unique_ptr<KReportPreRenderer> preRenderer_;  // an engine of this report only, owning its pages
+    std::unique_ptr<ORODocument> pages_;               // pages laid out by a kept engine
     QString title_;
     bool output_ = false;
 };
