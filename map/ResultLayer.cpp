@@ -47,8 +47,10 @@ void ResultLayer::fail(const QString& message)
 void ResultLayer::CreateNewResultat(const QString&)
 {
     if (forgetShapes) forgetShapes();
-    indexes_.clear();
-    pending_ = std::make_unique<LayerEdit>();
+    searchOf_.clear();
+    searches_.clear();
+    found_.clear();
+    running_ = true;
     workspace_.removeLayer(LayerName);
     const QString file = path();
     QString error;
@@ -56,14 +58,14 @@ void ResultLayer::CreateNewResultat(const QString&)
     const QgsCoordinateReferenceSystem crs =
         epsg > 0 ? QgsCoordinateReferenceSystem(QStringLiteral("EPSG:%1").arg(epsg)) : QgsCoordinateReferenceSystem();
     if (!LayerReplace::create(file, resultFields(), QgsWkbTypes::Polygon, crs, {}, &error)) {
-        pending_.reset();
+        running_ = false;
         fail(error);
         return;
     }
     auto* layer = new QgsVectorLayer(file, LayerName, QStringLiteral("ogr"));
     if (!layer->isValid()) {
         delete layer;
-        pending_.reset();
+        running_ = false;
         fail(QStringLiteral("Le fichier %1 ne peut pas être lu comme thème.").arg(file));
         return;
     }
@@ -79,34 +81,53 @@ void ResultLayer::AddPolyToResultat(const QString& Le_champ_to_search, const QSt
                                     const QString& Le_shp_to_search)
 {
     QgsVectorLayer* source = workspace_.vectorLayer(Le_shp_to_search);
-    QgsVectorLayer* result = workspace_.vectorLayer(LayerName);
-    if (!source || !result || !pending_) return;
+    if (!source || !workspace_.vectorLayer(LayerName) || !running_) return;
     const QString key = Le_shp_to_search.toUpper() + QLatin1Char('\n') + Le_champ_to_search.toUpper();
-    auto index = indexes_.find(key);
-    if (index == indexes_.end()) index = indexes_.insert(key, KeyIndex::build(source, Le_champ_to_search));
-    const QVector<qint64> ids = index->ids(Le_id);
-    if (ids.isEmpty()) return;
-    QgsFeatureRequest request(QgsFeatureIds(ids.cbegin(), ids.cend()));
-    request.setNoAttributes();
-    QgsFeatureIterator it = source->getFeatures(request);
-    const QgsFields fields = result->fields();
-    QgsFeature found;
-    while (it.nextFeature(found)) {
-        QgsFeature feature(fields);
-        feature.setGeometry(found.geometry());
-        feature.setAttribute(2, Le_id);
-        pending_->added << feature;
+    auto known = searchOf_.constFind(key);
+    if (known == searchOf_.cend()) {
+        known = searchOf_.insert(key, searches_.size());
+        searches_.append({source, KeyIndex::build(source, Le_champ_to_search), {}});
     }
+    Search& search = searches_[*known];
+    const QVector<qint64> shapes = search.index.ids(Le_id);
+    if (shapes.isEmpty()) return;
+    for (qint64 id : shapes) search.wanted.insert(id);
+    found_.append({*known, Le_id, shapes});
 }
 
 void ResultLayer::SaveResultat()
 {
     QgsVectorLayer* result = workspace_.vectorLayer(LayerName);
+    const QVector<Search> searches = std::move(searches_);
+    const QVector<Found> found = std::move(found_);
+    searchOf_.clear();
+    searches_.clear();
+    found_.clear();
     if (!result) return;
+    // The shapes of each searched layer in one request: a request per key costs the file reader
+    // more than reading the shapes.
+    QVector<QHash<qint64, QgsGeometry>> shapes(searches.size());
+    for (int s = 0; s < searches.size(); ++s) {
+        if (!searches.at(s).layer || searches.at(s).wanted.isEmpty()) continue;
+        QgsFeatureRequest request(searches.at(s).wanted);
+        request.setNoAttributes();
+        QgsFeatureIterator it = searches.at(s).layer->getFeatures(request);
+        QgsFeature feature;
+        shapes[s].reserve(searches.at(s).wanted.size());
+        while (it.nextFeature(feature)) shapes[s].insert(feature.id(), feature.geometry());
+    }
+    LayerEdit edit;
+    const QgsFields fields = result->fields();
+    for (const Found& f : found)
+        for (qint64 id : f.shapes) {
+            const auto geometry = shapes.at(f.search).constFind(id);
+            if (geometry == shapes.at(f.search).cend()) continue;
+            QgsFeature feature(fields);
+            feature.setGeometry(*geometry);
+            feature.setAttribute(2, f.id);
+            edit.added << feature;
+        }
     QString error;
-    const LayerEdit edit = pending_ ? *pending_ : LayerEdit();
-    pending_ = std::make_unique<LayerEdit>();
-    indexes_.clear();
     if (!LayerReplace::apply(result, edit, &error)) fail(error);
 }
 

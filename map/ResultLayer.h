@@ -1,18 +1,22 @@
 #pragma once
 // The result layer of the report catalogue: Resultat_carto.shp in the map-project folder, one
 // polygon per shape of each reported record, keyed Id_result. Keys are found through a key index
-// of the searched layer, read once per run; the shapes added are written in one go at the save.
+// of the searched layer, read once per run; the shapes found are read at the save, in one request
+// per searched layer, and written in one go.
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVector>
 #include <functional>
-#include <memory>
+
+#include <qgsfeatureid.h>
 
 #include "map/KeyIndex.h"
 #include "reports/MapResult.h"
 
 class MapWorkspace;
-struct LayerEdit;
+class QgsVectorLayer;
 
 class ResultLayer : public MapResultLayer {
 public:
@@ -37,10 +41,25 @@ public:
 private:
     void fail(const QString& message);
 
+    // A searched layer and field of the run, with the shapes its keys found.
+    struct Search {
+        QPointer<QgsVectorLayer> layer;
+        KeyIndex index;
+        QgsFeatureIds wanted;
+    };
+    // The shapes of one added key, in the order the keys were added.
+    struct Found {
+        int search;  // in searches_
+        QString id;
+        QVector<qint64> shapes;
+    };
+
     MapWorkspace& workspace_;
     std::function<QString()> projectFolder_;
-    QHash<QString, KeyIndex> indexes_; // per layer and field, for one run
-    std::unique_ptr<LayerEdit> pending_;
+    bool running_ = false;          // from a made layer to its save
+    QHash<QString, int> searchOf_;  // layer and field → searches_
+    QVector<Search> searches_;
+    QVector<Found> found_;
 };
 
 // The result layer owned by the main window's map tools (a child of them, gone with them).

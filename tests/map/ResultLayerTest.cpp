@@ -100,3 +100,18 @@ TEST(ResultLayer, UnwritableFolderIsReported)
     EXPECT_TRUE(messages.first().contains("kaldo-introuvable")) << messages.first().toStdString();
     EXPECT_FALSE(f.workspace.vectorLayer(ResultLayer::LayerName));
 }
+
+TEST(ResultLayer, EveryResultPolygonIsTheShapeOfItsOwnLot)
+{
+    ResultFixture f;
+    f.result.CreateNewResultat("ID_PROP");
+    for (const char* key : {"B2", "A1", "L'ÎLE"}) f.result.AddPolyToResultat("ID_PROP", QString::fromUtf8(key), "lots.shp");
+    f.result.SaveResultat();
+    QgsVectorLayer written(f.result.path(), "lecture", "ogr");
+    QStringList placed;  // key and left edge of each polygon, in the file's order
+    QgsFeature feature;
+    QgsFeatureIterator it = written.getFeatures();
+    while (it.nextFeature(feature))
+        placed << QStringLiteral("%1@%2").arg(feature.attribute("Id_result").toString()).arg(feature.geometry().boundingBox().xMinimum());
+    EXPECT_EQ(placed, QStringList({"B2@30", "A1@0", "A1@20", "L'ÎLE@10"})) << "in the order the keys came";
+}
