@@ -13,6 +13,8 @@ const QStringList Tables{"Paf_prod", "Paf_text", "Paf_prop", "Paf_peup", "Paf_tr
 // other missing column is refused by the row writer.
 void writeTable(const QSqlDatabase& db, const QString& table, const QVector<PlanRow>& rows)
 {
+    if (rows.isEmpty()) return;
+    PrintRows::TableWriter writer(db, table);
     QSet<QString> missing;
     QSet<QString> present;
     for (const PlanRow& row : rows) {
@@ -21,12 +23,12 @@ void writeTable(const QSqlDatabase& db, const QString& table, const QVector<Plan
             if (cell.optional) {
                 const QString key = cell.column.toUpper();
                 if (!present.contains(key) && !missing.contains(key))
-                    (PrintRows::hasColumn(db, table, cell.column) ? present : missing).insert(key);
+                    (writer.hasColumn(cell.column) ? present : missing).insert(key);
                 if (missing.contains(key)) continue;
             }
             work.set(cell.column, cell.value);
         }
-        PrintRows::insert(db, table, work);
+        writer.insert(work);
     }
 }
 

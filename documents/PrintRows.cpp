@@ -96,10 +96,7 @@ QSqlRecord tableRecord(const QSqlDatabase& db, const QString& table)
 
 bool hasColumn(const QSqlDatabase& db, const QString& table, const QString& column)
 {
-    const QSqlRecord record = tableRecord(db, table);
-    for (int i = 0; i < record.count(); ++i)
-        if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return TableWriter(db, table).hasColumn(column);
 }
 
 namespace {
@@ -134,20 +131,34 @@ QVariant toColumn(const QString& table, const QSqlField& field, const QVariant& 
 
 } // namespace
 
-void insert(const QSqlDatabase& db, const QString& table, const WorkRow& row)
+void insert(const QSqlDatabase& db, const QString& table, const WorkRow& row) { TableWriter(db, table).insert(row); }
+
+TableWriter::TableWriter(const QSqlDatabase& db, const QString& table)
+    : db_(db), table_(table), record_(tableRecord(db, table))
 {
-    const QSqlRecord record = tableRecord(db, table);
-    QStringList columns;
+}
+
+TableWriter::~TableWriter() = default;
+
+bool TableWriter::hasColumn(const QString& column) const
+{
+    for (int i = 0; i < record_.count(); ++i)
+        if (record_.fieldName(i).compare(column, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void TableWriter::insert(const WorkRow& row)
+{
     QVariantList values;
     for (const QString& column : row.columns()) {
-        const int index = record.indexOf(column);
+        const int index = record_.indexOf(column);
         if (index < 0)
-            throw DatasetError(QStringLiteral("La table de travail %1 n'a pas de colonne %2.").arg(table, column));
-        columns << column;
-        values << toColumn(table, record.field(index), row.value(column));
+            throw DatasetError(QStringLiteral("La table de travail %1 n'a pas de colonne %2.").arg(table_, column));
+        values << toColumn(table_, record_.field(index), row.value(column));
     }
-    RowInserter inserter(db, table, columns);
-    inserter.add(values);
+    std::unique_ptr<RowInserter>& inserter = inserters_[row.columns()];
+    if (!inserter) inserter = std::make_unique<RowInserter>(db_, table_, row.columns());
+    inserter->add(values);
 }
 
 void copy(WorkRow& row, const SourceRow& source, ColumnPairs pairs)

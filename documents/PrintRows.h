@@ -9,10 +9,15 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QSqlRecord>
+
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <utility>
 
 class Dataset;
+class RowInserter;
 
 // One record by column name, names compared without regard to case. Empty when nothing was found.
 class SourceRow {
@@ -67,6 +72,22 @@ bool hasColumn(const QSqlDatabase& db, const QString& table, const QString& colu
 // Throws DatasetError with a French message for a column the table lacks or a value that is not
 // a number where one is needed.
 void insert(const QSqlDatabase& db, const QString& table, const WorkRow& row);
+
+// The same for many rows of one table: its columns are read once, and the statement of each set
+// of columns is prepared once (the rows of a table mostly fill the same columns).
+class TableWriter {
+public:
+    TableWriter(const QSqlDatabase& db, const QString& table);
+    ~TableWriter();
+    bool hasColumn(const QString& column) const;  // without regard to case
+    void insert(const WorkRow& row);
+
+private:
+    QSqlDatabase db_;
+    QString table_;
+    QSqlRecord record_;
+    std::map<QStringList, std::unique_ptr<RowInserter>> inserters_;
+};
 
 // Copies source fields into work columns, as {column, field} pairs.
 using ColumnPairs = std::initializer_list<std::pair<const char*, const char*>>;
