@@ -109,6 +109,24 @@ ORODocument* RenderedReport::document() const
 
 int RenderedReport::pageCount() const { return document() ? document()->pageCount() : 0; }
 
+namespace {
+
+// Templates read before, by file: the same bytes give the same document without parsing them
+// again (a document printed many times reads its template each time, parses it once).
+struct ParsedTemplate {
+    QByteArray bytes;
+    QDomDocument document;
+};
+constexpr int ParsedKept = 24;
+
+QHash<QString, ParsedTemplate>& parsedTemplates()
+{
+    static QHash<QString, ParsedTemplate> parsed;
+    return parsed;
+}
+
+} // namespace
+
 bool ReportRenderer::loadTemplate(const QString& path, QDomDocument* document, QString* error)
 {
     QFile file(path);
@@ -116,16 +134,28 @@ bool ReportRenderer::loadTemplate(const QString& path, QDomDocument* document, Q
         *error = QStringLiteral("Le formulaire %1 ne peut pas être lu.").arg(path);
         return false;
     }
+    const QByteArray bytes = file.readAll();
+    QHash<QString, ParsedTemplate>& parsed = parsedTemplates();
+    const QString key = QFileInfo(path).absoluteFilePath();
+    const auto known = parsed.constFind(key);
+    if (known != parsed.cend() && known->bytes == bytes) {
+        *document = known->document;
+        return true;
+    }
+    QDomDocument fresh;
     QString parseError;
     int line = 0;
-    if (!document->setContent(&file, &parseError, &line)) {
+    if (!fresh.setContent(bytes, &parseError, &line)) {
         *error = QStringLiteral("Le formulaire %1 est illisible (ligne %2 : %3).").arg(path).arg(line).arg(parseError);
         return false;
     }
-    if (content(*document).isNull()) {
+    if (content(fresh).isNull()) {
         *error = QStringLiteral("Le formulaire %1 n'est pas un formulaire de rapport.").arg(path);
         return false;
     }
+    if (parsed.size() >= ParsedKept && !parsed.contains(key)) parsed.clear();
+    parsed.insert(key, {bytes, fresh});
+    *document = fresh;
     return true;
 }
 

@@ -42,7 +42,9 @@ private:
 
 class ReportRenderer {
 public:
-    // Reads a template file (a KReport document); false with a French message in error.
+    // Reads a template file (a KReport document); false with a French message in error. A file
+    // read before with the same bytes gives the document parsed then, shared: a caller that changes
+    // it changes a copy (cloneNode).
     static bool loadTemplate(const QString& path, QDomDocument* document, QString* error);
     // The report:content element that the engine and the designer work on.
     static QDomElement content(const QDomDocument& document);

@@ -85,6 +85,7 @@ ReportRun::Outcome ReportRun::output(const QString& mode, bool toPdf, const QStr
     }
     // The caller's paper for this print only: the designer keeps the template's own.
     if (!paper_.isEmpty()) {
+        template_ = template_.cloneNode(true).toDocument();  // the loaded template is shared with later loads
         QDomElement style = ReportRenderer::content(template_).firstChildElement(QStringLiteral("report:page-style"));
         if (!style.isNull()) style.setAttribute(QStringLiteral("report:page-size"), paper_);
     }

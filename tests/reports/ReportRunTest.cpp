@@ -58,6 +58,41 @@ TEST_F(ReportRunTest, PdfOfOneJobHoldsItsRowsOnlyAndCarriesTitleAndProgram)
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info;
 }
 
+// Each call reads its template file: a template changed since the previous document (even to the
+// same size, within the same second) prints as changed, and the paper one print asked for stays
+// with that print.
+TEST_F(ReportRunTest, EachDocumentPrintsItsTemplateAsTheFileHoldsIt)
+{
+    ReportRun run(roots.settings(sqlite.db()));
+    const QString before = roots.file("avant.pdf"), after = roots.file("apres.pdf"), letter = roots.file("lettre.pdf");
+    ASSERT_EQ(run.run("S", 30, JobA, true, before, screens), Outcome::PdfWritten) << messages.shown.join('\n');
+    ReportRun::TemplateRows rows;
+    rows.sql = "SELECT * FROM Paf_pres1 WHERE RGUID = :guid";
+    rows.values = {{"guid", JobA}};
+    rows.paper = "Letter";
+    ASSERT_EQ(run.runTemplate("S", "Pres_1a.rtm", rows, true, letter, screens), Outcome::PdfWritten);
+    const QString again = roots.file("encore.pdf");
+    ASSERT_EQ(run.run("S", 30, JobA, true, again, screens), Outcome::PdfWritten);
+
+    QFile file(run.templatePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(text.contains("PRESCRIPTION SYLVICOLE"));
+    text.replace("PRESCRIPTION SYLVICOLE", "PRESCRIPTION FORESTIER");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), text.size());
+    file.close();
+    ASSERT_EQ(run.run("S", 30, JobA, true, after, screens), Outcome::PdfWritten);
+
+    EXPECT_TRUE(pdfText(before).contains("PRESCRIPTION SYLVICOLE"));
+    EXPECT_TRUE(pdfText(after).contains("PRESCRIPTION FORESTIER")) << pdfText(after);
+    EXPECT_FALSE(pdfText(after).contains("SYLVICOLE"));
+    EXPECT_TRUE(pdfInfo(letter).contains(QRegularExpression("Page size:\\s+612 x 792"))) << pdfInfo(letter);
+    EXPECT_TRUE(pdfInfo(again).contains(QRegularExpression("Page size:\\s+612 x 1008"))) << pdfInfo(again);
+    EXPECT_TRUE(pdfInfo(after).contains(QRegularExpression("Page size:\\s+612 x 1008"))) << pdfInfo(after);
+}
+
 TEST_F(ReportRunTest, ExecutionReportPrintsItsWorksRow)
 {
     addReport(sqlite.db(), JobA, "0102203250001", "Gérard L'Heureux", "A12-EPC");
