@@ -16,6 +16,17 @@
 
 namespace {
 
+// The directives as the quote document lists them: caption, quote column.
+const std::vector<std::pair<const char*, const char*>>& directiveOrder()
+{
+    static const std::vector<std::pair<const char*, const char*>> order{
+        {"Accès aux travaux", "D_Acces"},         {"Débardage du bois", "D_Debardage"},
+        {"Qualité du bois", "D_Faconnage"},        {"Mitigation et environ.", "D_Mitigation"},
+        {"Demande du propriétaire", "D_Proprio"},  {"Dif. terrain et cours d'eau", "D_Taficabilite"},
+        {"Transport du bois", "D_Transport"},      {"Remarques", "D_Remarques"}};
+    return order;
+}
+
 // Species groups of the stand inventory totals.
 int groupOf(const QString& species)
 {
@@ -168,8 +179,13 @@ void OperationQuotes::removeSelection(const QString& session) const
         execSql(db, QStringLiteral("DELETE FROM tmp_sel WHERE CLE_SESSION = :s"), {{"s", session}});
 }
 
+OperationQuotes::Shape OperationQuotes::shapeOf(const QString& layoutText)
+{
+    return layoutText.contains(QStringLiteral("item-data-source=\"DIRECTIVE\"")) ? Shape::PerDirective : Shape::PerLine;
+}
+
 std::shared_ptr<ReportTable> OperationQuotes::documentRows(const QString& session, const QVector<Chosen>& chosen,
-                                                           const QString& imagesRoot) const
+                                                           const QString& imagesRoot, Shape shape) const
 {
     // This session's selection, in both databases (another workstation's rows stay).
     for (const QSqlDatabase& db : {quotes_, main_})
@@ -226,7 +242,13 @@ std::shared_ptr<ReportTable> OperationQuotes::documentRows(const QString& sessio
         const QSqlRecord d = directives.value(r.value(0).toLongLong());
         for (const auto& c : QuoteDatabase::categories()) row << d.value(QString::fromLatin1(c.column));
         row << d.value(QStringLiteral("D_Remarques"));
-        table << row;
+        if (shape == Shape::PerLine) {
+            table << row;
+            continue;
+        }
+        for (const auto& [caption, column] : directiveOrder())
+            table << (QVector<QVariant>(row) << QString::fromUtf8(caption) << d.value(QLatin1String(column)));
     }
+    if (shape == Shape::PerDirective) names << "CATEGORIE" << "DIRECTIVE";
     return std::make_shared<ReportTable>(names, table);
 }

@@ -48,8 +48,15 @@ public:
         qlonglong btId = 0;
         QString noPresc;
     };
+    // PerDirective: each chosen line gives instead one row per directive, in the document's order
+    // ("Accès aux travaux" … "Remarques"), CATEGORIE its caption and DIRECTIVE its text, the line's
+    // columns repeated: a layout grouping on the line prints each text under the one before it,
+    // however long it is. A layout that does not name DIRECTIVE gets one row per line.
+    enum class Shape { PerLine, PerDirective };
     std::shared_ptr<ReportTable> documentRows(const QString& session, const QVector<Chosen>& chosen,
-                                              const QString& imagesRoot) const;
+                                              const QString& imagesRoot, Shape shape = Shape::PerLine) const;
+    // The shape a layout (its XML text) reads.
+    static Shape shapeOf(const QString& layoutText);
     void removeSelection(const QString& session) const;
 
     // Each prescription once, in the order chosen: what the site map draws.

@@ -19,6 +19,13 @@ QString quoteLayoutPath(const QString& dataRoot)
     return Paths::resolve(Paths::join({dataRoot, QStringLiteral("RTM"), QStringLiteral("devis_operation.rtm")}));
 }
 
+QString layoutText(const QString& layoutPath)
+{
+    initBillingResources();
+    QFile file(QFileInfo::exists(layoutPath) ? layoutPath : QuoteLayoutResource);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 QString standardsPath(const QString& dataRoot)
 {
     return Paths::resolve(Paths::join({dataRoot, QStringLiteral("RTM"), QStringLiteral("normes_faconnage.rtm")}));

@@ -36,6 +36,9 @@ namespace QuotePrinting {
 // <data root>/RTM/devis_operation.rtm once the administrator saved one, else the shipped layout.
 inline const QString QuoteLayoutResource = QStringLiteral(":/billing/devis_operation.rtm");
 QString quoteLayoutPath(const QString& dataRoot);
+// The XML text of the quote layout that prints: the data root's file when there is one, else the
+// shipped layout.
+QString layoutText(const QString& layoutPath);
 QString standardsPath(const QString& dataRoot); // RTM/normes_faconnage.rtm
 // Writes the shipped wood-processing standards template when the data root lacks it (an edited
 // one is never replaced); false with a French message.

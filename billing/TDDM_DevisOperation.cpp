@@ -321,7 +321,8 @@ void TDDM_DevisOperation::ImpressionClick()
         TemplatePrint::Request request;
         request.templatePath = QuotePrinting::quoteLayoutPath(Global_v::Path_geomatique);
         request.builtIn = QuotePrinting::QuoteLayoutResource;
-        request.rows = quotes_->documentRows(session_, chosen, imagesRoot());
+        request.rows = quotes_->documentRows(session_, chosen, imagesRoot(),
+                                             OperationQuotes::shapeOf(QuotePrinting::layoutText(request.templatePath)));
         request.output = Global_v::Mode_administrateur ? TemplatePrint::Output::Designer : TemplatePrint::Output::Preview;
         QApplication::restoreOverrideCursor();
         printer_->print(request);

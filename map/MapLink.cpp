@@ -299,8 +299,9 @@ bool MapLink::ShowPropriete(const QStringList& lotKeys, const ConfigGis& setting
             outline->updateExtents();
             MapStyles::apply(outline, *frame);
             drawn = true;
-            if (centre) workspace_.canvas()->setCenter(united.centroid().asPoint());
         }
+        // Centred on the property whether or not its frame is drawn.
+        if (!united.isEmpty() && centre) workspace_.canvas()->setCenter(united.centroid().asPoint());
     }
     QgsMapCanvas* canvas = workspace_.canvas();
     if (canvas->scale() > SearchScale) canvas->zoomScale(SearchScale);

@@ -4,6 +4,7 @@
 // handlers dock, ask and tell.
 #include <QAction>
 #include <QLabel>
+#include <QSqlQuery>
 
 #include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
@@ -146,6 +147,18 @@ void TF_main::ShowPropriete(const QString& Mcle_s, const QString& Option)
                 lotKeys << lots->field(QStringLiteral("ID_PROP")).asString();
         lots->gotoBookmark(here);
         lots->enableControls();
+    }
+    if (lotKeys.isEmpty() && DataModule1 && !Mcle_s.isEmpty()) {
+        // The owner sheet is elsewhere (a quote, a transfer): the property's lots from the database.
+        QSqlQuery q(lots ? lots->database() : DataModule1->ADOConnection_kaldo());
+        q.prepare(QStringLiteral("SELECT L2.ID_PROP, L.NO_ACT, L.NO_PROP FROM Inf_prop L JOIN Inf_prop L2 ON "
+                                 "L2.NO_ACT = L.NO_ACT AND L2.NO_PROP = L.NO_PROP WHERE L.ID_PROP = ? ORDER BY L2.ID_PROP"));
+        q.addBindValue(Mcle_s);
+        if (q.exec())
+            while (q.next()) {
+                lotKeys << q.value(0).toString();
+                Global_v::Cle_propriete = q.value(1).toString() + q.value(2).toString();
+            }
     }
     tools->link.ShowPropriete(lotKeys, mapSettings, Option.isEmpty());
 }

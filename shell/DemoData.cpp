@@ -94,6 +94,11 @@ bool createDataRoot(const Options& options, QString* error, Counts* counts)
         config.cadreActif = true;
         config.prescritCouleur = 65280;
         config.executeCouleur = 16711680;
+        // Outlines in points: a 2-point line keeps a small parcel readable on a printed map at
+        // 1:15 000, and a 3-point frame the property, where the 40-point default covers them.
+        config.cadreLargeur = 3;
+        config.prescritLargeur = 2;
+        config.executeLargeur = 2;
         config.pafCouleur = 0;
         config.zoneMtm = QStringLiteral("8");
         QString configError;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 
 #include "BillingWorld.h"
 #include "TestSupport.h"
+#include "billing/OperationQuotes.h"
 #include "billing/QuoteDatabase.h"
 #include "billing/QuotePrinting.h"
 #include "billing/TDDM_DevisOperation.h"
@@ -141,13 +143,29 @@ TEST_F(QuoteWindow, QuoteFollowsTheChosenLineAndPrintsThisSessionsRows)
     execSql(fdm, "INSERT INTO tmp_sel (CLE_SESSION, idpresc) VALUES ('session-b', 42)");
     w->ImpressionClick();
     ASSERT_EQ(printer->requests.size(), 1);
+    // The shipped layout prints one row per directive of each line, in the document's order.
     const auto rows = printer->requests[0].rows;
-    ASSERT_EQ(rows->rowCount(), 2);
+    ASSERT_EQ(rows->rowCount(), 2 * 8);
     EXPECT_EQ(rows->value(0, "D_Acces").toString(), "Chemin au nord; ");
+    EXPECT_EQ(rows->value(0, "CATEGORIE").toString(), "Accès aux travaux");
+    EXPECT_EQ(rows->value(0, "DIRECTIVE").toString(), "Chemin au nord; ");
+    EXPECT_EQ(rows->value(7, "CATEGORIE").toString(), "Remarques");
+    EXPECT_EQ(rows->value(7, "DIRECTIVE").toString(), "Attention au ruisseau");
     EXPECT_DOUBLE_EQ(rows->value(0, "SE1").toDouble(), 40.0);
     EXPECT_EQ(printer->requests[0].builtIn, QuotePrinting::QuoteLayoutResource);
     EXPECT_EQ(queryValue(fdm, "SELECT COUNT(*) FROM tmp_sel").toInt(), 1); // only the other session's row stays
     EXPECT_TRUE(QDir(dir.filePath("JPG_PRES")).exists());
+
+    // A layout of the agency's own that reads the directives as columns gets one row per line.
+    QFile own(QuotePrinting::quoteLayoutPath(dir.path()));
+    QDir().mkpath(QFileInfo(own).absolutePath());
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("<kexireport><report:content><report:field report:item-data-source=\"D_Acces\"/></report:content></kexireport>");
+    own.close();
+    w->ImpressionClick();
+    ASSERT_EQ(printer->requests.size(), 2);
+    EXPECT_EQ(printer->requests[1].rows->rowCount(), 2);
+    EXPECT_EQ(printer->requests[1].rows->value(0, "D_Acces").toString(), "Chemin au nord; ");
 
     // A second command replaces the first window.
     TDDM_DevisOperation* second = openWindow();
@@ -182,6 +200,33 @@ TEST_F(QuoteWindow, QuoteDocumentAndStandardsToPdf)
     for (const char* expected : {"Devis d'opérations forestières", "L'Heureux, Anne", "Directives à suivre par catégorie:",
                                  "Chemin au nord", "0101230000001", "0101230000002"})
         EXPECT_TRUE(content.contains(QString::fromUtf8(expected))) << expected << "\n" << content.toStdString();
+    EXPECT_TRUE(content.simplified().contains("Localisation du chantier : L'Heureux, Anne")) << content.toStdString();
+
+    // A long directive wraps within its column, whole lines of words, and the next category comes
+    // under its last line.
+    const QString longText = "Chemin au nord; barrière cadenassée à l'entrée du chemin, clé chez le propriétaire; ponceau "
+                             "à vérifier après la fonte des neiges avant toute circulation de machinerie lourde sur le "
+                             "chemin d'accès";
+    execSql(QSqlDatabase::database(TDataModule1::FDM), "UPDATE Devis_Presc SET D_Acces = :t", {{"t", longText}});
+    request.rows = OperationQuotes(DataModule1->ADOConnection_kaldo(), QSqlDatabase::database(TDataModule1::FDM))
+                       .documentRows("session-a", {{line1, "0101230000001"}}, dir.path(), OperationQuotes::Shape::PerDirective);
+    ASSERT_TRUE(ReportEnginePrint().print(request)) << said.shown.join("|").toStdString();
+    text.start("pdftotext", {"-layout", request.pdfFile, "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QStringList lines = QString::fromUtf8(text.readAllStandardOutput()).split('\n');
+    int access = -1, skidding = -1;
+    QStringList wrapped;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains("Accès aux travaux")) access = i;
+        if (lines[i].contains("Débardage du bois")) skidding = i;
+        if (access >= 0 && skidding < 0) wrapped << lines[i].mid(lines[i].indexOf(QRegularExpression("\\S"), 0)).simplified();
+    }
+    ASSERT_GE(access, 0) << lines.join('\n').toStdString();
+    ASSERT_GT(skidding, access) << lines.join('\n').toStdString();
+    EXPECT_LE(skidding - access, 4) << lines.join('\n').toStdString(); // two or three lines, not a word a line
+    // pdftotext reads the "fi" ligature as one character.
+    const QString joined = wrapped.join(' ').remove("Accès aux travaux").replace(QChar(0xFB01), "fi").simplified();
+    EXPECT_TRUE(joined.contains(longText.simplified())) << joined.toStdString();
 
     // The standards: installed when the window opened; "Formulaire … inexistant" without it.
     TemplatePrint::Request standards;
@@ -192,7 +237,16 @@ TEST_F(QuoteWindow, QuoteDocumentAndStandardsToPdf)
     ASSERT_TRUE(ReportEnginePrint().print(standards));
     text.start("pdftotext", {standards.pdfFile, "-"});
     ASSERT_TRUE(text.waitForFinished(20000));
-    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Normes de façonnage"));
+    const QString standardsText = QString::fromUtf8(text.readAllStandardOutput()).replace(QChar(0xFB01), "fi").simplified();
+    EXPECT_TRUE(standardsText.contains("Normes de façonnage"));
+    // Every standard reads whole within the page, none cut at the right margin.
+    for (const char* sentence : {"Les billes de sciage sont tronçonnées à 8 pi 6 po, 10 pi 6 po, 12 pi 6 po ou 16 pi 6 po, "
+                                 "avec une surlongueur de 4 à 6 po.",
+                                 "Diamètre minimal au fin bout : 4 po pour la pâte, 8 po pour le sciage résineux, 9 po pour "
+                                 "le sciage feuillu.",
+                                 "Le bois est empilé par essence et par produit, en bordure de chemin, sur des traverses, sans "
+                                 "terre ni roches."})
+        EXPECT_TRUE(standardsText.contains(QString::fromUtf8(sentence))) << sentence << "\n" << standardsText.toStdString();
     QFile::remove(standards.templatePath);
     EXPECT_FALSE(ReportEnginePrint().print(standards));
     EXPECT_TRUE(said.shown.last().startsWith("Formulaire ")) << said.shown.last();
