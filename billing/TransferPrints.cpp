@@ -38,6 +38,13 @@ QString templateIn(const QString& dataRoot, const QString& chosen, const char* f
     return Paths::resolve(Paths::join({dataRoot, QStringLiteral("RTM"), QString::fromLatin1(fileName)}));
 }
 
+QString payeeName(const QString& chequeC)
+{
+    if (chequeC == QLatin1String("P")) return QStringLiteral("Propriétaire");
+    if (chequeC == QLatin1String("C")) return QStringLiteral("Conjoint");
+    return QStringLiteral("Agent livreur"); // "A", or no payee: the transfer sends "A" too
+}
+
 std::shared_ptr<ReportTable> tableOf(const TransferLines& lines)
 {
     QVector<QVector<QVariant>> rows;
@@ -51,11 +58,21 @@ Print invoice(const QSqlDatabase& db, const TransferSelection& s, Document docum
               const QString& chosenTemplate)
 {
     if (!s.loaded || s.modeEnvoi) throw DatasetError(QStringLiteral("Choisissez d'abord une facture à imprimer."));
-    const TransferLines lines = TransferLoading::reloadLines(db, s, TransferLoading::printInvoiceOrder());
+    TransferLines lines = TransferLoading::reloadLines(db, s, TransferLoading::printInvoiceOrder());
     Decimal stotal, total;
+    auto amount = [&](int row, const char* column) {
+        return Decimal::fromVariant(lines.value(row, QLatin1String(column))).value_or(Decimal());
+    };
+    // Each line's two reductions together (Stotal less them is Total), and whom its cheque pays: a
+    // line paid to the owner or the spouse says so.
+    const int reductions = lines.columns.size(), payee = reductions + 1;
+    lines.columns << QStringLiteral("REDUCTIONS") << QStringLiteral("BENEFICIAIRE");
     for (int row = 0; row < lines.size(); ++row) {
-        stotal += Decimal::fromVariant(lines.value(row, QStringLiteral("Stotal"))).value_or(Decimal());
-        total += Decimal::fromVariant(lines.value(row, QStringLiteral("Total"))).value_or(Decimal());
+        stotal += amount(row, "Stotal");
+        total += amount(row, "Total");
+        while (lines.rows[row].size() <= payee) lines.rows[row].append(QVariant());
+        lines.rows[row][reductions] = (amount(row, "Tex_red_e") + amount(row, "Tex_red_t")).toDouble();
+        lines.rows[row][payee] = payeeName(lines.text(row, QStringLiteral("Cheque_c")));
     }
     Print p;
     const bool claim = document == Document::Reclamation;

@@ -5,15 +5,17 @@ of make_report_templates and catalogue_templates; run this file to rewrite the e
 import os
 
 from make_report_templates import Section
-from catalogue_templates import catalogue_document, column_titles, column_fields
+from catalogue_templates import catalogue_document, column_titles, column_fields, width
 
-# The invoice lines' columns, and the values the window adds: the number and date of the invoice
-# and the sums of Stotal and Total.
-INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 5.2, "left"), ("Prescription", "No_presc", 2.9, "left"),
-                   ("Rap.", "No_rap", 0.8, "center"), ("Activité", "Code_act", 1.4, "left"),
-                   ("Superficie", "Superficie", 1.8, "right"), ("Taux tech.", "Taux_tech", 1.7, "right"),
-                   ("Taux exéc.", "Taux_exec", 1.7, "right"), ("Sous-total", "Stotal", 2.1, "right"),
-                   ("Total", "Total", 2.1, "right")]
+# The invoice lines' columns, and the values the window adds: the number and date of the invoice,
+# the sums of Stotal and Total, each line's two reductions together (Sous-total less Réductions is
+# Total) and whom its cheque pays. The widths are stretched to the page's (listing).
+INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 3.6, "left"), ("Prescription", "No_presc", 2.4, "left"),
+                   ("Rap.", "No_rap", 0.6, "center"), ("Activité", "Code_act", 1.1, "left"),
+                   ("Superficie", "Superficie", 1.5, "right"), ("Taux tech.", "Taux_tech", 1.5, "right"),
+                   ("Taux exéc.", "Taux_exec", 1.5, "right"), ("Sous-total", "Stotal", 1.9, "right"),
+                   ("Réductions", "REDUCTIONS", 1.6, "right"), ("Total", "Total", 1.9, "right"),
+                   ("Payé à", "BENEFICIAIRE", 1.6, "left")]
 
 DISPATCH_COLUMNS = [("Prescription", "NO_PRESC", 3.2, "left"), ("Propriétaire", "NOM_PROD", 6.0, "left"),
                     ("Activité", "CODE_ACT", 1.8, "left"), ("Traitement", "TRAITEMENT", 5.5, "left"),
@@ -24,6 +26,12 @@ ERROR_COLUMNS = [("Prescription", "NO_PRESC", 3.4, "left"), ("Nom du propriétai
 
 
 def listing(title, heading, paper, columns, header_extra, landscape=False):
+    # The table spans the page, as far as the rules under the heading and over the footer.
+    page_w = width(paper, landscape)
+    scale = page_w / sum(c[2] for c in columns)
+    columns = [(caption, source, round(w * scale, 2), align) for caption, source, w, align in columns]
+    last = columns[-1]
+    columns[-1] = (last[0], last[1], round(page_w - sum(c[2] for c in columns[:-1]), 2), last[3])
     detail = Section("detail", 0.5)
     column_fields(detail, 0.02, columns)
 

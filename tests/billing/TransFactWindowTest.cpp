@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDomDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -339,6 +340,8 @@ TEST(TransFactWindow, LotCorrectionWritesThePrescriptionItShowed)
 TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
 {
     TransferWorld w;
+    // A line paid to the owner, with its reductions: 301.875 − (1.25 + 0.5) = 300.125.
+    w.onMain("UPDATE Banque_f SET CHEQUE_C = 'P', TEX_RED_E = 1.25, TEX_RED_T = 0.5");
     QTemporaryDir root;
     ASSERT_GE(ReportTemplates::installDefaults(root.path()), 0);
     const TransferSelection invoice = w.invoice();
@@ -352,9 +355,10 @@ TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
     };
     const Case cases[] = {
         {"facture", [&] { return TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Transmission, root.path(), {}); },
-         {"TRANSMISSION DE FACTURE", TransferWorld::InvoiceNo, "Tremblay, Jean", "301.88"}},
+         {"TRANSMISSION DE FACTURE", TransferWorld::InvoiceNo, "Tremblay, Jean", "301.88", "Réductions", "1.75",
+          "Payé à", "Propriétaire"}},
         {"reclamat", [&] { return TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Reclamation, root.path(), {}); },
-         {"RÉCLAMATION", TransferWorld::InvoiceNo, "Tremblay, Jean", "301.88"}},
+         {"RÉCLAMATION", TransferWorld::InvoiceNo, "Tremblay, Jean", "301.88", "Réductions", "1.75", "Propriétaire"}},
         {"Envoi_presc", [&] { return TransferPrints::dispatch(dispatch, root.path(), {}); },
          {"ENVOI DE PRESCRIPTIONS", TransferWorld::DispatchNo, "Tremblay, Jean", w.noPresc()}},
         {"Liste des erreurs", [&] { return TransferPrints::errors(w.main(), "s1", errors.rejections, QDateTime::currentDateTime()); },
@@ -371,6 +375,26 @@ TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
         for (const QString& word : c.words) EXPECT_TRUE(text.contains(word)) << c.what << ": " << word << "\n" << text;
     }
     EXPECT_EQ(queryValue(w.main(), "SELECT COUNT(*) FROM Tmp_rap2").toInt(), 0); // the session's rows went
+
+    // The rules under the heading and over the footer end where the table ends.
+    for (const char* name : {"facture.rtm", "reclamat.rtm", "Envoi_presc.rtm"}) {
+        QFile file(root.filePath(QString("RTM/") + name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(&file)) << name;
+        auto cm = [](const QDomElement& e, const char* a) { return e.attribute(a).remove("cm").toDouble(); };
+        double tableEnd = 0;
+        const QDomNodeList labels = doc.elementsByTagName("report:label");
+        for (int i = 0; i < labels.size(); ++i) {
+            const QDomElement l = labels.at(i).toElement();
+            if (l.firstChildElement("report:text-style").attribute("fo:background-color") == "#f0f0f0")
+                tableEnd = qMax(tableEnd, cm(l, "svg:x") + cm(l, "svg:width"));
+        }
+        const QDomNodeList rules = doc.elementsByTagName("report:line");
+        ASSERT_GT(rules.size(), 0) << name;
+        for (int i = 0; i < rules.size(); ++i)
+            EXPECT_NEAR(cm(rules.at(i).toElement(), "svg:x2"), tableEnd, 0.005) << name;
+    }
 }
 
 TEST(TransFactWindow, LoadingQueriesOnPostgresql)
