@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
+#include "platform/ErrorText.h"
 #include "platform/Paths.h"
 
 namespace PlanPageForms {
@@ -20,7 +21,7 @@ bool readLines(const QString& path, QStringList* lines, bool* exists, QString* e
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("Le fichier %1 ne peut pas être lu : %2")
-                         .arg(QDir::toNativeSeparators(found), file.errorString());
+                         .arg(QDir::toNativeSeparators(found), fileErrorText(file));
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -94,7 +95,7 @@ bool writeChecks(const QString& path, const QVector<bool>& checks, QString* erro
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                         .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+                         .arg(QDir::toNativeSeparators(file.fileName()), fileErrorText(file));
         return false;
     }
     return true;

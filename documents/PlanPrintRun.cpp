@@ -9,6 +9,7 @@
 #include "documents/PlanRows.h"
 #include "documents/PrintRows.h"
 #include "platform/Dataset.h"
+#include "platform/ErrorText.h"
 #include "platform/Messages.h"
 #include "platform/PdfJoin.h"
 
@@ -53,7 +54,7 @@ void PlanPrintRun::run(const Choice& choice, const QString& jobKey)
         parts = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kaldo_plan_XXXXXX")));
         if (!parts->isValid()) {
             Messages::show(QStringLiteral("Impossible de créer un dossier temporaire pour les pages du PDF : %1")
-                               .arg(parts->errorString()));
+                               .arg(systemErrorText(parts->errorString())));
             return;
         }
     }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "platform/FilePermissions.h"
 #include "platform/Paths.h"
 #include "platform/TextBlanks.h"
 #include "reports/ReportPictures.h"
@@ -137,6 +138,8 @@ Outcome prepare(const QString& imagesRoot, const QString& propertyKey, const Pic
     for (const QString& name : made) {
         // The existing file of any letter case is the one replaced.
         const QString existing = Paths::findExisting(target.filePath(name));
+        if (!FilePermissions::matchTarget(stage.filePath(name), existing.isEmpty() ? target.filePath(name) : existing))
+            return {false, QStringLiteral("Impossible d'écrire le fichier %1").arg(target.filePath(name))};
         if (!existing.isEmpty()) QFile::remove(existing);
         if (!QFile::rename(stage.filePath(name), target.filePath(name)))
             return {false, QStringLiteral("Impossible d'écrire le fichier %1").arg(target.filePath(name))};

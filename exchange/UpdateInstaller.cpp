@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "exchange/UpdatePackage.h"
+#include "platform/ErrorText.h"
 #include "platform/FtpClient.h"
 #include "platform/Settings.h"
 #include "shell/Global_v.h"
@@ -104,7 +105,7 @@ bool UpdateInstaller::swap(const QString& stagedProgram, QString* error)
     QFile staged(stagedProgram);
     if (!staged.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
-        *error = staged.errorString();
+        *error = fileErrorText(staged);
         return false;
     }
     // A leftover from an update whose program was never restarted.

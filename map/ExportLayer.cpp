@@ -24,6 +24,7 @@
 #include <qgswkbtypes.h>
 
 #include "map/StagedShapefile.h"
+#include "platform/ErrorText.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ public:
                            && file.write(reinterpret_cast<const char*>(bytes), qint64(length)) == qint64(length);
             file.close();
             if (!written || file.error() != QFileDevice::NoError) {
-                *why = QStringLiteral("le fichier %1 n'a pas pu être écrit (%2)").arg(to.at(i), file.errorString());
+                *why = QStringLiteral("le fichier %1 n'a pas pu être écrit (%2)").arg(to.at(i), fileErrorText(file));
                 return false;
             }
         }

@@ -22,6 +22,7 @@
 #include "map/GpxParser.h"
 #include "map/StagedShapefile.h"
 #include "platform/FileSetSwap.h"
+#include "platform/FilePermissions.h"
 
 namespace GpsFiles {
 
@@ -58,12 +59,6 @@ struct Transform {
 };
 
 QString ogrError() { return QString::fromUtf8(CPLGetLastErrorMsg()); }
-
-// Puts the complete file in place of the old one in one step: the old one stays until then.
-bool replaceWith(const QString& staged, const QString& target)
-{
-    return std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) == 0;
-}
 
 OGRGeometryH lineOf(const QVector<QPointF>& points, const Transform* transform, bool* ok)
 {
@@ -231,8 +226,9 @@ bool writeGpxTrack(const QString& path, int epsg, const QVector<QVector<QPointF>
         QFile::remove(staged);
         return false;
     }
-    if (!replaceWith(staged, path)) {
-        if (error) *error = QStringLiteral("Le fichier %1 n'a pas pu être remplacé.").arg(path);
+    // The complete file replaces the old one in one step: the old one stays until then.
+    if (!FilePermissions::replace(staged, path, error)) {
+        QFile::remove(staged);
         return false;
     }
     return true;
@@ -247,9 +243,8 @@ bool copyInto(const QString& source, const QString& target, QString* error)
         if (error) *error = QStringLiteral("Le fichier %1 n'a pas pu être copié dans %2.").arg(source, info.absolutePath());
         return false;
     }
-    if (!replaceWith(staged, target)) {
+    if (!FilePermissions::replace(staged, target, error)) {
         QFile::remove(staged);
-        if (error) *error = QStringLiteral("Le fichier %1 n'a pas pu être remplacé.").arg(target);
         return false;
     }
     return true;

@@ -17,6 +17,7 @@
 #include "map/ConfigGis.h"
 #include "map/CopyRule.h"
 #include "map/LayerReplace.h"
+#include "platform/ErrorText.h"
 #include "platform/Formats.h"
 #include "platform/FileSetSwap.h"
 #include "platform/Paths.h"
@@ -387,7 +388,7 @@ bool saveLegend(QgsVectorLayer* layer, const QString& file, QString* error)
     QSaveFile out(file);
     if (!message.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(document.toByteArray(2)) < 0 || !out.commit()) {
         if (error)
-            *error = QStringLiteral("La légende du PPMV n'a pas pu être enregistrée dans %1. %2").arg(file, message.isEmpty() ? out.errorString() : message);
+            *error = QStringLiteral("La légende du PPMV n'a pas pu être enregistrée dans %1. %2").arg(file, message.isEmpty() ? fileErrorText(out) : message);
         return false;
     }
     return true;
@@ -402,7 +403,7 @@ bool applyLegend(QgsVectorLayer* layer, const QString& file, QString* error)
     if (!in.open(QIODevice::ReadOnly) || !document.setContent(&in, &message)
         || !layer->importNamedStyle(document, message)) {
         if (error)
-            *error = QStringLiteral("La légende du PPMV %1 ne peut pas être lue. %2").arg(file, message.isEmpty() ? in.errorString() : message);
+            *error = QStringLiteral("La légende du PPMV %1 ne peut pas être lue. %2").arg(file, message.isEmpty() ? fileErrorText(in) : message);
         return false;
     }
     layer->triggerRepaint();

@@ -1,8 +1,7 @@
 #include "map/MapPrint.h"
 
-#include <cstdio>
-
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -37,6 +36,8 @@
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
 #include "platform/DbConnection.h"
+#include "platform/ErrorText.h"
+#include "platform/FilePermissions.h"
 #include "platform/Formats.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
@@ -142,6 +143,14 @@ int copyToPrintLayer(MapWorkspace& workspace, QgsVectorLayer* layer, const QStri
 QImage render(const QgsMapSettings& view, const QgsPointXY& centre, double scale, const QSize& size, double dpi)
 {
     QgsMapSettings settings = view;
+    // A printed map shows the records it is about: not the search tree's property outline nor
+    // the features selected on screen.
+    QList<QgsMapLayer*> layers = settings.layers();
+    layers.erase(std::remove_if(layers.begin(), layers.end(),
+                                [](const QgsMapLayer* layer) { return layer->name() == MapLink::PropertyLayer; }),
+                 layers.end());
+    settings.setLayers(layers);
+    settings.setFlag(Qgis::MapSettingsFlag::DrawSelection, false);
     settings.setOutputSize(size);
     settings.setOutputDpi(dpi);
     settings.setBackgroundColor(Qt::white);
@@ -167,16 +176,15 @@ bool saveJpeg(const QImage& image, const QString& file, QString* error)
     // then. Not synced to disk: the image is made again by the next print, and a sync costs more
     // than the encoding.
     QTemporaryFile out(file + QStringLiteral(".XXXXXX"));
-    if (!out.open()) return fail(out.errorString());
-    // Read by the other workstations as the old image was.
-    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                            QFileDevice::ReadOther;
-    out.setPermissions(QFileInfo::exists(file) ? QFile::permissions(file) : shared);
-    if (!image.save(&out, "JPG", 90) || !out.flush()) return fail(out.errorString());
+    if (!out.open()) return fail(fileErrorText(out));
+    if (!image.save(&out, "JPG", 90) || !out.flush()) return fail(fileErrorText(out));
     out.close();
-    // rename() replaces the target in one step.
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData()) != 0)
-        return fail(QStringLiteral("l'ancienne image ne peut pas être remplacée (est-elle ouverte dans un autre programme ?)."));
+    // Replaces the target in one step, readable by the other workstations as the old image was.
+    QString why;
+    if (!FilePermissions::replace(out.fileName(), file, &why)) {
+        if (error) *error = why;
+        return false;
+    }
     out.setAutoRemove(false);
     return true;
 }

@@ -19,6 +19,7 @@
 
 #include "map/LayerFiles.h"
 #include "map/ProjectFolders.h"
+#include "platform/FilePermissions.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
@@ -149,10 +150,10 @@ MapWorkspace::SaveOutcome MapWorkspace::saveProject(const QString& file, QString
                                 .arg(file, project_->error());
         return SaveOutcome::Failed;
     }
-    QFile::remove(file);
-    if (!QFile::rename(staged, file)) {
+    QString why;
+    if (!FilePermissions::replace(staged, file, &why)) {
         if (error) *error = QStringLiteral("Le projet cartographique %1 ne peut pas être remplacé ; "
-                                           "la nouvelle version est dans %2").arg(file, staged);
+                                           "la nouvelle version est dans %2. %3").arg(file, staged, why);
         return SaveOutcome::Failed;
     }
     return SaveOutcome::Saved;

@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include "platform/FilePermissions.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -215,6 +216,13 @@ bool DbfFileSet::commit(const QDate& updated, QStringList* renamedIndexes)
         if (!ops_.write(QDir(newDir).filePath(name), t->fileBytes(updated)))
             return abandon(QStringLiteral("Le fichier %1 ne peut pas être écrit dans le dossier %2. "
                                           "Aucun fichier n'a été modifié.").arg(name, folder_));
+    }
+
+    // Each new table keeps the permissions of the table it replaces: the other workstations read them.
+    for (const auto& t : tables_) {
+        QString why;
+        if (!FilePermissions::matchTarget(QDir(newDir).filePath(QFileInfo(t->path()).fileName()), t->path(), &why))
+            return abandon(why + QStringLiteral(" Aucun fichier n'a été modifié."));
     }
 
     auto undo = [&](const QString& name) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include "platform/ErrorText.h"
 #include "platform/Paths.h"
 #include "platform/Rounding.h"
 
@@ -62,7 +63,7 @@ bool DbfTable::open(const QString& path)
     }
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Le fichier %1 ne peut pas être lu : %2").arg(path_, file.errorString()));
+        return fail(QStringLiteral("Le fichier %1 ne peut pas être lu : %2").arg(path_, fileErrorText(file)));
     const QByteArray head = file.read(32);
     if (head.size() < 32) return fail(QStringLiteral("Le fichier %1 n'est pas une table dBASE.").arg(path_));
     const int headerLength = quint8(head[8]) | (quint8(head[9]) << 8);

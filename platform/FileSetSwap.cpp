@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/FilePermissions.h"
+
 namespace FileSetSwap {
 
 std::function<void(const QString&)> beforeStep;
@@ -134,8 +136,15 @@ bool replace(const QString& folder, const QString& name, const QStringList& targ
         QDir(writingDir).removeRecursively();
         return fail(why);
     }
-    for (const QString& t : targets)
-        if (QFileInfo::exists(at(writingDir, t))) sync(at(writingDir, t));
+    for (const QString& t : targets) {
+        if (!QFileInfo::exists(at(writingDir, t))) continue;
+        // Each new file keeps the permissions of the file it replaces (a staging folder's own are private).
+        if (!FilePermissions::matchTarget(at(writingDir, t), at(folder, t), &why)) {
+            QDir(writingDir).removeRecursively();
+            return fail(why);
+        }
+        sync(at(writingDir, t));
+    }
     List list;
     if (!writeList(writingDir, targets, &list)) {
         QDir(writingDir).removeRecursively();

@@ -20,9 +20,8 @@ QString fixed(double value, int decimals)
     return text;
 }
 
-QString grouped(double value, int decimals)
+QString groupThousands(QString text)
 {
-    QString text = fixed(value, decimals);
     const bool negative = text.startsWith('-');
     if (negative) text.remove(0, 1);
     int point = text.indexOf('.');
@@ -30,6 +29,10 @@ QString grouped(double value, int decimals)
     for (int i = point - 3; i > 0; i -= 3) text.insert(i, ' ');
     return negative ? "-" + text : text;
 }
+
+QString grouped(double value, int decimals) { return groupThousands(fixed(value, decimals)); }
+
+QString grouped(const Decimal& value, int decimals) { return groupThousands(value.toString(decimals)); }
 
 QString number(double value)
 {
@@ -45,7 +48,9 @@ QString significant(double value, int precision, int decimals)
     return grouped(rounded, decimals);
 }
 
-QString currency(double value) { return grouped(value, 2) + QStringLiteral(" $"); }
+QString currency(double value) { return currency(Decimal::fromDouble(value)); }
+
+QString currency(const Decimal& amount) { return grouped(amount, 2) + QStringLiteral(" $"); }
 
 QString date(const QDate& d) { return d.isValid() ? d.toString(DateFormat) : QString(); }
 

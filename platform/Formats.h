@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/Decimal.h"
+
 // Sets the program-wide formats (the C locale's number rules with the program's separators).
 void SetProgramFormatSettings();
 
@@ -26,8 +28,15 @@ QString number(double value);
 // Rounded to `precision` significant digits first, then shown as grouped() with the decimals
 // (map areas: 5 digits and 2 decimals, so 12.3456 ha reads "12.35" and 123 456.7 "123 460.00").
 QString significant(double value, int precision, int decimals);
-// "1 234.50 $"
+// Blanks between the thousands of a number's fixed text ("-1234567.50" gives "-1 234 567.50").
+QString groupThousands(QString fixedText);
+// A decimal value with fixed decimals (an exact half to the even neighbour) and blanks between
+// thousands: the form of areas, rates and quantities on printed documents.
+QString grouped(const Decimal& value, int decimals);
+// Money: "1 234.50 $", rounded to the cent, an exact half to the even cent as its decimal value
+// reads (2.675 gives "2.68 $").
 QString currency(double value);
+QString currency(const Decimal& amount);
 
 QString date(const QDate& date);
 QString time(const QTime& time, bool withSeconds = false);

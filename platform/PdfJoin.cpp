@@ -4,13 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <vector>
+
+#include "platform/ErrorText.h"
+#include "platform/FilePermissions.h"
 
 namespace PdfJoin {
 
@@ -26,7 +28,7 @@ bool join(const QStringList& parts, const QString& target, QString* error)
     QTemporaryFile joined(targetInfo.absoluteDir().filePath(targetInfo.completeBaseName() + QStringLiteral("_XXXXXX.tmp")));
     if (!joined.open())
         return fail(QStringLiteral("Impossible d'écrire dans le dossier %1 : %2")
-                        .arg(QDir::toNativeSeparators(targetInfo.absolutePath()), joined.errorString()));
+                        .arg(QDir::toNativeSeparators(targetInfo.absolutePath()), fileErrorText(joined)));
     joined.close();
     QString current;
     try {
@@ -56,10 +58,9 @@ bool join(const QStringList& parts, const QString& target, QString* error)
                         : QStringLiteral("Le fichier %1 n'a pas pu être lu : %2")
                               .arg(QDir::toNativeSeparators(current), reason));
     }
-    // rename() replaces the target in one step.
-    if (std::rename(QFile::encodeName(joined.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(QStringLiteral("Le fichier %1 ne peut pas être remplacé (est-il ouvert dans un autre programme ?).")
-                        .arg(QDir::toNativeSeparators(target)));
+    // Replaces the target in one step, readable by the other workstations as a plain file is.
+    QString why;
+    if (!FilePermissions::replace(joined.fileName(), target, &why)) return fail(why);
     joined.setAutoRemove(false);
     return true;
 }

@@ -7,4 +7,8 @@ namespace TextTests {
 bool isPieceOf(const QString& piece, const QString& whole, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // True when every character is a digit 0-9 or a period; the empty text is numeric.
 bool isNumericText(const QString& text);
+// Orders numbered texts as people count: "2" before "10", "3A" before "3B" before "12", blanks at
+// either end ignored, letters without regard to case. Negative, zero or positive as a < b, a = b,
+// a > b.
+int compareNumbered(const QString& a, const QString& b);
 } // namespace TextTests

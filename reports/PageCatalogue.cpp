@@ -11,7 +11,14 @@ const QString ModelSuffixes = QStringLiteral("bcdef"); // models 1 to 5; model 0
 
 WorkTable table(const char* name, const char* order = "")
 {
-    return WorkTable{QString::fromLatin1(name), QString::fromLatin1(order)};
+    return WorkTable{QString::fromLatin1(name), QString::fromLatin1(order), QString()};
+}
+
+// A list page of the plan: every property of the run under its own heading, its stands (and their
+// works in the order written) by stand number.
+WorkTable byProperty(const char* name)
+{
+    return WorkTable{QString::fromLatin1(name), QStringLiteral("ID"), QStringLiteral("NO_PEUP")};
 }
 
 // Management-plan template by the first two digits; empty for the "none" rows.
@@ -34,10 +41,10 @@ void setPlanTables(PageChoice& choice, const QString& digits)
     if (digits == "01") choice.main = table("Paf_prod");
     else if (digits == "02") choice.main = table("Paf_prop");
     else if (digits == "03" || digits == "06" || digits == "07") choice.main = table("Paf_text");
-    else if (digits == "04") choice.main = table("Paf_peup", "NO_PEUP");
-    else if (digits == "05") choice.main = table("Paf_trav", "NO_PEUP,ID");
+    else if (digits == "04") choice.main = byProperty("Paf_peup");
+    else if (digits == "05") choice.main = byProperty("Paf_trav");
     else if (digits == "08" || digits == "09" || digits == "10" || digits == "11")
-        choice.main = table("Paf_ann", "NO_PEUP,ID");
+        choice.main = byProperty("Paf_ann");
     else if (digits == "99") {
         choice.main = table("Paf_prop");
         choice.ownersList = true;

@@ -14,8 +14,14 @@ namespace PageCatalogue {
 struct WorkTable {
     QString table;   // empty: the pipeline has no rows
     QString order;   // "NO_PEUP" or "NO_PEUP,ID", or empty
+    // Set: the rows of each property (NO_ACT, NO_PROP) together, the properties in the order
+    // written, and inside each in the counting order of this column (stand 2 before stand 10).
+    QString numberedByProperty;
     bool isSet() const { return !table.isEmpty(); }
-    bool operator==(const WorkTable& other) const { return table == other.table && order == other.order; }
+    bool operator==(const WorkTable& other) const
+    {
+        return table == other.table && order == other.order && numberedByProperty == other.numberedByProperty;
+    }
 };
 
 struct PageChoice {

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
+#include "platform/ErrorText.h"
+
 namespace QueryFiles {
 
 QString pathOf(const QString& dataRoot, const QString& name, QString* error)
@@ -42,7 +44,7 @@ bool save(const QString& dataRoot, const QString& name, const QString& condition
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(cp1252->fromUnicode(text)) < 0 || !file.commit()) {
         if (error)
-            *error = QStringLiteral("La requête ne peut pas être enregistrée dans %1 : %2").arg(path, file.errorString());
+            *error = QStringLiteral("La requête ne peut pas être enregistrée dans %1 : %2").arg(path, fileErrorText(file));
         return false;
     }
     return true;
@@ -52,7 +54,7 @@ bool load(const QString& path, QString* condition, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("La requête %1 ne peut pas être lue : %2").arg(path, file.errorString());
+        if (error) *error = QStringLiteral("La requête %1 ne peut pas être lue : %2").arg(path, fileErrorText(file));
         return false;
     }
     QByteArray bytes = file.readAll();

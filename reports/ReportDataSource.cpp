@@ -7,6 +7,9 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Formats.h"
+#include "platform/TextTests.h"
+
+#include <algorithm>
 
 ReportTable::ReportTable(const QStringList& names, QVector<QVector<QVariant>> rows)
     : names_(names), rows_(std::move(rows))
@@ -64,6 +67,33 @@ int ReportTable::find(const QString& field, const QString& text) const
     return -1;
 }
 
+void ReportTable::orderByGroup(const QStringList& groupColumns, const QString& numberColumn)
+{
+    QVector<int> groupColumnIndexes;
+    for (const QString& name : groupColumns) groupColumnIndexes << fieldIndex(name);
+    const int number = fieldIndex(numberColumn);
+    QHash<QString, int> groupRank; // by key: the position of the group's first row
+    QVector<int> rankOf(rows_.size());
+    for (int row = 0; row < rows_.size(); ++row) {
+        QString key;
+        for (int c : groupColumnIndexes) key += value(row, c).toString().trimmed() + QChar(1);
+        auto rank = groupRank.constFind(key);
+        if (rank == groupRank.cend()) rank = groupRank.insert(key, groupRank.size());
+        rankOf[row] = *rank;
+    }
+    QVector<int> order(rows_.size());
+    for (int row = 0; row < order.size(); ++row) order[row] = row;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (rankOf[a] != rankOf[b]) return rankOf[a] < rankOf[b];
+        return number >= 0
+               && TextTests::compareNumbered(rows_[a][number].toString(), rows_[b][number].toString()) < 0;
+    });
+    QVector<QVector<QVariant>> ordered;
+    ordered.reserve(rows_.size());
+    for (int row : order) ordered.append(std::move(rows_[row]));
+    rows_ = std::move(ordered);
+}
+
 ReportDataSource::ReportDataSource(std::shared_ptr<const ReportTable> table,
                                    std::shared_ptr<const ReportExtraValues> extra)
     : table_(table ? std::move(table) : std::make_shared<ReportTable>()), extra_(std::move(extra))
@@ -117,15 +147,23 @@ QStringList ReportDataSource::fieldNames() const
 
 QVariant ReportDataSource::value(int pos) const { return display(table_->value(row_, pos)); }
 
+QVariant ReportDataSource::raw(int row, const QString& field) const
+{
+    const int column = table_->fieldIndex(field);
+    if (column >= 0) return table_->value(row, column);
+    if (!extra_) return {};
+    bool found = false;
+    const QVariant v = extra_->value(row, field, &found);
+    return found ? v : QVariant();
+}
+
 QVariant ReportDataSource::value(const QString& field) const
 {
     if (field.isEmpty()) return {};
-    const int column = table_->fieldIndex(field);
-    if (column >= 0) return display(table_->value(row_, column));
-    if (!extra_) return {};
-    bool found = false;
-    const QVariant v = extra_->value(row_, field, &found);
-    return found ? display(v) : QVariant();
+    if (field.endsWith(QLatin1Char(')')))
+        if (const FieldExpression* expression = expressions_.find(field))
+            return display(expression->evaluate(*this, row_));
+    return display(raw(row_, field));
 }
 
 QStringList ReportDataSource::dataSourceNames() const { return {}; }

@@ -10,6 +10,8 @@
 #include <QVector>
 #include <memory>
 
+#include "reports/FieldExpression.h"
+
 class QSqlQuery;
 
 class ReportTable {
@@ -31,6 +33,10 @@ public:
     QVariant value(int row, const QString& name) const;
     // First row whose field equals text without regard to case; -1 when none.
     int find(const QString& field, const QString& text) const;
+    // The rows of each group (same texts in groupColumns) together, the groups in the order of
+    // their first row, and inside a group in the counting order of numberColumn
+    // (TextTests::compareNumbered); rows that tie keep their order.
+    void orderByGroup(const QStringList& groupColumns, const QString& numberColumn);
 
 private:
     QStringList names_;
@@ -48,8 +54,9 @@ public:
 };
 
 // The report engine walks this; the engine deletes it after each rendering, so every rendering
-// gets a fresh one over the same shared rows.
-class ReportDataSource : public KReportDataSource {
+// gets a fresh one over the same shared rows. A field may name a column or a form or total of
+// columns (FieldExpression).
+class ReportDataSource : public KReportDataSource, private FieldRows {
 public:
     explicit ReportDataSource(std::shared_ptr<const ReportTable> table,
                               std::shared_ptr<const ReportExtraValues> extra = {});
@@ -72,7 +79,11 @@ public:
     static QVariant display(const QVariant& value);
 
 private:
+    int rowCount() const override { return table_->rowCount(); }
+    QVariant raw(int row, const QString& column) const override;
+
     std::shared_ptr<const ReportTable> table_;
     std::shared_ptr<const ReportExtraValues> extra_;
     int row_ = 0;
+    mutable FieldExpressions expressions_;
 };

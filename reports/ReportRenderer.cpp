@@ -1,5 +1,6 @@
 #include "reports/ReportRenderer.h"
 
+#include "platform/FilePermissions.h"
 #include "platform/Messages.h"
 #include "reports/ReportEngines.h"
 
@@ -282,10 +283,14 @@ bool ReportOutput::finish()
     if (!error_.isEmpty() || d->failed) return false;
     if (d->pdfFile.isEmpty()) return true;
     const QString part = d->pdfFile + QStringLiteral(".part");
-    // rename() replaces an older file in one step: it is never left half written.
-    if (!QFileInfo(part).isFile() || QFileInfo(part).size() == 0
-        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(d->pdfFile).constData()) != 0) {
+    if (!QFileInfo(part).isFile() || QFileInfo(part).size() == 0) {
         error_ = QStringLiteral("Le fichier PDF %1 ne peut pas être écrit.").arg(d->pdfFile);
+        return false;
+    }
+    // Replaces an older file in one step: it is never left half written.
+    QString why;
+    if (!FilePermissions::replace(part, d->pdfFile, &why)) {
+        error_ = QStringLiteral("Le fichier PDF %1 ne peut pas être écrit. %2").arg(d->pdfFile, why);
         return false;
     }
     return true;

@@ -109,7 +109,10 @@ bool ReportRun::loadRows(const QString& jobKey)
     const QVariantMap job{{"guid", jobKey}};
     auto rows = [&](const WorkTable& table) -> std::shared_ptr<ReportTable> {
         if (!table.isSet()) return nullptr;
-        return ReportTable::select(settings_.db, PageCatalogue::statement(table), job);
+        auto read = ReportTable::select(settings_.db, PageCatalogue::statement(table), job);
+        if (!table.numberedByProperty.isEmpty())
+            read->orderByGroup({QStringLiteral("NO_ACT"), QStringLiteral("NO_PROP")}, table.numberedByProperty);
+        return read;
     };
     try {
         ReportPipelines::Tables tables;

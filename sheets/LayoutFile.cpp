@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
+#include "platform/ErrorText.h"
 #include "platform/Paths.h"
 
 namespace LayoutFile {
@@ -135,7 +136,7 @@ bool write(const QString& dataRoot, const QString& fileName, const QByteArray& b
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("Le modèle n'a pas pu être enregistré dans « %1 » (%2). L'ancien fichier est conservé.")
-                         .arg(Paths::native(path), file.errorString());
+                         .arg(Paths::native(path), fileErrorText(file));
         return false;
     }
     return true;

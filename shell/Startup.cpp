@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include "platform/ErrorText.h"
 #include "platform/FtpClient.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -17,7 +18,7 @@ bool readPathFile(const QString& file, QString* error)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("Impossible d'ouvrir le fichier %1 : %2").arg(file, f.errorString());
+        if (error) *error = QStringLiteral("Impossible d'ouvrir le fichier %1 : %2").arg(file, fileErrorText(f));
         return false;
     }
     QTextStream in(&f);

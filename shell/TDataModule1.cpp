@@ -10,6 +10,7 @@
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
+#include "platform/FilePermissions.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "shell/Global_v.h"
@@ -161,6 +162,11 @@ bool TDataModule1::CompactAndRepair(const QString& db)
         QSqlDatabase::removeDatabase(name);
     }
     if (!ok) {
+        QFile::remove(copy);
+        return false;
+    }
+    // The other workstations open the database as they did before.
+    if (!FilePermissions::matchTarget(copy, db)) {
         QFile::remove(copy);
         return false;
     }

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Dataset.h"
@@ -220,5 +221,17 @@ QString writeFile(const QString& path, const QByteArray& content)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(content);
     return path;
 }
+
+ScopedUmask::ScopedUmask(unsigned mask) : previous_(::umask(mode_t(mask))) {}
+
+ScopedUmask::~ScopedUmask() { ::umask(mode_t(previous_)); }
+
+int fileMode(const QString& path)
+{
+    struct stat s;
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? int(s.st_mode & 07777) : -1;
+}
+
+bool setFileMode(const QString& path, int mode) { return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0; }
 
 } // namespace TestSupport

@@ -113,6 +113,22 @@ QMap<QString, QString> databaseDump(const QSqlDatabase& db);
 // Writes text to a file (folders created), answers the path.
 QString writeFile(const QString& path, const QByteArray& content);
 
+// The process's umask while the object lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask);
+    ~ScopedUmask();
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+private:
+    unsigned previous_;
+};
+
+// A file's permission bits (0644); -1 when it does not exist.
+int fileMode(const QString& path);
+// Sets them; false when it cannot.
+bool setFileMode(const QString& path, int mode);
+
 } // namespace TestSupport
 
 // Readable QString and QVariant values in test failure messages.

@@ -34,8 +34,8 @@ protected:
         add("Inf_prop", {"ID_PROP", "NO_ACT", "NO_PROP", "MUNICIP", "UNITE_C", "RANG", "TENURE", "LOT", "UNITE_A"},
             {{"LOT1", "0001", "01", "01010", "C1", "03 " + QString(25, 'x'), "1  ", "12A", "042"},
              {"LOT2", "0002", "01", "01010", "C1", "04 Rang", "4  ", "7", "043"}});
-        add("Inf_pres", {"NO_PRESC", "ID_PROP", "PNO_PARC", "PUNITE", "DRAIN"},
-            {{"P1", "LOT1", "3", "2.5", "Bon"}, {"P2", "LOT2", "1", "1", ""}});
+        add("Inf_pres", {"NO_PRESC", "ID_PROP", "PNO_PARC", "PUNITE", "DRAIN", "PLOT1", "PLOT2", "PLOT3"},
+            {{"P1", "LOT1", "3", "2.5", "Bon", "57-P", "58", ""}, {"P2", "LOT2", "1", "1", "", "7", "", ""}});
         QList<QVariantList> lines;
         for (int i = 1; i <= 12; ++i)
             lines << QVariantList{"P1", "1", QString::number(i % 10), "101", QStringLiteral("A%1").arg(i), "22"};
@@ -75,6 +75,9 @@ TEST_P(FieldVisitRun, SearchFillsOneRowPerParcelWithItsSlots)
     EXPECT_EQ(column("RANG_NOM"), QStringList{QString(20, 'x')});
     EXPECT_EQ(column("UNITE_MRN"), QStringList{"042"});  // the lot's management unit
     EXPECT_EQ(column("DRAINAGE"), QStringList{"Bon"});
+    // Each lot of the prescription in its own column, read by its own name.
+    EXPECT_EQ(column("LOT1") + column("LOT2") + column("LOT3") + column("LOT4") + column("LOT5"),
+              (QStringList{"57-P", "58", "", "", ""}));
     EXPECT_EQ(column("CODE_ACT1"), QStringList{"A1"});
     EXPECT_EQ(column("CODE_ACT10"), QStringList{"A10"}); // lines 11 and 12 have no slot
     // Plants of the report once each; visits 6 and 7 wrap onto slots 1 and 2.
@@ -183,6 +186,9 @@ TEST_P(FieldVisitRun, FormsListsAndLettersPrintFromTheSessionRows)
     const QString formText = runTool("pdftotext", {form, "-"});
     EXPECT_TRUE(formText.contains("L'Heureux, Gérard")) << formText;
     EXPECT_TRUE(formText.contains("A10"));
+    // The prescription's lots, each once.
+    EXPECT_EQ(formText.count("57-P"), 1) << formText;
+    EXPECT_EQ(formText.count(QRegularExpression("\\b58\\b")), 1) << formText;
     EXPECT_EQ(imageCount(form), 1);  // the lot photo, on the form only
     print = FieldVisitPrints::print(settings, FieldVisitPrints::Kind::DetailedList);
     ASSERT_TRUE(print->load() && print->toPdf(list));

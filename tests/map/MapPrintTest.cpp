@@ -19,6 +19,7 @@
 
 #include "LinkedMap.h"
 #include "MapFixtures.h"
+#include "map/MapLink.h"
 #include "map/MapPrint.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
@@ -135,6 +136,50 @@ TEST(MapPrint, TheViewIsWrittenAtTheScaleAroundItsCentre)
     EXPECT_FALSE(map.window->Panel_left->isHidden());
     EXPECT_TRUE(visible(map, LinkedMap::Parcels));
     EXPECT_EQ(printed(map).size(), 2); // the print layer stays
+}
+
+TEST(MapPrint, ThePrintedViewLeavesOutThePropertyOutlineAndTheSelection)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    map.window->mapSettings.cadreActif = true;
+    map.window->mapSettings.cadreCouleur = 0x0000FF; // red, as blue-green-red
+    map.window->mapSettings.cadreLargeur = 6;
+    map.window->ShowPropriete("lot2", "");
+    ASSERT_NE(map.window->mapWorkspace()->vectorLayer(MapLink::PropertyLayer), nullptr);
+    QgsVectorLayer* lots = map.layer(LinkedMap::Lots);
+    lots->selectAll();
+    map.window->mapWorkspace()->project()->setSelectionColor(QColor(0, 255, 255));
+    map.window->mapWorkspace()->canvas()->setSelectionColor(QColor(0, 255, 255));
+    map.window->mapWorkspace()->canvas()->setCenter(QgsPointXY(300150, 5000050));
+    map.window->SetMapScale(5000, QString(), QString(), {}, true);
+
+    // Red and cyan pixels of a printed view.
+    auto colours = [&](const QString& name) {
+        const QString file = map.dir.filePath(name);
+        EXPECT_TRUE(map.window->ExportViewToBmp(file));
+        const QImage image(file);
+        EXPECT_FALSE(image.isNull());
+        std::pair<int, int> counts{0, 0};
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++counts.first;
+                if (c.red() < 90 && c.green() > 180 && c.blue() > 180) ++counts.second;
+            }
+        return counts;
+    };
+    const auto highlighted = colours("JPG_PRES/240001.jpg");
+    // The screen keeps both.
+    EXPECT_NE(map.window->mapWorkspace()->vectorLayer(MapLink::PropertyLayer), nullptr);
+    EXPECT_EQ(lots->selectedFeatureCount(), lots->featureCount());
+    // The same view without them prints the same.
+    map.window->mapWorkspace()->removeLayer(MapLink::PropertyLayer);
+    lots->removeSelection();
+    const auto plain = colours("JPG_PRES/240002.jpg");
+    EXPECT_EQ(highlighted.first, plain.first) << "the property outline of the search tree";
+    EXPECT_EQ(highlighted.second, plain.second) << "the features selected on screen";
+    map.window->AfterPrint(true);
 }
 
 TEST(MapPrint, AFailedExportKeepsTheOldImage)

@@ -11,6 +11,7 @@
 
 #include "DbfFixture.h"
 #include "DbfReadBack.h"
+#include "TestSupport.h"
 #include "platform/DbfFileSet.h"
 #include "platform/DbfReader.h"
 #include "platform/DbfTable.h"
@@ -254,6 +255,21 @@ TEST(DbfFileSet, ATableWhoseProductionIndexIsSetAsideNoLongerAnnouncesIt)
         QString error;
         EXPECT_EQ(DbfReadBack::rows(f.path(name), &error), (QVector<QStringList>{{"NOPRESC"}, {"NOUVEAU"}})) << error.toStdString();
     }
+}
+
+TEST(DbfFileSet, RewrittenTablesKeepTheirPermissions)
+{
+    SetFolder f;
+    // Shared with the other workstations through the group; one table readable by everyone.
+    for (const char* name : SevenFiles) ASSERT_TRUE(TestSupport::setFileMode(f.path(name), 0660));
+    ASSERT_TRUE(TestSupport::setFileMode(f.path("Presc.DBF"), 0644));
+    auto set = f.filled();
+    {
+        const TestSupport::ScopedUmask privateFiles(077);
+        ASSERT_TRUE(set->commit(QDate::currentDate())) << set->error().toStdString();
+    }
+    for (const char* name : SevenFiles)
+        EXPECT_EQ(TestSupport::fileMode(f.path(name)), QString(name) == "Presc.DBF" ? 0644 : 0660) << name;
 }
 
 TEST(DbfFileSet, AFailureAtAnyStepLeavesEveryFileAsItWas)

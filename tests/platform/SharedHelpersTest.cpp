@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QPushButton>
@@ -54,6 +55,15 @@ TEST(TextTests, PieceOfAndNumericText)
     for (const Numeric& n : numerics) EXPECT_EQ(TextTests::isNumericText(n.text), n.expected) << n.text;
 }
 
+TEST(TextTests, NumberedTextsInCountingOrder)
+{
+    QStringList stands{"10", "1", " 2", "3b", "3A", "02", "100", "9", "XX", "", "1a"};
+    std::stable_sort(stands.begin(), stands.end(),
+                     [](const QString& a, const QString& b) { return TextTests::compareNumbered(a, b) < 0; });
+    EXPECT_EQ(stands, (QStringList{"", "1", "1a", " 2", "02", "3A", "3b", "9", "10", "100", "XX"}));
+    EXPECT_EQ(TextTests::compareNumbered("007", "7 "), 0);
+}
+
 TEST(Formats, NumbersDatesAndParsing)
 {
     EXPECT_EQ(Formats::fixed(1234.5, 2), "1234.50");
@@ -61,6 +71,14 @@ TEST(Formats, NumbersDatesAndParsing)
     EXPECT_EQ(Formats::grouped(-1234.5, 2), "-1 234.50");
     EXPECT_EQ(Formats::grouped(999, 0), "999");
     EXPECT_EQ(Formats::currency(1500), "1 500.00 $");
+    // Money to the cent, an exact half to the even cent as the amount reads in decimals.
+    const struct { double amount; const char* text; } money[] = {
+        {5467.5, "5 467.50 $"}, {10665, "10 665.00 $"}, {2.025, "2.02 $"}, {10.725, "10.72 $"},
+        {2.675, "2.68 $"},     {-1234.565, "-1 234.56 $"}, {0, "0.00 $"}, {-0.001, "0.00 $"},
+        {19541741.65, "19 541 741.65 $"}};
+    for (const auto& m : money) EXPECT_EQ(Formats::currency(m.amount), m.text) << m.amount;
+    EXPECT_EQ(Formats::grouped(*Decimal::parse("1234.5"), 3), "1 234.500");
+    EXPECT_EQ(Formats::groupThousands("-1234567"), "-1 234 567");
     // Areas: significant digits first, then the decimals.
     EXPECT_EQ(Formats::significant(12.3456, 5, 2), "12.35");
     EXPECT_EQ(Formats::significant(123456.7, 5, 2), "123 460.00");

@@ -29,15 +29,15 @@ TEST(PageCatalogue, CodesNameTheirTemplateAndWorkTables)
         {1001, "paf_1.rtm", "SELECT * FROM Paf_prod WHERE RGUID = :guid", ""},
         {1002, "paf_2.rtm", "SELECT * FROM Paf_prop WHERE RGUID = :guid", ""},
         {1203, "paf_3c.rtm", "SELECT * FROM Paf_text WHERE RGUID = :guid", ""},
-        {1004, "paf_4.rtm", "SELECT * FROM Paf_peup WHERE RGUID = :guid ORDER BY NO_PEUP", ""},
-        {1105, "paf_5b.rtm", "SELECT * FROM Paf_trav WHERE RGUID = :guid ORDER BY NO_PEUP,ID", ""},
+        {1004, "paf_4.rtm", "SELECT * FROM Paf_peup WHERE RGUID = :guid ORDER BY ID", ""},
+        {1105, "paf_5b.rtm", "SELECT * FROM Paf_trav WHERE RGUID = :guid ORDER BY ID", ""},
         {1306, "paf_6d.rtm", "SELECT * FROM Paf_text WHERE RGUID = :guid", ""},
         {1407, "paf_7e.rtm", "SELECT * FROM Paf_text WHERE RGUID = :guid", ""},
-        {1008, "paf_8.rtm", "SELECT * FROM Paf_ann WHERE RGUID = :guid ORDER BY NO_PEUP,ID", ""},
-        {1011, "paf_11.rtm", "SELECT * FROM Paf_ann WHERE RGUID = :guid ORDER BY NO_PEUP,ID", ""},
-        {1511, "paf_11f.rtm", "SELECT * FROM Paf_ann WHERE RGUID = :guid ORDER BY NO_PEUP,ID", ""},
+        {1008, "paf_8.rtm", "SELECT * FROM Paf_ann WHERE RGUID = :guid ORDER BY ID", ""},
+        {1011, "paf_11.rtm", "SELECT * FROM Paf_ann WHERE RGUID = :guid ORDER BY ID", ""},
+        {1511, "paf_11f.rtm", "SELECT * FROM Paf_ann WHERE RGUID = :guid ORDER BY ID", ""},
         {9001, "paf_t.rtm", "SELECT * FROM Paf_prod WHERE RGUID = :guid", ""},
-        {9305, "paf_t_d.rtm", "SELECT * FROM Paf_trav WHERE RGUID = :guid ORDER BY NO_PEUP,ID", ""},
+        {9305, "paf_t_d.rtm", "SELECT * FROM Paf_trav WHERE RGUID = :guid ORDER BY ID", ""},
         {1999, "enr_prop.rtm", "SELECT * FROM Paf_prop WHERE RGUID = :guid", ""},
         // Codes that name no template, or no table.
         {100, "", "", ""},
@@ -55,6 +55,9 @@ TEST(PageCatalogue, CodesNameTheirTemplateAndWorkTables)
         EXPECT_EQ(choice.second.isSet() ? statement(choice.second) : QString(), QString(c.second)) << c.code;
         EXPECT_EQ(choice.ownersList, c.code == 1999) << c.code;
         EXPECT_TRUE(choice.companions.isEmpty()) << c.code;
+        // The plan's list pages print each property's rows together, by stand number.
+        const bool listPage = QString(c.main).contains("ORDER BY ID") && c.code > 100;
+        EXPECT_EQ(choice.main.numberedByProperty, listPage ? "NO_PEUP" : "") << c.code;
     }
     EXPECT_TRUE(PageCatalogue::choose(-1).ignored);
 }

@@ -106,3 +106,47 @@ TEST(ReportTable, SelectBindsTheJobKey)
     EXPECT_EQ(rows->find("nom", "ANN"), 0);
     EXPECT_THROW(ReportTable::select(sqlite.db(), "SELECT * FROM Absente"), DatasetError);
 }
+
+TEST(FieldExpressions, FormsAndTotalsOfColumns)
+{
+    // Two properties of one owner, then another owner; amounts as the print jobs store them.
+    ReportDataSource source(table({"NO_ACT", "NO_PROP", "Total1", "Superf", "Note"},
+                                  {{"0001", "01", 5467.5, 2.025, "a"},
+                                   {"0001", "01", 10665, QVariant(), "b"},
+                                   {"0001", "02", "10.725", 0.5, ""},
+                                   {"0002", "01", 0.005, 1234.5, "x"}}));
+    ASSERT_TRUE(source.open() && source.moveFirst());
+    struct Case { const char* field; const char* values[4]; };
+    const Case cases[] = {
+        {"monnaie(Total1)", {"5 467.50 $", "10 665.00 $", "10.72 $", "0.00 $"}},
+        {"nombre(Superf, 2)", {"2.02", "", "0.50", "1 234.50"}},
+        {"nombre(Superf,0)", {"2", "", "0", "1 234"}},
+        {"somme(Total1)", {"16143.23", "16143.23", "16143.23", "16143.23"}},
+        {"monnaie(somme(Total1))", {"16 143.23 $", "16 143.23 $", "16 143.23 $", "16 143.23 $"}},
+        {"MONNAIE(somme(Total1, NO_ACT))", {"16 143.22 $", "16 143.22 $", "16 143.22 $", "0.00 $"}},
+        {"monnaie(somme(total1, no_act, no_prop))", {"16 132.50 $", "16 132.50 $", "10.72 $", "0.00 $"}},
+        {"nombre(somme(Superf, NO_ACT), 3)", {"2.525", "2.525", "2.525", "1 234.500"}},
+        {"nombre(Superf + Total1, 1)", {"5 469.5", "10 665.0", "11.2", "1 234.5"}},
+        {"monnaie(somme(Total1 + Superf, NO_ACT))", {"16 145.75 $", "16 145.75 $", "16 145.75 $", "1 234.50 $"}},
+        // A property's rows counted once each: the first of each NO_PROP.
+        {"nombre(somme(premier(Superf, NO_ACT, NO_PROP), NO_ACT), 3)", {"2.525", "2.525", "2.525", "1 234.500"}},
+        {"nombre(somme(premier(Total1, NO_PROP)), 2)", {"5 478.23", "5 478.23", "5 478.23", "5 478.23"}},
+        {"monnaie(Note)", {"a", "b", "", "x"}},       // a text that is no number prints as it is
+        {"monnaie(Absent)", {"", "", "", ""}},
+        {"nombre(Superf)", {"", "", "", ""}},         // malformed: no such column
+        {"somme(Total1", {"", "", "", ""}},
+    };
+    for (int row = 0; row < 4; ++row) {
+        for (const Case& c : cases)
+            EXPECT_EQ(source.value(c.field).toString(), QString::fromUtf8(c.values[row])) << c.field << " row " << row;
+        source.moveNext();
+    }
+    // Another pipeline's column takes a form too.
+    ReportPipelines::Tables tables;
+    tables.main = table({"NO_PRESC"}, {{"0102203250001"}});
+    tables.second = table({"NO_PRESC", "TOT_TECH"}, {{"0102203250001", 1234.567}});
+    auto pipelines = std::make_shared<ReportPipelines>(tables, 30, QString());
+    std::unique_ptr<KReportDataSource> presc(pipelines->createDataSource());
+    ASSERT_TRUE(presc->open() && presc->moveFirst());
+    EXPECT_EQ(presc->value("monnaie(BDEPipeline2.TOT_TECH)").toString(), "1 234.57 $");
+}

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "billing/TransferSelection.h"
 #include "reports/CatalogueCodes.h"
+#include "reports/FieldExpression.h"
 #include "reports/PageCatalogue.h"
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportDataSource.h"
@@ -32,6 +33,18 @@ QSet<QString> columns(const QSqlDatabase& db, const PageCatalogue::WorkTable& ta
     QStringList names;
     for (int i = 0; i < record.count(); ++i) names << record.fieldName(i);
     return upper(names);
+}
+
+// The columns a field's data source reads: the name itself, or those named inside a form or total
+// ("monnaie(somme(Total1, NO_ACT))").
+QStringList sourceColumns(const QString& source)
+{
+    if (const auto expression = FieldExpression::parse(source)) {
+        QStringList names;
+        for (const QString& column : expression->columns()) names << column.toUpper();
+        return names;
+    }
+    return {source.toUpper()};
 }
 
 } // namespace
@@ -62,10 +75,12 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
         for (const QString tag : {"report:field", "report:image", "report:text"}) {
             const QDomNodeList items = document.elementsByTagName(tag);
             for (int i = 0; i < items.size(); ++i) {
-                const QString source = items.at(i).toElement().attribute("report:item-data-source").toUpper();
-                const bool known = main.contains(source) || holders.contains(source)
-                                   || (source.startsWith("BDEPIPELINE2.") && second.contains(source.mid(13)));
-                if (!known) unknown << source;
+                for (const QString& source :
+                     sourceColumns(items.at(i).toElement().attribute("report:item-data-source"))) {
+                    const bool known = main.contains(source) || holders.contains(source)
+                                       || (source.startsWith("BDEPIPELINE2.") && second.contains(source.mid(13)));
+                    if (!known) unknown << source;
+                }
             }
         }
         EXPECT_TRUE(unknown.isEmpty()) << choice.templateName << ": " << unknown.join(", ");
@@ -96,8 +111,9 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
         for (const QString tag : {"report:field", "report:image", "report:text"}) {
             const QDomNodeList items = document.elementsByTagName(tag);
             for (int i = 0; i < items.size(); ++i) {
-                const QString source = items.at(i).toElement().attribute("report:item-data-source").toUpper();
-                if (!main.contains(source)) unknown << source;
+                for (const QString& source :
+                     sourceColumns(items.at(i).toElement().attribute("report:item-data-source")))
+                    if (!main.contains(source)) unknown << source;
             }
         }
         // Groups break on columns of the rows too.
@@ -131,8 +147,9 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
         for (const QString tag : {"report:field", "report:image", "report:text"}) {
             const QDomNodeList items = document.elementsByTagName(tag);
             for (int i = 0; i < items.size(); ++i) {
-                const QString source = items.at(i).toElement().attribute("report:item-data-source").toUpper();
-                if (!known->contains(source)) unknown << source;
+                for (const QString& source :
+                     sourceColumns(items.at(i).toElement().attribute("report:item-data-source")))
+                    if (!known->contains(source)) unknown << source;
             }
         }
         EXPECT_TRUE(unknown.isEmpty()) << name << ": " << unknown.join(", ");

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "LayoutSheet.h"
@@ -307,6 +308,24 @@ TEST(LayoutFiles, KeysStayInsideTheDataRoot)
     EXPECT_FALSE(QFile::exists(s.dataRoot() + "/Inf_pres_pos01.txt"));
 }
 
+TEST(LayoutFiles, ASavedLayoutKeepsTheReplacedFilesModeElseThePlainOne)
+{
+    QTemporaryDir root;
+    QString error;
+    {
+        const TestSupport::ScopedUmask usual(022);
+        ASSERT_TRUE(LayoutFile::write(root.path(), "Inf_peup_pos.txt", "L_3;1;1;GroupBox1;O;Un;\r\n", &error));
+    }
+    const QString path = root.filePath("Inf_peup_pos.txt");
+    EXPECT_EQ(TestSupport::fileMode(path), 0644);
+    ASSERT_TRUE(TestSupport::setFileMode(path, 0664));
+    {
+        const TestSupport::ScopedUmask privateFiles(077);
+        ASSERT_TRUE(LayoutFile::write(root.path(), "Inf_peup_pos.txt", "L_3;1;1;GroupBox1;O;Deux;\r\n", &error));
+    }
+    EXPECT_EQ(TestSupport::fileMode(path), 0664);
+}
+
 TEST(LayoutFiles, FailedSaveKeepsTheOldFile)
 {
     LayoutSheet s;
@@ -329,6 +348,9 @@ TEST(LayoutFiles, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(saved);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown.first().contains("Inf_peup_pos.txt")) << messages.shown.first();
+    // The system's reason is said in French.
+    EXPECT_TRUE(messages.shown.first().contains("opération non permise")
+                || messages.shown.first().contains("accès refusé")) << messages.shown.first();
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("L_3;1;1;GroupBox1;O;Ancien;\r\n"));
