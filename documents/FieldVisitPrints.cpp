@@ -3,6 +3,7 @@
 #include "documents/FieldVisitForms.h"
 #include "documents/OwnTemplatePrint.h"
 #include "platform/Paths.h"
+#include "reports/LetterValues.h"
 #include "reports/ReportDataSource.h"
 #include "reports/ReportPictures.h"
 
@@ -64,7 +65,8 @@ std::unique_ptr<OwnTemplatePrint> letter(const Settings& settings, const Letter&
     auto rows = ReportTable::select(settings.db, FieldVisitForms::rowsStatement(true),
                                     {{"k", settings.sessionKey}, {"type", letter.visitType}});
     const QString name = QStringLiteral("L_visit%1.rtm").arg(letter.position);
-    return std::make_unique<OwnTemplatePrint>(Paths::join(settings.dataRoot, name), name, rows);
+    return std::make_unique<OwnTemplatePrint>(Paths::join(settings.dataRoot, name), name, rows,
+                                              LetterValues::read(settings.db, QDate::currentDate()));
 }
 
 } // namespace FieldVisitPrints

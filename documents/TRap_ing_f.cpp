@@ -87,12 +87,8 @@ void TRap_ing_f::SpeedButton1Click()
             rows = TaxRefundReport(settings_.db, settings_.sessionKey).run(choice);
         }
         if (!rows) return;
-        const QString name = TaxRefundReport::templateName(choice.letter, *TaxRefundReport::rulesOf(choice.first, choice.last)) +
-                             QStringLiteral(".rtm");
-        OwnTemplatePrint print(Paths::join({settings_.dataRoot, QStringLiteral("RTM"), name}), name,
-                               ReportTable::select(settings_.db, TaxRefundReport::rowsStatement(),
-                                                   {{"k", settings_.sessionKey}}));
-        if (print.load()) print.show(settings_.administrator, this);
+        const auto print = TaxRefundReport(settings_.db, settings_.sessionKey).printout(settings_.dataRoot, choice);
+        if (print->load()) print->show(settings_.administrator, this);
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }

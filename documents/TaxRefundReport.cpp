@@ -6,12 +6,15 @@
 #include <QSqlRecord>
 #include <QVariantMap>
 
+#include "documents/OwnTemplatePrint.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Messages.h"
 #include "platform/NameOrder.h"
 #include "platform/QueryColumns.h"
+#include "platform/Paths.h"
 #include "platform/RowInserter.h"
+#include "reports/LetterValues.h"
 
 namespace {
 
@@ -95,6 +98,20 @@ QString TaxRefundReport::rowsStatement()
                           ", NO_ACT, NO_PROP, CODE_ACT, ID");
 }
 
+std::unique_ptr<OwnTemplatePrint> TaxRefundReport::printout(const QString& dataRoot, const Choice& choice) const
+{
+    const std::optional<Rules> rules = rulesOf(choice.first, choice.last);
+    const QString name = templateName(choice.letter, rules.value_or(Rules::New)) + QStringLiteral(".rtm");
+    auto period = std::make_shared<FixedValues>();
+    period->set(QStringLiteral("PERIODE_DEBUT"), choice.first);
+    period->set(QStringLiteral("PERIODE_FIN"), choice.last);
+    const QDate today = choice.today.isValid() ? choice.today : QDate::currentDate();
+    auto values = std::make_shared<ChainedValues>(
+        QVector<std::shared_ptr<const ReportExtraValues>>{period, LetterValues::read(db_, today)});
+    return std::make_unique<OwnTemplatePrint>(Paths::join({dataRoot, QStringLiteral("RTM"), name}), name,
+                                              ReportTable::select(db_, rowsStatement(), {{"k", session_}}), values);
+}
+
 TaxRefundReport::Amounts TaxRefundReport::compute(const Line& line, Rules rules, bool zeroLines)
 {
     Amounts a;
@@ -120,8 +137,8 @@ TaxRefundReport::Amounts TaxRefundReport::compute(const Line& line, Rules rules,
         a.amount = Decimal::fromInt(a.rateAf);
     }
     if (rules == Rules::New) {
-        a.amount = a.totalTaxTech.value_or(Decimal()).roundedHalfEven(2) +
-                   a.totalTaxExec.value_or(Decimal()).roundedHalfEven(2);
+        // Summed exactly and rounded once, where the amount is written.
+        a.amount = a.totalTaxTech.value_or(Decimal()) + a.totalTaxExec.value_or(Decimal());
         if (!a.totTech.isZero() && !a.totExec.isZero())
             a.dropped = a.taxTech.value_or(Decimal()).isZero() && a.taxExec.value_or(Decimal()).isZero();
         else

@@ -7,9 +7,12 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 #include "platform/Decimal.h"
+
+class OwnTemplatePrint;
 
 class TaxRefundReport {
 public:
@@ -64,6 +67,11 @@ public:
 
     // Statement over this session's rows, as the report prints them.
     static QString rowsStatement();
+
+    // The print of this session's rows with the template of the choice under <dataRoot>/RTM; every
+    // page shows the period chosen (PERIODE_DEBUT, PERIODE_FIN: the certified-lot rows have no
+    // dates of their own) and the letter the agency's letterhead. Throws DatasetError.
+    std::unique_ptr<OwnTemplatePrint> printout(const QString& dataRoot, const Choice& choice) const;
 
 private:
     QSqlDatabase db_;

@@ -54,6 +54,15 @@ QString currency(const Decimal& amount) { return grouped(amount, 2) + QStringLit
 
 QString date(const QDate& d) { return d.isValid() ? d.toString(DateFormat) : QString(); }
 
+QString longDate(const QDate& d)
+{
+    if (!d.isValid()) return {};
+    static const char* const months[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                         "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+    const QString day = d.day() == 1 ? QStringLiteral("1er") : QString::number(d.day());
+    return QStringLiteral("%1 %2 %3").arg(day, QString::fromUtf8(months[d.month() - 1])).arg(d.year());
+}
+
 QString time(const QTime& t, bool withSeconds)
 {
     return t.isValid() ? t.toString(withSeconds ? LongTimeFormat : ShortTimeFormat) : QString();

@@ -39,6 +39,8 @@ QString currency(double value);
 QString currency(const Decimal& amount);
 
 QString date(const QDate& date);
+// The date of a letter: "13 décembre 2024", "1er mars 2025".
+QString longDate(const QDate& date);
 QString time(const QTime& time, bool withSeconds = false);
 QString dateTime(const QDateTime& dateTime);
 

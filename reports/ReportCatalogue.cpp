@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
+#include "reports/LetterValues.h"
 #include "reports/ReportDataSource.h"
 #include "reports/ReportPictures.h"
 #include "reports/ReportRenderer.h"
@@ -83,7 +84,9 @@ CataloguePrint::CataloguePrint(const CatalogueAnswer& answer, QDomDocument docum
 KReportDataSource* CataloguePrint::createDataSource() const
 {
     auto rows = answer_.rows ? answer_.rows : std::make_shared<ReportTable>();
-    return new ReportDataSource(rows, std::make_shared<CatalogueValues>(rows, answer_.code.pipeline, imagesRoot_));
+    auto own = std::make_shared<CatalogueValues>(rows, answer_.code.pipeline, imagesRoot_);
+    return new ReportDataSource(rows, std::make_shared<ChainedValues>(
+                                          QVector<std::shared_ptr<const ReportExtraValues>>{own, answer_.letter}));
 }
 
 std::unique_ptr<RenderedReport> CataloguePrint::render(QString* error) const
@@ -153,6 +156,7 @@ CatalogueAnswer ReportCatalogue::prepare(const CatalogueRequest& request) const
             case Kind::Unknown: break;
             }
             answer.rows = result.rows;
+            answer.letter = LetterValues::read(settings_.db, QDate::currentDate());
             answer.statement = result.statement;
             answer.workTable = result.workTable;
             answer.mapField = result.mapField;

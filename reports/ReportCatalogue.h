@@ -15,6 +15,7 @@
 class KReportDataSource;
 class QPrinter;
 class RenderedReport;
+class ReportExtraValues;
 class ReportTable;
 
 struct CatalogueAnswer {
@@ -25,6 +26,7 @@ struct CatalogueAnswer {
     ConditionText::Bound statement; // the statement the rows (or the programming grid) come from
     QString workTable;        // the work table filled for the request; empty for plain statements
     QString mapField;         // the map result's field; empty when the request builds none
+    std::shared_ptr<const ReportExtraValues> letter; // letterhead and date (LetterValues)
     QString error;            // French; set: nothing is printed
     bool ok() const { return error.isEmpty(); }
 };

@@ -94,6 +94,27 @@ void ReportTable::orderByGroup(const QStringList& groupColumns, const QString& n
     rows_ = std::move(ordered);
 }
 
+QVector<std::shared_ptr<ReportTable>> ReportTable::splitBy(const QStringList& groupColumns) const
+{
+    QVector<int> columns;
+    for (const QString& name : groupColumns) columns << fieldIndex(name);
+    auto keyOf = [&](int row) {
+        QString key;
+        for (int c : columns) key += value(row, c).toString().trimmed() + QChar(1);
+        return key;
+    };
+    QVector<std::shared_ptr<ReportTable>> parts;
+    for (int first = 0; first < rows_.size();) {
+        const QString key = keyOf(first);
+        int last = first;
+        while (last + 1 < rows_.size() && keyOf(last + 1) == key) ++last;
+        parts << std::make_shared<ReportTable>(names_, rows_.mid(first, last - first + 1));
+        first = last + 1;
+    }
+    if (parts.isEmpty()) parts << std::make_shared<ReportTable>(names_, QVector<QVector<QVariant>>());
+    return parts;
+}
+
 ReportDataSource::ReportDataSource(std::shared_ptr<const ReportTable> table,
                                    std::shared_ptr<const ReportExtraValues> extra)
     : table_(table ? std::move(table) : std::make_shared<ReportTable>()), extra_(std::move(extra))
@@ -103,6 +124,7 @@ ReportDataSource::ReportDataSource(std::shared_ptr<const ReportTable> table,
 bool ReportDataSource::open()
 {
     row_ = 0;
+    pastEnd_ = false;
     return true;
 }
 
@@ -110,13 +132,20 @@ bool ReportDataSource::close() { return true; }
 
 bool ReportDataSource::moveNext()
 {
-    if (row_ + 1 >= table_->rowCount()) return false;
+    if (row_ + 1 >= table_->rowCount()) {
+        pastEnd_ = true;
+        return false;
+    }
     ++row_;
     return true;
 }
 
 bool ReportDataSource::movePrevious()
 {
+    if (pastEnd_) {
+        pastEnd_ = false;
+        return table_->rowCount() > 0;
+    }
     if (row_ <= 0) return false;
     --row_;
     return true;
@@ -125,12 +154,14 @@ bool ReportDataSource::movePrevious()
 bool ReportDataSource::moveFirst()
 {
     row_ = 0;
+    pastEnd_ = false;
     return table_->rowCount() > 0;
 }
 
 bool ReportDataSource::moveLast()
 {
     row_ = qMax(0, table_->rowCount() - 1);
+    pastEnd_ = false;
     return table_->rowCount() > 0;
 }
 

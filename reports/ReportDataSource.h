@@ -37,6 +37,9 @@ public:
     // their first row, and inside a group in the counting order of numberColumn
     // (TextTests::compareNumbered); rows that tie keep their order.
     void orderByGroup(const QStringList& groupColumns, const QString& numberColumn);
+    // The runs of consecutive rows that share the texts of groupColumns, each a table of its own
+    // (one empty table when there is no row).
+    QVector<std::shared_ptr<ReportTable>> splitBy(const QStringList& groupColumns) const;
 
 private:
     QStringList names_;
@@ -85,5 +88,8 @@ private:
     std::shared_ptr<const ReportTable> table_;
     std::shared_ptr<const ReportExtraValues> extra_;
     int row_ = 0;
+    // A move past the last row keeps it current and the one back lands on it again, as on a
+    // cursor: the engine steps back once at the end before closing its groups.
+    bool pastEnd_ = false;
     mutable FieldExpressions expressions_;
 };

@@ -93,6 +93,13 @@ QStringList ReportPipelines::names() const
     return names;
 }
 
+std::shared_ptr<ReportPipelines> ReportPipelines::withMainRows(std::shared_ptr<ReportTable> rows) const
+{
+    Tables tables = tables_;
+    tables.main = std::move(rows);
+    return std::make_shared<ReportPipelines>(std::move(tables), pageCode_, imagesRoot_);
+}
+
 KReportDataSource* ReportPipelines::createDataSource() const
 {
     return new ReportDataSource(tables_.main, shared_from_this());

@@ -27,6 +27,8 @@ public:
     // A fresh data source over the main pipeline (the report engine owns and deletes it).
     KReportDataSource* createDataSource() const;
     std::shared_ptr<const ReportTable> mainTable() const { return tables_.main; }
+    // The same pipelines over other main rows (a part of these).
+    std::shared_ptr<ReportPipelines> withMainRows(std::shared_ptr<ReportTable> rows) const;
 
 private:
     QVariant holderValue(int row, const QString& holder) const;

@@ -200,6 +200,38 @@ std::unique_ptr<RenderedReport> ReportRenderer::render(const QDomElement& conten
     return report;
 }
 
+std::unique_ptr<RenderedReport> ReportRenderer::renderParts(const QDomElement& content,
+                                                            const QVector<KReportDataSource*>& sources,
+                                                            const QString& title, QString* error)
+{
+    std::unique_ptr<RenderedReport> whole;
+    for (int i = 0; i < sources.size(); ++i) {
+        if (whole == nullptr && i > 0) { // an earlier part failed: the others are still taken over
+            delete sources[i];
+            continue;
+        }
+        std::unique_ptr<RenderedReport> part = render(content, sources[i], title, error);
+        if (!part) {
+            whole.reset();
+            continue;
+        }
+        if (!whole) {
+            whole = std::move(part);
+            continue;
+        }
+        // The part's pages move into the first part's document (a page still naming the document
+        // it was taken from is refused).
+        ORODocument* from = part->document();
+        while (from->pageCount() > 0) {
+            OROPage* page = from->page(0);
+            from->takePage(page);
+            page->setDocument(nullptr);
+            whole->document()->addPage(page);
+        }
+    }
+    return whole;
+}
+
 struct ReportOutput::Private {
     std::unique_ptr<QPrinter> ownPrinter;
     QPrinter* printer = nullptr;

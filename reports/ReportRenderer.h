@@ -3,6 +3,7 @@
 // and putting the pages on a printer or into a PDF file. Runs without a screen.
 #include <QDomDocument>
 #include <QString>
+#include <QVector>
 #include <memory>
 
 class KReportDataSource;
@@ -53,6 +54,11 @@ public:
     // Lays out the pages over source (taken over, even on failure); nullptr with error.
     static std::unique_ptr<RenderedReport> render(const QDomElement& content, KReportDataSource* source,
                                                   const QString& title, QString* error);
+    // The same template laid out over each source in turn, the pages one after the other as one
+    // report: each part starts on a new page with its own page headers and report footer.
+    static std::unique_ptr<RenderedReport> renderParts(const QDomElement& content,
+                                                       const QVector<KReportDataSource*>& sources,
+                                                       const QString& title, QString* error);
 };
 
 // Pages of one or more reports, one after the other, on a printer or in a PDF file.

@@ -139,7 +139,15 @@ std::unique_ptr<RenderedReport> ReportRun::render(QString* error) const
         *error = QStringLiteral("Aucun rapport n'est chargé.");
         return nullptr;
     }
-    return ReportRenderer::render(ReportRenderer::content(template_), pipelines_->createDataSource(), title_, error);
+    if (choice_.main.numberedByProperty.isEmpty())
+        return ReportRenderer::render(ReportRenderer::content(template_), pipelines_->createDataSource(), title_, error);
+    // Each property of a plan's list page laid out on its own: its pages carry its own heading
+    // and end with its own totals (the engine's nested groups would close every group at each
+    // stand).
+    QVector<KReportDataSource*> sources;
+    for (const auto& rows : pipelines_->mainTable()->splitBy({QStringLiteral("NO_ACT"), QStringLiteral("NO_PROP")}))
+        sources << pipelines_->withMainRows(rows)->createDataSource();
+    return ReportRenderer::renderParts(ReportRenderer::content(template_), sources, title_, error);
 }
 
 bool ReportRun::printOn(QPrinter& printer) const

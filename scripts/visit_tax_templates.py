@@ -1,7 +1,7 @@
 """Default templates of the field-visit forms, lists and letters and of the engineer's tax report,
 on letter paper. Built with the pieces of make_report_templates; the visit letters (L_visit<k>)
 are installed in the data root itself, the others under RTM."""
-from make_report_templates import Section, document, owner_block, lot_block, WIDTH
+from make_report_templates import Section, document, group, owner_block, lot_block, page_style, report_xml, WIDTH
 
 ORG = "Agence de mise en valeur des forêts privées"
 TABLE_ROW = 0.42
@@ -32,11 +32,11 @@ def visit_form():
     d.band(y, "TRAVAUX RÉALISÉS", w=11.4)
     d.band(y, "PLANTS", x=11.6, w=WIDTH - 11.6)
     works = [("Activité", "CODE_ACT{i}", 2.0, "left"), ("Traitement", "CODE_TRA{i}", 2.6, "left"),
-             ("Sup. (ha)", "UNITE{i}", 1.9, "right"), ("Année", "ETAT{i}", 1.4, "center"),
+             ("Sup. (ha)", "nombre(UNITE{i}, 2)", 1.9, "right"), ("Année", "ETAT{i}", 1.4, "center"),
              ("Prescription", "NO_PRESC{i}", 3.5, "left")]
     table(d, y + 0.6, works, range(1, 11))
-    plants = [("Essence", "ESS{i}", 2.4, "left"), ("Nombre", "NB_PLANT{i}", 2.0, "right"),
-              ("Type", "TYPE{i}", 2.0, "left"), ("Densité", "DENSITE{i}", 2.3, "right")]
+    plants = [("Essence", "ESS{i}", 2.4, "left"), ("Nombre", "nombre(NB_PLANT{i}, 0)", 2.0, "right"),
+              ("Type", "TYPE{i}", 2.0, "center"), ("Densité", "nombre(DENSITE{i}, 0)", 2.3, "right")]
     table(d, y + 0.6, plants, range(1, 11), x0=11.6)
     y += 0.6 + 0.45 + 10 * TABLE_ROW + 0.3
     d.band(y, "VISITES PRÉCÉDENTES")
@@ -44,9 +44,10 @@ def visit_form():
               ("Hauteur moy.", "HAUTEUR{i}", 3.5, "right"), ("Pousse ann.", "POUSS_ANN{i}", 3.5, "right"),
               ("Coefficient de distribution", "STOCKING{i}", WIDTH - 13.0, "right")]
     y = table(d, y + 0.6, visits, range(1, 6)) + 0.3
-    d.band(y, "VISITE DU")
-    d.label(0, y + 0.7, WIDTH, 0.5, "Date : ____________   Technicien : ______________________   "
-            "Survie : ______ %   Hauteur : ______ m   Compétition : ______________", size=8)
+    # The visit to come, filled in by hand on the parcel.
+    d.band(y, "VISITE DU  ______ / ______ / ____________")
+    d.label(0, y + 0.7, WIDTH, 0.5, "Technicien : ______________________   Survie : ______ %   "
+            "Hauteur : ______ m   Pousse annuelle : ______ cm   Compétition : ______________", size=8)
     return letter_paper(document("Formulaire de visite terrain", "FORMULAIRE DE VISITE TERRAIN", ORG, d))
 
 
@@ -59,10 +60,10 @@ def visit_detailed():
     d.pair(0, 0.6, "Rang", "RANG_NOM", label_w=1.4, value_w=5.0)
     d.pair(6.6, 0.6, "Lot", "LOT1", label_w=1.0, value_w=2.0)
     d.pair(9.8, 0.6, "Tél.", "TELR_PROD", label_w=1.0, value_w=3.0)
-    d.pair(14.0, 0.6, "Sup. (ha)", "SUPERF_P", label_w=1.8, value_w=2.0)
+    d.pair(14.0, 0.6, "Sup. (ha)", "nombre(SUPERF_P, 2)", label_w=1.8, value_w=2.0)
     for i in range(1, 6):
         d.field((i - 1) * 4.06, 1.15, 1.6, 0.45, "CODE_ACT%d" % i, size=7)
-        d.field((i - 1) * 4.06 + 1.6, 1.15, 1.4, 0.45, "UNITE%d" % i, size=7, align="right")
+        d.field((i - 1) * 4.06 + 1.6, 1.15, 1.4, 0.45, "nombre(UNITE%d, 2)" % i, size=7, align="right")
         d.field((i - 1) * 4.06 + 3.0, 1.15, 1.0, 0.45, "ETAT%d" % i, size=7)
     d.pair(0, 1.6, "Dernière visite", "DATE_VIS1", label_w=2.6, value_w=3.0)
     d.pair(6.0, 1.6, "Survie (%)", "POUR_SV1", label_w=2.0, value_w=1.6)
@@ -92,85 +93,149 @@ def visit_summary():
                                  heading))
 
 
-def visit_letter(k):
-    d = Section("detail", 24.0)
-    d.field(0, 0.5, 10.0, 0.5, "NOM_PROD", size=10, bold=True)
-    d.field(0, 1.0, 10.0, 0.5, "ADR_PROD", size=10)
-    d.field(0, 1.5, 10.0, 0.5, "VIL_PROD", size=10)
-    d.field(0, 2.0, 4.0, 0.5, "CODE_PROD", size=10)
-    d.label(0, 3.5, 3.0, 0.5, "Objet :", size=10, bold=True, color="#000000")
-    d.field(3.0, 3.5, 12.0, 0.5, "TYPE_RAP", size=10, bold=True)
-    d.label(0, 4.5, WIDTH, 0.5, "Madame, Monsieur,", size=10, color="#000000")
-    d.label(0, 5.3, WIDTH, 0.5, "Lors de notre visite de votre propriété, nous avons constaté l'état des travaux",
-            size=10, color="#000000")
-    d.label(0, 5.8, WIDTH, 0.5, "réalisés sur la parcelle indiquée ci-dessous.", size=10, color="#000000")
-    d.pair(0, 6.6, "Propriété", "NO_PROP", label_w=3.0, value_w=3.0)
-    d.pair(0, 7.2, "Parcelle", "NO_PARC", label_w=3.0, value_w=3.0)
-    d.pair(0, 7.8, "Date de visite", "DATE_VIS1", label_w=3.0, value_w=3.0)
-    d.pair(0, 8.4, "Technicien", "TECHNICIEN", label_w=3.0, value_w=8.0)
-    d.label(0, 9.2, 3.0, 0.5, "Remarques", size=8)
-    d.text(0, 9.7, WIDTH, 4.0, "REMARQUE", size=10)
-    d.label(0, 15.0, WIDTH, 0.5, "Veuillez agréer, Madame, Monsieur, nos salutations distinguées.", size=10,
+# Letters: the agency's letterhead, the date, the addressee and the signature of the accredited
+# forest engineer, on letter paper, without a list's header or footer.
+LETTER_MARGINS = (1.5, 1.5, 2.0, 2.0)
+LETTER_W = 21.59 - 2 * 2.0
+
+
+def letterhead():
+    head = Section("header-page-any", 2.6)
+    head.field(0, 0.0, LETTER_W, 0.6, "Constante.NOM_CIE", size=13, bold=True)
+    head.field(0, 0.65, LETTER_W, 0.45, "Constante.ADRESSE", size=9)
+    head.field(0, 1.1, 6.0, 0.45, "Constante.CODE_POSTE", size=9)
+    head.label(7.0, 1.1, 1.6, 0.45, "Téléphone :", size=9, color="#000000")
+    head.field(8.6, 1.1, 5.0, 0.45, "Constante.TELEPHONE", size=9)
+    head.line(0, 1.8, LETTER_W, 1.8)
+    return head
+
+
+def signature(d, y):
+    d.label(0, y, LETTER_W, 0.5, "Veuillez agréer, Madame, Monsieur, nos salutations distinguées.", size=10,
             color="#000000")
-    return letter_paper(document("Lettre de visite %d" % k, "LETTRE DE SUIVI", ORG, d))
+    d.line(LETTER_W - 7.5, y + 2.3, LETTER_W, y + 2.3)
+    d.field(LETTER_W - 7.5, y + 2.4, 7.5, 0.5, "Constante.NOM_TRANS", size=10)
+    d.label(LETTER_W - 7.5, y + 2.9, 7.5, 0.45, "Ingénieur forestier", size=9, color="#000000")
+    d.field(LETTER_W - 7.5, y + 3.35, 7.5, 0.45, "Constante.NOM_CIE", size=9)
+
+
+def letter_document(title, d):
+    """One letter per row, each on its own page."""
+    d.height = 23.5
+    return report_xml(title, page_style("Letter", margins=LETTER_MARGINS), [letterhead()], [], d)
+
+
+def visit_letter(k):
+    d = Section("detail", 23.5)
+    d.field(LETTER_W - 7.0, 0.2, 7.0, 0.5, "DATE_LETTRE", size=10, align="right")
+    d.field(0, 1.2, 10.0, 0.5, "NOM_PROD", size=10, bold=True)
+    d.field(0, 1.7, 10.0, 0.5, "ADR_PROD", size=10)
+    d.field(0, 2.2, 10.0, 0.5, "VIL_PROD", size=10)
+    d.field(0, 2.7, 4.0, 0.5, "CODE_PROD", size=10)
+    d.label(0, 4.0, 2.0, 0.5, "Objet :", size=10, bold=True, color="#000000")
+    d.field(2.0, 4.0, 12.0, 0.5, "TYPE_RAP", size=10, bold=True)
+    d.label(0, 5.0, LETTER_W, 0.5, "Madame, Monsieur,", size=10, color="#000000")
+    d.label(0, 5.8, LETTER_W, 0.5, "Lors de notre visite de votre propriété, nous avons constaté l'état des travaux",
+            size=10, color="#000000")
+    d.label(0, 6.3, LETTER_W, 0.5, "réalisés sur la parcelle indiquée ci-dessous.", size=10, color="#000000")
+    d.pair(0, 7.1, "Propriété", "NO_PROP", label_w=3.0, value_w=3.0)
+    d.pair(0, 7.7, "Parcelle", "NO_PARC", label_w=3.0, value_w=3.0)
+    d.pair(0, 8.3, "Date de visite", "DATE_VIS1", label_w=3.0, value_w=3.0)
+    d.pair(0, 8.9, "Technicien", "TECHNICIEN", label_w=3.0, value_w=8.0)
+    d.label(0, 9.7, 3.0, 0.5, "Remarques", size=8)
+    d.text(0, 10.2, LETTER_W, 4.0, "REMARQUE", size=10)
+    signature(d, 15.0)
+    return letter_document("Lettre de visite %d" % k, d)
 
 
 def tax_report(new_rules):
     if new_rules:
-        columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Act.", "CODE_ACT", 1.2, "left"),
-                   ("Travail", "TRAVAIL", 6.1, "left"), ("Unité", "UNITE", 1.4, "right"),
-                   ("Taux tech.", "TAUX_TECH", 1.6, "right"), ("Taxe tech.", "TAXE_TECH", 1.6, "right"),
-                   ("Total tech.", "TOTTX_TECH", 1.8, "right"), ("Taux exéc.", "TAUX_EXE", 1.6, "right"),
-                   ("Taxe exéc.", "TAXE_EXE", 1.6, "right"), ("Montant", "MONTANT", 2.4, "right")]
+        columns = [("Prop.", "NO_PROP", 0.8, "center"), ("Matricule", "MATRICULE", 2.0, "left"),
+                   ("Act.", "CODE_ACT", 1.0, "left"), ("Travail", "TRAVAIL", 3.2, "left"),
+                   ("Unité", "nombre(UNITE, 2)", 1.2, "right"), ("Taux tech.", "monnaie(TAUX_TECH)", 1.7, "right"),
+                   ("Taxe tech.", "nombre(TAXE_TECH, 3)", 1.3, "right"),
+                   ("Total tech.", "monnaie(TOTTX_TECH)", 1.8, "right"), ("Taux exéc.", "monnaie(TAUX_EXE)", 1.7, "right"),
+                   ("Taxe exéc.", "nombre(TAXE_EXE, 3)", 1.3, "right"),
+                   ("Total exéc.", "monnaie(TOTTX_EXE)", 1.8, "right"), ("Montant", "monnaie(MONTANT)", 2.5, "right")]
+        summed = ["TOTTX_TECH", "TOTTX_EXE", "MONTANT"]
     else:
-        columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Act.", "CODE_ACT", 1.2, "left"),
-                   ("Travail", "TRAVAIL", 7.6, "left"), ("Unité", "UNITE", 1.6, "right"),
-                   ("Taux AF", "TAUX_AF", 1.9, "right"), ("Taux SF", "TAUX_SF", 1.9, "right"),
-                   ("Date", "DATE_RAP", 2.3, "left"), ("Montant", "MONTANT", 2.8, "right")]
-    d = Section("detail", 1.05)
-    d.field(0, 0, 7.0, 0.5, "NOM_PROD", size=8, bold=True)
-    d.field(7.0, 0, 1.4, 0.5, "NO_ACT", size=8)
-    d.field(8.4, 0, 5.0, 0.5, "MUNICIPA", size=8)
-    d.field(13.4, 0, 3.5, 0.5, "MATRICULE", size=8)
+        columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Matricule", "MATRICULE", 2.4, "left"),
+                   ("Act.", "CODE_ACT", 1.2, "left"), ("Travail", "TRAVAIL", 5.2, "left"),
+                   ("Unité", "nombre(UNITE, 2)", 1.5, "right"), ("Taux AF", "monnaie(TAUX_AF)", 2.0, "right"),
+                   ("Taux SF", "monnaie(TAUX_SF)", 2.0, "right"), ("Date", "DATE_RAP", 2.0, "center"),
+                   ("Montant", "monnaie(MONTANT)", 3.0, "right")]
+        summed = ["MONTANT"]
+    assert sum(c[2] for c in columns) <= WIDTH + 0.01
+    # One group, on the owner: the engine closes and reopens every group when any changes.
+    owner = Section("group-header", 1.2)
+    owner.field(0, 0.1, 8.0, 0.5, "NOM_PROD", size=9, bold=True)
+    owner.pair(8.2, 0.1, "No", "NO_ACT", label_w=0.8, value_w=1.4)
+    owner.field(10.6, 0.1, 9.7, 0.5, "ADRESSE", size=8)
+    owner.pair(0, 0.6, "Municipalité", "MUNICIPA", label_w=2.2, value_w=5.6)
+    owner.pair(8.2, 0.6, "Cadastre", "CADASTRE", label_w=1.6, value_w=5.0)
+    d = Section("detail", 0.5)
     x = 0.0
     for _, source, w, align in columns:
-        d.field(x, 0.52, w, 0.5, source, size=7, align=align, framed=True)
+        d.field(x, 0, w, 0.5, source, size=7, align=align, framed=True)
         x += w
+
+    def totals(section, caption, group_columns):
+        x = 0.0
+        section.label(0, 0.1, 6.0, 0.5, caption, size=8, bold=True, color="#000000")
+        for _, source, w, align in columns:
+            column = source[source.index("(") + 1:-1] if "(" in source else source
+            if column in summed:
+                inner = "somme(%s%s)" % (column, "".join(", " + g for g in group_columns))
+                section.field(x, 0.1, w, 0.5, "monnaie(%s)" % inner, size=7, bold=True, align="right", framed=True)
+            x += w
+    owner_foot = Section("group-footer", 3.4)
+    totals(owner_foot, "Total du propriétaire", ["NO_ACT"])
+    owner_foot.line(11.0, 2.4, WIDTH, 2.4)
+    owner_foot.field(11.0, 2.45, 9.3, 0.45, "Constante.NOM_TRANS", size=8)
+    owner_foot.label(11.0, 2.9, 9.3, 0.45, "Ingénieur forestier", size=7)
+    whole = Section("footer-report", 0.9)
+    totals(whole, "Total du rapport", [])
 
     def heading(h):
         h.height = 3.1
-        h.label(0, 1.7, 4.0, 0.45, "Période du", size=8)
-        h.field(2.0, 1.7, 2.6, 0.45, "DATE_DEBUT", size=8)
-        h.label(4.8, 1.7, 1.0, 0.45, "au", size=8)
-        h.field(5.6, 1.7, 2.6, 0.45, "DATE_FIN", size=8)
+        h.label(0, 1.7, 2.0, 0.45, "Période du", size=8)
+        h.field(2.0, 1.7, 2.6, 0.45, "PERIODE_DEBUT", size=8, bold=True)
+        h.label(4.8, 1.7, 0.8, 0.45, "au", size=8)
+        h.field(5.6, 1.7, 2.6, 0.45, "PERIODE_FIN", size=8, bold=True)
         cx = 0.0
         for caption, _, w, align in columns:
             h.label(cx, 2.45, w, 0.55, caption, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                     align=align, framed=True)
             cx += w
     rules = "règles depuis 2014" if new_rules else "règles avant 2014"
-    return letter_paper(document("Rapport de l'ingénieur forestier (%s)" % rules,
-                                 "RAPPORT DE L'INGÉNIEUR FORESTIER",
-                                 "Remboursement des taxes foncières - " + rules, d, heading))
+    return document("Rapport de l'ingénieur forestier (%s)" % rules, "RAPPORT DE L'INGÉNIEUR FORESTIER",
+                    "Remboursement des taxes foncières - " + rules, d, heading,
+                    groups=[group("NO_ACT", owner, owner_foot, "after-footer")],
+                    paper="Letter", footer_extra=whole)
 
 
 def tax_letter():
-    d = Section("detail", 24.0)
-    d.field(0, 0.5, 10.0, 0.5, "NOM_PROD", size=10, bold=True)
-    d.field(0, 1.0, 10.0, 0.5, "ADRESSE", size=10)
-    d.field(0, 1.5, 10.0, 0.5, "VILLE", size=10)
-    d.field(0, 2.0, 4.0, 0.5, "CODE_POST", size=10)
-    d.label(0, 3.5, WIDTH, 0.5, "Objet : Remboursement des taxes foncières", size=10, bold=True, color="#000000")
-    d.label(0, 4.5, WIDTH, 1.0, "Nous certifions que les travaux suivants ont été réalisés sur votre propriété.",
+    d = Section("detail", 23.5)
+    d.field(LETTER_W - 7.0, 0.2, 7.0, 0.5, "DATE_LETTRE", size=10, align="right")
+    d.field(0, 1.2, 10.0, 0.5, "NOM_PROD", size=10, bold=True)
+    d.field(0, 1.7, 10.0, 0.5, "ADRESSE", size=10)
+    d.field(0, 2.2, 10.0, 0.5, "VILLE", size=10)
+    d.field(0, 2.7, 4.0, 0.5, "CODE_POST", size=10)
+    d.label(0, 4.0, LETTER_W, 0.5, "Objet : Remboursement des taxes foncières", size=10, bold=True, color="#000000")
+    d.label(0, 5.0, LETTER_W, 0.5, "Madame, Monsieur,", size=10, color="#000000")
+    d.label(0, 5.8, LETTER_W, 0.5, "Nous certifions que les travaux suivants ont été réalisés sur votre propriété.",
             size=10, color="#000000")
-    d.pair(0, 5.8, "Propriété", "NO_PROP", label_w=3.0, value_w=3.0)
-    d.pair(0, 6.4, "Matricule", "MATRICULE", label_w=3.0, value_w=6.0)
-    d.pair(0, 7.0, "Travail", "TRAVAIL", label_w=3.0, value_w=14.0)
-    d.pair(0, 7.6, "Quantité", "UNITE", label_w=3.0, value_w=3.0)
-    d.pair(0, 8.2, "Montant admissible", "MONTANT", label_w=3.0, value_w=3.0, bold=True)
-    d.line(0, 12.0, 8.0, 12.0)
-    d.label(0, 12.1, 8.0, 0.5, "Ingénieur forestier", size=9)
-    return letter_paper(document("Lettre de remboursement de taxes", "REMBOURSEMENT DE TAXES", ORG, d))
+    d.pair(0, 6.8, "Propriété", "NO_PROP", label_w=3.5, value_w=3.0)
+    d.pair(0, 7.4, "Matricule", "MATRICULE", label_w=3.5, value_w=6.0)
+    d.pair(0, 8.0, "Travail", "TRAVAIL", label_w=3.5, value_w=14.0)
+    d.pair(0, 8.6, "Quantité", "nombre(UNITE, 2)", label_w=3.5, value_w=3.0)
+    d.pair(0, 9.2, "Montant admissible", "monnaie(MONTANT)", label_w=3.5, value_w=3.5, bold=True)
+    d.label(0, 9.9, 2.0, 0.5, "Période du", size=8)
+    d.field(2.0, 9.9, 2.6, 0.5, "PERIODE_DEBUT", size=8)
+    d.label(4.8, 9.9, 0.8, 0.5, "au", size=8)
+    d.field(5.6, 9.9, 2.6, 0.5, "PERIODE_FIN", size=8)
+    signature(d, 11.5)
+    return letter_document("Lettre de remboursement de taxes", d)
 
 
 def templates():

@@ -126,6 +126,26 @@ TEST(TaxRefundAmounts, NewRules)
     }
 }
 
+TEST(TaxRefundAmounts, TheAmountIsTheExactSumOfBothTaxesRoundedOnce)
+{
+    // Both totals nil and no surcharge: each tax is its rate times the area.
+    struct Case { const char* tech; const char* exec; const char* amount; } cases[] = {
+        {"14.976", "14.976", "29.95"},  // each rounded first: 29.96
+        {"10.004", "42.271", "52.28"},  // each rounded first: 52.27
+        {"0.006", "0.119", "0.12"},     // 0.125, an exact half: to the even cent (each rounded first: 0.13)
+        {"0.006", "0.129", "0.14"},     // 0.135: to the even cent
+        {"100", "250.5", "350.50"},
+    };
+    for (const Case& c : cases) {
+        auto l = line101("1");
+        l.rateTech = l.rateExec = Decimal();
+        l.taxRateTech = d(c.tech);
+        l.taxRateExec = d(c.exec);
+        const auto a = TaxRefundReport::compute(l, Rules::New, false);
+        EXPECT_EQ(money(a.amount), c.amount) << c.tech << " + " << c.exec;
+    }
+}
+
 TEST(TaxRefundPeriod, RulesTemplatesAndPreset)
 {
     struct Case {

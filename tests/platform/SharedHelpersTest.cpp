@@ -79,6 +79,9 @@ TEST(Formats, NumbersDatesAndParsing)
     for (const auto& m : money) EXPECT_EQ(Formats::currency(m.amount), m.text) << m.amount;
     EXPECT_EQ(Formats::grouped(*Decimal::parse("1234.5"), 3), "1 234.500");
     EXPECT_EQ(Formats::groupThousands("-1234567"), "-1 234 567");
+    EXPECT_EQ(Formats::longDate(QDate(2024, 12, 13)), "13 décembre 2024");
+    EXPECT_EQ(Formats::longDate(QDate(2025, 3, 1)), "1er mars 2025");
+    EXPECT_EQ(Formats::longDate(QDate()), "");
     // Areas: significant digits first, then the decimals.
     EXPECT_EQ(Formats::significant(12.3456, 5, 2), "12.35");
     EXPECT_EQ(Formats::significant(123456.7, 5, 2), "123 460.00");

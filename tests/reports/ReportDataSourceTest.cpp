@@ -38,6 +38,12 @@ TEST(ReportDataSource, WalksRowsAndFindsColumnsWhateverTheirCase)
     EXPECT_EQ(source.value("date_pres").toString(), "");
     EXPECT_FALSE(source.moveNext());
     EXPECT_EQ(source.at(), 1);
+    // The step back after running past the end lands on the last row, as on a cursor: the
+    // engine closes its last group there.
+    ASSERT_TRUE(source.movePrevious());
+    EXPECT_EQ(source.at(), 1);
+    ASSERT_TRUE(source.movePrevious());
+    EXPECT_EQ(source.at(), 0);
     ASSERT_TRUE(source.moveLast());
     EXPECT_EQ(source.at(), 1);
 

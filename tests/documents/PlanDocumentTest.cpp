@@ -1,0 +1,143 @@
+// The management plan of several properties as a reader sees it: each property's stands and works
+// under its own heading, on pages of their own, in stand-number order, with its totals.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../shell/EngineFixture.h"
+#include "documents/PlanPrintRun.h"
+#include "documents/ReportCaller.h"
+#include "platform/Messages.h"
+#include "platform/RowInserter.h"
+#include "reports/ReportTemplates.h"
+#include "shell/Global_v.h"
+
+namespace {
+
+constexpr const char* Session = "SESSION-PLAN";
+
+// Four properties of three owners, chosen in that order; each property's stands carry a stand
+// type of their own, so that a page shows whose stands it lists.
+struct Property {
+    const char* owner;
+    const char* name;
+    const char* number;
+    const char* type;                 // the stand type of all its stands
+    QStringList stands;               // stand numbers, in the order they were entered
+};
+const Property Properties[] = {
+    {"0001", "Morin, Louise", "01", "SAB", {"10", "2", "1"}},
+    {"0001", "Morin, Louise", "02", "EPN", {"3", "1"}},
+    {"0002", "Roy, Paul", "01", "BOP", {"1", "11", "2"}},
+    {"0003", "Côté, Anne", "05", "PET", {"4"}},
+};
+
+class PlanDocumentTest : public SchemaEngineTest {
+protected:
+    void SetUp() override
+    {
+        SchemaEngineTest::SetUp();
+        if (IsSkipped()) return;
+        add("constant", {"NOM_CIE", "NOM_TRANS"}, {{"Groupement forestier de l'Estrie", "Marie Gagnon"}});
+        add("Municipa", {"CODE_MUNIC", "NOM_MUNIC", "AGENCE"}, {{"45020", "Magog", "02 Agence Estrie"}});
+        add("U_cadast", {"CODE_CADAS", "NOM_CADAS"}, {{"C01", "Orford"}});
+        add("TRAVAUX", {"CODE_INT", "CODE_ACT", "TRAITEMENT"}, {{"101", "PL01", "Plantation"}});
+        QList<QVariantList> owners, lots, stands, works, selection;
+        int lot = 0, stand = 0;
+        for (const Property& p : Properties) {
+            if (std::none_of(owners.cbegin(), owners.cend(), [&](const QVariantList& o) { return o[0] == p.owner; }))
+                owners << QVariantList{p.owner, p.name};
+            const QString lotKey = QStringLiteral("L%1").arg(++lot);
+            lots << QVariantList{lotKey, p.owner, p.number, QString::number(lot), "45020", "C01", "1",
+                                 QDate(2024, 6, 15), QStringLiteral("PAF%1%2").arg(p.owner, p.number)};
+            for (const QString& number : p.stands) {
+                const QString standKey = QStringLiteral("S%1").arg(++stand);
+                stands << QVariantList{standKey, lotKey, number, p.type, 1.25, 40.0};
+                works << QVariantList{standKey, lotKey, "101", 1.5, "1", "PAMV"};
+            }
+            selection << QVariantList{Session, p.owner, p.number};
+        }
+        add("Inf_prod", {"NO_ACT", "NOM_PROD"}, owners);
+        add("Inf_prop", {"ID_PROP", "NO_ACT", "NO_PROP", "LOT", "MUNICIP", "UNITE_C", "TENURE", "DATE_PSG", "NO_PLAN_G"},
+            lots);
+        add("Inf_peup", {"ID_PEUP", "ID_PROP", "NO_PEUP", "NOM_P", "SUPERF", "TOT_VOL"}, stands);
+        add("Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PRIORITE", "PROGRAM"}, works);
+        add("Sel_mult", {"CLE_SESSION", "NO_ACT", "NO_PROP"}, selection);
+    }
+    void add(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+    {
+        RowInserter inserter(db(), table, columns);
+        for (const QVariantList& row : rows) inserter.add(row);
+    }
+};
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_P(PlanDocumentTest, EachPropertyUnderItsOwnHeadingInStandNumberOrder)
+{
+    QTemporaryDir root;
+    ASSERT_GT(ReportTemplates::installDefaults(root.path()), 0);
+    Global_v::Path_geomatique = Global_v::Path_images = root.path();
+    Global_v::Mode_administrateur = false;
+    Messages::Recorder messages;
+    WindowReportCaller caller(nullptr, db());
+    PlanPrintRun::Choice choice;
+    choice.model = 0;
+    choice.page = PlanPrintRun::AllPages;
+    choice.checked[3] = choice.checked[4] = choice.checked[7] = choice.checked[10] = true;
+    choice.pdfTarget = root.filePath("plan.pdf");
+    PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
+    ASSERT_EQ(messages.shown, QStringList{"Opération terminée. Fichier sauvegardé sous " + choice.pdfTarget})
+        << messages.shown.join('\n').toStdString();
+
+    if (qEnvironmentVariableIsSet("KALDO_KEEP_PDF"))
+        QFile::copy(choice.pdfTarget, qEnvironmentVariable("KALDO_KEEP_PDF") + "/plan.pdf");
+    const QStringList pages = run("pdftotext", {"-layout", choice.pdfTarget, "-"}).split('\f', Qt::SkipEmptyParts);
+    const QStringList listPages = {"Données forestières", "Travaux forestiers", "Annexe 2", "Annexe 5"};
+    QMap<QString, QStringList> propertiesByPage; // page kind → properties in the order printed
+    for (const QString& page : pages) {
+        const auto kind = std::find_if(listPages.cbegin(), listPages.cend(), [&](const QString& k) { return page.contains(k); });
+        ASSERT_NE(kind, listPages.cend()) << page.toStdString();
+        // The page's heading names one property, and the page lists that property's stands only.
+        const Property* shown = nullptr;
+        for (const Property& p : Properties)
+            if (page.contains(p.name) && page.contains(QRegularExpression(QStringLiteral("Propriété no\\s+%1\\b").arg(p.number))))
+                shown = &p;
+        ASSERT_NE(shown, nullptr) << page.toStdString();
+        for (const Property& other : Properties)
+            EXPECT_EQ(page.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(other.type))), &other == shown)
+                << kind->toStdString() << ", " << shown->name << " " << shown->number << ":\n" << page.toStdString();
+        propertiesByPage[*kind] << QStringLiteral("%1-%2").arg(shown->owner, shown->number);
+        // Its stands in number order, and its total area (1.25 ha a stand).
+        if (*kind == "Données forestières") {
+            QStringList numbers = shown->stands;
+            std::sort(numbers.begin(), numbers.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+            QStringList printed;
+            QRegularExpressionMatchIterator rows =
+                QRegularExpression(QStringLiteral("^\\s*(\\d+)\\s+%1\\b").arg(shown->type), QRegularExpression::MultilineOption)
+                    .globalMatch(page);
+            while (rows.hasNext()) printed << rows.next().captured(1);
+            EXPECT_EQ(printed, numbers) << page.toStdString();
+            const QString total = QString::number(1.25 * shown->stands.size(), 'f', 2);
+            EXPECT_TRUE(page.contains(QRegularExpression("Total de la propriété\\s+" + QRegularExpression::escape(total))))
+                << total.toStdString() << "\n" << page.toStdString();
+        }
+    }
+    // Every list page kind shows the four properties, in the order they were chosen.
+    const QStringList chosen = {"0001-01", "0001-02", "0002-01", "0003-05"};
+    for (const QString& kind : listPages) EXPECT_EQ(propertiesByPage.value(kind), chosen) << kind.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PlanDocumentTest, testing::Values(Engine::Sqlite), engineName);
+
+} // namespace
