@@ -68,6 +68,8 @@ Code lookup(const QString& given)
         }
         code.letter = code.templateName.startsWith(QLatin1String("Lettre"));
         code.labels = code.templateName.startsWith(QLatin1String("Etiquet"));
+        // Labels print on label stock: a letter sheet of 30 labels.
+        if (code.labels) code.paper = QPageSize::Letter;
         return code;
     }
     // Two-letter list codes that the table does not name ("P2", "C3") have no template either.

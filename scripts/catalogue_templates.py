@@ -20,21 +20,31 @@ def width(paper, landscape):
     return (h if landscape else w) - 2 * MARGIN
 
 
-def catalogue_document(title, heading, paper, landscape, detail, groups=(), header_extra=None, report_footer=None):
+# Under the heading of the documents printed without the agency's values (the transfer window's).
+SUBTITLE = "Kaldo Forestier — listes et rapports"
+
+
+def catalogue_document(title, heading, paper, landscape, detail, groups=(), header_extra=None, report_footer=None,
+                       agency=True):
     """groups: (column, page_break, header Section or None, footer Section or None); report_footer:
-    a Section printed once after the last row (the list's totals)."""
+    a Section printed once after the last row (the list's totals); agency: the agency's name under
+    the heading and the print date in the footer (the catalogue gives them, LetterValues)."""
     page_w = width(paper, landscape)
     header = Section("header-page-any", 1.9)
     header.label(0, 0.1, page_w * 0.7, 0.8, heading, size=14, bold=True, color="#1f3d1a")
-    header.field(0, 0.95, page_w * 0.7, 0.45, AGENCY, size=7)
+    if agency:
+        header.field(0, 0.95, page_w * 0.7, 0.45, AGENCY, size=7)
+    else:
+        header.label(0, 0.95, page_w * 0.7, 0.45, SUBTITLE, size=7, italic=True)
     if header_extra:
         header_extra(header, page_w)
     header.line(0, header.height - 0.2, page_w, header.height - 0.2)
     footer = Section("footer-page-any", 0.7)
     footer.line(0, 0.1, page_w, 0.1)
     footer.label(0, 0.15, page_w * 0.6, 0.45, title, size=7, italic=True)
-    footer.label(page_w - 6.0, 0.15, 2.0, 0.45, "Imprimé le", size=7, align="right")
-    footer.field(page_w - 3.9, 0.15, 3.9, 0.45, TODAY, size=7)
+    if agency:
+        footer.label(page_w - 6.0, 0.15, 2.0, 0.45, "Imprimé le", size=7, align="right")
+        footer.field(page_w - 3.9, 0.15, 3.9, 0.45, TODAY, size=7)
     sections = [header, footer]
     if report_footer is not None:
         report_footer.kind = "footer-report"
@@ -87,7 +97,7 @@ def total_of(source):
     return "somme(%s)" % source
 
 
-def totals_section(columns, totals, caption):
+def totals_section(columns, totals, caption, size=7):
     """A line of totals of the whole list under the columns named in totals."""
     section = Section("footer-report", 0.75)
     section.line(0, 0.05, sum(c[2] for c in columns), 0.05)
@@ -95,7 +105,7 @@ def totals_section(columns, totals, caption):
     captioned = False
     for _, source, w, align in columns:
         if source in totals:
-            section.field(x, 0.1, w, 0.45, total_of(source), size=7, bold=True, align="right")
+            section.field(x, 0.1, w, 0.45, total_of(source), size=size, bold=True, align="right")
         elif not captioned:
             section.label(x, 0.1, 4.0, 0.45, caption, size=7, bold=True, color="#000000")
             captioned = True
@@ -104,8 +114,8 @@ def totals_section(columns, totals, caption):
 
 
 # A letter: the agency's letterhead, the date, the addressee, the text, and the signature of the
-# accredited forest engineer, on letter paper; no list header or footer.
-LETTER_W = PAPERS["Letter"][0] - 2 * 2.0
+# accredited forest engineer, on the paper of the lists' report (legal); no list header or footer.
+LETTER_W = PAPERS["Legal"][0] - 2 * 2.0
 
 
 def letter(title, key, address, subject, body, facts):
@@ -146,7 +156,7 @@ def letter(title, key, address, subject, body, facts):
     foot.label(LETTER_W - 7.5, 3.5, 7.5, 0.45, "Ingénieur forestier", size=9, color="#000000")
     foot.field(LETTER_W - 7.5, 3.95, 7.5, 0.45, AGENCY, size=9)
     groups = [base.group(key, head, foot, "after-footer")]
-    return base.report_xml(title, base.page_style("Letter", margins=margins), [head_page], groups, detail)
+    return base.report_xml(title, base.page_style("Legal", margins=margins), [head_page], groups, detail)
 
 
 # A standard sheet of 30 labels on letter paper: 3 across and 10 down, each 6.67 x 2.54 cm, the
@@ -175,11 +185,13 @@ def labels(title, lines):
 def works_columns(title, heading, ident, per_pass, values):
     """Works by column groups: a group on PASSE heads each pass with its works' codes and closes it
     with each column's totals; values are the column families printed under each code (Sup_trav,
-    Mont_tra, ...) with their form. The list ends with the totals of all its works."""
-    paper, landscape = "Letter", True
+    Mont_tra, ...) with their form. The list ends with the totals of all its works. ident: the
+    record's columns, in two lines of titles."""
+    paper, landscape = "Letter", False
     page_w = width(paper, landscape)
-    caption_w = 1.9
+    caption_w = 1.7
     col_w = (page_w - caption_w) / per_pass
+    size = 5 if per_pass > 5 else 6
     head = Section("group-header", 1.2)
     head.label(0, 0.1, caption_w, 0.5, "Travaux", size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                framed=True)
@@ -187,15 +199,18 @@ def works_columns(title, heading, ident, per_pass, values):
                framed=True)
     for c in range(1, per_pass + 1):
         x = caption_w + (c - 1) * col_w
-        head.field(x, 0.1, col_w, 0.5, "Code_tra%d" % c, size=7, bold=True, align="center", framed=True)
-        head.field(x, 0.6, col_w, 0.5, "Code_pro%d" % c, size=6, align="center", framed=True)
-    detail = Section("detail", 0.55 + 0.42 * len(values) + 0.1)
-    column_fields(detail, 0.05, ident, size=7)
+        head.field(x, 0.1, col_w, 0.5, "Code_tra%d" % c, size=6, bold=True, align="center", framed=True)
+        head.field(x, 0.6, col_w, 0.5, "Code_pro%d" % c, size=5, align="center", framed=True)
+    lines = ident_lines(ident, page_w)
+    detail = Section("detail", 0.45 * len(lines) + 0.1 + 0.42 * len(values) + 0.1)
+    for n, line in enumerate(lines):
+        column_fields(detail, 0.05 + 0.45 * n, line, size=7)
+    top = 0.45 * len(lines) + 0.1
     for n, (caption, family, form) in enumerate(values):
-        y = 0.55 + 0.42 * n
+        y = top + 0.42 * n
         detail.label(0, y, caption_w, 0.42, caption, size=6, framed=True)
         for c in range(1, per_pass + 1):
-            detail.field(caption_w + (c - 1) * col_w, y, col_w, 0.42, form % ("%s%d" % (family, c)), size=6,
+            detail.field(caption_w + (c - 1) * col_w, y, col_w, 0.42, form % ("%s%d" % (family, c)), size=size,
                          align="right", framed=True)
     foot = Section("group-footer", 0.3 + 0.42 * len(values) + 0.2)
     for n, (caption, family, form) in enumerate(values):
@@ -203,7 +218,7 @@ def works_columns(title, heading, ident, per_pass, values):
         foot.label(0, y, caption_w, 0.42, "Total " + caption.lower(), size=6, bold=True, color="#000000", framed=True)
         for c in range(1, per_pass + 1):
             column = "%s%d" % (family, c)
-            foot.field(caption_w + (c - 1) * col_w, y, col_w, 0.42, form % ("somme(%s, PASSE)" % column), size=6,
+            foot.field(caption_w + (c - 1) * col_w, y, col_w, 0.42, form % ("somme(%s, PASSE)" % column), size=size,
                        bold=True, align="right", framed=True)
     whole = Section("footer-report", 0.4 + 0.5 * len(values))
     whole.line(0, 0.1, page_w, 0.1)
@@ -214,11 +229,24 @@ def works_columns(title, heading, ident, per_pass, values):
         whole.field(6.0, y, 4.0, 0.45, form % ("somme(%s)" % every), size=8, bold=True, align="right")
 
     def titles(h, w):
-        h.height = 2.6
-        column_titles(h, 1.95, ident)
-    assert sum(c[2] for c in ident) <= page_w
+        h.height = 2.1 + 0.5 * len(lines)
+        for n, line in enumerate(lines):
+            column_titles(h, 1.95 + 0.5 * n, line)
     return catalogue_document(title, heading, paper, landscape, detail, groups=[("PASSE", True, head, foot)],
                               header_extra=titles, report_footer=whole)
+
+
+def ident_lines(columns, page_w):
+    """The record's columns cut into lines that fit the page."""
+    lines, line, used = [], [], 0.0
+    for c in columns:
+        if used + c[2] > page_w + 0.01:
+            lines.append(line)
+            line, used = [], 0.0
+        line.append(c)
+        used += c[2]
+    lines.append(line)
+    return lines
 
 
 OWNER = [("No", "NO_ACT", 1.3, "left"), ("Propriétaire", "NOM_PROD", 5.5, "left"), ("Adresse", "ADRESSE", 5.0, "left"),
@@ -346,24 +374,24 @@ def all_templates():
 def summary_by_activity():
     """RT4 by municipality and RT8 by technician share it: the row shows whichever it has.
     F invoiced, E executed, C in progress, P programmed, T total."""
-    paper, landscape = "A4", True
-    cols = [("Activité", "CODE_ACT", 1.4, "left"), ("Traitement", "TRAITEMENT", 4.8, "left")]
+    paper, landscape = "A4", False
+    cols = [("Activité", "CODE_ACT", 1.1, "left"), ("Traitement", "TRAITEMENT", 3.0, "left")]
     for code, name in (("FACT", "F"), ("EXEC", "E"), ("COURS", "C"), ("PROG", "P"), ("TOTAL", "T")):
-        cols += [("Sup. " + name, area("SUP_" + code), 1.5, MONEY), ("Mont. " + name, cash("MONT_" + code), 1.95, MONEY)]
-    cols += [("Partic.", cash("MONT_PART"), 1.95, MONEY), ("Budget", cash("Mont_budg"), 1.95, MONEY)]
+        cols += [("Sup. " + name, area("SUP_" + code), 1.05, MONEY), ("Mont. " + name, cash("MONT_" + code), 1.48, MONEY)]
+    cols += [("Partic.", cash("MONT_PART"), 1.48, MONEY), ("Budget", cash("Mont_budg"), 1.48, MONEY)]
     detail = Section("detail", 0.95)
     detail.field(0, 0.02, 9.0, 0.45, "MUNICIPAL", size=7, bold=True)
     detail.field(0, 0.02, 9.0, 0.45, "RESP_EX", size=7, bold=True)
-    column_fields(detail, 0.47, cols, size=6)
+    column_fields(detail, 0.47, cols, size=5)
     detail.line(0, 0.93, width(paper, landscape), 0.93)
     assert sum(c[2] for c in cols) <= width(paper, landscape)
 
     def titles(h, w):
         h.height = 2.6
-        column_titles(h, 1.95, cols, size=6)
+        column_titles(h, 1.95, cols, size=5)
     return catalogue_document("Compte rendu par activité", "COMPTE RENDU PAR ACTIVITÉ", paper, landscape, detail,
                               header_extra=titles,
-                              report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total"))
+                              report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=5))
 
 
 def pass_totals(first_x, col_w, count, family, form):
@@ -377,26 +405,27 @@ def pass_totals(first_x, col_w, count, family, form):
 
 
 def by_invoice():
-    paper, landscape = "A4", True
+    paper, landscape = "A4", False
     page_w = width(paper, landscape)
-    col_w = (page_w - 5.0) / 15
+    ident_w = 3.5
+    col_w = (page_w - ident_w) / 15
     head = Section("group-header", 0.7)
-    head.label(0, 0.1, 5.0, 0.5, "Factures", size=7, bold=True)
+    head.label(0, 0.1, ident_w, 0.5, "Factures", size=7, bold=True)
     for c in range(1, 16):
-        head.field(5.0 + (c - 1) * col_w, 0.1, col_w, 0.5, "No_fact%d" % c, size=6, bold=True, align="center",
+        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "No_fact%d" % c, size=5, bold=True, align="center",
                    framed=True)
     detail = Section("detail", 0.5)
-    detail.field(0, 0.02, 1.0, 0.45, "Code_Act", size=6)
-    detail.field(1.0, 0.02, 4.0, 0.45, "Traitement", size=6)
+    detail.field(0, 0.02, 0.9, 0.45, "Code_Act", size=6)
+    detail.field(0.9, 0.02, ident_w - 0.9, 0.45, "Traitement", size=6)
     for c in range(1, 16):
-        detail.field(5.0 + (c - 1) * col_w, 0.02, col_w, 0.45, cash("Mont_f_%d" % c), size=6, align="right",
+        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, cash("Mont_f_%d" % c), size=5, align="right",
                      framed=True)
     whole = Section("footer-report", 0.8)
     whole.label(0, 0.2, 5.0, 0.45, "Total de la liste", size=8, bold=True, color="#000000")
     whole.field(5.0, 0.2, 4.0, 0.45, cash("somme(%s)" % " + ".join("Mont_f_%d" % c for c in range(1, 16))), size=8,
                 bold=True, align="right")
     return catalogue_document("Détail par facture", "DÉTAIL PAR FACTURE", paper, landscape, detail,
-                              groups=[("PASSE", True, head, pass_totals(5.0, col_w, 15, "Mont_f_", CASH))],
+                              groups=[("PASSE", True, head, pass_totals(ident_w, col_w, 15, "Mont_f_", CASH))],
                               report_footer=whole)
 
 

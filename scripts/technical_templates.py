@@ -15,7 +15,7 @@ def number(source, decimals):
     return "nombre(%s, %d)" % (source, decimals)
 
 
-def pairs(d, y, items, columns=3, label_w=3.0, row_h=0.5, size=8):
+def pairs(d, y, items, columns=4, label_w=2.6, row_h=0.45, size=8):
     """Caption and value pairs in columns across the page; answers the y below them."""
     col_w = WIDTH / columns
     for n, (caption, source) in enumerate(items):
@@ -36,7 +36,7 @@ def prescription_first_page():
     d.field(0, 0.6, 12.0, 0.5, "NOM_OGC")
     d.pair(12.6, 0.6, "Date", "Date_pres", label_w=3.0, value_w=4.7)
     y = owner_block(d, 1.3)
-    y = pairs(d, y - 0.2, [("No producteur", "NO_PROD"), ("Statut depuis", "DATE_STAT")], columns=3)
+    y = pairs(d, y - 0.2, [("No producteur", "NO_PROD"), ("Statut depuis", "DATE_STAT")], columns=3, label_w=3.0)
     y = lot_block(d, y)
     y = pairs(d, y - 0.2, [("Code cadastre", "CADS_CODE"), ("Code municipalité", "MUN_CODE"),
                            ("Code rang", "RANG_CODE"), ("Région écol.", "REG_ECOL"), ("Matricule", "UN_EVAL"),
@@ -53,37 +53,12 @@ def prescription_first_page():
         d.pair(12.4, sy, caption, source, label_w=2.6, value_w=5.3)
         sy += 0.49
     y += 7.8
-    d.band(y, "INVENTAIRE DES ESSENCES")
-    inventory = [("Essence", P2 + "ESS_INV{i}", 2.4, "left"),
-                 ("Tiges n.m./ha", number(P2 + "TNM_NB_H{i}", 0), 1.9, "right"),
-                 ("% n.m.", number(P2 + "TNM_PR_H{i}", 0), 1.5, "right"),
-                 ("Tiges m./ha", number(P2 + "TM_NB_H{i}", 0), 1.9, "right"),
-                 ("Diam. (cm)", number(P2 + "TM_DIAM{i}", 1), 1.8, "right"),
-                 ("S.T./ha", number(P2 + "SURFT_HA{i}", 1), 1.6, "right"),
-                 ("S.T. rés.", number(P2 + "SURFT_RES{i}", 1), 1.6, "right"),
-                 ("% enlevé", number(P2 + "POURC_ENL{i}", 1), 1.6, "right"),
-                 ("Vol./ha (m³)", number(P2 + "VOL_HA{i}", 1), 2.0, "right"),
-                 ("Âge", P2 + "AGE{i}", 1.8, "right"), ("Âge mat.", P2 + "AGE_MAT{i}", 2.2, "right")]
-    y = table(d, y + 0.6, inventory, range(1, 9))
-    totals = [("Total", "", 2.4), ("", number(P2 + "TNM_NB_H_T", 0), 1.9), ("", number(P2 + "TNM_PR_H_T", 0), 1.5),
-              ("", number(P2 + "TM_NB_H_T", 0), 1.9), ("", number(P2 + "TM_DIAM_T", 1), 1.8),
-              ("", number(P2 + "SURFT_HA_T", 1), 1.6), ("", number(P2 + "SURFT_REST", 1), 1.6),
-              ("", number(P2 + "POURC_ENLT", 1), 1.6), ("", number(P2 + "VOL_HA_T", 1), 2.0)]
-    x = 0.0
-    for caption, source, w in totals:
-        if source:
-            d.field(x, y, w, 0.45, source, size=7, bold=True, align="right", framed=True)
-        else:
-            d.label(x, y, w, 0.45, caption, size=7, bold=True, color="#000000", framed=True)
-        x += w
-    y += 0.65
     d.band(y, "TRAVAUX PRESCRITS")
-    works = [("Act.", "CODE_ACT{i}", 1.1, "left"), ("Trav.", "CODE_TRA{i}", 1.1, "left"),
-             ("Description", "DESC_TRA{i}", 4.3, "left"), ("Prog.", "Prog{i}", 1.2, "center"),
-             ("Env. budg.", "Env_budg{i}", 1.9, "left"), ("Classe", "Classe_s{i}", 1.1, "center"),
-             ("Sup. (ha)", number("Unite{i}", 2), 1.4, "right"), ("Taux", money("TAUX{i}"), 1.7, "right"),
-             ("Type", P2 + "Tex_teg{i}", 0.8, "center"), ("Taux tech.", money("TAUX_T{i}"), 1.7, "right"),
-             ("Taux exéc.", money("TAUX_S{i}"), 1.7, "right"), ("Montant", money("Total{i}"), 2.3, "right")]
+    works = [("Act.", "CODE_ACT{i}", 1.2, "left"), ("Trav.", "CODE_TRA{i}", 1.2, "left"),
+             ("Description", "DESC_TRA{i}", 6.2, "left"), ("Prog.", "Prog{i}", 1.3, "center"),
+             ("Env. budg.", "Env_budg{i}", 2.2, "left"), ("Classe", "Classe_s{i}", 1.3, "center"),
+             ("Sup. (ha)", number("Unite{i}", 2), 1.6, "right"), ("Taux", money("TAUX{i}"), 2.3, "right"),
+             ("Montant", money("Total{i}"), 3.0, "right")]
     y = table(d, y + 0.6, works, range(1, 6))
     d.pair(0, y + 0.1, "Technique", money(P2 + "TOT_TECH"), label_w=2.0, value_w=3.2)
     d.pair(5.4, y + 0.1, "Exécution", money(P2 + "TOT_EXEC"), label_w=2.0, value_w=3.2)
@@ -114,6 +89,37 @@ def prescription_second_page():
     d.field(0, 0, 12.0, 0.6, "NOM_PROD", size=11, bold=True)
     d.pair(12.6, 0, "No prescription", "No_presc", label_w=3.0, value_w=4.7, bold=True)
     y = 0.8
+    d.band(y, "INVENTAIRE DES ESSENCES")
+    inventory = [("Essence", P2 + "ESS_INV{i}", 2.4, "left"),
+                 ("Tiges n.m./ha", number(P2 + "TNM_NB_H{i}", 0), 1.9, "right"),
+                 ("% n.m.", number(P2 + "TNM_PR_H{i}", 0), 1.5, "right"),
+                 ("Tiges m./ha", number(P2 + "TM_NB_H{i}", 0), 1.9, "right"),
+                 ("Diam. (cm)", number(P2 + "TM_DIAM{i}", 1), 1.8, "right"),
+                 ("S.T./ha", number(P2 + "SURFT_HA{i}", 1), 1.6, "right"),
+                 ("S.T. rés.", number(P2 + "SURFT_RES{i}", 1), 1.6, "right"),
+                 ("% enlevé", number(P2 + "POURC_ENL{i}", 1), 1.6, "right"),
+                 ("Vol./ha (m³)", number(P2 + "VOL_HA{i}", 1), 2.0, "right"),
+                 ("Âge", P2 + "AGE{i}", 1.8, "right"), ("Âge mat.", P2 + "AGE_MAT{i}", 2.2, "right")]
+    y = table(d, y + 0.6, inventory, range(1, 9))
+    totals = [("Total", "", 2.4), ("", number(P2 + "TNM_NB_H_T", 0), 1.9), ("", number(P2 + "TNM_PR_H_T", 0), 1.5),
+              ("", number(P2 + "TM_NB_H_T", 0), 1.9), ("", number(P2 + "TM_DIAM_T", 1), 1.8),
+              ("", number(P2 + "SURFT_HA_T", 1), 1.6), ("", number(P2 + "SURFT_REST", 1), 1.6),
+              ("", number(P2 + "POURC_ENLT", 1), 1.6), ("", number(P2 + "VOL_HA_T", 1), 2.0)]
+    x = 0.0
+    for caption, source, w in totals:
+        if source:
+            d.field(x, y, w, 0.45, source, size=7, bold=True, align="right", framed=True)
+        else:
+            d.label(x, y, w, 0.45, caption, size=7, bold=True, color="#000000", framed=True)
+        x += w
+    y += 0.65
+    d.band(y, "MONTANTS DES TRAVAUX PAR TYPE DE TAUX")
+    rates = [("Act.", "CODE_ACT{i}", 2.0, "left"), ("Type", P2 + "Tex_teg{i}", 1.6, "center"),
+             ("Taux technique", money("TAUX_T{i}"), 4.1, "right"),
+             ("Montant technique", money(P2 + "TOT_T{i}"), 4.2, "right"),
+             ("Taux d'exécution", money("TAUX_S{i}"), 4.1, "right"),
+             ("Montant d'exécution", money(P2 + "TOT_S{i}"), 4.3, "right")]
+    y = table(d, y + 0.6, rates, range(1, 6)) + 0.15
     d.band(y, "SITE ET PARCELLE")
     y = pairs(d, y + 0.65, [
         ("Relief", "RELIEF"), ("Texture", "TEXTURE"), ("Profondeur", "PROFOND"), ("Pierrosité", "PIERRER"),
@@ -134,7 +140,7 @@ def prescription_second_page():
         ("Tiges d'avenir", P2 + "TIGE_AVEN"), ("Zonage", P2 + "ZONAGE"), ("Friche", P2 + "FRICHE"),
         ("Biodiversité", P2 + "BIODIVERS"), ("Type demande", P2 + "TYPE_DEMAN"), ("Cime verte", P2 + "CIME_VERTE"),
         ("Feuil. sous-dom.", P2 + "TI_FEU_SD"), ("Année interv.", P2 + "AN_INTERV"), ("Humus", P2 + "PR_HUMUS"),
-        ("Largeur bande", P2 + "LARG_BAND")], label_w=3.2)
+        ("Largeur bande", P2 + "LARG_BAND")])
     d.band(y, "ESSENCES DE LA PARCELLE")
     species = [("Essence", "ESSEN{i}", 3.3, "left"), ("Tiges n.m.", "TIGENM{i}", 2.8, "right"),
                ("Diam. n.m.", "DIAMNM{i}", 2.8, "right"), ("Tiges m.", "TIGEM{i}", 2.8, "right"),
@@ -163,10 +169,10 @@ def prescription_second_page():
     y = pairs(d, y + 0.65, [("Dérogation", "DEROG_REG"), ("Ajustement PPMV", "AJUST_PPMV"),
                             ("Arbres fruit. FSC", P2 + "ARB_F_FSC"), ("Arbres rés. FSC", P2 + "ARB_R_FSC"),
                             ("Chicots FSC", P2 + "CHICO_FSC"), ("Îlots FSC", P2 + "ILOTS_FSC"),
-                            ("Gros débris FSC", P2 + "GRO_D_FSC")], label_w=3.2)
+                            ("Gros débris FSC", P2 + "GRO_D_FSC")])
     d.label(0, y, 4.0, 0.5, "Justification PPMV", size=7)
-    d.text(0, y + 0.5, WIDTH, 1.6, "JUST_PPMV", size=8)
-    d.height = y + 2.3
+    d.text(0, y + 0.45, WIDTH, 1.2, "JUST_PPMV", size=8)
+    d.height = y + 1.75
     return d
 
 

@@ -39,7 +39,7 @@ def listing(title, heading, paper, columns, header_extra, landscape=False):
         h.height = 3.0
         header_extra(h, page_w)
         column_titles(h, 2.35, columns)
-    return catalogue_document(title, heading, paper, landscape, detail, header_extra=header)
+    return catalogue_document(title, heading, paper, landscape, detail, header_extra=header, agency=False)
 
 
 def invoice_header(h, page_w):
@@ -86,7 +86,7 @@ def forest_messages():
         h.label(0, 0.1, page_w, 0.8, "Validation des données forestières", size=14, bold=True, color="#1f3d1a",
                 align="center")
         h.label(0, 1.55, 6.0, 0.5, "Message d'erreur:", size=9, bold=True)
-    return catalogue_document("Validation des données forestières", "", "Letter", False, detail,
+    return catalogue_document("Validation des données forestières", "", "Letter", False, detail, agency=False,
                               header_extra=header)
 
 

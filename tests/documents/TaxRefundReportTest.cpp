@@ -1,11 +1,16 @@
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "../shell/EngineFixture.h"
+#include "documents/OwnTemplatePrint.h"
 #include "documents/TaxRefundReport.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/RowInserter.h"
+#include "reports/ReportTemplates.h"
 
 namespace {
 
@@ -294,6 +299,53 @@ TEST_P(TaxRefundRun, EndOfWorksDate)
     const auto got = rows("SELECT NO_ACT, CODE_ACT FROM rap_taxe WHERE CLE_SESSION = 'S' AND CODE_ACT <> 'CERT'");
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0][0], "0002");
+}
+
+TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
+{
+    // Taxes of nil totals: each tax is its rate times the area (1 ha).
+    const struct { const char* code; double tech, exec; const char* amount; } lines[] = {
+        {"T1", 14.976, 14.976, "29.95 $"}, // rounded each first: 29.96
+        {"T2", 10.004, 42.271, "52.28 $"}, // rounded each first: 52.27
+        {"T3", 0.006, 0.119, "0.12 $"},    // an exact half: to the even cent
+        {"T4", 0.006, 0.129, "0.14 $"},
+    };
+    for (const auto& l : lines) {
+        add("Travaux", {"CODE_INT", "DESC_FACT", "TAUX", "UNITE_TR"}, {{l.code, QString("Travail %1").arg(l.code), 0, "Ha"}});
+        add("Taux", {"CODE_INT", "ENV_BUDGET", "TAUX_TECH_", "TAUX_EXEC_"}, {{l.code, "TAXE", l.tech, l.exec}});
+        add("Banque_f", {"NO_PRESC", "NO_RAP", "NO_LIGNE", "CODE_INT", "CODE_ACT", "ENV_BUDGET", "SUPERFICIE", "TAUX",
+                         "TAUX_TECH", "TAUX_EXEC", "TAX_FAU_T"},
+            {{"P2", "1", QString(l.code).mid(1), l.code, l.code, "TAXE", 1.0, 0, 0, 0, 0}});
+    }
+    add("constant", {"NOM_CIE", "NOM_TRANS"}, {{"Groupement forestier de l'Estrie", "Marie Gagnon"}});
+    TaxRefundReport report(db(), "S");
+    auto c = choice2022();
+    c.envelopes = QStringList{"TAXE"};
+    ASSERT_EQ(report.run(c), 5); // the four lines and the certified lots of 0001
+    QTemporaryDir root;
+    ASSERT_GT(ReportTemplates::installDefaults(root.path()), 0);
+    Messages::Recorder messages;
+    const auto print = report.printout(root.path(), c);
+    ASSERT_TRUE(print->load());
+    const QString pdf = root.filePath("taxes.pdf");
+    ASSERT_TRUE(print->toPdf(pdf)) << messages.shown.join('\n').toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.waitForFinished(30000);
+    const QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2); // one owner a page, by name: Dubé, then L'Heureux and the certified lots
+    for (const QString& page : pages)
+        EXPECT_TRUE(page.contains(QRegularExpression("Période du\\s+2022-01-01\\s+au\\s+2022-12-31"))) << page.toStdString();
+    for (const auto& l : lines)
+        EXPECT_TRUE(pages[0].contains(QRegularExpression(QString("Travail %1.*%2").arg(l.code, QRegularExpression::escape(l.amount)))))
+            << l.code << "\n" << pages[0].toStdString();
+    // The owner's and the report's totals of each amount column, execution included: the cents of
+    // the lines added.
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("Total du propriétaire\\s+25.00 \\$\\s+57.50 \\$\\s+82.49 \\$")))
+        << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains(QRegularExpression("Total du rapport\\s+71.65 \\$\\s+57.50 \\$\\s+129.14 \\$")))
+        << pages[1].toStdString();
+    EXPECT_TRUE(pages[1].contains("46.65 $")) << pages[1].toStdString();
 }
 
 ON_BOTH_ENGINES(TaxRefundRun);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "CatalogueFixture.h"
+#include "platform/Formats.h"
 #include "reports/CatalogueCodes.h"
 #include "reports/CatalogueFills.h"
 #include "reports/ReportTemplates.h"
@@ -40,9 +41,9 @@ TEST_P(CatalogueTest, EveryCodeAnswersItsTemplatePaperPipelineAndRows)
     };
     const Case cases[] = {
         {"P1", "rap_prod", "Legal", "BDEPipeline1", "", 2},     {"P3", "rap_jour", "Legal", "BDEPipeline1", "", 2},
-        {"P4", "Lettre_1", "Legal", "BDEPipeline1", "", 2},     {"P5", "Etiquet_1", "Legal", "BDEPipeline1", "", 1},
+        {"P4", "Lettre_1", "Legal", "BDEPipeline1", "", 2},     {"P5", "Etiquet_1", "Letter", "BDEPipeline1", "", 1},
         {"L1", "rap_prop", "Legal", "BDEPipeline1", "", 0},     {"L2", "rap_conv", "Legal", "BDEPipeline1", "", 0},
-        {"L3", "Lettre_2", "Legal", "BDEPipeline1", "", 0},     {"L4", "Etiquet_2", "Legal", "BDEPipeline1", "", 0},
+        {"L3", "Lettre_2", "Legal", "BDEPipeline1", "", 0},     {"L4", "Etiquet_2", "Letter", "BDEPipeline1", "", 0},
         {"A1", "rap_action", "Legal", "BDEPipeline1", "", 1},   {"M1", "rap_peup", "Legal", "BDEPipeline1", "", 1},
         {"C1", "rap_pres", "Legal", "BDEPipeline1", "", 2},     {"C2", "Lettre_p", "Legal", "BDEPipeline1", "", 1},
         {"E1", "Lettre_3", "Legal", "BDEPipeline1", "", 1},     {"X1", "rap_exec", "Legal", "BDEPipeline1", "", 1},
@@ -186,6 +187,67 @@ TEST_P(CatalogueTest, LabelsComeThreeToARowAndLettersOnePagePerRecord)
     EXPECT_TRUE(ReportFixture::pdfInfo(catalogue.archivePath()).contains(QRegularExpression("Pages:\\s+2\\b")));
     const QString text = ReportFixture::pdfText(catalogue.archivePath());
     EXPECT_EQ(text.count("nos salutations"), 2);
+}
+
+TEST_P(CatalogueTest, LettersCarryDateLetterheadAndSignatureAndLabelsFillTheirSheet)
+{
+    insert(db, "constant", {{"NOM_CIE", "Groupement forestier de l'Estrie"}, {"ADRESSE", "12 rue Principale, Magog"},
+                            {"CODE_POSTE", "J1X 1A1"}, {"TELEPHONE", "819-555-0100"}, {"NOM_TRANS", "Marie Gagnon"}});
+    Messages::Recorder messages;
+    RecordingScreens screens;
+    const ReportCatalogue catalogue(settings());
+    CatalogueRequest request;
+    request.Choix_rap = "P4";
+    request.Mordre = "P.NO_ACT";
+    request.Ok_archive = true;
+    ASSERT_EQ(catalogue.run(request, screens, nullptr), ReportCatalogue::Outcome::Archived) << messages.shown.join("\n");
+    const QStringList letters = ReportFixture::pdfText(catalogue.archivePath()).split('\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(letters.size(), 2);
+    for (const QString& letter : letters) {
+        for (const QString& expected : {QStringLiteral("Groupement forestier de l'Estrie"),
+                                        QStringLiteral("12 rue Principale, Magog"), QStringLiteral("819-555-0100"),
+                                        Formats::longDate(QDate::currentDate()), QStringLiteral("Madame, Monsieur,"),
+                                        QStringLiteral("Marie Gagnon"), QStringLiteral("Ingénieur forestier")})
+            EXPECT_TRUE(letter.contains(expected)) << expected << "\n" << letter;
+        // A letter, not a list: no list heading, no template name at the foot of the page.
+        EXPECT_FALSE(letter.contains("listes et rapports")) << letter;
+        EXPECT_FALSE(letter.contains("Lettre aux propriétaires")) << letter;
+    }
+    EXPECT_TRUE(letters[0].contains("L'Heureux, Jean") && letters[0].contains("12 rang Saint-Louis"));
+
+    // 32 owners: a full sheet of 30 labels, then a second sheet, on letter paper, nothing else printed.
+    for (int n = 3; n <= 32; ++n)
+        insert(db, "Inf_prod", {{"NO_ACT", QStringLiteral("%1").arg(n, 4, 10, QChar('0'))},
+                                {"NOM_PROD", QStringLiteral("Propriétaire %1").arg(n, 2, 10, QChar('0'))},
+                                {"ADRESSE", "1 rue du Lac"}, {"MUNICIP", "Magog"}, {"CODE_POST", "J1X 2B2"}});
+    request.Choix_rap = "P5";
+    ASSERT_EQ(catalogue.run(request, screens, nullptr), ReportCatalogue::Outcome::Archived) << messages.shown.join("\n");
+    const QString info = ReportFixture::pdfInfo(catalogue.archivePath());
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\b"))) << info;
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+612 x 792 pts"))) << info;
+    const QStringList sheets = ReportFixture::pdfText(catalogue.archivePath()).split('\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].count("J1X 2B2") + sheets[0].count("G6V 1A1") + sheets[0].count("G0R 2N0"), 30) << sheets[0];
+    EXPECT_EQ(sheets[1].count("J1X 2B2"), 2) << sheets[1];
+    EXPECT_FALSE(sheets[0].contains(QStringLiteral("Étiquettes")));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n");
+}
+
+TEST_P(CatalogueTest, ListsPrintMoneyInTheProgramsFormWithTheirTotals)
+{
+    insert(db, "Action", {{"NO_ACT", "0002"}, {"NO_CERT", "C-18"}, {"NB_ACT", 2}, {"VALEUR", 5437.5}});
+    Messages::Recorder messages;
+    RecordingScreens screens;
+    const ReportCatalogue catalogue(settings());
+    CatalogueRequest request;
+    request.Choix_rap = "A1";
+    request.Ok_archive = true;
+    ASSERT_EQ(catalogue.run(request, screens, nullptr), ReportCatalogue::Outcome::Archived) << messages.shown.join("\n");
+    const QString text = ReportFixture::pdfText(catalogue.archivePath());
+    EXPECT_TRUE(text.contains("30.00 $")) << text;
+    EXPECT_TRUE(text.contains("5 437.50 $")) << text;
+    EXPECT_TRUE(text.contains(QRegularExpression("Total\\s+5\\s+5 467.50 \\$"))) << text; // parts and value
+    EXPECT_FALSE(text.contains("5437.5")) << text;
 }
 
 TEST_P(CatalogueTest, MapResultForLotsStandsAndPrescriptionsOnly)

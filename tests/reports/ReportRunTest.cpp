@@ -47,7 +47,7 @@ TEST_F(ReportRunTest, PdfOfOneJobHoldsItsRowsOnlyAndCarriesTitleAndProgram)
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains("Gérard L'Heureux")) << text;
     EXPECT_TRUE(text.contains("0102203250001"));
-    EXPECT_TRUE(text.contains("1234.5"));
+    EXPECT_TRUE(text.contains("1 234.50 $")) << text; // the amount in the program's money form
     EXPECT_TRUE(text.contains("SAB")); // the second row, paired by its prescription number
     EXPECT_TRUE(text.contains("PRESCRIPTION SYLVICOLE"));
     EXPECT_FALSE(text.contains("Desrosiers"));
@@ -55,7 +55,7 @@ TEST_F(ReportRunTest, PdfOfOneJobHoldsItsRowsOnlyAndCarriesTitleAndProgram)
     const QString info = pdfInfo(pdf);
     EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Prescription sylvicole \\(agence 01\\)"))) << info;
     EXPECT_TRUE(info.contains(QRegularExpression("Creator:\\s+KALDO 2018"))) << info;
-    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info;
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info;
 }
 
 // Each call reads its template file: a template changed since the previous document (even to the

@@ -38,7 +38,9 @@ TEST(ReportTemplates, EveryShippedTemplateLaysOutAPage)
         EXPECT_FALSE(content.firstChildElement("report:title").text().isEmpty()) << name;
         auto report = ReportRenderer::render(content, new ReportDataSource(oneRow), name, &error);
         ASSERT_TRUE(report) << name << " " << error;
-        EXPECT_EQ(report->pageCount(), 1) << name; // nothing spills over a Legal page
+        // Nothing spills over its page; a prescription prints on two, the second with the stand and
+        // site data its rows carry.
+        EXPECT_EQ(report->pageCount(), name.startsWith("Pres_1") ? 2 : 1) << name;
     }
 }
 
@@ -208,8 +210,9 @@ TEST_F(ReportWindowTest, PreviewShowsOnePagePerJobRow)
     });
     window.InitRprint_rap(nullptr, "S", 31, JobA, false, QString());
     EXPECT_EQ(window.lastOutcome(), ReportRun::Outcome::Previewed);
-    EXPECT_EQ(pages, 2);
-    EXPECT_EQ(lastPage, 2);
+    // Two prescriptions of two pages each.
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(lastPage, 4);
     EXPECT_TRUE(fits) << "the preview fits the screen it opens on";
 }
 

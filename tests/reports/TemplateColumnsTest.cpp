@@ -10,6 +10,7 @@
 #include "billing/TransferSelection.h"
 #include "reports/CatalogueCodes.h"
 #include "reports/FieldExpression.h"
+#include "reports/LetterValues.h"
 #include "reports/PageCatalogue.h"
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportDataSource.h"
@@ -100,7 +101,7 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
         request.Metat = QString(code) == "RT6" ? "\"EX\"," : "\"PS\",";
         const CatalogueAnswer answer = catalogue.prepare(request);
         ASSERT_TRUE(answer.ok()) << code << ": " << answer.error;
-        QSet<QString> main = upper(answer.rows->fieldNames());
+        QSet<QString> main = upper(answer.rows->fieldNames()) + upper(LetterValues::names());
         main.insert("VUE_LOT");
         for (const QString& column : answer.rows->fieldNames()) main.insert((answer.code.pipeline + '.' + column).toUpper());
         const QString name = answer.code.templateName + ".rtm";
@@ -126,8 +127,11 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
     }
     // Templates that windows print over their own work table: the field-visit forms and letters
     // (with the lot photo) over paf_visi, the tax report and its letter over rap_taxe.
-    const QSet<QString> visits = columns(sqlite.db(), {"paf_visi"}) + QSet<QString>{"VUE_PRESC"};
-    const QSet<QString> taxes = columns(sqlite.db(), {"rap_taxe"});
+    const QSet<QString> visits = columns(sqlite.db(), {"paf_visi"}) + QSet<QString>{"VUE_PRESC"} +
+                                 upper(LetterValues::names());
+    // The tax report's own values: the period chosen and the letterhead.
+    const QSet<QString> taxes = columns(sqlite.db(), {"rap_taxe"}) + QSet<QString>{"PERIODE_DEBUT", "PERIODE_FIN"} +
+                                upper(LetterValues::names());
     // The view print: the one row the main window makes (the view, its legend and scale).
     const QSet<QString> view{"PPIMAGE1", "LEGENDE", "PPLABEL1"};
     // The transfer window's prints: the invoice lines with the invoice's values, the dispatch list's rows.
@@ -155,4 +159,27 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
         EXPECT_TRUE(unknown.isEmpty()) << name << ": " << unknown.join(", ");
     }
     EXPECT_EQ(checked.size(), ReportTemplates::names().size());
+}
+
+TEST(TemplateColumns, APrescriptionPrintsEveryColumnItsJobWrites)
+{
+    TestSupport::SqliteDb sqlite;
+    QString error;
+    ASSERT_TRUE(MainSchema::ensure(sqlite.db(), &error)) << error;
+    QSet<QString> printed;
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(ReportTemplates::defaultTemplate("Pres_1a.rtm")));
+    const QDomNodeList fields = document.elementsByTagName("report:field");
+    for (int i = 0; i < fields.size(); ++i)
+        for (const QString& column : sourceColumns(fields.at(i).toElement().attribute("report:item-data-source")))
+            printed.insert(column);
+    // The job key, the row keys and the owner's social insurance number are not for the page.
+    const QSet<QString> unprinted{"ID", "RGUID", "NAS_PROD"};
+    QStringList missing;
+    for (const auto& [table, prefix] : {std::pair<QString, QString>{"paf_pres1", ""}, {"paf_pres2", "BDEPIPELINE2."}})
+        for (const QString& column : columns(sqlite.db(), {table}))
+            if (!unprinted.contains(column) && !printed.contains(prefix + column) &&
+                !(prefix.isEmpty() && printed.contains("BDEPIPELINE1." + column)))
+                if (!(table == "paf_pres2" && column == "NO_PRESC")) missing << table + "." + column;
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ");
 }
