@@ -59,4 +59,24 @@ QTranslator* installQtFrench(QString* error)
     return translator;
 }
 
+int installReportFrench(QString* error)
+{
+    const QString folder = QStringLiteral("/usr/share/locale/fr/LC_MESSAGES");
+    QStringList missing;
+    int installed = 0;
+    for (const char* name : {"kreport_qt", "kpropertywidgets_qt", "kpropertycore_qt"}) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QLatin1String(name), folder) && QCoreApplication::installTranslator(translator)) {
+            ++installed;
+            continue;
+        }
+        delete translator;
+        missing << QLatin1String(name) + QStringLiteral(".qm");
+    }
+    if (error && !missing.isEmpty())
+        *error = QStringLiteral("Les traductions françaises du concepteur de formulaires (%1) sont introuvables dans "
+                                "%2 : ses menus restent en partie en anglais.").arg(missing.join(QStringLiteral(", ")), folder);
+    return installed;
+}
+
 } // namespace Translations

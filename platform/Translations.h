@@ -12,6 +12,11 @@ namespace Translations {
 // missing: the program then goes on with Qt's English texts.
 QTranslator* installQtFrench(QString* error = nullptr);
 
+// Loads the report library's and its property editor's French catalogues (kreport_qt.qm,
+// kpropertywidgets_qt.qm, kpropertycore_qt.qm of the system's French messages folder) for the
+// template designer. Answers how many were installed; the missing ones are named in error.
+int installReportFrench(QString* error = nullptr);
+
 // Every calendar of the program (a date picker's drop-down, a calendar on a window) names its
 // months and days in French. The program's numbers keep their own formats: only the calendars take
 // the French locale, as each is polished.

@@ -4,6 +4,7 @@
 #include <KReportDesigner>
 #include <QActionGroup>
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSaveFile>
@@ -15,6 +16,51 @@
 #include "platform/Messages.h"
 #include "platform/ScreenFit.h"
 #include "reports/ReportRenderer.h"
+
+namespace {
+
+// The designer's own actions that the report library's French catalogue leaves in English (the
+// items come from its plug-ins' names).
+void frenchActions(const QList<QAction*>& actions)
+{
+    static const QHash<QString, QString> french = {
+        {QStringLiteral("Label"), QStringLiteral("Étiquette")},
+        {QStringLiteral("Field"), QStringLiteral("Champ")},
+        {QStringLiteral("Text"), QStringLiteral("Texte")},
+        {QStringLiteral("Line"), QStringLiteral("Ligne")},
+        {QStringLiteral("Image"), QStringLiteral("Image")},
+        {QStringLiteral("Check Box"), QStringLiteral("Case à cocher")},
+        {QStringLiteral("Checkbox"), QStringLiteral("Case à cocher")},
+        {QStringLiteral("Check box"), QStringLiteral("Case à cocher")},
+        {QStringLiteral("Check"), QStringLiteral("Case à cocher")},
+        {QStringLiteral("Chart"), QStringLiteral("Graphique")},
+        {QStringLiteral("Barcode"), QStringLiteral("Code-barres")},
+        {QStringLiteral("Web browser"), QStringLiteral("Navigateur web")},
+        {QStringLiteral("Web Browser"), QStringLiteral("Navigateur web")},
+        {QStringLiteral("Map"), QStringLiteral("Carte")},
+        {QStringLiteral("Maps"), QStringLiteral("Carte")},
+        {QStringLiteral("Cut"), QStringLiteral("Couper")},
+        {QStringLiteral("Copy"), QStringLiteral("Copier")},
+        {QStringLiteral("Paste"), QStringLiteral("Coller")},
+        {QStringLiteral("Delete"), QStringLiteral("Supprimer")},
+        {QStringLiteral("Edit Sections"), QStringLiteral("Éditer les sections")},
+        {QStringLiteral("Edit Sections..."), QStringLiteral("Éditer les sections…")},
+        {QStringLiteral("Edit Sections…"), QStringLiteral("Éditer les sections…")},
+        {QStringLiteral("Raise"), QStringLiteral("Mettre au premier plan")},
+        {QStringLiteral("Lower"), QStringLiteral("Mettre à l'arrière-plan")},
+        {QStringLiteral("Select Report"), QStringLiteral("Sélectionner le rapport")},
+    };
+    for (QAction* action : actions) {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        const auto it = french.constFind(text);
+        if (it == french.cend()) continue;
+        action->setText(it.value());
+        if (!action->toolTip().isEmpty()) action->setToolTip(it.value());
+    }
+}
+
+} // namespace
 
 TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocument& document,
                                    KReportDataSource* fields, QWidget* parent)
@@ -35,6 +81,7 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
     designer_->plugItemActions(itemActions);
     items->addSeparator();
     items->addActions(designer_->designerActions());
+    frenchActions(items->actions());
 
     auto* split = new QSplitter(this);
     // The page keeps its own size; the window scrolls over it rather than grow past the screen.
@@ -53,6 +100,8 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
     layout->addWidget(split, 1);
     layout->addWidget(buttons);
     ScreenFit::resizeWithin(this, QSize(1200, 800));
+    // Laying the template out marks the designer changed: only the user's changes count.
+    designer_->setModified(false);
 }
 
 bool TemplateDesigner::save()

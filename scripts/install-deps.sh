@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qtbase5-dev libqt5sql5-sqlite libqt5sql5-psql libqt5svg5-dev qttools5-dev qttranslations5-l10n
   libqgis-dev qgis-providers libgdal-dev gdal-bin libgeos-dev libproj-dev
-  libkreport3-dev libqpdf-dev libzip-dev libquazip1-qt5-dev
+  libkreport3-dev libkreport-data libkproperty-data libqpdf-dev libzip-dev libquazip1-qt5-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils postgresql libpq-dev vsftpd openssl zip python3 python3-dbfread python3-openpyxl

@@ -19,6 +19,8 @@ int main(int argc, char** argv)
     // Qt's own dialogs and buttons speak the program's language.
     QString translationError;
     if (!Translations::installQtFrench(&translationError)) qWarning("%s", qUtf8Printable(translationError));
+    // The template designer too, as far as the report library's catalogues go.
+    if (Translations::installReportFrench(&translationError) < 3) qWarning("%s", qUtf8Printable(translationError));
     Translations::installFrenchCalendars();
     TDataModule1::confirmNewMainDatabase = [](const QString& question) {
         // Enter or Escape creates nothing.

@@ -6,6 +6,7 @@
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QPushButton>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "ReportFixture.h"
@@ -15,6 +16,7 @@
 #include "reports/ReportPreview.h"
 #include "reports/ReportRenderer.h"
 #include "reports/TRprint_rap.h"
+#include "platform/Translations.h"
 #include "reports/TemplateDesigner.h"
 #include "shell/Global_v.h"
 #include "shell/Startup.h"
@@ -116,6 +118,32 @@ TEST(TemplateDesigner, FitsTheScreenWithItsButtonsVisible)
             EXPECT_TRUE(designer.rect().contains(inWindow)) << name << " " << button->text().toStdString();
         }
     }
+}
+
+TEST(TemplateDesigner, SpeaksFrenchAndAsksOnlyAfterAChange)
+{
+    QString error;
+    EXPECT_EQ(Translations::installReportFrench(&error), 3) << error.toStdString();
+    Roots roots;
+    const QString path = roots.dataRoot() + "/RTM/paf_6.rtm";
+    QDomDocument document;
+    ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error)) << error;
+    TemplateDesigner designer(path, document, nullptr);
+    QStringList texts;
+    for (QToolBar* bar : designer.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (!action->isSeparator()) texts << action->text().remove('&');
+    for (const char* english : {"Label", "Field", "Text", "Check box", "Edit Sections...", "Cut", "Copy", "Paste"})
+        EXPECT_FALSE(texts.contains(english)) << english << ": " << texts.join(", ").toStdString();
+    for (const char* french : {"Étiquette", "Champ", "Texte", "Case à cocher", "Éditer les sections"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(french))) << french << ": " << texts.join(", ").toStdString();
+    // Opened and closed without a change: no question.
+    Messages::Recorder messages;
+    int rejected = 0;
+    QObject::connect(&designer, &QDialog::rejected, [&] { ++rejected; });
+    designer.reject();
+    EXPECT_TRUE(messages.asked.isEmpty()) << messages.asked.join('\n').toStdString();
+    EXPECT_EQ(rejected, 1);
 }
 
 TEST(TemplateDesigner, ClosingWithChangesAsksFirst)
