@@ -164,6 +164,19 @@ QTreeWidgetItem* RunningProgram::node(const QString& kind, const QString& key) c
     return nullptr;
 }
 
+namespace {
+
+// A point of the item's caption that the user sees: the column is as wide as the widest caption,
+// so the middle of a row may lie beyond the viewport's right edge.
+QPoint visiblePoint(QTreeWidget* view, QTreeWidgetItem* item)
+{
+    view->scrollToItem(item);
+    const QRect row = view->visualItemRect(item).intersected(view->viewport()->rect());
+    return QPoint(row.left() + qMin(row.width() / 2, 30), row.center().y());
+}
+
+} // namespace
+
 void RunningProgram::click(QTreeWidgetItem* item)
 {
     QTreeWidget* view = tree();
@@ -171,8 +184,7 @@ void RunningProgram::click(QTreeWidgetItem* item)
         ADD_FAILURE() << "no such tree node";
         return;
     }
-    view->scrollToItem(item);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualItemRect(item).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, visiblePoint(view, item));
     settle();
 }
 
@@ -183,8 +195,7 @@ void RunningProgram::doubleClick(QTreeWidgetItem* item)
         ADD_FAILURE() << "no such tree node";
         return;
     }
-    view->scrollToItem(item);
-    const QPoint at = view->visualItemRect(item).center();
+    const QPoint at = visiblePoint(view, item);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     settle();
