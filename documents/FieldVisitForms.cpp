@@ -70,6 +70,8 @@ void setOwnerAndLot(VisiRow& row, Row& q)
     row.set("NO_PROD", q("NO_PROD"));
     row.set("NOM_PROD", q("NOM_PROD"));
     row.set("ADR_PROD", q("ADRESSE"));
+    // The owner's town on every row: the printed form's address has it.
+    row.set("VIL_PROD", q("OWNER_TOWN"));
     row.set("CODE_PROD", q("CODE_POST"));
     row.set("TELB_PROD", q("TEL_BUR"));
     row.set("TELR_PROD", q("TEL_RES"));
@@ -113,8 +115,8 @@ QStringList slotColumns(const QStringList& names, int count)
 
 QStringList commonColumns()
 {
-    return {"CLE_SESSION", "NO_PROD", "NOM_PROD", "ADR_PROD", "CODE_PROD", "TELB_PROD", "TELR_PROD", "NAS_PROD",
-            "REPRESENT", "TEL_REPRE", "UNITE_MRN", "REG_ECOL", "UN_EVAL", "TENURE", "CADS_CODE", "CADS_NOM",
+    return {"CLE_SESSION", "NO_PROD", "NOM_PROD", "ADR_PROD", "VIL_PROD", "CODE_PROD", "TELB_PROD", "TELR_PROD",
+            "NAS_PROD", "REPRESENT", "TEL_REPRE", "UNITE_MRN", "REG_ECOL", "UN_EVAL", "TENURE", "CADS_CODE", "CADS_NOM",
             "NO_PARC", "MUN_CODE", "MUN_NOM", "RANG_CODE", "RANG_NOM", "LOT1", "NO_PROP", "NO_PHOTO", "ECHELLE",
             "FEUILLET", "ALTITUDE", "DATE_VIS1", "POUR_SV1", "HAUTEUR1", "POUSS_ANN1", "STOCKING1"};
 }
@@ -270,7 +272,7 @@ int FieldVisitForms::search(const SearchChoice& choice) const
 int FieldVisitForms::visitsDone(const VisitsChoice& choice) const
 {
     QStringList columns = commonColumns();
-    columns << QStringList{"VIL_PROD", "TECHNICIEN", "DRAINAGE_P", "DEGAGEMENT", "ETAT_SANTE", "COMP_HERB",
+    columns << QStringList{"TECHNICIEN", "DRAINAGE_P", "DEGAGEMENT", "ETAT_SANTE", "COMP_HERB",
                            "COMP_LIGN", "POURC_DEG", "POURC_OPP", "NBR_TIGE_H", "REMARQUE", "TYPE_RAP", "PEUPL_VIS"}
             << QStringList{"ESS1_COMPH", "ESS2_COMPH", "ESS3_COMPH", "ESS4_COMPH"}
             << QStringList{"ESS1_COMPL", "ESS2_COMPL", "ESS3_COMPL", "ESS4_COMPL"};
@@ -304,7 +306,6 @@ int FieldVisitForms::visitsDone(const VisitsChoice& choice) const
             VisiRow row;
             row.set("CLE_SESSION", session_);
             setOwnerAndLot(row, f);
-            row.set("VIL_PROD", f("OWNER_TOWN"));
             row.set("NO_PARC", f("NO_PARC"));
             row.set("LOT1", f("LOT"));
             setVisitSlot(row, 1, f);

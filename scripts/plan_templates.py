@@ -114,15 +114,26 @@ def column_titles(section, y, columns):
         x += w
 
 
-# Texts that may be longer than their column: they wrap inside it and the row grows.
+# Texts that may be longer than their column: they wrap inside their cell, which has room for two
+# lines, and a longer one grows its cell rather than run into the next row.
 WRAPPED = {"Ess_franc", "NOM_PEUP", "Traitement"}
+ROW = 0.55
+WRAPPED_ROW = 0.8
 
 
-def column_fields(section, y, columns, h=0.55, framed=True):
+def row_height(columns):
+    return WRAPPED_ROW if any(source in WRAPPED for _, source, _, _ in columns) else ROW
+
+
+def column_fields(section, y, columns, h=None, framed=True):
+    h = h or row_height(columns)
     x = 0.0
     for _, source, w, align in columns:
         if source in WRAPPED:
-            section.text(x + 0.05, y + 0.05, w - 0.1, h - 0.05, source, size=7, grow=True)
+            # The cell's frame, then its text inside (a growing text's own frame would hug the text).
+            if framed:
+                section.label(x, y, w, h, "", framed=True)
+            section.text(x + 0.05, y + 0.03, w - 0.1, h - 0.06, source, size=7, grow=True)
         else:
             section.field(x, y, w, h, source, size=8, align=align, framed=framed)
         x += w
@@ -154,15 +165,14 @@ STAND = ("NO_PEUP", "LOT")
 
 
 def plan_stands(title):
-    d = Section("detail", 0.55)
     columns = [("No", "NO_PEUP", 0.9, "left"), ("Type", "CODE_PEUP", 1.6, "left"),
                ("Peuplement", "NOM_PEUP", 4.0, "left"), ("Essences", "Ess_franc", 4.8, "left"),
                ("Sup. (ha)", "nombre(Superficie, 2)", 1.5, "right"), ("Âge", "Age1", 1.0, "center"),
                ("Haut.", "Hauteur1", 1.0, "center"), ("Dens.", "Densite1", 1.0, "center"),
                ("Stock", "Stock", 1.2, "center"), ("Vol. m³/ha", "nombre(Vol_ha_tot, 1)", 1.6, "right"),
                ("Vol. (m³)", "nombre(Vol_tot, 0)", 1.7, "right")]
+    d = Section("detail", row_height(columns))
     column_fields(d, 0, columns)
-    d.line(0, 0.55, WIDTH, 0.55)
     foot = totals_footer(columns, {"nombre(Superficie, 2)": property_total("Superficie", 2),
                                    "nombre(Vol_tot, 0)": property_total("Vol_tot", 0)})
 
@@ -187,7 +197,7 @@ WORKS = [("Travaux prévus", "Traitement", 9.0, "left"), ("Sup. (ha)", "nombre(S
 
 def plan_works(title):
     # KReport has no sub-reports: the stand prints once as the header of its group, its works below.
-    stand = Section("group-header", 5.7)
+    stand = Section("group-header", 6.1)
     stand.label(0, 0.1, 2.8, 0.55, "PEUPLEMENT", size=9, bold=True, color="#1f3d1a")
     stand.field(2.8, 0.1, 2.0, 0.55, "NO_PEUP", size=9, bold=True)
     stand.line(0, 0.7, WIDTH, 0.7)
@@ -197,9 +207,15 @@ def plan_works(title):
     for caption, source in [("Type", "CODE_PEUP"), ("Peuplement", "NOM_PEUP"), ("Essences", "Ess_franc"),
                             ("Superficie (ha)", "nombre(Superficie, 2)"), ("Âge", "Age1"), ("Hauteur", "Hauteur1"),
                             ("Densité", "Densite1")]:
-        stand.pair(11.5, y, caption, source, label_w=2.6, value_w=6.2)
-        y += 0.55
-    column_titles(stand, 5.1, WORKS)
+        if source == "Ess_franc":
+            # The species list wraps on two lines within the page.
+            stand.label(11.5, y, 2.6, 0.5, caption)
+            stand.text(14.1, y + 0.08, 6.2, 0.9, source, size=8)
+            y += 1.0
+        else:
+            stand.pair(11.5, y, caption, source, label_w=2.6, value_w=6.2)
+            y += 0.55
+    column_titles(stand, 5.5, WORKS)
     d = Section("detail", 1.6)
     column_fields(d, 0, WORKS, h=0.5)
     d.text(0.3, 0.55, WIDTH - 0.3, 1.0, "Memo_trait", size=8)
@@ -294,7 +310,7 @@ def plan_annex(number):
         # The annex has a row per work of a stand: the stand prints once, as its group's header, and
         # counts once in the property's totals.
         subtitle, columns, summed = ANNEX_COLUMNS[number]
-        stand = Section("group-header", 0.55)
+        stand = Section("group-header", row_height(columns))
         column_fields(stand, 0, columns)
         d = Section("detail", 0.0)
         foot = totals_footer(columns, {source: property_total(column, decimals, once_per=STAND)

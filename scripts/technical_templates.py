@@ -31,7 +31,7 @@ def table(d, y, columns, rows, row_h=0.45):
 
 def prescription_first_page():
     d = Section("group-header", 31.2)
-    d.field(0, 0, 12.0, 0.6, "NOM_AGENCE", size=11, bold=True)
+    d.field(0, 0, 12.5, 0.6, "NOM_AGENCE", size=9, bold=True)
     d.pair(12.6, 0, "No prescription", "No_presc", label_w=3.0, value_w=4.7, bold=True)
     d.field(0, 0.6, 12.0, 0.5, "NOM_OGC")
     d.pair(12.6, 0.6, "Date", "Date_pres", label_w=3.0, value_w=4.7)

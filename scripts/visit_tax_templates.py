@@ -104,8 +104,8 @@ def letterhead():
     head.field(0, 0.0, LETTER_W, 0.6, "Constante.NOM_CIE", size=13, bold=True)
     head.field(0, 0.65, LETTER_W, 0.45, "Constante.ADRESSE", size=9)
     head.field(0, 1.1, 6.0, 0.45, "Constante.CODE_POSTE", size=9)
-    head.label(7.0, 1.1, 1.6, 0.45, "Téléphone :", size=9, color="#000000")
-    head.field(8.6, 1.1, 5.0, 0.45, "Constante.TELEPHONE", size=9)
+    head.label(7.0, 1.1, 2.3, 0.45, "Téléphone :", size=9, color="#000000")
+    head.field(9.4, 1.1, 5.0, 0.45, "Constante.TELEPHONE", size=9)
     head.line(0, 1.8, LETTER_W, 1.8)
     return head
 

@@ -71,6 +71,7 @@ TEST_P(FieldVisitRun, SearchFillsOneRowPerParcelWithItsSlots)
     FieldVisitForms forms(db(), "S");
     ASSERT_EQ(forms.search({{"PL"}, {"22"}, {}}), 1);
     EXPECT_EQ(column("NO_PARC"), QStringList{"3"});
+    EXPECT_EQ(column("VIL_PROD"), QStringList{"Lévis"});  // the owner's town, printed in the form's address
     EXPECT_EQ(column("RANG_CODE"), QStringList{"03"});
     EXPECT_EQ(column("RANG_NOM"), QStringList{QString(20, 'x')});
     EXPECT_EQ(column("UNITE_MRN"), QStringList{"042"});  // the lot's management unit
