@@ -1,4 +1,4 @@
-// What a batch print costs: 200 one-page prescriptions from the shipped template into one PDF
+// What a batch print costs: 200 prescriptions from the shipped template into one PDF
 // file, either each laid out on its own over its own work-table row (one report window call per
 // document, as the management-plan pages go) or all laid out in one go over 200 rows of one job.
 #include <QApplication>
@@ -70,13 +70,16 @@ void OneJobOfTwoHundredRows(benchmark::State& state)
     const QDomDocument document = prescriptionTemplate();
     const QDomElement content = ReportRenderer::content(document);
     const auto rows = prescriptions(0, Documents);
+    QString error;
+    const auto one = ReportRenderer::render(content, new ReportDataSource(prescriptions(0, 1)), "Prescription", &error);
+    const int pagesPerDocument = one ? one->pageCount() : 0;
     QTemporaryDir dir;
     int pages = 0;
     for (auto _ : state) {
-        QString error;
         ReportOutput output(dir.filePath("lot.pdf"), "Prescriptions");
         auto report = ReportRenderer::render(content, new ReportDataSource(rows), "Prescriptions", &error);
-        if (!report || report->pageCount() != Documents || !output.add(*report) || !output.finish()) {
+        if (!report || pagesPerDocument == 0 || report->pageCount() != Documents * pagesPerDocument
+            || !output.add(*report) || !output.finish()) {
             state.SkipWithError("rendering failed");
             return;
         }

@@ -38,6 +38,7 @@ public:
 
 struct Entry {
     QByteArray fingerprint;  // a template changed in any way is another template
+    QDomElement laidOut;     // the template element last laid out by this engine
     std::unique_ptr<KReportPreRenderer> engine;
 };
 
@@ -149,18 +150,28 @@ bool keepable(const QDomElement& content)
 
 KReportPreRenderer* engineFor(const QDomElement& content)
 {
-    if (!QCoreApplication::instance() || !keepable(content)) return nullptr;
-    const QByteArray print = fingerprint(content);
+    if (!QCoreApplication::instance()) return nullptr;
     std::list<Entry>& kept = entries();
+    // The same element again is the same template: templates are changed on copies (the report
+    // window's paper), and a template file read again with other bytes is another document. This
+    // spares a document printed alone the walk over its whole template.
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->laidOut == content) {
+            kept.splice(kept.begin(), kept, it);
+            return kept.front().engine.get();
+        }
+    if (!keepable(content)) return nullptr;
+    const QByteArray print = fingerprint(content);
     for (auto it = kept.begin(); it != kept.end(); ++it)
         if (it->fingerprint == print) {
+            it->laidOut = content;
             kept.splice(kept.begin(), kept, it);
             return kept.front().engine.get();
         }
     auto engine = std::make_unique<KReportPreRenderer>(content);
     if (!engine->isValid()) return nullptr;
     install();
-    kept.push_front({print, std::move(engine)});
+    kept.push_front({print, content, std::move(engine)});
     if (int(kept.size()) > Kept) {
         retire(std::move(kept.back().engine));
         kept.pop_back();
