@@ -129,7 +129,7 @@ bool MapAssociation::stand(bool* areaWritten)
     if (!stands->active() || stands->isEmpty() || stands->field(QStringLiteral("ID_PEUP")).asString() != Global_v::Cle_courante)
         return true;
     if (!stands->edit()) return false;
-    stands->field(QStringLiteral("SUPERF")).setValue(state_.Activeshp->geometry.area() / 10000.0);
+    stands->field(QStringLiteral("SUPERF")).setValue(MapLink::roundedHectares(state_.Activeshp->geometry.area()));
     if (!stands->post()) return false;
     *areaWritten = true;
     return true;
@@ -161,7 +161,7 @@ bool MapAssociation::works(QgsVectorLayer* layer, const QString& shapeKey)
                    : Mode::Current;
 
     QString key = shapeKey.isEmpty() ? freshWorksKey(layer) : shapeKey;
-    const double hectares = state_.Activeshp->geometry.area() / 10000.0;
+    const double hectares = MapLink::roundedHectares(state_.Activeshp->geometry.area());
     const auto press = [&](NavigatorButton button) {
         if (navigator && !navigator(button)) throw SilentAbort{};
     };

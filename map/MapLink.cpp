@@ -13,6 +13,7 @@
 #include "map/ConfigGis.h"
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
+#include "platform/Decimal.h"
 #include "platform/Formats.h"
 #include "shell/Global_v.h"
 
@@ -51,6 +52,12 @@ QList<QgsFeature> MapLink::indexed(QgsVectorLayer* layer, const QString& field, 
 QgsVectorLayer* MapLink::vector(const QString& name) const { return workspace_.vectorLayer(name); }
 
 QString MapLink::hectares(double squareMetres) { return Formats::significant(squareMetres / 10000.0, 5, 2); }
+
+double MapLink::roundedHectares(double squareMetres)
+{
+    const std::optional<Decimal> shown = Decimal::parse(hectares(squareMetres));
+    return shown ? shown->toDouble() : squareMetres / 10000.0;
+}
 
 QString MapLink::areaText(double squareMetres)
 {

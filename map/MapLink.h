@@ -37,6 +37,9 @@ public:
     // "Superficie : <ha> ha" of an area in square metres (5 significant digits, 2 decimals).
     static QString areaText(double squareMetres);
     static QString hectares(double squareMetres);
+    // The area in hectares as hectares() shows it: what the records store, so a sheet shows the
+    // status bar's figure.
+    static double roundedHectares(double squareMetres);
 
     // Selects the shapes of the key, adds their areas to Superficie_trouvee and centres the map on
     // the last one (zoomed in to 1:15 000 at least). Answers the status text of the last polygon

@@ -102,6 +102,8 @@ bool TF_main::AjoutTheme(const QString& Dir, const QString& Fichier)
 {
     MapWorkspace* workspace = mapWorkspace();
     if (!workspace) return false;
+    // A selection or a drawing under way would aim at layers whose order is about to change.
+    B_Annule_selectClick();
     QString error;
     if (workspace->addTheme(Dir, Fichier, &error).isEmpty()) {
         Messages::show(error);

@@ -224,9 +224,14 @@ void build(QMenuBar* bar, TF_main* window)
     const QVector<Item>& table = items();
     // The menu that receives the items of each level; entry 0 is the bar itself.
     QVector<QWidget*> parents{bar};
+    // Whether the item of each level above is hidden: the keys of a hidden menu's items reach nothing.
+    QVector<bool> hiddenAbove;
     for (int i = 0; i < table.size(); ++i) {
         const Item& item = table[i];
         parents.resize(item.level + 1);
+        hiddenAbove.resize(item.level + 1);
+        const bool unreachable = item.hidden || (item.level > 0 && hiddenAbove[item.level - 1]);
+        hiddenAbove[item.level] = unreachable;
         QWidget* parent = parents[item.level];
         const bool hasChildren = i + 1 < table.size() && table[i + 1].level > item.level;
         const bool filledLater = qstrcmp(item.name, AgencyMenuName) == 0 || qstrcmp(item.name, PolygonTransferMenuName) == 0;
@@ -247,6 +252,7 @@ void build(QMenuBar* bar, TF_main* window)
         action->setVisible(!item.hidden);
         action->setEnabled(!item.disabled);
         if (item.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+        if (unreachable) action->setShortcutContext(Qt::WidgetShortcut);
         if (auto* bar0 = qobject_cast<QMenuBar*>(parent))
             bar0->addAction(action);
         else

@@ -11,7 +11,8 @@
 
 void TF_main::ActiveModeEdition(bool Statut)
 {
-    B_zoom_in->setChecked(true);
+    if (editModeOn_ == Statut) B_zoom_in->setChecked(true);
+    editModeOn_ = !Statut;
     B_select->setEnabled(Statut);
     ToolButton18->setEnabled(Statut);
     if (F_recherche) {

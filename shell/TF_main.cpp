@@ -152,4 +152,8 @@ void TF_main::closeEvent(QCloseEvent* event)
 {
     FormClose();
     event->accept();
+    // Closing the main window ends the program: the windows left open (the information window,
+    // a list) close with it, so none keeps the process running unseen behind them.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && window->testAttribute(Qt::WA_QuitOnClose)) window->close();
 }

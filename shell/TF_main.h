@@ -212,7 +212,8 @@ public:
 
     // ---- Modes ----
     // False while a prescription or report is inserted or edited: the map cannot select or link
-    // and the search tree cannot move; true again after post or cancel.
+    // and the search tree cannot move; true again after post or cancel. The zoom-in tool is pressed
+    // only when the mode changes: a refused edit leaves the user's map tool alone.
     void ActiveModeEdition(bool Statut);
     // The administrator password check, run when the password box or the numbering start box
     // loses the focus.
@@ -391,6 +392,7 @@ private:
     QMenu* polygonTransferMenu_ = nullptr;
     QString rememberedSheet_;
     QString lastPasswordError_;
+    bool editModeOn_ = false;
     int panelLeftWidth_ = PanelLeftClosedWidth;
 };
 

@@ -125,6 +125,8 @@ bool municipalityAccepted(Dataset& ds, const Rules& rules)
 void dictionaryNewRecord(Dataset& ds, const Rules&)
 {
     if (ds.hasField(QStringLiteral("DICTIONNAIRE"))) ds.field(QStringLiteral("DICTIONNAIRE")).setValue(dictionaryOf(ds));
+    // A new item is offered at once, as every other item of the lists is.
+    if (ds.hasField(QStringLiteral("ACTIF"))) ds.field(QStringLiteral("ACTIF")).setValue(1);
 }
 
 } // namespace DefaultRules

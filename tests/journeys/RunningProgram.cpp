@@ -8,12 +8,17 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <qgslayertree.h>
+#include <qgslayertreelayer.h>
+#include <qgslayertreeview.h>
 #include <qgsmapcanvas.h>
+#include <qgsproject.h>
 
 #include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
@@ -358,6 +363,38 @@ QPoint RunningProgram::pixel(double x, double y) const
 void RunningProgram::clickMap(double x, double y, Qt::KeyboardModifiers modifiers)
 {
     QTest::mouseClick(canvas()->viewport(), Qt::LeftButton, modifiers, pixel(x, y));
+    settle();
+}
+
+void RunningProgram::chooseLayer(const QString& name)
+{
+    QgsLayerTreeView* legend = F_main->mapWorkspace()->legend();
+    if (!F_main->legendArea()->isVisible()) clickTool(F_main->B_show_panel_l);
+    QgsLayerTreeLayer* node = F_main->mapWorkspace()->project()->layerTreeRoot()->findLayer(
+        F_main->mapWorkspace()->layerByName(name));
+    if (!node) {
+        ADD_FAILURE() << "no layer " << name.toStdString() << " in the theme bar";
+        return;
+    }
+    const QModelIndex index = legend->node2index(node);
+    // A layer inside a folded group: the group unfolded first, as a user does.
+    for (QModelIndex group = index.parent(); group.isValid(); group = group.parent()) legend->expand(group);
+    legend->scrollTo(index);
+    const QPoint at = legend->visualRect(index).intersected(legend->viewport()->rect()).center();
+    QTest::mouseClick(legend->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+}
+
+void RunningProgram::clickTool(QAction* tool)
+{
+    QWidget* button = nullptr;
+    for (QToolBar* bar : {F_main->ToolBar1, F_main->ToolBar2})
+        if (!button) button = bar->widgetForAction(tool);
+    if (!button) {
+        ADD_FAILURE() << "no tool button for " << tool->objectName().toStdString();
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
     settle();
 }
 

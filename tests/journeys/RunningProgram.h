@@ -30,6 +30,7 @@
 #include "sheets/SheetWidgets.h"
 
 class QAbstractItemView;
+class QAction;
 class QComboBox;
 class QTabWidget;
 class QTableView;
@@ -69,7 +70,7 @@ public:
     void doubleClick(QTreeWidgetItem* item);
     void treeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Opens the nodes down to the one wanted, each with a click as a user makes it: the owner
-    // (searched by its name when the tree does not list it), then a lot (the owner sheet shows),
+    // (searched by its name when the tree does not list it; the owner sheet shows), then a lot,
     // then a prescription under that lot.
     QTreeWidgetItem* openOwner(const QString& noAct);
     QTreeWidgetItem* openLot(const QString& noAct, const QString& idProp);
@@ -106,6 +107,10 @@ public:
     // The viewer pixel of a map point (map units), and a plain click of the current tool there.
     QPoint pixel(double x, double y) const;
     void clickMap(double x, double y, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A click on the layer's name in the theme bar (shown first when hidden): the active theme.
+    void chooseLayer(const QString& name);
+    // A click on a tool of the map's tool bar.
+    static void clickTool(QAction* tool);
 
     // The main window as drawn (for a look at a failing journey: save it as a PNG).
     QImage grab() const;
@@ -129,9 +134,11 @@ private:
 // A test run on both engines with the program started (skipped without a PostgreSQL server).
 class ProgramTest : public testing::TestWithParam<Engine> {
 protected:
+    // The demonstration's size for the suite (more owners give more kinds of names).
+    virtual int owners() const { return 4; }
     void SetUp() override
     {
-        program_ = std::make_unique<RunningProgram>(GetParam());
+        program_ = std::make_unique<RunningProgram>(GetParam(), owners());
         if (program_->noServer()) GTEST_SKIP() << "no PostgreSQL test server";
         ASSERT_TRUE(program_->ready()) << "the program did not start";
     }

@@ -183,6 +183,25 @@ TEST_F(MainWindowEditing, ADrawnPolygonIsTransferredAndACrossingOneRefused)
     EXPECT_EQ(target->featureCount(), before + 1);
 }
 
+// Adding a theme first cancels the selection and the drawing under way: they aimed at the layers
+// as they were.
+TEST_F(MainWindowEditing, AddingAThemeCancelsTheSelectionAndTheDrawing)
+{
+    MapFixtures::shapefile(dir.path(), "autre.shp", {"NOM"}, {{QRectF(301000, 5000000, 100, 100), {"x"}}});
+    pick(0, false);
+    QgsVectorLayer* stands = tools->workspace.vectorLayer("peup.shp");
+    stands->selectByIds({0});
+    window.B_splitClick();
+    press(QgsPointXY(299990, 5000050));
+    ASSERT_TRUE(tools->state.Activeshp && window.B_split->isChecked() && !tools->state.splitLine.isEmpty());
+    ASSERT_TRUE(window.AjoutTheme(dir.path(), "autre.shp"));
+    EXPECT_FALSE(tools->state.Activeshp);
+    EXPECT_TRUE(stands->selectedFeatureIds().isEmpty());
+    EXPECT_FALSE(window.B_split->isChecked());
+    EXPECT_TRUE(tools->state.splitLine.isEmpty());
+    EXPECT_TRUE(tools->workspace.vectorLayer("autre.shp"));
+}
+
 // Escape abandons a vertex edit: the shape stays as it was, in the layer and in its file.
 TEST_F(MainWindowEditing, EscapeAbandonsAVertexEdit)
 {

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <qgsgeometry.h>
 #include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
 
@@ -80,6 +81,25 @@ TEST(MapAssociation, TheStandShownGetsThePolygonsAreaAndThePolygonItsKeys)
         EXPECT_EQ(map.stored(LinkedMap::Stands, 3, "No_peup"), "");
         EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S2'").toDouble(), 0.0);
         EXPECT_TRUE(map.messages.shown.isEmpty()) << map.messages.shown.join('\n');
+    });
+}
+
+TEST(MapAssociation, TheStandsAreaIsStoredAsTheMapShowsIt)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        LinkedMap map(db);
+        Dataset* stands = DataModule1->Inf_peup;
+        stands->open();
+        stands->locate("ID_PEUP", "S1");
+        Global_v::Cle_courante = "S1";
+        Global_v::Champ_cle_courant = "ID_PEUP";
+        MapAssociation association = associationOn(map, LinkedMap::Stands, 1);
+        // A polygon of 15.6067322942908 ha: the status bar reads "15.61".
+        map.tools->state.Activeshp->geometry =
+            QgsGeometry::fromRect(QgsRectangle(300100, 5000000, 300200, 5000000 + 1560.67322942908));
+        EXPECT_TRUE(association.run());
+        EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S1'").toDouble(), 15.61);
+        EXPECT_EQ(stands->field("SUPERF").asString(), "15.61");
     });
 }
 

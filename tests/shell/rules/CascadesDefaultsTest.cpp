@@ -290,7 +290,11 @@ TEST(Defaults, DictionaryOfANewPickListEntry)
         list.open();
         ASSERT_TRUE(list.append());
         EXPECT_EQ(list.field("DICTIONNAIRE").asString(), c.expected);
-        list.cancel();
+        // Saved active, as every other item is: an inactive one is never offered.
+        const QString item = QStringLiteral("Nouvel item ") + c.expected;
+        list.field("DESCRIPTION").setValue(item);
+        ASSERT_TRUE(list.post());
+        EXPECT_EQ(f.value("SELECT ACTIF FROM Liste_choix_dict WHERE DESCRIPTION = :d", {{"d", item}}).toInt(), 1);
     }
     // The statement as the old choice-list editor wrote it: the name between double quotes.
     Dataset old;
