@@ -114,11 +114,18 @@ void SearchTree::click(TreeNode* node, bool userClick)
             hooks.openDocument(path);
         }
     } else if (k == QLatin1String("P")) {
+        // The owner clicked is the one shown, not a sheet of the record opened before. Shown first:
+        // the sheet's first showing opens the owners, and the owner is found among them.
+        if (userClick) show("Info_prod");
         locateOwner(node->key);
         Champ_cle_courant.clear();
-        // The owner clicked is the one shown, not a sheet of the record opened before.
-        if (userClick) show("Info_prod");
     } else if (k == QLatin1String("L")) {
+        if (userClick) {
+            hide("Info_peup");
+            hide("Info_pres");
+            hide("Info_exec");
+            show("Info_prod");
+        }
         locateLot(node->key);
         const QVariant owner = queryValue(
             db_, QStringLiteral("SELECT D.STATUT, D.NO_ACT, L.NO_PROP FROM Inf_prop L, Inf_prod D WHERE L.ID_PROP = :Pid "
@@ -133,12 +140,6 @@ void SearchTree::click(TreeNode* node, bool userClick)
         if (r.next()) Cle_propriete = r.text("NO_ACT") + r.text("NO_PROP");
         if (!inactive && !Layer_lot.isEmpty() && hooks.showPropriete)
             hooks.showPropriete(Id_prop_courant, userClick ? QString() : QStringLiteral("S"));
-        if (userClick) {
-            hide("Info_peup");
-            hide("Info_pres");
-            hide("Info_exec");
-            show("Info_prod");
-        }
     } else if (k == QLatin1String("M")) {
         hide("Info_pres");
         hide("Info_exec");
