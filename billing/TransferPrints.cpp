@@ -82,8 +82,8 @@ Print invoice(const QSqlDatabase& db, const TransferSelection& s, Document docum
     p.extra = std::make_shared<SameOnEveryRow>(QVariantMap{
         {QStringLiteral("NUMERO_FACTURE"), s.number},
         {QStringLiteral("DATE_FACTURE"), Formats::date(s.factureDate)},
-        {QStringLiteral("SOMME_STOTAL"), stotal.toString(2)},
-        {QStringLiteral("SOMME_TOTAL"), total.toString(2)}});
+        {QStringLiteral("SOMME_STOTAL"), Formats::currency(stotal)},
+        {QStringLiteral("SOMME_TOTAL"), Formats::currency(total)}});
     return p;
 }
 

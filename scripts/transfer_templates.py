@@ -10,12 +10,13 @@ from catalogue_templates import catalogue_document, column_titles, column_fields
 # The invoice lines' columns, and the values the window adds: the number and date of the invoice,
 # the sums of Stotal and Total, each line's two reductions together (Sous-total less Réductions is
 # Total) and whom its cheque pays. The widths are stretched to the page's (listing).
-INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 3.6, "left"), ("Prescription", "No_presc", 2.4, "left"),
+INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 3.4, "left"), ("Prescription", "No_presc", 2.4, "left"),
                    ("Rap.", "No_rap", 0.6, "center"), ("Activité", "Code_act", 1.1, "left"),
-                   ("Superficie", "Superficie", 1.5, "right"), ("Taux tech.", "Taux_tech", 1.5, "right"),
-                   ("Taux exéc.", "Taux_exec", 1.5, "right"), ("Sous-total", "Stotal", 1.9, "right"),
-                   ("Réductions", "REDUCTIONS", 1.6, "right"), ("Total", "Total", 1.9, "right"),
-                   ("Payé à", "BENEFICIAIRE", 1.6, "left")]
+                   ("Superficie", "nombre(Superficie, 2)", 1.6, "right"),
+                   ("Taux tech.", "monnaie(Taux_tech)", 1.6, "right"),
+                   ("Taux exéc.", "monnaie(Taux_exec)", 1.6, "right"), ("Sous-total", "monnaie(Stotal)", 1.9, "right"),
+                   ("Réductions", "monnaie(REDUCTIONS)", 1.7, "right"), ("Total", "monnaie(Total)", 1.9, "right"),
+                   ("Payé à", "BENEFICIAIRE", 1.7, "center")]
 
 DISPATCH_COLUMNS = [("Prescription", "NO_PRESC", 3.2, "left"), ("Propriétaire", "NOM_PROD", 6.0, "left"),
                     ("Activité", "CODE_ACT", 1.8, "left"), ("Traitement", "TRAITEMENT", 5.5, "left"),
@@ -43,15 +44,16 @@ def listing(title, heading, paper, columns, header_extra, landscape=False):
 
 
 def invoice_header(h, page_w):
-    h.label(0, 1.5, 2.6, 0.5, "Facture no", size=8)
-    h.field(2.6, 1.5, 3.5, 0.5, "NUMERO_FACTURE", size=10, bold=True)
-    h.label(6.3, 1.5, 1.2, 0.5, "Date", size=8)
-    h.field(7.5, 1.5, 2.6, 0.5, "DATE_FACTURE", size=10, bold=True)
-    # The invoice's sums, the same on every page.
-    h.label(10.3, 1.5, 2.0, 0.5, "Sous-total", size=8)
-    h.field(12.3, 1.5, 2.6, 0.5, "SOMME_STOTAL", size=10, bold=True, align="right")
-    h.label(15.1, 1.5, 1.5, 0.5, "Total", size=8)
-    h.field(16.6, 1.5, 2.6, 0.5, "SOMME_TOTAL", size=10, bold=True, align="right")
+    h.label(0, 1.5, 2.0, 0.5, "Facture no", size=8)
+    h.field(2.0, 1.5, 3.0, 0.5, "NUMERO_FACTURE", size=10, bold=True)
+    h.label(5.2, 1.5, 1.0, 0.5, "Date", size=8)
+    h.field(6.2, 1.5, 2.5, 0.5, "DATE_FACTURE", size=10, bold=True)
+    # The invoice's sums, the same on every page, room for hundreds of millions.
+    total_x = page_w - 3.9
+    h.label(total_x - 6.9, 1.5, 1.8, 0.5, "Sous-total", size=8)
+    h.field(total_x - 5.1, 1.5, 3.9, 0.5, "SOMME_STOTAL", size=10, bold=True, align="right")
+    h.label(total_x - 1.0, 1.5, 1.0, 0.5, "Total", size=8)
+    h.field(total_x, 1.5, 3.9, 0.5, "SOMME_TOTAL", size=10, bold=True, align="right")
 
 
 def dispatch_header(h, page_w):

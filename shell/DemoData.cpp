@@ -89,7 +89,6 @@ bool createDataRoot(const Options& options, QString* error, Counts* counts)
         // and blue executed outlines.
         ConfigGis config;
         config.cadreCouleur = 255;
-        config.cadreLargeur = 3;
         config.cadreFond = 0;
         config.cadreActif = true;
         config.prescritCouleur = 65280;

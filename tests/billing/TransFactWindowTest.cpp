@@ -340,8 +340,10 @@ TEST(TransFactWindow, LotCorrectionWritesThePrescriptionItShowed)
 TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
 {
     TransferWorld w;
-    // A line paid to the owner, with its reductions: 301.875 − (1.25 + 0.5) = 300.125.
-    w.onMain("UPDATE Banque_f SET CHEQUE_C = 'P', TEX_RED_E = 1.25, TEX_RED_T = 0.5");
+    // A line paid to the owner, with its reductions: 2.5 × (20.25 + 525.67) = 1 364.80, less
+    // 1.25 + 0.5 = 1 363.05; money and areas print in the program's forms.
+    w.onMain("UPDATE Banque_f SET CHEQUE_C = 'P', TEX_RED_E = 1.25, TEX_RED_T = 0.5, TAUX_TECH = 20.25, "
+             "TAUX_EXEC = 525.67");
     QTemporaryDir root;
     ASSERT_GE(ReportTemplates::installDefaults(root.path()), 0);
     const TransferSelection invoice = w.invoice();
@@ -355,10 +357,11 @@ TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
     };
     const Case cases[] = {
         {"facture", [&] { return TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Transmission, root.path(), {}); },
-         {"TRANSMISSION DE FACTURE", TransferWorld::InvoiceNo, "Tremblay, Jean", "301.88", "Réductions", "1.75",
-          "Payé à", "Propriétaire"}},
+         {"TRANSMISSION DE FACTURE", TransferWorld::InvoiceNo, "Tremblay, Jean", "2.50", "20.25 $", "525.67 $",
+          "1 364.80 $", "Réductions", "1.75 $", "1 363.05 $", "Payé à", "Propriétaire"}},
         {"reclamat", [&] { return TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Reclamation, root.path(), {}); },
-         {"RÉCLAMATION", TransferWorld::InvoiceNo, "Tremblay, Jean", "301.88", "Réductions", "1.75", "Propriétaire"}},
+         {"RÉCLAMATION", TransferWorld::InvoiceNo, "Tremblay, Jean", "1 364.80 $", "Réductions", "1.75 $",
+          "1 363.05 $", "Propriétaire"}},
         {"Envoi_presc", [&] { return TransferPrints::dispatch(dispatch, root.path(), {}); },
          {"ENVOI DE PRESCRIPTIONS", TransferWorld::DispatchNo, "Tremblay, Jean", w.noPresc()}},
         {"Liste des erreurs", [&] { return TransferPrints::errors(w.main(), "s1", errors.rejections, QDateTime::currentDateTime()); },
