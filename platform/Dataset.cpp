@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QSqlQuery>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/DatasetPrivate.h"
@@ -691,6 +692,15 @@ bool isContention(const DatasetError& error)
     return number && ((sqlite & 0xFF) == 5 || (sqlite & 0xFF) == 6);
 }
 
+namespace {
+std::atomic<int> retries{0};
+} // namespace
+
+int contentionRetries()
+{
+    return retries.load();
+}
+
 void inRetriedTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
 {
     if (transactionDepth().value(db.connectionName()) > 0) {
@@ -706,6 +716,7 @@ void inRetriedTransaction(const QSqlDatabase& db, const std::function<void()>& f
             if (!isContention(e) || attempt == Attempts) throw; // the refusal says it in French
             // The workstations that met wait unequal times, so that they do not meet again at once.
             QThread::msleep(quint32(QRandomGenerator::global()->bounded(10, 40) * attempt));
+            ++retries;
         }
     }
 }

@@ -237,5 +237,7 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn);
 // through the transaction, so that running it again is harmless. Nested in an open transaction,
 // it joins it and retries nothing (the outer transaction died with the refusal).
 void inRetriedTransaction(const QSqlDatabase& db, const std::function<void()>& fn);
+// How many transactions this process ran again so far (each new attempt counts once).
+int contentionRetries();
 // Whether the engine's refusal is one that running the transaction again may overcome.
 bool isContention(const DatasetError& error);

@@ -7,7 +7,8 @@
 // --partage: the SQLite file is taken as one on a network share (two machines reaching it).
 // The PostgreSQL server comes from KALDO_TEST_PG_*. The program prints "pret" once ready and
 // waits for a line on its input, so that the test starts every workstation at one moment; then
-// one line per record: "cree <key>", or "refus <message>" for a save that was refused.
+// one line per record: "cree <key>", or "refus <message>" for a save that was refused; at the end
+// "reprises N", the transactions run again after the engine refused them for contention, and "fin".
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -159,6 +160,7 @@ int main(int argc, char** argv)
                 if (memo.isEditing()) memo.post();
             }
         }
+        out << "reprises " << contentionRetries() << Qt::endl;
         out << "fin" << Qt::endl;
     } catch (const DatasetError& e) {
         out << "erreur " << e.text << Qt::endl;

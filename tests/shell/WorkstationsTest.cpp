@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
+#include <QThread>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,6 +27,7 @@ struct Outcome {
     QStringList created;   // keys saved
     QStringList refused;   // saves or creations refused, with the reason
     QStringList messages;  // messages shown
+    int retries = 0;       // transactions run again after a contention refusal
 };
 
 // Starts the workstations, lets them go at one moment, and gathers what each did.
@@ -71,6 +73,7 @@ Outcome runWorkstations(int stations, const QStringList& arguments)
             if (line.startsWith("cree ")) outcome.created << line.mid(5);
             else if (line.startsWith("refus")) outcome.refused << line;
             else if (line.startsWith("message ")) outcome.messages << line.mid(8);
+            else if (line.startsWith("reprises ")) outcome.retries += line.mid(9).toInt();
             else if (line == "fin") finished = true;
             else ADD_FAILURE() << line.toStdString();
         }
@@ -226,6 +229,8 @@ TEST_P(WorkstationsTest, FourWorkstationsInvoiceAndDispatchWithoutARefusal)
         const Outcome o = runWorkstations(
             kStations, QStringList{"--create", c.what, "--count", QString::number(kCommits)} + target_);
         expectAllSavedOnce(o, c.notice, kTotal);
+        // How often the engine refused a commit that ran again, for the record (not a fault).
+        RecordProperty(std::string(c.what) + "_retries", o.retries);
         expectSerials(o.created, "202307", c.first, 4, kTotal);
         EXPECT_EQ(value(c.given).toInt(), kTotal);
     }
@@ -238,6 +243,75 @@ INSTANTIATE_TEST_SUITE_P(Engines, WorkstationsTest, testing::Values(Engine::Sqli
                          [](const testing::TestParamInfo<Engine>& info) {
                              return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
                          });
+
+} // namespace
+
+namespace {
+
+// The counter rows of an agency are locked in the order of their ID by every statement that locks
+// them (the year closing, the numbering). An invoice that locked them in the order the table held
+// them (which changes as rows are updated) met another workstation that holds the first and waits
+// for the second: the server refused one of the two for a deadlock. The meeting is played on the
+// test server: this test holds the AR row and then asks for the AI row, while a workstation
+// commits an invoice in between.
+TEST(CounterRowsLockedInOneOrder, AnInvoiceMeetingAnotherWorkstationWaitsItsTurn)
+{
+    TestSupport::PostgresDb pg;
+    if (!pg.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+    const QSqlDatabase db = pg.db();
+    RulesFixture fill(db); // agency 01 AR
+    execSql(db, "INSERT INTO agence (CODE, PROGRAMME, REGION_ADM, CONS_FOR, NEXT_PRESC) VALUES ('01', 'AI', '01', '07', 1)");
+    execSql(db, "UPDATE agence SET NO_FACTURE = 12 WHERE CODE = '01'");
+    const qlonglong ar = queryValue(db, "SELECT MIN(ID) FROM agence").toLongLong();
+    const qlonglong ai = queryValue(db, "SELECT MAX(ID) FROM agence").toLongLong();
+    // The AR row written again alone: the table now holds it after the AI row.
+    execSql(db, "UPDATE agence SET NOM_AGENCE = 'Vallée' WHERE ID = :id", {{"id", ar}});
+    execSql(db, "INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, SUPERFICIE, TAUX_TECH, TAUX_EXEC, "
+                "TEX_RED_E, TEX_RED_T, ENV_BUDGET, ETAT, REJETE) "
+                "VALUES ('0103207240015', '1', '1', '57', 1.5, 120, 800, 0, 0, 'AR', 'PE', 'N')");
+
+    QSqlDatabase other = QSqlDatabase::cloneDatabase(db, "autre_poste");
+    ASSERT_TRUE(other.open());
+    execSql(other, "SET search_path TO " + pg.schema());
+    const int holder = queryValue(other, "SELECT pg_backend_pid()").toInt();
+    ASSERT_TRUE(other.transaction());
+    execSql(other, "SELECT ID FROM agence WHERE ID = :id FOR UPDATE", {{"id", ar}});
+
+    QProcess station;
+    station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    station.start(QStringLiteral(KALDO_TEST_POSTE),
+                  {"--pg-schema", pg.schema(), "--create", "invoices", "--count", "1", "--poste", "0"});
+    ASSERT_TRUE(station.waitForStarted(10000));
+    QByteArray line;
+    while (line != "pret" && station.waitForReadyRead(30000))
+        while (station.canReadLine() && line != "pret") line = station.readLine().trimmed();
+    ASSERT_EQ(line, "pret");
+    station.write("go\n");
+    station.waitForBytesWritten(5000);
+    // Until the workstation waits for a row this test holds.
+    QElapsedTimer clock;
+    clock.start();
+    while (queryValue(db, "SELECT COUNT(*) FROM pg_stat_activity WHERE :holder = ANY(pg_blocking_pids(pid))",
+                      {{"holder", holder}}).toInt() == 0 &&
+           clock.elapsed() < 20000)
+        QThread::msleep(20);
+    ASSERT_LT(clock.elapsed(), 20000) << "the workstation never waited";
+    // The second row: given at once, the workstation having waited for the first.
+    execSql(other, "SELECT ID FROM agence WHERE ID = :id FOR UPDATE", {{"id", ai}});
+    execSql(other, "UPDATE agence SET NO_FACTURE = NO_FACTURE + 1 WHERE CODE = '01'");
+    ASSERT_TRUE(other.commit());
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("autre_poste");
+
+    station.closeWriteChannel();
+    ASSERT_TRUE(station.waitForFinished(30000));
+    const QString said = QString::fromUtf8(station.readAllStandardOutput());
+    EXPECT_TRUE(said.contains("cree 2023070013")) << said.toStdString();
+    // Not even once refused and run again: it waited for the first row only.
+    EXPECT_TRUE(said.contains("reprises 0\n")) << said.toStdString();
+    EXPECT_FALSE(said.contains("refus")) << said.toStdString();
+    EXPECT_EQ(queryValue(db, "SELECT MIN(NO_FACTURE) FROM agence").toInt(), 14);
+}
 
 } // namespace
 
