@@ -122,6 +122,18 @@ void reportBeforePost(Dataset& ds, const Rules& rules)
                                               rules.find(QStringLiteral("Banque_f"))});
 }
 
+void prescriptionAfterCancel(Dataset&, const Rules& rules)
+{
+    PendingRows::cancelTogether({rules.find(QStringLiteral("Banque_t")), rules.find(QStringLiteral("Demande")),
+                                 rules.find(QStringLiteral("wwPresc_inv")), rules.find(QStringLiteral("Pres_memo"))});
+}
+
+void reportAfterCancel(Dataset&, const Rules& rules)
+{
+    PendingRows::cancelTogether({rules.find(QStringLiteral("Demande_exec")), rules.find(QStringLiteral("Rap_memo")),
+                                 rules.find(QStringLiteral("Banque_f"))});
+}
+
 void reportBeforeDelete(Dataset& ds, const Rules&)
 {
     // Read in the table, not in a sheet's list: an invoiced line (state other than "PE", or an

@@ -14,6 +14,9 @@ void certificateChange(Dataset& ds, const Rules& rules);
 void lotBeforeDelete(Dataset& ds, const Rules& rules);
 void prescriptionBeforePost(Dataset& ds, const Rules& rules);
 void prescriptionBeforeDelete(Dataset& ds, const Rules& rules);
+// A prescription's or report's edit cancelled: the child rows typed with it are dropped too.
+void prescriptionAfterCancel(Dataset& ds, const Rules& rules);
+void reportAfterCancel(Dataset& ds, const Rules& rules);
 void speciesBeforePost(Dataset& ds, const Rules& rules);
 void reportPlantsBeforeEdit(Dataset& ds, const Rules& rules);
 void reportBeforePost(Dataset& ds, const Rules& rules);

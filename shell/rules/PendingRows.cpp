@@ -52,6 +52,12 @@ void savepoint(const QSqlDatabase& db, const char* verb)
 
 } // namespace
 
+void cancelTogether(const QList<Dataset*>& children)
+{
+    for (Dataset* ds : children)
+        if (ds && ds->isEditing()) ds->cancel();
+}
+
 void postTogether(const QSqlDatabase& db, const QList<Dataset*>& children, const std::function<void()>& check)
 {
     QVector<Pending> pending;

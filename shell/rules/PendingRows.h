@@ -14,5 +14,7 @@ namespace PendingRows {
 // database, the children are put back as they were (their pending rows pending again, with the
 // values typed) and the exception goes on. A refused post throws SilentAbort.
 void postTogether(const QSqlDatabase& db, const QList<Dataset*>& children, const std::function<void()>& check = {});
+// The record's edit abandoned: the pending row of each child dataset goes with it.
+void cancelTogether(const QList<Dataset*>& children);
 
 } // namespace PendingRows

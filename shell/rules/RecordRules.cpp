@@ -62,6 +62,7 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     // Prescriptions
     hang("Inf_pres", &D::onNewRecord, {prescriptionNewRecord});
     hang("Inf_pres", &D::beforePost, {GuardRules::prescriptionBeforePost});
+    hang("Inf_pres", &D::afterCancel, {GuardRules::prescriptionAfterCancel});
     hang("Inf_pres", &D::beforeDelete, {GuardRules::prescriptionBeforeDelete, CascadeRules::prescriptionBeforeDelete});
     hang("Inf_pres", &D::afterDelete, {CascadeRules::prescriptionAfterDelete});
     hang("wwPresc_inv", &D::onNewRecord, {DefaultRules::speciesNewRecord});
@@ -75,6 +76,7 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("Inf_rap", &D::beforeInsert, {reportBeforeInsert});
     hang("Inf_rap", &D::onNewRecord, {reportNewRecord});
     hang("Inf_rap", &D::beforePost, {GuardRules::reportBeforePost});
+    hang("Inf_rap", &D::afterCancel, {GuardRules::reportAfterCancel});
     hang("Inf_rap", &D::beforeDelete, {GuardRules::reportBeforeDelete, CascadeRules::reportBeforeDelete});
     hang("Inf_rap", &D::afterDelete, {CascadeRules::reportAfterDelete});
     hang("Banque_f", &D::onNewRecord, {executedNewRecord});

@@ -253,6 +253,22 @@ TEST(PrescriptionSave, RefusedChildRowStopsTheWholeSave)
     EXPECT_EQ(f.ds("wwPresc_inv").state(), Dataset::State::Insert);
 }
 
+// Cancel after a refused save: what was typed in the grids goes with the record's edit, not left
+// pending under a record no longer edited.
+TEST(PrescriptionSave, CancelDropsTheRowsTypedWithIt)
+{
+    SqliteDb sqlite;
+    RulesFixture f(sqlite.db());
+    typeNewPrescription(f);
+    f.ds("wwPresc_inv").field("SURFT_HA").setValue(0.4);
+    EXPECT_FALSE(f.ds("Inf_pres").post());
+    f.ds("Inf_pres").cancel();
+    for (const char* name : {"Inf_pres", "Banque_t", "Demande", "wwPresc_inv", "Pres_memo"}) {
+        EXPECT_FALSE(f.ds(name).isEditing()) << name;
+        EXPECT_EQ(f.ds(name).recordCount(), 0) << name;
+    }
+}
+
 TEST(PrescriptionSave, EightSpeciesSavedNineRefusedWithNothingSaved)
 {
     for (int saved : {7, 8}) {
@@ -338,4 +354,29 @@ TEST(ReportSave, PendingRowsSavedWithTheReport)
         EXPECT_EQ(f.count("Demande", "NO_RAP = '1' AND ESSENCE = 'EPN'"), 1);
         EXPECT_EQ(f.value("SELECT EXECUTANT FROM Inf_rap").toString(), QStringLiteral("Équipe 2"));
     }
+}
+
+TEST(ReportSave, CancelDropsTheRowsTypedWithIt)
+{
+    SqliteDb sqlite;
+    RulesFixture f(sqlite.db());
+    const QString number = numberOfYear("24");
+    f.addPrescription(number);
+    f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", number}});
+    f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, CODE_ACT, SUPERFICIE) VALUES (:p, '1', '1', 'PE', 'A57', 2)",
+           {{"p", number}});
+    f.openReport(number, "1");
+    Dataset& report = f.ds("Inf_rap");
+    ASSERT_TRUE(report.edit());
+    Dataset& lines = f.ds("Banque_f");
+    ASSERT_TRUE(lines.edit());
+    lines.field("SUPERFICIE").setValue(3.5);
+    Dataset& plants = f.ds("Demande_exec");
+    ASSERT_TRUE(plants.append());
+    plants.field("ESSENCE").setValue("EPN");
+    report.cancel();
+    EXPECT_FALSE(lines.isEditing() || plants.isEditing());
+    EXPECT_EQ(lines.field("SUPERFICIE").asFloat(), 2.0);
+    EXPECT_EQ(plants.recordCount(), 0);
+    EXPECT_EQ(f.count("Banque_f", "SUPERFICIE = 2"), 1);
 }
