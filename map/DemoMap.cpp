@@ -266,7 +266,8 @@ bool create(const QString& dataRoot, const QSqlDatabase& db, QString* error)
     };
     MapStyles::PolygonStyle standStyle{QColor(60, 120, 60), 0.5, QColor(200, 230, 190)};
     MapStyles::PolygonStyle parcelStyle{QColor(230, 150, 0), 1, QColor(255, 220, 120), Qt::BDiagPattern};
-    MapStyles::PolygonStyle workStyle{QColor(30, 60, 200), 1, QColor(120, 150, 255)};
+    // Works hatched like the parcels: a stand selected beneath them still shows between the lines.
+    MapStyles::PolygonStyle workStyle{QColor(30, 60, 200), 1, QColor(120, 150, 255), Qt::FDiagPattern};
     MapStyles::PolygonStyle lotStyle; // black outline, no fill: the look of an added shapefile
     // Drawing order, bottom first: the lot outlines stay visible over everything. Each layer
     // carries one role key only, or it would also take another layer's role.
