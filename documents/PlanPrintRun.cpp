@@ -12,6 +12,7 @@
 #include "platform/ErrorText.h"
 #include "platform/Messages.h"
 #include "platform/PdfJoin.h"
+#include "reports/ReportRenderer.h"
 
 QVector<PlanPrintRun::PageCall> PlanPrintRun::pageCalls(const Choice& choice)
 {
@@ -47,10 +48,14 @@ void PlanPrintRun::run(const Choice& choice, const QString& jobKey)
         Messages::show(QStringLiteral("Impossible de créer la clé d'impression : rien n'a été imprimé."));
         return;
     }
-    // The pages go to a folder of this run only: a file of the user's beside the target is never
-    // joined nor deleted.
+    // A report window that adds pages to one output gets every page of the plan in it, each font
+    // written once. Otherwise the pages go to part files in a folder of this run only (a file of
+    // the user's beside the target is never joined nor deleted), joined at the end.
+    std::unique_ptr<ReportOutput> together;
+    if (!choice.pdfTarget.isEmpty() && caller_.appendsPages())
+        together = std::make_unique<ReportOutput>(choice.pdfTarget, QStringLiteral("Plan de gestion"));
     std::unique_ptr<QTemporaryDir> parts;
-    if (!choice.pdfTarget.isEmpty()) {
+    if (!choice.pdfTarget.isEmpty() && !together) {
         parts = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kaldo_plan_XXXXXX")));
         if (!parts->isValid()) {
             Messages::show(QStringLiteral("Impossible de créer un dossier temporaire pour les pages du PDF : %1")
@@ -59,6 +64,7 @@ void PlanPrintRun::run(const Choice& choice, const QString& jobKey)
         }
     }
     QStringList written;
+    int added = 0;
     {
     // The rows carry the owners' social insurance numbers: whatever happens, none stays behind.
     struct Cleanup {
@@ -93,13 +99,29 @@ void PlanPrintRun::run(const Choice& choice, const QString& jobKey)
         call.mode = page.mode;
         call.page = page.code;
         call.key = jobKey;
-        call.toPdf = parts != nullptr;
+        call.toPdf = parts != nullptr || together != nullptr;
         call.pdfFile = PdfPartFileName(n, partsTarget);
-        caller_.callReport(call);
-        if (call.toPdf && QFileInfo::exists(call.pdfFile)) written << call.pdfFile;
+        call.output = together.get();
+        if (caller_.callReport(call) == ReportRun::Outcome::PagesAdded) ++added;
+        else if (call.toPdf && QFileInfo::exists(call.pdfFile)) written << call.pdfFile;
+        if (together && !together->error().isEmpty()) break;  // the window said why
         ++n;
     }
     } // the rows are deleted here, before the pages are joined
+    if (together) {
+        if (!together->error().isEmpty()) return;
+        if (added == 0) {
+            Messages::show(QStringLiteral("Aucune page n'a été produite : le fichier PDF n'a pas été écrit."));
+            return;
+        }
+        if (!together->finish()) {
+            Messages::show(QStringLiteral("Le fichier PDF n'a pas été écrit : %1").arg(together->error()));
+            return;
+        }
+        Messages::show(QStringLiteral("Opération terminée. Fichier sauvegardé sous ") +
+                       QDir::toNativeSeparators(choice.pdfTarget));
+        return;
+    }
     if (!parts) return;
 
     if (written.isEmpty()) {

@@ -2,7 +2,7 @@
 // The management-plan print run, without a screen: the window's choices come in as plain values.
 // It writes the plan's rows under a fresh print-job key, has the report window print the chosen
 // pages of the chosen model (one call per page), deletes the key's rows on every way out, and,
-// when a PDF file was asked for, joins the pages this run wrote into it.
+// when a PDF file was asked for, gathers the pages of the calls into it.
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>

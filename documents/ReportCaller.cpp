@@ -12,6 +12,7 @@ ReportRun::Outcome WindowReportCaller::callReport(const Call& call)
     auto window = std::make_unique<TRprint_rap>(owner_);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     if (db_.isValid()) window->setDatabase(db_);
+    window->setPdfOutput(call.output);
     TRprint_rap* previous = Rprint_rap;
     Rprint_rap = window.get();
     struct Restore {

@@ -10,6 +10,7 @@
 
 class QObject;
 class QWidget;
+class ReportOutput;
 
 class ReportCaller {
 public:
@@ -21,12 +22,17 @@ public:
         QString key;                         // the print-job key of the rows (RGUID)
         bool toPdf = false;
         QString pdfFile;
+        // With toPdf, a caller that appendsPages() adds the pages at the end of this output
+        // instead of writing pdfFile: several documents in one file, each font written once.
+        ReportOutput* output = nullptr;
     };
 
     virtual ~ReportCaller() = default;
     // The report window's outcome. Failures are told to the user by the window; an exception
     // thrown here reaches the job, which still deletes its rows.
     virtual ReportRun::Outcome callReport(const Call& call) = 0;
+    // Whether callReport takes Call::output (and answers PagesAdded).
+    virtual bool appendsPages() const { return false; }
 };
 
 // The real caller: a fresh report window for each call, owned by `owner` and kept in the global
@@ -36,6 +42,7 @@ public:
     // db: the database of the work tables; the data module's main connection when invalid.
     explicit WindowReportCaller(QWidget* owner, const QSqlDatabase& db = QSqlDatabase());
     ReportRun::Outcome callReport(const Call& call) override;
+    bool appendsPages() const override { return true; }
 
 private:
     QWidget* owner_;

@@ -89,6 +89,14 @@ ReportRun::Outcome ReportRun::output(const QString& mode, bool toPdf, const QStr
         QDomElement style = ReportRenderer::content(template_).firstChildElement(QStringLiteral("report:page-style"));
         if (!style.isNull()) style.setAttribute(QStringLiteral("report:page-size"), paper_);
     }
+    if (toPdf && settings_.pdfOutput) {
+        std::unique_ptr<RenderedReport> report = render(&error);
+        if (!report || !settings_.pdfOutput->add(*report)) {
+            Messages::show(report ? settings_.pdfOutput->error() : error);
+            return Outcome::Failed;
+        }
+        return Outcome::PagesAdded;
+    }
     if (toPdf) {
         if (pdfFile.trimmed().isEmpty()) {
             Messages::show(QStringLiteral("Aucun fichier PDF n'a été indiqué : le rapport n'a pas été écrit."));

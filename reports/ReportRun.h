@@ -12,6 +12,7 @@
 
 class QPrinter;
 class RenderedReport;
+class ReportOutput;
 class ReportPipelines;
 class ReportRun;
 
@@ -20,6 +21,8 @@ struct ReportSettings {
     QString dataRoot;       // templates under <dataRoot>/RTM
     QString imagesRoot;     // picture folders JPG_PAF, JPG_PRES, JPG_RAP
     bool administrator = false;
+    // With toPdf: the pages are added at the end of this output and pdfFile is not written.
+    ReportOutput* pdfOutput = nullptr;
 };
 
 // The outputs that need a screen or a printer; the report window supplies them.
@@ -36,7 +39,7 @@ public:
 
 class ReportRun {
 public:
-    enum class Outcome { Nothing, MissingTemplate, Failed, Designed, PdfWritten, Printed, Previewed };
+    enum class Outcome { Nothing, MissingTemplate, Failed, Designed, PdfWritten, Printed, Previewed, PagesAdded };
 
     explicit ReportRun(ReportSettings settings);
     ~ReportRun();

@@ -26,6 +26,7 @@ ReportSettings TRprint_rap::settings() const
     settings.dataRoot = Global_v::Path_geomatique;
     settings.imagesRoot = Global_v::Path_images;
     settings.administrator = Global_v::Mode_administrateur;
+    settings.pdfOutput = pdfOutput_;
     return settings;
 }
 

@@ -28,6 +28,8 @@ public:
 
     // The database of the work tables; the data module's main connection unless set.
     void setDatabase(const QSqlDatabase& db) { db_ = db; }
+    // With toPDF, the next calls add their pages to output instead of writing filePDF.
+    void setPdfOutput(ReportOutput* output) { pdfOutput_ = output; }
 
 private:
     ReportSettings settings() const;
@@ -36,6 +38,7 @@ private:
     void preview(const ReportRun& run) override;
 
     QSqlDatabase db_;
+    ReportOutput* pdfOutput_ = nullptr;
     ReportRun::Outcome outcome_ = ReportRun::Outcome::Nothing;
 };
 

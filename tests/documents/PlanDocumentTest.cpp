@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -136,6 +137,29 @@ TEST_P(PlanDocumentTest, EachPropertyUnderItsOwnHeadingInStandNumberOrder)
     // Every list page kind shows the four properties, in the order they were chosen.
     const QStringList chosen = {"0001-01", "0001-02", "0002-01", "0003-05"};
     for (const QString& kind : listPages) EXPECT_EQ(propertiesByPage.value(kind), chosen) << kind.toStdString();
+}
+
+// The pages gathered in one output: a target that cannot be written is told once, and the run's
+// rows are gone all the same.
+TEST_P(PlanDocumentTest, AnUnwritableTargetIsToldOnce)
+{
+    QTemporaryDir root;
+    ASSERT_GT(ReportTemplates::installDefaults(root.path()), 0);
+    Global_v::Path_geomatique = Global_v::Path_images = root.path();
+    Global_v::Mode_administrateur = false;
+    Messages::Recorder messages;
+    WindowReportCaller caller(nullptr, db());
+    PlanPrintRun::Choice choice;
+    choice.page = PlanPrintRun::AllPages;
+    choice.checked[3] = choice.checked[4] = true;
+    choice.pdfTarget = root.filePath("absent/plan.pdf");
+    PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
+    ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
+    EXPECT_TRUE(messages.shown[0].contains("ne peut pas être écrit")) << messages.shown[0].toStdString();
+    EXPECT_FALSE(QFile::exists(choice.pdfTarget));
+    QSqlQuery left(db());
+    ASSERT_TRUE(left.exec("SELECT COUNT(*) FROM Paf_prod WHERE RGUID = 'PLAN-JOB'") && left.next());
+    EXPECT_EQ(left.value(0).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PlanDocumentTest, testing::Values(Engine::Sqlite), engineName);
