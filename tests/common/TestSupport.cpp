@@ -1,5 +1,14 @@
 #include "TestSupport.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -233,5 +242,15 @@ int fileMode(const QString& path)
 }
 
 bool setFileMode(const QString& path, int mode) { return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0; }
+
+bool isUserControl(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty();
+    if (auto* group = qobject_cast<const QGroupBox*>(w)) return !group->title().isEmpty();
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QTabBar*>(w);
+}
 
 } // namespace TestSupport

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
+
+class QWidget;
 #include <ostream>
 
 #include "platform/Messages.h"
@@ -112,6 +114,10 @@ QMap<QString, QString> databaseDump(const QSqlDatabase& db);
 
 // Writes text to a file (folders created), answers the path.
 QString writeFile(const QString& path, const QByteArray& content);
+
+// A control the user reads or works with on a sheet: a label with text, a titled group, a button,
+// an editor, a list or grid, a tab bar (not a frame, a page or a group without a title).
+bool isUserControl(const QWidget* w);
 
 // The process's umask while the object lives.
 class ScopedUmask {

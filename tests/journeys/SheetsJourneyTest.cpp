@@ -47,17 +47,6 @@ protected:
 
 const QString Owner = "0009", Lot = "X00MK9C6QR", Prescription = "0303507230009";
 
-// A control the user reads or works with (not a frame, a page or a group without a title).
-bool isControl(const QWidget* w)
-{
-    if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty();
-    if (auto* group = qobject_cast<const QGroupBox*>(w)) return !group->title().isEmpty();
-    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
-           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
-           qobject_cast<const QTabBar*>(w);
-}
-
 // What keeps the user from seeing and using the sheet asked for: another sheet shown in its
 // place or beside it, a control of the sheet under the search window.
 QStringList faults(RunningProgram& p, QWidget* asked)
@@ -71,7 +60,7 @@ QStringList faults(RunningProgram& p, QWidget* asked)
     const QRect search(F_recherche->mapTo(F_main, QPoint(0, 0)), F_recherche->size());
     const QRect area(asked->mapTo(F_main, QPoint(0, 0)), asked->size());
     for (QWidget* w : asked->findChildren<QWidget*>()) {
-        if (!w->isVisible() || !isControl(w)) continue;
+        if (!w->isVisible() || !TestSupport::isUserControl(w)) continue;
         QRect place(w->mapTo(F_main, QPoint(0, 0)), w->size());
         if (auto* group = qobject_cast<QGroupBox*>(w)) place.setHeight(group->fontMetrics().height());
         if (place.intersected(area).intersects(search)) found << w->objectName() + " under the search window";

@@ -143,17 +143,6 @@ protected:
     TestSupport::SqliteDb sqlite;
 };
 
-// A control the user reads or works with (not a frame, a page or a group without a title).
-bool isControl(const QWidget* w)
-{
-    if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty();
-    if (auto* group = qobject_cast<const QGroupBox*>(w)) return !group->title().isEmpty();
-    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
-           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
-           qobject_cast<const QTabBar*>(w);
-}
-
 } // namespace
 
 TEST_F(SheetLayouts, EveryCaptionShowsWhole)
@@ -183,7 +172,7 @@ TEST_F(SheetLayouts, NoSheetControlLiesUnderTheSearchWindow)
             const QRect area(sheet->mapTo(F_main, QPoint(0, 0)), sheet->size());
             QStringList under;
             for (QWidget* w : sheet->findChildren<QWidget*>()) {
-                if (!w->isVisible() || !isControl(w)) continue;
+                if (!w->isVisible() || !TestSupport::isUserControl(w)) continue;
                 QRect place(w->mapTo(F_main, QPoint(0, 0)), w->size());
                 if (auto* group = qobject_cast<QGroupBox*>(w)) place.setHeight(group->fontMetrics().height());
                 if (place.intersected(area).intersects(search))
