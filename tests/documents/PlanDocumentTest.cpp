@@ -68,12 +68,17 @@ protected:
         add("Inf_peup", {"ID_PEUP", "ID_PROP", "NO_PEUP", "NOM_P", "SUPERF", "TOT_VOL"}, stands);
         add("Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PRIORITE", "PROGRAM"}, works);
         add("Sel_mult", {"CLE_SESSION", "NO_ACT", "NO_PROP"}, selection);
+        // The shipped templates in a data root of the test's own.
+        ASSERT_GT(ReportTemplates::installDefaults(root.path()), 0);
+        Global_v::Path_geomatique = Global_v::Path_images = root.path();
+        Global_v::Mode_administrateur = false;
     }
     void add(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
     {
         RowInserter inserter(db(), table, columns);
         for (const QVariantList& row : rows) inserter.add(row);
     }
+    QTemporaryDir root;
 };
 
 QString run(const QString& program, const QStringList& args)
@@ -86,10 +91,6 @@ QString run(const QString& program, const QStringList& args)
 
 TEST_P(PlanDocumentTest, EachPropertyUnderItsOwnHeadingInStandNumberOrder)
 {
-    QTemporaryDir root;
-    ASSERT_GT(ReportTemplates::installDefaults(root.path()), 0);
-    Global_v::Path_geomatique = Global_v::Path_images = root.path();
-    Global_v::Mode_administrateur = false;
     Messages::Recorder messages;
     WindowReportCaller caller(nullptr, db());
     PlanPrintRun::Choice choice;
@@ -143,10 +144,6 @@ TEST_P(PlanDocumentTest, EachPropertyUnderItsOwnHeadingInStandNumberOrder)
 // rows are gone all the same.
 TEST_P(PlanDocumentTest, AnUnwritableTargetIsToldOnce)
 {
-    QTemporaryDir root;
-    ASSERT_GT(ReportTemplates::installDefaults(root.path()), 0);
-    Global_v::Path_geomatique = Global_v::Path_images = root.path();
-    Global_v::Mode_administrateur = false;
     Messages::Recorder messages;
     WindowReportCaller caller(nullptr, db());
     PlanPrintRun::Choice choice;
