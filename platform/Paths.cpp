@@ -32,30 +32,73 @@ QString join(const QStringList& parts)
     return result;
 }
 
-QString findExisting(const QString& path)
+namespace {
+
+QStringList listFolder(const QString& folder)
 {
-    const QString p = native(path);
-    if (p.isEmpty()) return {};
-    if (QFileInfo::exists(p)) return p;
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Walks the components of p from its root; name(folder, part) gives the entry of folder that
+// stands for part, or nothing. The path found, empty when a component is missing.
+template <typename EntryName>
+QString walk(const QString& p, EntryName name)
+{
     const bool absolute = p.startsWith('/');
     const QStringList parts = p.split('/', Qt::SkipEmptyParts);
     QString current = absolute ? QStringLiteral("/") : QStringLiteral(".");
     for (const QString& part : parts) {
-        const QString exact = QDir(current).filePath(part);
-        if (part == "." || part == ".." || QFileInfo::exists(exact)) {
-            current = exact;
+        if (part == "." || part == "..") {
+            current = QDir(current).filePath(part);
             continue;
         }
-        const QStringList entries =
-            QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        QString found;
-        for (const QString& entry : entries)
-            if (entry.compare(part, Qt::CaseInsensitive) == 0) { found = entry; break; }
+        const QString found = name(current, part);
         if (found.isEmpty()) return {};
         current = QDir(current).filePath(found);
     }
     if (!absolute && current.startsWith("./")) current.remove(0, 2);
     return current;
+}
+
+} // namespace
+
+QString findExisting(const QString& path)
+{
+    const QString p = native(path);
+    if (p.isEmpty()) return {};
+    if (QFileInfo::exists(p)) return p;
+    return walk(p, [](const QString& folder, const QString& part) {
+        if (QFileInfo::exists(QDir(folder).filePath(part))) return part;
+        for (const QString& entry : listFolder(folder))
+            if (entry.compare(part, Qt::CaseInsensitive) == 0) return entry;
+        return QString();
+    });
+}
+
+QString FolderListings::findExisting(const QString& path)
+{
+    const QString p = native(path);
+    if (p.isEmpty()) return {};
+    bool exact = true;
+    const QString found = walk(p, [&](const QString& folder, const QString& part) {
+        const QString written = QDir(folder).filePath(part);
+        auto exists = exists_.constFind(written);
+        if (exists == exists_.cend()) exists = exists_.insert(written, QFileInfo::exists(written));
+        if (*exists) return part;
+        exact = false;
+        auto listing = byFold_.constFind(folder);
+        if (listing == byFold_.cend()) {
+            QHash<QString, QString> names;
+            for (const QString& entry : listFolder(folder)) {
+                const QString folded = entry.toCaseFolded();
+                if (!names.contains(folded)) names.insert(folded, entry);
+            }
+            listing = byFold_.insert(folder, names);
+        }
+        return listing->value(part.toCaseFolded());
+    });
+    // As findExisting: a path that exists as written is answered as written.
+    return !found.isEmpty() && exact ? p : found;
 }
 
 QString resolve(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 // Paths as the records and settings store them ("MDB\DataKaldo.mdb", folders ending with "\")
 // turned into native ones, and existing files found whatever the letter case of their names.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,17 @@ QString join(const QStringList& parts);
 // The existing file or folder that matches path with each component compared without regard to
 // case; empty when none. An exact match wins over a case-folded one.
 QString findExisting(const QString& path);
+// findExisting for many lookups in a short while (the pictures of every row of one print call):
+// each folder is listed once and its listing kept, so a file added or removed meanwhile is not
+// seen. Answers as findExisting does.
+class FolderListings {
+public:
+    QString findExisting(const QString& path);
+
+private:
+    QHash<QString, bool> exists_;                     // path → whether it exists as written
+    QHash<QString, QHash<QString, QString>> byFold_;  // folder → case-folded name → first entry
+};
 // findExisting, or the native path itself when nothing exists (for files about to be written).
 QString resolve(const QString& path);
 bool exists(const QString& path);

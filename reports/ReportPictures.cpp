@@ -36,11 +36,11 @@ const QVector<RaruFile>& raruFiles()
 
 class Finder {
 public:
-    explicit Finder(const QString& root) : root_(root) {}
+    Finder(const QString& root, Paths::FolderListings& listings) : root_(root), listings_(listings) {}
     // The existing file folder/name (name built from record values, kept inside its folder).
     QString operator()(const QString& folder, const QString& name) const
     {
-        return Paths::findExisting(Paths::join({root_, folder, Paths::safeFileName(name)}));
+        return listings_.findExisting(Paths::join({root_, folder, Paths::safeFileName(name)}));
     }
     QString firstOf(const QStringList& folderAndNames) const
     {
@@ -52,6 +52,7 @@ public:
     }
 private:
     QString root_;
+    Paths::FolderListings& listings_;
 };
 
 void put(QHash<QString, QString>& files, const char* holder, const QString& file)
@@ -88,11 +89,18 @@ const QStringList& textHolders()
 
 bool isTextHolder(const QString& holder) { return textHolders().contains(holder, Qt::CaseInsensitive); }
 
-QHash<QString, QString> filesFor(const QString& imagesRoot, int pageCode, const RowKeys& k)
+QHash<QString, QString> filesFor(const QString& imagesRoot, int pageCode, const RowKeys& keys)
+{
+    Paths::FolderListings listings;
+    return filesFor(imagesRoot, pageCode, keys, listings);
+}
+
+QHash<QString, QString> filesFor(const QString& imagesRoot, int pageCode, const RowKeys& k,
+                                 Paths::FolderListings& listings)
 {
     QHash<QString, QString> files;
     if (pageCode == 100) return files;
-    const Finder find(imagesRoot);
+    const Finder find(imagesRoot, listings);
     const QString paf = QStringLiteral("JPG_PAF");
     const QString peup = QStringLiteral("JPG_PAF/PEUP");
     const QString lot = k.act + k.prop;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Paths.h"
+
 class ReportTable;
 
 namespace ReportPictures {
@@ -28,6 +30,9 @@ bool isTextHolder(const QString& holder);
 // Holder → existing file for one record of a page. A holder absent from the answer shows nothing
 // for this record: nothing is carried over from the record before.
 QHash<QString, QString> filesFor(const QString& imagesRoot, int pageCode, const RowKeys& keys);
+// The same for the rows of one print call: the folders are listed once for all of them.
+QHash<QString, QString> filesFor(const QString& imagesRoot, int pageCode, const RowKeys& keys,
+                                 Paths::FolderListings& listings);
 
 // The content a holder shows: the bytes of an image, the text of a text file (UTF-8, or the
 // Windows western code page when the file is not valid UTF-8).

@@ -65,7 +65,7 @@ QVariant ReportPipelines::holderValue(int row, const QString& holder) const
     if (imagesRoot_.isEmpty()) return {};
     if (row != filesRow_) {
         files_ = ReportPictures::filesFor(imagesRoot_, pageCode_,
-                                          ReportPictures::RowKeys::fromRow(*tables_.main, row));
+                                          ReportPictures::RowKeys::fromRow(*tables_.main, row), *listings_);
         contents_.clear();
         filesRow_ = row;
     }
@@ -97,7 +97,9 @@ std::shared_ptr<ReportPipelines> ReportPipelines::withMainRows(std::shared_ptr<R
 {
     Tables tables = tables_;
     tables.main = std::move(rows);
-    return std::make_shared<ReportPipelines>(std::move(tables), pageCode_, imagesRoot_);
+    auto part = std::make_shared<ReportPipelines>(std::move(tables), pageCode_, imagesRoot_);
+    part->listings_ = listings_;
+    return part;
 }
 
 KReportDataSource* ReportPipelines::createDataSource() const

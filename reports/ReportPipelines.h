@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/Paths.h"
 #include "reports/ReportDataSource.h"
 
 // Always held by a shared_ptr (std::make_shared): its data sources share it.
@@ -45,4 +46,6 @@ private:
     mutable int filesRow_ = -1;
     mutable QHash<QString, QString> files_;
     mutable QHash<QString, QVariant> contents_;
+    // The picture folders as listed at the first row, for every row of this call and its parts.
+    std::shared_ptr<Paths::FolderListings> listings_ = std::make_shared<Paths::FolderListings>();
 };

@@ -137,6 +137,30 @@ TEST(Paths, StoredPathsAndCaseInsensitiveLookup)
     EXPECT_EQ(Paths::safeFileName("0042-acte.pdf"), "0042-acte.pdf");
 }
 
+// The listings kept for one print call answer as the plain lookup does, one folder listed once.
+TEST(Paths, FolderListingsAnswerAsTheLookupDoes)
+{
+    QTemporaryDir dir;
+    TestSupport::writeFile(dir.filePath("JPG_PAF/0042-1.jpg"), "x");
+    TestSupport::writeFile(dir.filePath("JPG_PAF/0042-1_RARU/Carte1.JPG"), "x");
+    TestSupport::writeFile(dir.filePath("JPG_PAF/0042-1_RARU/carte1.jpg"), "x");
+    TestSupport::writeFile(dir.filePath("JPG_PAF/0042-1_RARU/Legende1.jpg"), "x");
+    Paths::FolderListings listings;
+    for (const char* path : {"JPG_PAF/0042-1.jpg", "jpg_paf/0042-1.JPG", "JPG_PAF/0042-1_raru/CARTE1.jpg",
+                             "JPG_PAF/0042-1_RARU/carte1.jpg", "JPG_PAF/0042-1_RARU/legende1.JPG",
+                             "JPG_PAF/0042-2.jpg", "JPG_PRES/250001.jpg", "JPG_PAF/./0042-1.jpg",
+                             "JPG_PAF/0042-1_RARU/../0042-1.jpg", "JPG_PAF\\0042-1.jpg"}) {
+        const QString asked = dir.filePath(path);
+        EXPECT_EQ(listings.findExisting(asked), Paths::findExisting(asked)) << path;
+    }
+    EXPECT_TRUE(listings.findExisting(dir.filePath("jpg_paf/0042-1.jpg")).endsWith("/JPG_PAF/0042-1.jpg"));
+    // A file added once its folder was listed is seen by the next call's listings only.
+    TestSupport::writeFile(dir.filePath("JPG_PAF/0042-2.jpg"), "x");
+    EXPECT_TRUE(listings.findExisting(dir.filePath("jpg_paf/0042-2.jpg")).isEmpty());
+    EXPECT_EQ(Paths::FolderListings().findExisting(dir.filePath("jpg_paf/0042-2.jpg")),
+              dir.filePath("JPG_PAF/0042-2.jpg"));
+}
+
 TEST(Translations, QtStandardTextsInFrench)
 {
     QTranslator* translator = Translations::installQtFrench();
