@@ -29,12 +29,17 @@ QVariant PlanRow::value(const QString& column) const
 
 namespace PlanRowsImpl {
 
+int Rec::columnIndex(const char* column) const
+{
+    return columns ? columns->value(QString::fromLatin1(column).toUpper(), -1) : -1;
+}
+
 QVariant Rec::value(const char* column) const
 {
     if (!found) return {};
-    const int i = record.indexOf(QLatin1String(column));
+    const int i = columnIndex(column);
     if (i < 0) throw DatasetError(QStringLiteral("La colonne %1 est introuvable dans les données lues.").arg(column));
-    return record.value(i);
+    return values.at(i);
 }
 
 QString Rec::text(const char* column) const { return found ? DatasetValue::text(value(column)) : QString(); }
@@ -46,13 +51,35 @@ std::optional<Decimal> Rec::number(const char* column) const
     return Decimal::fromVariant(v);
 }
 
+namespace {
+
+// The names of a statement's columns, read once for all its rows.
+std::shared_ptr<const QHash<QString, int>> columnsOf(const QSqlQuery& query)
+{
+    const QSqlRecord record = query.record();
+    auto columns = std::make_shared<QHash<QString, int>>();
+    for (int i = record.count() - 1; i >= 0; --i) columns->insert(record.fieldName(i).toUpper(), i);
+    return columns;
+}
+
+Rec currentRow(const QSqlQuery& query, const std::shared_ptr<const QHash<QString, int>>& columns, int count)
+{
+    Rec rec{columns, QVector<QVariant>(count), true};
+    for (int i = 0; i < rec.values.size(); ++i) rec.values[i] = query.value(i);
+    return rec;
+}
+
+} // namespace
+
 QVector<Rec> select(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     DatasetSql::runPositional(query, sql, values);
+    const auto columns = columnsOf(query);
+    const int count = query.record().count();
     QVector<Rec> records;
-    while (query.next()) records.append({query.record(), true});
+    while (query.next()) records.append(currentRow(query, columns, count));
     return records;
 }
 
@@ -61,7 +88,7 @@ Rec first(const QSqlDatabase& db, const QString& sql, const QVariantList& values
     QSqlQuery query(db);
     query.setForwardOnly(true);
     DatasetSql::runPositional(query, sql, values);
-    return query.next() ? Rec{query.record(), true} : Rec{};
+    return query.next() ? currentRow(query, columnsOf(query), query.record().count()) : Rec{};
 }
 
 void copy(PlanRow& row, const QString& column, const Rec& source, const char* sourceColumn, bool optional)
@@ -367,7 +394,8 @@ PlanRowSet PlanRowBuilder::build(const QString& sessionKey)
             rows.prop.append(property);
             const auto stands = select(db, QStringLiteral("SELECT * FROM Inf_peup WHERE ID_PROP = ? ORDER BY NO_PEUP"),
                                        {lot.text("ID_PROP")});
-            for (const Rec& stand : stands) addStandRows(db, d->lookups, c, stand, rows);
+            const LotStands lotStands = LotStands::read(db, lot.text("ID_PROP"));
+            for (const Rec& stand : stands) addStandRows(d->lookups, c, lotStands, stand, rows);
         }
         rows.text.append(text);
     }

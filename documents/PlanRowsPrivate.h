@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 #include "documents/PlanRows.h"
@@ -15,7 +16,9 @@ namespace PlanRowsImpl {
 // A record read for the rows, or none when the lookup found nothing: then every column read
 // from it is left unset instead of taking another record's values.
 struct Rec {
-    QSqlRecord record;
+    // Upper-case column name → position, shared by every record of one statement.
+    std::shared_ptr<const QHash<QString, int>> columns;
+    QVector<QVariant> values;
     bool found = false;
 
     // The column as text in the program's formats; "" when not found. A column the table lacks
@@ -24,7 +27,8 @@ struct Rec {
     QVariant value(const char* column) const;
     std::optional<Decimal> number(const char* column) const;  // nothing for empty or not numeric
     Decimal numberOrZero(const char* column) const { return number(column).value_or(Decimal()); }
-    bool hasColumn(const char* column) const { return record.indexOf(QLatin1String(column)) >= 0; }
+    bool hasColumn(const char* column) const { return columnIndex(column) >= 0; }
+    int columnIndex(const char* column) const;
 };
 
 // All records of a statement with bound values.
@@ -72,8 +76,16 @@ private:
     std::optional<QVector<Rec>> agencies_;
 };
 
+// The texts, inventory and works lines of every stand of one lot record, read in three statements
+// instead of three per stand.
+struct LotStands {
+    QHash<QString, Rec> texts, inventory;  // by ID_PEUP: its first row in ID order
+    QHash<QString, QVector<Rec>> lines;    // by ID_PEUP: its works lines in ID order
+    static LotStands read(const QSqlDatabase& db, const QString& idProp);
+};
+
 // Stand, works and annex rows of one stand (PlanStandRows.cpp).
-void addStandRows(const QSqlDatabase& db, Lookups& lookups, const Context& context, const Rec& standRecord,
+void addStandRows(Lookups& lookups, const Context& context, const LotStands& lotStands, const Rec& standRecord,
                   PlanRowSet& rows);
 
 } // namespace PlanRowsImpl

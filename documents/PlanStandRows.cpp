@@ -421,15 +421,32 @@ PlanRow annexRow(const StandColumns& sc, const Context& c, const Stand& s, const
 
 } // namespace
 
-void addStandRows(const QSqlDatabase& db, Lookups& lookups, const Context& c, const Rec& standRecord,
+LotStands LotStands::read(const QSqlDatabase& db, const QString& idProp)
+{
+    const QString ofLot = QStringLiteral(" WHERE ID_PEUP IN (SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = ?) ORDER BY ID");
+    LotStands lot;
+    for (const Rec& r : select(db, QStringLiteral("SELECT * FROM Mem_peup") + ofLot, {idProp})) {
+        const QString id = r.text("ID_PEUP");
+        if (!lot.texts.contains(id)) lot.texts.insert(id, r);
+    }
+    for (const Rec& r : select(db, QStringLiteral("SELECT * FROM Inf_inv") + ofLot, {idProp})) {
+        const QString id = r.text("ID_PEUP");
+        if (!lot.inventory.contains(id)) lot.inventory.insert(id, r);
+    }
+    for (const Rec& r : select(db, QStringLiteral("SELECT * FROM Banque_t") + ofLot, {idProp}))
+        lot.lines[r.text("ID_PEUP")].append(r);
+    return lot;
+}
+
+void addStandRows(Lookups& lookups, const Context& c, const LotStands& lotStands, const Rec& standRecord,
                   PlanRowSet& rows)
 {
     Stand s;
     s.stand = standRecord;
     const QString id = standRecord.text("ID_PEUP");
     s.type = lookups.find("Peuple", "CODE_PEUP", "ID", standRecord.text("NOM_P"));
-    s.texts = first(db, QStringLiteral("SELECT * FROM Mem_peup WHERE ID_PEUP = ? ORDER BY ID"), {id});
-    s.inventory = first(db, QStringLiteral("SELECT * FROM Inf_inv WHERE ID_PEUP = ? ORDER BY ID"), {id});
+    s.texts = lotStands.texts.value(id);
+    s.inventory = lotStands.inventory.value(id);
     const QString codes = standRecord.text("ESS_P");
     for (int n = 1; n <= 5; ++n) {
         const Rec& species = lookups.find("Essence", "CODE_ESS", "ID", chars(codes, 4 * n - 3, 3));
@@ -437,7 +454,7 @@ void addStandRows(const QSqlDatabase& db, Lookups& lookups, const Context& c, co
     }
     const StandColumns sc(lookups, c, s);
     rows.peup.append(standRow(sc, c, s));
-    const auto lines = select(db, QStringLiteral("SELECT * FROM Banque_t WHERE ID_PEUP = ? ORDER BY ID"), {id});
+    const QVector<Rec> lines = lotStands.lines.value(id);
     if (lines.isEmpty()) {
         rows.ann.append(annexRow(sc, c, s, nullptr));
         return;
