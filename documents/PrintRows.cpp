@@ -149,16 +149,24 @@ bool TableWriter::hasColumn(const QString& column) const
 
 void TableWriter::insert(const WorkRow& row)
 {
-    QVariantList values;
-    for (const QString& column : row.columns()) {
-        const int index = record_.indexOf(column);
-        if (index < 0)
-            throw DatasetError(QStringLiteral("La table de travail %1 n'a pas de colonne %2.").arg(table_, column));
-        values << toColumn(table_, record_.field(index), row.value(column));
+    const QStringList& columns = row.columns();
+    auto statement = statements_.find(columns);
+    if (statement == statements_.end()) {
+        Statement prepared;
+        for (const QString& column : columns) {
+            const int index = record_.indexOf(column);
+            if (index < 0)
+                throw DatasetError(QStringLiteral("La table de travail %1 n'a pas de colonne %2.").arg(table_, column));
+            prepared.fields << record_.field(index);
+        }
+        prepared.inserter = std::make_unique<RowInserter>(db_, table_, columns);
+        statement = statements_.emplace(columns, std::move(prepared)).first;
     }
-    std::unique_ptr<RowInserter>& inserter = inserters_[row.columns()];
-    if (!inserter) inserter = std::make_unique<RowInserter>(db_, table_, row.columns());
-    inserter->add(values);
+    QVariantList values;
+    values.reserve(columns.size());
+    for (int c = 0; c < columns.size(); ++c)
+        values << toColumn(table_, statement->second.fields.at(c), row.value(columns.at(c)));
+    statement->second.inserter->add(values);
 }
 
 void copy(WorkRow& row, const SourceRow& source, ColumnPairs pairs)

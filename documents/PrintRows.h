@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QSqlField>
 #include <QSqlRecord>
+#include <QVector>
 
 #include <initializer_list>
 #include <map>
@@ -86,7 +88,12 @@ private:
     QSqlDatabase db_;
     QString table_;
     QSqlRecord record_;
-    std::map<QStringList, std::unique_ptr<RowInserter>> inserters_;
+    // One prepared statement per set of columns, with the table's fields of those columns.
+    struct Statement {
+        std::unique_ptr<RowInserter> inserter;
+        QVector<QSqlField> fields;
+    };
+    std::map<QStringList, Statement> statements_;
 };
 
 // Copies source fields into work columns, as {column, field} pairs.
