@@ -1,5 +1,6 @@
 // Owner, text and property rows of the management plan, and the walk over the selection.
 #include <QDate>
+#include <algorithm>
 #include <QSqlQuery>
 
 #include "documents/PlanRowsPrivate.h"
@@ -31,7 +32,12 @@ namespace PlanRowsImpl {
 
 int Rec::columnIndex(const char* column) const
 {
-    return columns ? columns->value(QString::fromLatin1(column).toUpper(), -1) : -1;
+    if (!columns) return -1;
+    const auto it = std::lower_bound(columns->cbegin(), columns->cend(), column,
+                                     [](const QPair<QByteArray, int>& c, const char* name) {
+                                         return qstricmp(c.first.constData(), name) < 0;
+                                     });
+    return it != columns->cend() && qstricmp(it->first.constData(), column) == 0 ? it->second : -1;
 }
 
 QVariant Rec::value(const char* column) const
@@ -54,15 +60,19 @@ std::optional<Decimal> Rec::number(const char* column) const
 namespace {
 
 // The names of a statement's columns, read once for all its rows.
-std::shared_ptr<const QHash<QString, int>> columnsOf(const QSqlQuery& query)
+std::shared_ptr<const Rec::Columns> columnsOf(const QSqlQuery& query)
 {
     const QSqlRecord record = query.record();
-    auto columns = std::make_shared<QHash<QString, int>>();
-    for (int i = record.count() - 1; i >= 0; --i) columns->insert(record.fieldName(i).toUpper(), i);
+    auto columns = std::make_shared<Rec::Columns>();
+    for (int i = 0; i < record.count(); ++i) columns->append({record.fieldName(i).toUpper().toUtf8(), i});
+    // A name given twice answers its first column.
+    std::stable_sort(columns->begin(), columns->end(), [](const auto& a, const auto& b) {
+        return qstricmp(a.first.constData(), b.first.constData()) < 0;
+    });
     return columns;
 }
 
-Rec currentRow(const QSqlQuery& query, const std::shared_ptr<const QHash<QString, int>>& columns, int count)
+Rec currentRow(const QSqlQuery& query, const std::shared_ptr<const Rec::Columns>& columns, int count)
 {
     Rec rec{columns, QVector<QVariant>(count), true};
     for (int i = 0; i < rec.values.size(); ++i) rec.values[i] = query.value(i);

@@ -36,6 +36,8 @@ private:
     QHash<QString, int> index_;
 };
 
+Q_DECLARE_TYPEINFO(PlanRow::Cell, Q_MOVABLE_TYPE);
+
 struct PlanRowSet {
     QVector<PlanRow> prod, text, prop, peup, trav, ann;
     int count() const { return prod.size() + text.size() + prop.size() + peup.size() + trav.size() + ann.size(); }

@@ -1,7 +1,9 @@
 #pragma once
 // What the management-plan row builder shares between its owner/property part and its
 // stand/works/annex part. Internal to PlanRows*.cpp.
+#include <QByteArray>
 #include <QHash>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -16,8 +18,10 @@ namespace PlanRowsImpl {
 // A record read for the rows, or none when the lookup found nothing: then every column read
 // from it is left unset instead of taking another record's values.
 struct Rec {
-    // Upper-case column name → position, shared by every record of one statement.
-    std::shared_ptr<const QHash<QString, int>> columns;
+    // The statement's column names in upper case, sorted, with their positions; shared by every
+    // record of one statement and searched without building a string for each column read.
+    using Columns = QVector<QPair<QByteArray, int>>;
+    std::shared_ptr<const Columns> columns;
     QVector<QVariant> values;
     bool found = false;
 
