@@ -1,10 +1,12 @@
 // The management plan of one property, "Toutes les pages" of model 1 into one PDF file, on an
 // agency-sized database (20 000 owners with a lot and two stands each; the plan's property has
-// two lot records, 40 stands and 60 planned works): rows written, eleven report window calls,
-// pages joined, rows deleted. Against the floor: the same eleven templates laid out over the
-// same rows, already in memory, into one output, without database or join.
+// two lot records, 40 stands and 60 planned works): rows written, eleven report window calls into
+// one output, rows deleted. Against the floor: the same eleven templates laid out over the same
+// rows, already in memory, into one output, without database. PlanOverItsFloor runs both in each
+// iteration and gives their ratio.
 #include <QApplication>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <benchmark/benchmark.h>
@@ -123,6 +125,14 @@ PlanPrintRun::Choice allPages(const QString& target)
     return choice;
 }
 
+// One plan run as the print window starts it; false with the messages when it did not end well.
+bool runPlan(AgencyDatabase& db, WindowReportCaller& caller, Messages::Recorder& messages, const QString& target)
+{
+    messages.shown.clear();
+    PlanPrintRun(db.db(), Session, caller).run(allPages(target), PlanPrintRun::ReturnGuid());
+    return messages.shown.size() == 1 && messages.shown[0].startsWith("Opération terminée");
+}
+
 void PlanToPdf(benchmark::State& state)
 {
     AgencyDatabase& db = agency();
@@ -130,9 +140,7 @@ void PlanToPdf(benchmark::State& state)
     WindowReportCaller caller(nullptr, db.db());
     const QString target = db.folder() + "/plan.pdf";
     for (auto _ : state) {
-        messages.shown.clear();
-        PlanPrintRun(db.db(), Session, caller).run(allPages(target), PlanPrintRun::ReturnGuid());
-        if (messages.shown.size() != 1 || !messages.shown[0].startsWith("Opération terminée")) {
+        if (!runPlan(db, caller, messages, target)) {
             state.SkipWithError(qPrintable(messages.shown.join(" / ")));
             return;
         }
@@ -140,46 +148,94 @@ void PlanToPdf(benchmark::State& state)
 }
 
 // The floor: the eleven templates over the same rows, already read, into one output.
-void SameTemplatesIntoOneOutput(benchmark::State& state)
-{
-    AgencyDatabase& db = agency();
-    const QString key = QStringLiteral("FLOOR");
-    PlanRowWriter::write(db.db(), PlanRowBuilder(db.db(), key).build(Session));
+class FloorPages {
+public:
+    explicit FloorPages(AgencyDatabase& db) : target_(db.folder() + "/floor.pdf")
+    {
+        const QString key = QStringLiteral("FLOOR");
+        PlanRowWriter::write(db.db(), PlanRowBuilder(db.db(), key).build(Session));
+        for (int code = 1001; code <= 1011; ++code) {
+            const auto choice = PageCatalogue::choose(code);
+            Page page;
+            page.document.setContent(ReportTemplates::defaultTemplate(choice.templateName));
+            ReportPipelines::Tables tables;
+            tables.main = ReportTable::select(db.db(), PageCatalogue::statement(choice.main), {{"guid", key}});
+            page.pipelines = std::make_shared<ReportPipelines>(std::move(tables), code, db.folder());
+            pages_ << page;
+        }
+        PlanRowWriter::deleteJob(db.db(), key);
+    }
+    // Lays the pages out into one PDF; the error when it failed.
+    QString render() const
+    {
+        ReportOutput output(target_, "Plan");
+        for (const Page& page : pages_) {
+            QString error;
+            auto report = ReportRenderer::render(ReportRenderer::content(page.document),
+                                                 page.pipelines->createDataSource(), "Plan", &error);
+            if (!report || !output.add(*report)) return error.isEmpty() ? QStringLiteral("page not added") : error;
+        }
+        return output.finish() ? QString() : QStringLiteral("PDF not written");
+    }
+
+private:
     struct Page {
         QDomDocument document;
         std::shared_ptr<ReportPipelines> pipelines;
     };
-    QVector<Page> pages;
-    for (int code = 1001; code <= 1011; ++code) {
-        const auto choice = PageCatalogue::choose(code);
-        Page page;
-        page.document.setContent(ReportTemplates::defaultTemplate(choice.templateName));
-        ReportPipelines::Tables tables;
-        tables.main = ReportTable::select(db.db(), PageCatalogue::statement(choice.main), {{"guid", key}});
-        page.pipelines = std::make_shared<ReportPipelines>(std::move(tables), code, db.folder());
-        pages << page;
-    }
-    PlanRowWriter::deleteJob(db.db(), key);
-    const QString target = db.folder() + "/floor.pdf";
+    QVector<Page> pages_;
+    QString target_;
+};
+
+void SameTemplatesIntoOneOutput(benchmark::State& state)
+{
+    const FloorPages floor(agency());
     for (auto _ : state) {
-        ReportOutput output(target, "Plan");
-        for (const Page& page : pages) {
-            QString error;
-            auto report = ReportRenderer::render(ReportRenderer::content(page.document),
-                                                 page.pipelines->createDataSource(), "Plan", &error);
-            if (!report || !output.add(*report)) {
-                state.SkipWithError(qPrintable(error));
-                return;
-            }
+        const QString error = floor.render();
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
+            return;
         }
-        if (!output.finish()) state.SkipWithError("PDF not written");
     }
+}
+
+// The run and its floor one after the other in every iteration, so that the ratio is taken in the
+// same minutes: this shared machine's speed drifts by a third from one minute to the next.
+void PlanOverItsFloor(benchmark::State& state)
+{
+    AgencyDatabase& db = agency();
+    const FloorPages floor(db);
+    Messages::Recorder messages;
+    WindowReportCaller caller(nullptr, db.db());
+    const QString target = db.folder() + "/plan.pdf";
+    QElapsedTimer timer;
+    double runMs = 0, floorMs = 0;
+    for (auto _ : state) {
+        timer.start();
+        if (!runPlan(db, caller, messages, target)) {
+            state.SkipWithError(qPrintable(messages.shown.join(" / ")));
+            return;
+        }
+        runMs += timer.nsecsElapsed() / 1e6;
+        timer.start();
+        const QString error = floor.render();
+        floorMs += timer.nsecsElapsed() / 1e6;
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["run_ms"] = runMs / n;
+    state.counters["floor_ms"] = floorMs / n;
+    state.counters["ratio"] = floorMs > 0 ? runMs / floorMs : 0;
 }
 
 } // namespace
 
 BENCHMARK(PlanToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(SameTemplatesIntoOneOutput)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(PlanOverItsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 int main(int argc, char** argv)
 {

@@ -3,6 +3,7 @@
 // document, as the management-plan pages go) or all laid out in one go over 200 rows of one job.
 #include <QApplication>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -41,57 +42,110 @@ QDomDocument prescriptionTemplate()
     return document;
 }
 
-void EachDocumentLaidOutOnItsOwn(benchmark::State& state)
-{
-    const QDomDocument document = prescriptionTemplate();
-    const QDomElement content = ReportRenderer::content(document);
-    QVector<std::shared_ptr<ReportTable>> rows;
-    for (int n = 0; n < Documents; ++n) rows << prescriptions(n, 1);
+// The 200 documents of one batch and the PDF they go to.
+struct Batch {
+    QDomDocument document = prescriptionTemplate();
+    QDomElement content = ReportRenderer::content(document);
+    QVector<std::shared_ptr<ReportTable>> eachRow;
+    std::shared_ptr<ReportTable> allRows = prescriptions(0, Documents);
+    int pagesPerDocument = 0;
     QTemporaryDir dir;
-    int pages = 0;
-    for (auto _ : state) {
+
+    Batch()
+    {
+        for (int n = 0; n < Documents; ++n) eachRow << prescriptions(n, 1);
+        QString error;
+        const auto one = ReportRenderer::render(content, new ReportDataSource(eachRow[0]), "Prescription", &error);
+        pagesPerDocument = one ? one->pageCount() : 0;
+    }
+    // Each document laid out on its own, all into one PDF: the pages written, 0 on failure.
+    int eachOnItsOwn() const
+    {
         ReportOutput output(dir.filePath("lot.pdf"), "Prescriptions");
-        for (const auto& row : rows) {
+        int pages = 0;
+        for (const auto& row : eachRow) {
             QString error;
             auto report = ReportRenderer::render(content, new ReportDataSource(row), "Prescription", &error);
-            if (!report || !output.add(*report)) {
-                state.SkipWithError("rendering failed");
-                return;
-            }
+            if (!report || !output.add(*report)) return 0;
             pages += report->pageCount();
         }
-        if (!output.finish()) state.SkipWithError("PDF not written");
+        return output.finish() ? pages : 0;
+    }
+    // The same rows laid out in one job.
+    int oneJob() const
+    {
+        ReportOutput output(dir.filePath("lot.pdf"), "Prescriptions");
+        QString error;
+        auto report = ReportRenderer::render(content, new ReportDataSource(allRows), "Prescriptions", &error);
+        if (!report || pagesPerDocument == 0 || report->pageCount() != Documents * pagesPerDocument
+            || !output.add(*report) || !output.finish())
+            return 0;
+        return report->pageCount();
+    }
+};
+
+void EachDocumentLaidOutOnItsOwn(benchmark::State& state)
+{
+    const Batch batch;
+    int pages = 0;
+    for (auto _ : state) {
+        const int written = batch.eachOnItsOwn();
+        if (written == 0) {
+            state.SkipWithError("rendering failed");
+            return;
+        }
+        pages += written;
     }
     state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
 }
 
 void OneJobOfTwoHundredRows(benchmark::State& state)
 {
-    const QDomDocument document = prescriptionTemplate();
-    const QDomElement content = ReportRenderer::content(document);
-    const auto rows = prescriptions(0, Documents);
-    QString error;
-    const auto one = ReportRenderer::render(content, new ReportDataSource(prescriptions(0, 1)), "Prescription", &error);
-    const int pagesPerDocument = one ? one->pageCount() : 0;
-    QTemporaryDir dir;
+    const Batch batch;
     int pages = 0;
     for (auto _ : state) {
-        ReportOutput output(dir.filePath("lot.pdf"), "Prescriptions");
-        auto report = ReportRenderer::render(content, new ReportDataSource(rows), "Prescriptions", &error);
-        if (!report || pagesPerDocument == 0 || report->pageCount() != Documents * pagesPerDocument
-            || !output.add(*report) || !output.finish()) {
+        const int written = batch.oneJob();
+        if (written == 0) {
             state.SkipWithError("rendering failed");
             return;
         }
-        pages += report->pageCount();
+        pages += written;
     }
     state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
+}
+
+// Both ways in every iteration, so that their rates are taken in the same minutes: this shared
+// machine's speed drifts by a third from one minute to the next.
+void EachDocumentBesideOneJob(benchmark::State& state)
+{
+    const Batch batch;
+    QElapsedTimer timer;
+    double eachMs = 0, jobMs = 0;
+    int eachPages = 0, jobPages = 0;
+    for (auto _ : state) {
+        timer.start();
+        const int each = batch.eachOnItsOwn();
+        eachMs += timer.nsecsElapsed() / 1e6;
+        timer.start();
+        const int job = batch.oneJob();
+        jobMs += timer.nsecsElapsed() / 1e6;
+        if (each == 0 || job == 0) {
+            state.SkipWithError("rendering failed");
+            return;
+        }
+        eachPages += each;
+        jobPages += job;
+    }
+    state.counters["each_pages_s"] = eachMs > 0 ? eachPages * 1000.0 / eachMs : 0;
+    state.counters["job_pages_s"] = jobMs > 0 ? jobPages * 1000.0 / jobMs : 0;
+    state.counters["ratio"] = jobMs > 0 && jobPages > 0 ? (eachMs / eachPages) / (jobMs / jobPages) : 0;
 }
 
 } // namespace
 
 BENCHMARK(EachDocumentLaidOutOnItsOwn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK(OneJobOfTwoHundredRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(EachDocumentBesideOneJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 
 int main(int argc, char** argv)
 {
