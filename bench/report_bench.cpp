@@ -84,12 +84,13 @@ struct Batch {
     }
 };
 
-void EachDocumentLaidOutOnItsOwn(benchmark::State& state)
+// The pages per second of one way of laying the batch out.
+void pagesPerSecond(benchmark::State& state, int (Batch::*way)() const)
 {
     const Batch batch;
     int pages = 0;
     for (auto _ : state) {
-        const int written = batch.eachOnItsOwn();
+        const int written = (batch.*way)();
         if (written == 0) {
             state.SkipWithError("rendering failed");
             return;
@@ -99,20 +100,8 @@ void EachDocumentLaidOutOnItsOwn(benchmark::State& state)
     state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
 }
 
-void OneJobOfTwoHundredRows(benchmark::State& state)
-{
-    const Batch batch;
-    int pages = 0;
-    for (auto _ : state) {
-        const int written = batch.oneJob();
-        if (written == 0) {
-            state.SkipWithError("rendering failed");
-            return;
-        }
-        pages += written;
-    }
-    state.counters["pages"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
-}
+void EachDocumentLaidOutOnItsOwn(benchmark::State& state) { pagesPerSecond(state, &Batch::eachOnItsOwn); }
+void OneJobOfTwoHundredRows(benchmark::State& state) { pagesPerSecond(state, &Batch::oneJob); }
 
 // Both ways in every iteration, so that their rates are taken in the same minutes: this shared
 // machine's speed drifts by a third from one minute to the next.
