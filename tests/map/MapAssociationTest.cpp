@@ -58,17 +58,24 @@ QStringList arcs(LinkedMap& map)
     return all;
 }
 
+// The stand sheet on a stand, as the association finds it.
+Dataset* showStand(const QString& id)
+{
+    Dataset* stands = DataModule1->Inf_peup;
+    stands->open();
+    stands->locate("ID_PEUP", id);
+    Global_v::Cle_courante = id;
+    Global_v::Champ_cle_courant = "ID_PEUP";
+    return stands;
+}
+
 } // namespace
 
 TEST(MapAssociation, TheStandShownGetsThePolygonsAreaAndThePolygonItsKeys)
 {
     onEachEngine([](const QSqlDatabase& db) {
         LinkedMap map(db);
-        Dataset* stands = DataModule1->Inf_peup;
-        stands->open();
-        stands->locate("ID_PEUP", "S1");
-        Global_v::Cle_courante = "S1";
-        Global_v::Champ_cle_courant = "ID_PEUP";
+        Dataset* stands = showStand("S1");
         EXPECT_TRUE(associationOn(map, LinkedMap::Stands, 1).run());
         EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S1'").toDouble(), 1.0);
         EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "ID_PEUP"), "S1");
@@ -88,11 +95,7 @@ TEST(MapAssociation, TheStandsAreaIsStoredAsTheMapShowsIt)
 {
     onEachEngine([](const QSqlDatabase& db) {
         LinkedMap map(db);
-        Dataset* stands = DataModule1->Inf_peup;
-        stands->open();
-        stands->locate("ID_PEUP", "S1");
-        Global_v::Cle_courante = "S1";
-        Global_v::Champ_cle_courant = "ID_PEUP";
+        Dataset* stands = showStand("S1");
         MapAssociation association = associationOn(map, LinkedMap::Stands, 1);
         // A polygon of 15.6067322942908 ha: the status bar reads "15.61".
         map.tools->state.Activeshp->geometry =
