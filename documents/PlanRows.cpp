@@ -1,7 +1,7 @@
 // Owner, text and property rows of the management plan, and the walk over the selection.
 #include <QDate>
-#include <algorithm>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "documents/PlanRowsPrivate.h"
 #include "platform/Dataset.h"

@@ -423,18 +423,21 @@ PlanRow annexRow(const StandColumns& sc, const Context& c, const Stand& s, const
 
 LotStands LotStands::read(const QSqlDatabase& db, const QString& idProp)
 {
-    const QString ofLot = QStringLiteral(" WHERE ID_PEUP IN (SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = ?) ORDER BY ID");
+    auto ofLot = [&](const char* table) {
+        return select(db, QStringLiteral("SELECT * FROM %1 WHERE ID_PEUP IN (SELECT ID_PEUP FROM Inf_peup "
+                                         "WHERE ID_PROP = ?) ORDER BY ID").arg(QLatin1String(table)),
+                      {idProp});
+    };
+    auto firstOfEach = [](const QVector<Rec>& records) {
+        QHash<QString, Rec> first;
+        for (const Rec& r : records)
+            if (!first.contains(r.text("ID_PEUP"))) first.insert(r.text("ID_PEUP"), r);
+        return first;
+    };
     LotStands lot;
-    for (const Rec& r : select(db, QStringLiteral("SELECT * FROM Mem_peup") + ofLot, {idProp})) {
-        const QString id = r.text("ID_PEUP");
-        if (!lot.texts.contains(id)) lot.texts.insert(id, r);
-    }
-    for (const Rec& r : select(db, QStringLiteral("SELECT * FROM Inf_inv") + ofLot, {idProp})) {
-        const QString id = r.text("ID_PEUP");
-        if (!lot.inventory.contains(id)) lot.inventory.insert(id, r);
-    }
-    for (const Rec& r : select(db, QStringLiteral("SELECT * FROM Banque_t") + ofLot, {idProp}))
-        lot.lines[r.text("ID_PEUP")].append(r);
+    lot.texts = firstOfEach(ofLot("Mem_peup"));
+    lot.inventory = firstOfEach(ofLot("Inf_inv"));
+    for (const Rec& r : ofLot("Banque_t")) lot.lines[r.text("ID_PEUP")].append(r);
     return lot;
 }
 
