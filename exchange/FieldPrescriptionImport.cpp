@@ -6,6 +6,7 @@
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "sheets/PrescriptionEditing.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/MainSchema.h"
 #include "shell/SchemaDefinition.h"
@@ -68,6 +69,15 @@ void requireColumn(const Sheet& sheet, const QString& column)
 {
     if (!sheet.has(column))
         throw DatasetError(QStringLiteral("la colonne %1 est absente de la feuille %2").arg(column, sheet.name));
+}
+
+// More rows than the sheet's ✔ and ✘ accept would leave a prescription that can be neither saved
+// nor cancelled: such a workbook is refused before anything is written.
+void withinLimit(PrescriptionEditing::Detail detail, int rows, const QString& what)
+{
+    const QString refusal = PrescriptionEditing::tooManyRows(detail, rows);
+    if (!refusal.isEmpty())
+        throw DatasetError(QStringLiteral("le classeur compte %1 %2. %3. Rien n'a été importé.").arg(rows).arg(what, refusal));
 }
 
 // Columns copied whether or not they hold a value: present in the sheet is enough.
@@ -250,6 +260,7 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
                 plan.plants.append(copied(plants, row, QStringLiteral("Demande"),
                                           {{"ESSENCE", "ESSENCE"}, {"TYPE", "TYPE_PLANT"}, {"ESPACEMENT", "ESPACEMENT"},
                                            {"PROVENANCE", "PROVENANCE"}}));
+        withinLimit(PrescriptionEditing::Detail::Plants, plan.plants.size(), QStringLiteral("demandes de plants"));
 
         label = QStringLiteral("BANQUE_T");
         const Sheet lines = workbook->read(QStringLiteral("banque_t"), QStringLiteral("A1:D100"));
@@ -259,6 +270,7 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
                 plan.lines.append(copied(lines, row, QStringLiteral("Banque_t"),
                                          {{"NO_LIGNE", "NO_LIGNE"}, {"CODE_INT", "CODE_INT"}, {"CLASSE_T", "CLASSE_T"},
                                           {"ENV_BUDGET", "ENV_BUDGET"}}));
+        withinLimit(PrescriptionEditing::Detail::Works, plan.lines.size(), QStringLiteral("lignes de travaux"));
         // One quote per line, all alike: the sheet is read once. A later row of an item wins.
         plan.quotes = !plan.lines.isEmpty() && quoteDatabaseReady();
         if (plan.quotes) {
@@ -283,6 +295,7 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
                 plan.species.append(taken(species, row, QStringLiteral("Presc_inv"),
                                           {"ESSENCE", "TNM_NB_HA", "TM_NB_HA", "TM_DIAM", "VOL_HA", "SURFT_HA",
                                            "SURFT_RES", "POURC_ENL"}));
+        withinLimit(PrescriptionEditing::Detail::Species, plan.species.size(), QStringLiteral("essences"));
 
         label = QStringLiteral("PE_XY");
         plan.plots = points(workbook->read(QStringLiteral("pe_xy"), QStringLiteral("A1:C100")), plan.noPresc,

@@ -43,15 +43,19 @@ bool shows(Dataset* ds, const QString& sql, const QString& number)
 }
 
 struct Limit {
+    PrescriptionEditing::Detail detail;
     Dataset* DatasetCatalogue::*dataset;
     int largest;
     const char* message;
 };
 
 const Limit kLimits[] = {
-    {&DatasetCatalogue::Banque_t, 4, "Le nombre de travaux sylvicoles doit être plus petit ou égal à 4"},
-    {&DatasetCatalogue::Demande, 5, "Le nombre de plants doit être plus petit ou égal à 5"},
-    {&DatasetCatalogue::wwPresc_inv, 8, "Le nombre d'essence dans Volume/essence doit être plus petit ou égal à 8"},
+    {PrescriptionEditing::Detail::Works, &DatasetCatalogue::Banque_t, 4,
+     "Le nombre de travaux sylvicoles doit être plus petit ou égal à 4"},
+    {PrescriptionEditing::Detail::Plants, &DatasetCatalogue::Demande, 5,
+     "Le nombre de plants doit être plus petit ou égal à 5"},
+    {PrescriptionEditing::Detail::Species, &DatasetCatalogue::wwPresc_inv, 8,
+     "Le nombre d'essence dans Volume/essence doit être plus petit ou égal à 8"},
 };
 
 } // namespace
@@ -99,8 +103,9 @@ bool PrescriptionEditing::beforeAction(Button button, Dataset* navigated)
     if (button == Button::Post || button == Button::Cancel) {
         for (const Limit& limit : kLimits) {
             Dataset* ds = data_.*(limit.dataset);
-            if (ds && ds->active() && ds->recordCount() > limit.largest) {
-                Messages::show(QString::fromUtf8(limit.message));
+            const QString refusal = ds && ds->active() ? tooManyRows(limit.detail, ds->recordCount()) : QString();
+            if (!refusal.isEmpty()) {
+                Messages::show(refusal);
                 return false;
             }
         }
@@ -125,6 +130,13 @@ QStringList PrescriptionEditing::layoutKeys(const QString& agency, const QString
 {
     const auto key = [](const QString& k) { return k.trimmed().isEmpty() ? QStringLiteral("01") : k.trimmed(); };
     return {key(agency), key(envelope)};
+}
+
+QString PrescriptionEditing::tooManyRows(Detail detail, int rows)
+{
+    for (const Limit& limit : kLimits)
+        if (limit.detail == detail && rows > limit.largest) return QString::fromUtf8(limit.message);
+    return QString();
 }
 
 bool PrescriptionEditing::Touche_numerique(const QString& key)

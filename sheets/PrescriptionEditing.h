@@ -44,6 +44,10 @@ public:
     static QStringList layoutKeys(const QString& agency, const QString& envelope);
     // Keys accepted by the height and age editors: a digit, ".", a space or backspace.
     static bool Touche_numerique(const QString& key);
+    // The most detail rows of each kind the sheet's ✔ and ✘ accept: the sheet's refusal for that
+    // many rows, empty when they are accepted. Imports check the same before writing anything.
+    enum class Detail { Works, Plants, Species };
+    static QString tooManyRows(Detail detail, int rows);
 
     // ---- Refresh ----
     // Reloads the works lines, plant requests, species and text row when the prescription shown

@@ -243,7 +243,18 @@ TEST_P(FieldPrescriptionImportTest, AnyFailureLeavesEverythingAsItWas)
          "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: colonne CODE_INT, ligne 3, valeur « xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx »"},
         {"a tenth works line", "[s['banque_t'].append([str(n), '057', '', 'AR']) for n in range(4, 10)]\n"
                                "s['banque_t'].append(['0', '057', '', 'AR'])",
-         "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: Une prescription ne peut pas avoir plus de 9 lignes"},
+         "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: le classeur compte 10 lignes de travaux. Le nombre de travaux "
+         "sylvicoles doit être plus petit ou égal à 4"},
+        // More rows than the sheet's ✔ and ✘ accept would leave a prescription neither can close.
+        {"a fifth works line", "s['banque_t'].append(['4', '057', '', 'AR']); s['banque_t'].append(['5', '012', '', 'AR'])",
+         "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: le classeur compte 5 lignes de travaux. Le nombre de travaux "
+         "sylvicoles doit être plus petit ou égal à 4. Rien n'a été importé."},
+        {"a sixth plant request", "[s['demande'].append(['P%d' % n, '', '', '']) for n in range(4)]",
+         "[IMPORT_KIZEO|DEMANDE] Une erreur est survenue: le classeur compte 6 demandes de plants. Le nombre de plants "
+         "doit être plus petit ou égal à 5. Rien n'a été importé."},
+        {"a ninth species", "[s['presc_inv'].append(['E%d' % n, 1, '', '', '', '', '', '', '']) for n in range(7)]",
+         "[IMPORT_KIZEO|PRESC_INV] Une erreur est survenue: le classeur compte 9 essences. Le nombre d'essence dans "
+         "Volume/essence doit être plus petit ou égal à 8. Rien n'a été importé."},
         {"not a workbook", "open(sys.argv[1], 'w').write('pas un classeur'); sys.exit(0)", "Le fichier "},
     };
     for (const Case& c : cases) {
@@ -256,6 +267,20 @@ TEST_P(FieldPrescriptionImportTest, AnyFailureLeavesEverythingAsItWas)
         EXPECT_TRUE(messages.shown[0].startsWith(QString::fromUtf8(c.message))) << messages.shown[0].toStdString();
         EXPECT_LE(messages.shown[0].size(), 300);
         EXPECT_EQ(snapshot(), before);
+    }
+    // As many rows as the sheet accepts of each kind are taken, and the prescription then saves.
+    {
+        Messages::Recorder messages;
+        ASSERT_TRUE(import_->importWorkbook(workbook("s['banque_t'].append(['4', '057', '', 'AR'])\n"
+                                                      "[s['demande'].append(['P%d' % n, '', '', '']) for n in range(3)]\n"
+                                                      "[s['presc_inv'].append(['E%d' % n, 1, '', '', '', '', '', '', '']) "
+                                                      "for n in range(6)]")))
+            << messages.shown.join('\n').toStdString();
+        EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC = ?"), QStringList{"4"});
+        EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM Demande WHERE NO_PRESC = ? AND NO_RAP IS NULL"), QStringList{"5"});
+        EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM Presc_inv WHERE NO_PRESC = ?"), QStringList{"8"});
+        EXPECT_TRUE(data_.Inf_pres->post()) << messages.shown.join('\n').toStdString();
+        ASSERT_TRUE(data_.Inf_pres->edit());
     }
     // A text as long as a cell can be (openpyxl cuts 100 000 characters to the workbook's limit,
     // 32 767) is taken whole where its column holds it.
