@@ -272,6 +272,39 @@ private:
     QString label_ = QStringLiteral("inf_peup");
 };
 
+// What the user was typing in a dataset when the import started: given back when the import is
+// refused, since a refused import replaces nothing.
+struct Typing {
+    Dataset* ds = nullptr;
+    Dataset::State state = Dataset::State::Browse;
+    QVariant key;                               // the edited row's key, "" for a row being inserted
+    QVector<QPair<QString, QVariant>> values;   // the fields set since the edit began
+};
+
+Typing typingOf(Dataset* ds, const QString& keyField)
+{
+    Typing t;
+    if (!ds->isEditing() || !ds->isModified()) return t;
+    t.ds = ds;
+    t.state = ds->state();
+    if (t.state == Dataset::State::Edit) t.key = ds->oldValue(keyField);
+    for (const QString& name : ds->fieldNames())
+        if (ds->isModified(name)) t.values.append({name, ds->value(name)});
+    return t;
+}
+
+// Puts the row back in edit (or a new row back in insertion) with the typed values.
+void giveBack(const Typing& t, const QString& keyField)
+{
+    if (!t.ds) return;
+    if (t.state == Dataset::State::Edit) {
+        if (!t.ds->locate(keyField, t.key) || !t.ds->edit()) return;
+    } else if (!t.ds->append()) {
+        return;
+    }
+    for (const auto& [name, value] : t.values) t.ds->field(name).setValue(value);
+}
+
 } // namespace
 
 Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& context)
@@ -295,7 +328,11 @@ Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& cont
     // Children first: a stand cancelled while its rows are pending must not leave them to be posted.
     const QVector<Dataset*> all = {data.wwInf_inv, data.mem_peup, data.Banque_t, data.Inf_peup};
     FieldImportSupport::ControlsOff controls(all);
-    // A stand being typed in is dropped, never posted half: the lot is replaced.
+    // A stand being typed in is set aside, never posted half: the lot is replaced. A refused
+    // import gives it back.
+    const Typing stand = typingOf(data.Inf_peup, QStringLiteral("ID_PEUP"));
+    QVector<Typing> children;
+    for (Dataset* ds : {data.wwInf_inv, data.mem_peup, data.Banque_t}) children << typingOf(ds, QStringLiteral("ID"));
     for (Dataset* ds : all)
         if (ds->isEditing()) ds->cancel();
     Writer writer(data, w, context.idProp);
@@ -321,16 +358,28 @@ Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& cont
     // after a rollback), the first stand's children with it.
     data.Inf_peup->close();
     StandRecords::openLot(data, context.idProp);
-    const QString first = data.Inf_peup->isEmpty() ? QString() : data.Inf_peup->field(QStringLiteral("ID_PEUP")).asString();
-    data.Banque_t->reopen(kWorks, {{QStringLiteral("Pid_peup"), first}});
-    data.wwInf_inv->reopen(kInventory, {{QStringLiteral("Pid_peup"), first}});
-    data.mem_peup->reopen(kTexts, {{QStringLiteral("Pid_peup"), first}});
+    const auto showChildren = [&] {
+        const QString shown = data.Inf_peup->isEmpty() ? QString() : data.Inf_peup->field(QStringLiteral("ID_PEUP")).asString();
+        data.Banque_t->reopen(kWorks, {{QStringLiteral("Pid_peup"), shown}});
+        data.wwInf_inv->reopen(kInventory, {{QStringLiteral("Pid_peup"), shown}});
+        data.mem_peup->reopen(kTexts, {{QStringLiteral("Pid_peup"), shown}});
+    };
     if (!outcome.ok) {
         outcome.standIds.clear();
         outcome.numbers.clear();
+        // The user's typing comes back on the stand it was typed in, its rows with it.
+        if (stand.ds && stand.state == Dataset::State::Edit) data.Inf_peup->locate(QStringLiteral("ID_PEUP"), stand.key);
+        showChildren();
+        try {
+            giveBack(stand, QStringLiteral("ID_PEUP"));
+            for (const Typing& child : children) giveBack(child, QStringLiteral("ID"));
+        } catch (const DatasetError&) {
+            // What cannot be given back stays as the database holds it; the refusal is still told.
+        }
         Messages::show(failure);
         return outcome;
     }
+    showChildren();
     FieldPointRows::writeEach(context.writePoints, {&w.plots, &w.clusters});
     FieldImportSupport::tellLeftOut(workbook);
     return outcome;

@@ -203,7 +203,7 @@ TEST_F(StandSheetTest, WorksGridPriorityAndProgrammeComeFromTheirDictionaries)
 
 // "K" on the sheet with a workbook the import refuses (a word in a number column of its third
 // inventory row): the whole database is as it was, no row left for the stands that were rolled
-// back.
+// back, and what the user had typed in the stand and its inventory is still there, being edited.
 TEST_F(StandSheetTest, ARefusedImportLeavesTheDatabaseAsItWas)
 {
     QTemporaryDir tmp;
@@ -227,6 +227,15 @@ TEST_F(StandSheetTest, ARefusedImportLeavesTheDatabaseAsItWas)
         << output.toStdString();
     const QMap<QString, QString> before = TestSupport::databaseDump(db());
     ASSERT_TRUE(catalogue_.Inf_peup->edit());
+    auto* cover = get<QLineEdit>("E_12");
+    cover->setText("77");
+    emit cover->textEdited("77");
+    emit cover->editingFinished();
+    ASSERT_EQ(catalogue_.Inf_peup->field("COUV").asString(), "77");
+    Dataset& inventory = *catalogue_.wwInf_inv;
+    ASSERT_EQ(inventory.field("ID_PEUP").asString(), "P000000001");
+    ASSERT_TRUE(inventory.edit());
+    inventory.field("HAUT_SAB").setValue(15);
     TInfo_peup::importStands = [&](TInfo_peup& sheet) {
         QString error;
         const auto book = FieldWorkbook::Workbook::open(path, &error);
@@ -241,4 +250,15 @@ TEST_F(StandSheetTest, ARefusedImportLeavesTheDatabaseAsItWas)
                                             "valeur « quatre » : un nombre est attendu."});
     EXPECT_EQ(TestSupport::databaseDump(db()), before);
     EXPECT_EQ(catalogue_.Inf_peup->field("ID_PEUP").asString(), "P000000001");
+    EXPECT_EQ(catalogue_.Inf_peup->state(), Dataset::State::Edit);
+    EXPECT_EQ(catalogue_.Inf_peup->field("COUV").asString(), "77");
+    EXPECT_EQ(cover->text(), "77");
+    EXPECT_EQ(inventory.state(), Dataset::State::Edit);
+    EXPECT_EQ(inventory.field("ID_PEUP").asString(), "P000000001");
+    EXPECT_EQ(inventory.field("HAUT_SAB").asString(), "15");
+    // Saved, the typing is the stand's.
+    ASSERT_TRUE(inventory.post());
+    ASSERT_TRUE(catalogue_.Inf_peup->post()) << messages_->shown.join('\n').toStdString();
+    EXPECT_EQ(queryValue(db(), "SELECT COUV FROM Inf_peup WHERE ID_PEUP = 'P000000001'").toString(), "77");
+    EXPECT_EQ(queryValue(db(), "SELECT HAUT_SAB FROM Inf_inv WHERE ID_PEUP = 'P000000001'").toInt(), 15);
 }
