@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <qgsfeatureiterator.h>
+#include <qgsgeometry.h>
 #include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
 
@@ -15,6 +16,7 @@
 #include "map/LayerReplace.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/Rounding.h"
 #include "sheets/StandRecords.h"
@@ -30,6 +32,25 @@ QString countMismatch(int workbookStands, int planPolygons)
                           "couche (%2). Impossible de continuer.")
         .arg(workbookStands)
         .arg(planPolygons);
+}
+
+QString replacedStands(int count, const QString& lot, double hectares)
+{
+    const QString area = Formats::fixed(hectares, 1);
+    if (count == 1)
+        return QStringLiteral("Le peuplement du lot %1, %2 ha, sera remplacé, avec son inventaire, ses textes, ses travaux "
+                              "prévus et son polygone.").arg(lot, area);
+    return QStringLiteral("Les %1 peuplements du lot %2, %3 ha en tout, seront remplacés, avec leurs inventaires, textes, travaux "
+                          "prévus et polygones.").arg(count).arg(lot, area);
+}
+
+QString planOffLot(const QString& lot, int outside, int total)
+{
+    if (outside >= total)
+        return QStringLiteral("Le plan de gestion ne se trouve pas sur le lot %1 : ses polygones sont en dehors des polygones "
+                              "du lot. Impossible de continuer.").arg(lot);
+    return QStringLiteral("Le plan de gestion ne se trouve pas en entier sur le lot %1 : %2 de ses %3 polygones sont en "
+                          "dehors des polygones du lot. Impossible de continuer.").arg(lot).arg(outside).arg(total);
 }
 
 QString threeCharacters(const QString& number) { return (QStringLiteral("000") + number).right(3); }
@@ -185,21 +206,67 @@ QList<QPair<QString, QString>> pairsOf(const QString& liste)
     return pairs;
 }
 
+// The lot as the user knows it: its number, with its key.
+QString lotName(const QSqlDatabase& db, const QString& idProp)
+{
+    const QString lot = queryValue(db, QStringLiteral("SELECT LOT FROM Inf_prop WHERE ID_PROP = :id"), {{"id", idProp}})
+                            .toString()
+                            .trimmed();
+    return lot.isEmpty() ? idProp : QStringLiteral("%1 (%2)").arg(lot, idProp);
+}
+
+// The union of the lot's polygons in the lot layer; empty when it has none there.
+QgsGeometry lotShape(QgsVectorLayer* lots, const QString& idProp)
+{
+    if (!lots) return QgsGeometry();
+    const int key = lots->fields().lookupField(QStringLiteral("ID_PROP"));
+    if (key < 0) return QgsGeometry();
+    QVector<QgsGeometry> parts;
+    QgsFeatureIterator it = lots->getFeatures();
+    for (QgsFeature f; it.nextFeature(f);)
+        if (f.hasGeometry() && f.attribute(key).toString().trimmed() == idProp) parts << f.geometry();
+    return parts.isEmpty() ? QgsGeometry() : QgsGeometry::unaryUnion(parts);
+}
+
+// How many plan polygons lie off the lot: less than half of their area within its polygons.
+int polygonsOffLot(const QList<PlanPolygon>& polygons, const QgsGeometry& lot)
+{
+    int outside = 0;
+    for (const PlanPolygon& p : polygons) {
+        if (p.geometry.isNull() || p.area <= 0) continue;
+        const QgsGeometry within = p.geometry.intersection(lot);
+        if (within.isNull() || within.area() < p.area / 2) ++outside;
+    }
+    return outside;
+}
+
 class Integration {
 public:
     explicit Integration(Context& c) : c_(c), db_(c.data.Inf_peup->database()) {}
 
     Result run()
     {
+        QList<PlanPolygon> polygons = readPlan(c_.plan);
+        // A plan drawn on another lot would replace this lot's stands with polygons far from them.
+        const QString lot = lotName(db_, c_.idProp);
+        const QgsGeometry lotPolygons = lotShape(c_.lots, c_.idProp);
+        if (!lotPolygons.isNull()) {
+            const int outside = polygonsOffLot(polygons, lotPolygons);
+            if (outside > 0) fail(planOffLot(lot, outside, polygons.size()), Result::Stopped);
+        }
         const QStringList existing = lotStands(db_, c_.idProp);
         bool replace = true;
         if (!existing.isEmpty()) {
-            const Messages::Answer answer = Messages::ask(Replace, true);
+            const double hectares =
+                queryValue(db_, QStringLiteral("SELECT SUM(SUPERF) FROM Inf_peup WHERE ID_PROP = :id"), {{"id", c_.idProp}})
+                    .toDouble();
+            QString question = Replace + QStringLiteral("\n\n") + replacedStands(existing.size(), lot, hectares);
+            if (lotPolygons.isNull()) question += QStringLiteral("\n") + LotNotOnMap;
+            const Messages::Answer answer = Messages::ask(question, true);
             if (answer == Messages::Answer::Cancel) return Result::Stopped;
             replace = answer == Messages::Answer::Yes;
         }
         const bool fromForms = Messages::ask(FromForms) == Messages::Answer::Yes;
-        QList<PlanPolygon> polygons = readPlan(c_.plan);
         LayerEdit edit;
         if (fromForms) {
             prepareFromForms(polygons);

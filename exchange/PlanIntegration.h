@@ -40,6 +40,9 @@ struct Context {
     QString idProp;          // the current lot
     QgsVectorLayer* plan = nullptr;
     QgsVectorLayer* stands = nullptr;
+    // The lot layer (key ID_PROP): the plan must lie on the current lot's polygons. Null, or a lot
+    // without polygon there: the plan's place cannot be checked, and the question says so.
+    QgsVectorLayer* lots = nullptr;
     // The workbook to import (FieldWorkbookSource::obtain); empty: none, the command ends.
     std::function<QString()> obtainWorkbook;
     // The assignment dialog on the workbook's stand numbers: its list of pairs
@@ -68,6 +71,14 @@ std::optional<Layers> openingChecks(bool standSheetShown, const QString& planLay
 inline const QString NoStandSheet = QStringLiteral("Vous devez ouvrir votre formulaire de peuplement !!!");
 inline const QString NoPlanLayer = QStringLiteral("Vous devez charger une couche de plan de gestion");
 inline const QString NoStandLayer = QStringLiteral("Vous devez charger une couche de peuplement");
+
+// What the replace question adds to its sentence: how many stands of which lot, and their area.
+QString replacedStands(int count, const QString& lot, double hectares);
+// The refusal of a plan that does not lie on the lot: count of its polygons of total outside.
+QString planOffLot(const QString& lot, int outside, int total);
+// Said in the question when the lot has no polygon to check the plan against.
+inline const QString LotNotOnMap =
+    QStringLiteral("Le lot n'a pas de polygone dans la couche des lots : la position du plan n'a pas pu être vérifiée.");
 
 // The command after its opening checks.
 Result run(Context& context);

@@ -34,6 +34,7 @@ void TF_main::Plandegestion2Click()
     TDataModule1& data = *DataModule1;
     const QString idProp = currentText(data.wwInf_prop, "ID_PROP");
     PlanIntegration::Context context{data, idProp, plan, stands};
+    context.lots = workspace ? workspace->vectorLayer(Global_v::Layer_lot) : nullptr;
     context.obtainWorkbook = [&]() -> QString {
         const QString nomProd = currentText(data.wwInf_prod, "NOM_PROD");
         const QString noAct = currentText(data.wwInf_prod, "NO_ACT");

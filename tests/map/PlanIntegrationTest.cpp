@@ -98,6 +98,7 @@ protected:
         f->messages->answers = answers;
         const QString path = QDir(dir.path()).filePath("temp_kizeo.xlsx");
         PlanIntegration::Context c{f->catalogue, kLot, plan.get(), stands.get()};
+        c.lots = lots.get();
         c.obtainWorkbook = [&] {
             QString output;
             if (!WorkbookWriter::write(path, sheets, &output)) ADD_FAILURE() << output.toStdString();
@@ -145,7 +146,7 @@ protected:
     TestSupport::SqliteDb sqlite;
     QTemporaryDir dir;
     std::unique_ptr<RulesFixture> f;
-    std::unique_ptr<QgsVectorLayer> stands, plan;
+    std::unique_ptr<QgsVectorLayer> stands, plan, lots;
     QStringList offered;
     QList<FieldPointRows::Layer> points;
 };
@@ -217,14 +218,17 @@ TEST_F(PlanIntegrationTest, PlanAloneReplacesOrAddsStands)
               polygon(2, 1000, {"3", "PE", "", "", "1", "", ""}), polygon(3, 5000, {"XX", "", "", "", "", "", ""})});
     const QStringList before = lotStands();
 
-    // Cancel: nothing changes.
+    // Cancel: nothing changes. Without a lot layer the question says the plan's place is unchecked.
+    const QString replaceTwo = PlanIntegration::Replace + "\n\nLes 2 peuplements du lot 12 (LOT0000001), 0.0 ha en tout, "
+                               "seront remplacés, avec leurs inventaires, textes, travaux prévus et polygones.\n" +
+                               PlanIntegration::LotNotOnMap;
     EXPECT_EQ(run({Answer::Cancel}), PlanIntegration::Result::Stopped);
-    EXPECT_EQ(f->messages->asked, QStringList{PlanIntegration::Replace});
+    EXPECT_EQ(f->messages->asked, QStringList{replaceTwo});
     EXPECT_EQ(lotStands(), before);
 
     // No, then the plan alone: the plan's stands are added to those there.
     ASSERT_EQ(run({Answer::No, Answer::No}), PlanIntegration::Result::Done);
-    EXPECT_EQ(f->messages->asked, (QStringList{PlanIntegration::Replace, PlanIntegration::FromForms}));
+    EXPECT_EQ(f->messages->asked, (QStringList{replaceTwo, PlanIntegration::FromForms}));
     EXPECT_EQ(f->messages->shown, QStringList{PlanIntegration::Done});
     EXPECT_EQ(lotStands(), (QStringList{"001|1.5|ERS|70|B|20", "002|1.6|SB|30|C|", "009|||||", "009|||||"}));
     EXPECT_EQ(standPolygons().size(), 5);
@@ -315,6 +319,58 @@ TEST_F(PlanIntegrationTest, FromTheFieldFormsThroughTheAssignment)
     EXPECT_TRUE(polygonsAfter.filter(QRegularExpression("\\|2\\|002\\|15600$")).size() == 1) << polygonsAfter.join(' ').toStdString();
     ASSERT_EQ(points.size(), 2);
     EXPECT_EQ(points[0].points.size(), 1);
+}
+
+// The plan must lie on the current lot's polygons: a plan drawn on another lot is refused before
+// any question, whichever way it would go; on the lot, the question says what will be replaced.
+TEST_F(PlanIntegrationTest, APlanOffTheLotIsRefusedAndTheQuestionSaysWhatGoes)
+{
+    f->exec("UPDATE Inf_peup SET SUPERF = 36.05 WHERE ID_PROP = :l", {{"l", kLot}});
+    // The lot over slots 0 and 1, the other lot over slots 3 and 4.
+    MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"},
+                           {{QRectF(300000, 4999900, 2000, 300), {"LOT0000001"}},
+                            {QRectF(303000, 4999900, 2000, 300), {"LOT0000002"}}});
+    lots = std::make_unique<QgsVectorLayer>(QDir(dir.path()).filePath("lots.shp"), "lots", "ogr");
+    ASSERT_TRUE(lots->isValid());
+    const QStringList before = lotStands(), polygonsBefore = standPolygons();
+    const struct {
+        const char* name;
+        QList<MapFixtures::Polygon> polygons;
+        int outside;
+    } offLot[] = {
+        {"on the other lot", {polygon(3, 15240, {"1", "", "", "", "", "", ""}), polygon(4, 15600, {"2", "", "", "", "", "", ""})}, 2},
+        {"one of two off", {polygon(0, 15240, {"1", "", "", "", "", "", ""}), polygon(3, 15600, {"2", "", "", "", "", "", ""})}, 1},
+        // The lot ends at 302000: a polygon from 301960 to 302060 lies 40 % within it.
+        {"mostly off", {{QRectF(301960, 5000000, 100, 100), {"1", "", "", "", "", "", ""}}}, 1},
+    };
+    for (const auto& c : offLot) {
+        SCOPED_TRACE(c.name);
+        makePlan(c.polygons);
+        for (const QList<Answer>& answers : {QList<Answer>{Answer::Yes, Answer::No}, QList<Answer>{Answer::Yes, Answer::Yes}}) {
+            EXPECT_EQ(run(answers, workbook({"001", "002"}), QString("1:1;2:2;")), PlanIntegration::Result::Stopped);
+            EXPECT_EQ(f->messages->shown,
+                      QStringList{PlanIntegration::planOffLot("12 (LOT0000001)", c.outside, c.polygons.size())});
+            EXPECT_TRUE(f->messages->asked.isEmpty());
+            EXPECT_EQ(lotStands(), before);
+            EXPECT_EQ(standPolygons(), polygonsBefore);
+        }
+    }
+    EXPECT_EQ(PlanIntegration::planOffLot("12 (LOT0000001)", 1, 2),
+              "Le plan de gestion ne se trouve pas en entier sur le lot 12 (LOT0000001) : 1 de ses 2 polygones sont en "
+              "dehors des polygones du lot. Impossible de continuer.");
+    EXPECT_EQ(PlanIntegration::planOffLot("12 (LOT0000001)", 2, 2),
+              "Le plan de gestion ne se trouve pas sur le lot 12 (LOT0000001) : ses polygones sont en dehors des polygones "
+              "du lot. Impossible de continuer.");
+
+    // On the lot (one polygon more than half within it): the question names the stands and their area.
+    makePlan({polygon(0, 15240, {"1", "", "", "", "", "", ""}), {QRectF(301940, 5000000, 100, 100), {"XX", "", "", "", "", "", ""}}});
+    EXPECT_EQ(run({Answer::Cancel}), PlanIntegration::Result::Stopped);
+    EXPECT_EQ(f->messages->asked,
+              QStringList{PlanIntegration::Replace + "\n\nLes 2 peuplements du lot 12 (LOT0000001), 72.1 ha en tout, seront "
+                                                     "remplacés, avec leurs inventaires, textes, travaux prévus et polygones."});
+    EXPECT_TRUE(f->messages->shown.isEmpty());
+    ASSERT_EQ(run({Answer::Yes, Answer::No}), PlanIntegration::Result::Done);
+    EXPECT_EQ(lotStands(), QStringList{"001|1.5||||"});
 }
 
 // KALDO_SHOT=<file.png> keeps a picture for a look: the map after an integration from the plan
