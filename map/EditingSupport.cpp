@@ -8,6 +8,8 @@
 #include <qgsmarkersymbol.h>
 #include <qgssinglesymbolrenderer.h>
 #include <qgsvectorlayer.h>
+#include <qgsvectorlayereditbuffer.h>
+#include <qgsvectordataprovider.h>
 
 #include "map/Annotations.h"
 #include "map/LayerReplace.h"
@@ -104,6 +106,23 @@ void endVertexEdit(TF_main& window, MapTools& tools)
     tools.dispatcher->setMode(MapToolDispatcher::Mode::Select);
     window.B_edit_node->setChecked(false);
     if (!layer || !layer->isEditable()) return;
+    // The press and release steps refuse what would spoil a shape; whatever still would is not
+    // written: the file stays as it was.
+    if (const QgsVectorLayerEditBuffer* buffer = layer->editBuffer()) {
+        const QgsGeometryMap changed = buffer->changedGeometries();
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+            QgsFeature stored;
+            layer->dataProvider()->getFeatures(QgsFeatureRequest(it.key())).nextFeature(stored);
+            const QString why = MapEditing::vertexEditProblem(stored.geometry(), it.value());
+            if (why.isEmpty()) continue;
+            layer->rollBack();
+            if (state.Activeshp) state.Activeshp->geometry = layer->getFeature(state.Activeshp->id).geometry();
+            tools.workspace.refresh();
+            Messages::show(QStringLiteral("La modification des noeuds ne peut pas être enregistrée : %1. Le thème %2 "
+                                          "n'a pas été modifié.").arg(why, name));
+            return;
+        }
+    }
     QString error;
     if (!LayerReplace::save(layer, &error)) {
         Messages::show(error);

@@ -44,6 +44,21 @@ Outcome invalid(const QString& layerName)
     return outcome;
 }
 
+// A drawn polygon whose outline crosses itself: GEOS cannot tell what lies inside it, and its area
+// reads as nothing.
+Outcome crossingPolygon(const QString& layerName)
+{
+    Outcome outcome;
+    outcome.error = QStringLiteral("Le polygone dessiné se recoupe lui-même : corrigez son contour ; le thème %1 n'a pas "
+                                   "été modifié.").arg(layerName);
+    return outcome;
+}
+
+bool crossesItself(const QgsGeometry& drawn)
+{
+    return !drawn.isNull() && !drawn.isEmpty() && drawn.type() == QgsWkbTypes::PolygonGeometry && !drawn.isGeosValid();
+}
+
 // The features of the layer whose interior meets the shape, as they stand.
 QgsFeatureList meeting(QgsVectorLayer* layer, const QgsGeometry& shape)
 {
@@ -69,6 +84,34 @@ bool usablePolygon(const QgsGeometry& geometry)
     return !geometry.isNull() && !geometry.isEmpty() && geometry.type() == QgsWkbTypes::PolygonGeometry
            && geometry.isGeosValid() && geometry.area() > 0;
 }
+
+} // namespace
+
+namespace {
+QString shapeProblem(const QgsGeometry& shape)
+{
+    // A ring cut below three vertices is dropped by the editor: the shape would be saved empty.
+    const QString tooFew = QStringLiteral("le polygone doit garder au moins trois sommets");
+    if (shape.isNull() || shape.isEmpty() || shape.type() != QgsWkbTypes::PolygonGeometry) return tooFew;
+    const QgsMultiPolygonXY parts = shape.isMultipart() ? shape.asMultiPolygon() : QgsMultiPolygonXY{shape.asPolygon()};
+    for (const QgsPolygonXY& part : parts)
+        for (const QgsPolylineXY& ring : part)
+            if (ring.size() < 4) return tooFew; // closed: the first vertex again at its end
+    if (!shape.isGeosValid())
+        return QStringLiteral("le contour du polygone se croiserait lui-même");
+    return QString();
+}
+} // namespace
+
+QString vertexEditProblem(const QgsGeometry& before, const QgsGeometry& after)
+{
+    const QString problem = shapeProblem(after);
+    if (problem.isEmpty()) return problem;
+    const QString was = shapeProblem(before);
+    return was.isEmpty() || problem != was ? problem : QString();
+}
+
+namespace {
 
 QVector<QgsPointSequence> lineParts(const QgsGeometry& line)
 {
@@ -115,6 +158,13 @@ bool interiorsMeet(const QgsGeometry& a, const QgsGeometry& b)
 Outcome cutWithLine(QgsVectorLayer* layer, const QgsGeometry& line)
 {
     if (!layer) return noLayer();
+    // A line with a loop cuts nothing the user can foresee.
+    if (!line.isNull() && !line.isEmpty() && !line.isSimple()) {
+        Outcome outcome;
+        outcome.error = QStringLiteral("La ligne de découpe se croise elle-même : tracez-la sans boucle ; le thème %1 n'a "
+                                       "pas été modifié.").arg(layer->name());
+        return outcome;
+    }
     const QVector<QgsPointSequence> parts = lineParts(line);
     LayerEdit edit;
     int cut = 0;
@@ -217,12 +267,15 @@ QString lengthText(const QgsGeometry& polygon)
 
 QString areaLabel(const QgsGeometry& polygon)
 {
+    // A bow tie's area reads as nothing: its label says what is wrong instead.
+    if (crossesItself(polygon)) return QStringLiteral("contour croisé");
     return Formats::significant(polygon.area() / 10000, 5, 2) + QStringLiteral(" ha");
 }
 
 Outcome islet(QgsVectorLayer* layer, const QgsGeometry& isletShape)
 {
     if (!layer) return noLayer();
+    if (crossesItself(isletShape)) return crossingPolygon(layer->name());
     const QgsFeatureList found = meeting(layer, isletShape);
     if (found.isEmpty()) return {};
     const QgsFeature& polygon = found.first();
@@ -238,6 +291,7 @@ Outcome islet(QgsVectorLayer* layer, const QgsGeometry& isletShape)
 Outcome addPolygon(QgsVectorLayer* layer, const QgsGeometry& polygon)
 {
     if (!layer) return noLayer();
+    if (crossesItself(polygon)) return crossingPolygon(layer->name());
     if (polygon.isNull() || polygon.isEmpty() || polygon.area() <= 0) return {};
     if (!usablePolygon(polygon)) return invalid(layer->name());
     LayerEdit edit;

@@ -41,6 +41,11 @@ Outcome splitMultipart(QgsVectorLayer* layer, qint64 id);
 // The last hole of the shape that contains the point is filled; the filled shape replaces it.
 Outcome fillHole(QgsVectorLayer* layer, qint64 id, const QgsPointXY& point);
 
+// Why a vertex edit from before to after is refused ("" when it is not): fewer than three
+// vertices left in a ring, or an outline that crosses itself. A shape that was already invalid in
+// its file may still be reshaped, but never emptied.
+QString vertexEditProblem(const QgsGeometry& before, const QgsGeometry& after);
+
 // The drawn polygon minus every shape of the theme its interior meets.
 QgsGeometry adjacentPolygon(QgsVectorLayer* theme, const QgsGeometry& drawn);
 
@@ -52,7 +57,8 @@ QgsGeometry culvertPolygon(const QgsPointXY& point);
 // (perimeter / 2 − 8, as the agency has always measured it).
 QString roadLabel(const QgsGeometry& polygon);
 QString lengthText(const QgsGeometry& polygon);
-// The label of a drawn polygon: its area, "<n> ha".
+// The label of a drawn polygon: its area, "<n> ha"; "contour croisé" for one whose outline
+// crosses itself.
 QString areaLabel(const QgsGeometry& polygon);
 
 // Islet: the first polygon of the layer whose interior meets the islet gives way to the islet and

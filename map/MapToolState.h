@@ -91,6 +91,8 @@ public:
     // Vertex editing: the layer whose shape is being edited ("" when none) and the vertex dragged.
     QString vertexLayer;
     int draggedVertex = -1;
+    QgsPointXY draggedFrom;           // where the dragged vertex was when pressed
+    QgsGeometry draggedShape;         // the shape then
     // Annotations: the layer in use and the origin of the evaluated rotation ((0, 0): not set).
     QString Couche_anno;
     QgsPointXY Point_evaluation;

@@ -120,13 +120,18 @@ bool MapWorkspace::copyTheme(const QString& layerName, const QString& target, QS
         if (!RoleKeyFields.contains(fields.at(i).name().toUpper())) options.attributes << i;
     if (!writeShapefile(source, target, options, error)) return false;
     const QString path = QFileInfo(target).absoluteFilePath();
-    auto* copy = new QgsVectorLayer(path, path, QStringLiteral("ogr"));
+    // Named by its file, as a theme added from its folder is.
+    auto* copy = new QgsVectorLayer(path, QFileInfo(path).fileName(), QStringLiteral("ogr"));
     if (!copy->isValid()) {
         delete copy;
         if (error) *error = QStringLiteral("Le fichier %1 ne peut pas être lu comme thème.").arg(path);
         return false;
     }
     if (copy->geometryType() == QgsWkbTypes::PolygonGeometry) MapStyles::apply(copy, MapStyles::PolygonStyle());
+    // A copy made again over the same file takes the place of the earlier one.
+    for (QgsMapLayer* shown : layers())
+        if (shown->providerType() == QLatin1String("ogr") && QFileInfo(shown->source().section(QLatin1Char('|'), 0, 0)) == QFileInfo(path))
+            removeLayer(shown);
     addLayerOnTop(copy);
     canvas_->refresh();
     return true;

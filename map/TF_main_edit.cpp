@@ -7,6 +7,7 @@
 
 #include <qgsmapcanvas.h>
 #include <qgsmapsettings.h>
+#include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
 
 #include "map/EditingSupport.h"
@@ -174,13 +175,23 @@ void vertexPress(MapTools& tools, const Context& c)
     const qint64 id = state.Activeshp->id;
     const QgsGeometry shape = layer->getFeature(id).geometry();
     const VertexHit hit = hitAt(tools, shape, c.point);
+    state.draggedShape = shape;
     if (hit.vertex >= 0 && (c.modifiers & Qt::ControlModifier)) {
+        QgsGeometry after = shape;
+        after.deleteVertex(hit.vertex);
+        const QString why = MapEditing::vertexEditProblem(shape, after);
+        if (!why.isEmpty()) {
+            Messages::show(QStringLiteral("Ce noeud ne peut pas être éliminé : %1.").arg(why));
+            return;
+        }
         layer->deleteVertex(id, hit.vertex);
     } else if (hit.vertex >= 0) {
         state.draggedVertex = hit.vertex;
+        state.draggedFrom = QgsPointXY(shape.vertexAt(hit.vertex));
     } else if (hit.segmentAfter >= 0) {
         layer->insertVertex(QgsPoint(c.point), id, hit.segmentAfter);
         state.draggedVertex = hit.segmentAfter;
+        state.draggedFrom = c.point;
     }
     state.Activeshp->geometry = layer->getFeature(id).geometry();
     layer->triggerRepaint();
@@ -199,8 +210,44 @@ void vertexRelease(MapTools& tools)
 {
     MapToolState& state = tools.state;
     QgsVectorLayer* layer = tools.workspace.vectorLayer(state.vertexLayer);
+    const int dragged = state.draggedVertex;
     state.draggedVertex = -1;
-    if (layer && state.Activeshp) state.Activeshp->geometry = layer->getFeature(state.Activeshp->id).geometry();
+    if (!layer || !state.Activeshp) return;
+    const qint64 id = state.Activeshp->id;
+    if (dragged >= 0) {
+        const QString why = MapEditing::vertexEditProblem(state.draggedShape, layer->getFeature(id).geometry());
+        if (!why.isEmpty()) {
+            layer->moveVertex(state.draggedFrom.x(), state.draggedFrom.y(), id, dragged);
+            layer->triggerRepaint();
+            Messages::show(QStringLiteral("Le noeud ne peut pas être placé là : %1. Il est remis à sa place.").arg(why));
+        }
+    }
+    state.Activeshp->geometry = layer->getFeature(id).geometry();
+}
+
+// Escape while a shape is being drawn: its points go and the tool stays armed, so that the next
+// press starts a new one.
+void abandonDrawing(MapTools& tools)
+{
+    MapToolState& state = tools.state;
+    bool abandoned = false;
+    const auto abandon = [&](QVector<QgsPointXY>& points, const QString& layerName) {
+        if (points.isEmpty()) return;
+        points.clear();
+        abandoned = true;
+        if (QgsVectorLayer* layer = tools.workspace.vectorLayer(layerName)) {
+            layer->dataProvider()->truncate();
+            layer->triggerRepaint();
+        }
+        if (state.Activeshp && state.Activeshp->layer == layerName) {
+            state.Activeshp.reset();
+            state.Tab_uid_selection.ids[0].reset();
+        }
+    };
+    abandon(state.shpPolygon, PolygonLayer);
+    abandon(state.splitLine, SplitLayer);
+    abandon(state.roadLine, RoadLayer);
+    if (abandoned) tools.workspace.refresh();
 }
 
 } // namespace
@@ -222,13 +269,16 @@ void installEditingTools(TF_main& w, MapTools& tools)
     d->addStep(Event::DoubleClick, 2, w.B_add_poly_line, [&w, &tools](const Context&) { adjacentDoubleClick(w, tools); });
     d->addStep(Event::DoubleClick, 3, w.B_split, [&w, &tools](const Context&) { splitDoubleClick(w, tools); });
 
-    // Escape on the map abandons a vertex edit.
+    // Escape on the map abandons a vertex edit, or else the shape being drawn.
     auto* abandon = new QAction(QStringLiteral("Abandonner la modification des noeuds"), tools.workspace.canvas());
     abandon->setObjectName(QStringLiteral("AbandonNoeuds"));
     abandon->setShortcut(QKeySequence(Qt::Key_Escape));
     abandon->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     tools.workspace.canvas()->addAction(abandon);
-    QObject::connect(abandon, &QAction::triggered, &w, [&w, &tools] { cancelVertexEdit(w, tools); });
+    QObject::connect(abandon, &QAction::triggered, &w, [&w, &tools] {
+        if (!tools.state.vertexLayer.isEmpty()) cancelVertexEdit(w, tools);
+        else abandonDrawing(tools);
+    });
 
     // Whichever tool ends a vertex edit commits it.
     for (QAction* action : w.ToolBar2->actions()) {

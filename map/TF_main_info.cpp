@@ -50,11 +50,11 @@ public:
         setFrameShape(QFrame::StyledPanel);
         setAutoFillBackground(true);
         auto* grid = new QGridLayout(this);
-        Edit2 = new QLineEdit(QStringLiteral("Entrez votre annotation ..."), this);
+        // The invitation is a hint, never a text a click would place.
+        Edit2 = new QLineEdit(this);
+        Edit2->setPlaceholderText(QStringLiteral("Entrez votre annotation ..."));
         Edit2->setObjectName(QStringLiteral("Edit2"));
-        // Wide enough for its text, shown from its start.
-        Edit2->setMinimumWidth(Edit2->fontMetrics().horizontalAdvance(Edit2->text()) + 24);
-        Edit2->setCursorPosition(0);
+        Edit2->setMinimumWidth(Edit2->fontMetrics().horizontalAdvance(Edit2->placeholderText()) + 24);
         grid->addWidget(Edit2, 0, 0, 1, 2);
         ColorListBox1 = new QComboBox(this);
         ColorListBox1->setObjectName(QStringLiteral("ColorListBox1"));
@@ -102,7 +102,7 @@ public:
 
 AnnotationPanel* panelOf(MapTools& tools)
 {
-    return tools.workspace.canvas()->findChild<AnnotationPanel*>(QStringLiteral("P_anno"));
+    return tools.workspace.canvas()->window()->findChild<AnnotationPanel*>(QStringLiteral("P_anno"));
 }
 
 QgsVectorLayer* annotationLayer(MapTools& tools)
@@ -117,6 +117,10 @@ void placeAnnotation(MapTools& tools, const Context& c)
     if (!panel || !layer) return;
     // With "Évaluer" ticked a plain press only sets the rotation's origin.
     if (panel->CheckBox2->isChecked() && !(c.modifiers & Qt::ShiftModifier)) return;
+    if (panel->Edit2->text().trimmed().isEmpty()) {
+        Messages::show(QStringLiteral("Entrez le texte de l'annotation avant de la placer sur la carte."));
+        return;
+    }
     LayerEdit edit;
     edit.added << Annotations::annotation(layer->fields(), c.point, panel->Edit2->text(), panel->SpinEdit2->value(),
                                           panel->colour(), panel->SpinEdit1->value());
@@ -196,7 +200,10 @@ void informationPress(TF_main& w, MapTools& tools, const Context& c)
 
 void installInfoTools(TF_main& w, MapTools& tools)
 {
-    auto* panel = new AnnotationPanel(tools.workspace.canvas());
+    // Beneath the legend, beside the map: over the map it would hide a corner and take its clicks.
+    QWidget* home = w.legendArea();
+    auto* panel = new AnnotationPanel(home && home->layout() ? home : tools.workspace.canvas());
+    if (home && home->layout()) home->layout()->addWidget(panel);
     QObject::connect(panel->Button13, &QPushButton::clicked, &w, &TF_main::Button13Click);
     QObject::connect(panel->CheckBox2, &QCheckBox::clicked, &w, &TF_main::CheckBox2Click);
 
@@ -246,7 +253,8 @@ void TF_main::Tool_annoClick()
     Global_v::Theme_actif = state.Couche_anno;
     SelectLayer(state.Couche_anno);
     if (panel) {
-        panel->move(8, 8);
+        // Its place is beneath the legend: the legend's column is shown with it.
+        if (panel->parentWidget() == legendArea() && legendArea()->isHidden()) B_show_panel_lClick();
         panel->show();
         panel->raise();
     }

@@ -9,11 +9,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
 #include "platform/NameOrder.h"
+#include "platform/TextTests.h"
 #include "platform/Paths.h"
 #include "platform/Rounding.h"
 #include "shell/DatasetCatalogue.h"
@@ -225,7 +227,16 @@ void SearchTree::fillLot(TreeNode* node, const QString& idProp)
     {
         Rows r(db_, QStringLiteral("SELECT ID_PEUP, NO_PEUP, NOM_P, SUPERF FROM Inf_peup WHERE ID_PROP = :Pid ORDER BY NO_PEUP"),
                {{QStringLiteral("Pid"), idProp}});
-        while (r.next()) stands->add(QStringLiteral("M"), r.text("ID_PEUP"), standCaption(r), 4);
+        // Stand numbers as people count them ("2" before "10"), which no text order gives.
+        struct Stand {
+            QString number, key, caption;
+        };
+        QVector<Stand> found;
+        while (r.next()) found.append({r.text("NO_PEUP"), r.text("ID_PEUP"), standCaption(r)});
+        std::stable_sort(found.begin(), found.end(), [](const Stand& a, const Stand& b) {
+            return TextTests::compareNumbered(a.number, b.number) < 0;
+        });
+        for (const Stand& stand : found) stands->add(QStringLiteral("M"), stand.key, stand.caption, 4);
     }
     TreeNode* prescriptions = node->add(QStringLiteral("-"), kPrescriptions, kPrescriptions);
     Rows r(db_,

@@ -1,5 +1,6 @@
 // The drawing, plan and information tools driven through the main window and its dispatcher.
 #include <QAction>
+#include <QFrame>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
 
+#include "ExportReadBack.h"
 #include "MapFixtures.h"
 #include "map/LayerReplace.h"
 #include "map/ManagementPlan.h"
@@ -55,6 +57,22 @@ protected:
         c.button = Qt::LeftButton;
         c.modifiers = modifiers;
         tools->dispatcher->dispatch(c);
+    }
+    void mouse(Event event, const QgsPointXY& point, Qt::MouseButtons buttons)
+    {
+        MapToolDispatcher::Context c;
+        c.event = event;
+        c.point = point;
+        c.button = Qt::LeftButton;
+        c.buttons = buttons;
+        tools->dispatcher->dispatch(c);
+    }
+    // A press of the selection tool on the stand at point (its layer the active theme).
+    void select(const QgsPointXY& point)
+    {
+        window.B_select->trigger();
+        press(point);
+        ASSERT_TRUE(tools->state.Activeshp) << "a stand picked";
     }
     void doubleClick()
     {
@@ -238,4 +256,158 @@ TEST_F(MainWindowEditing, PlanBaseFromThePickedPolygonIsNumbered)
     window.Numrotationautomatiquedesstrates1Click();
     ASSERT_EQ(recorder.shown.size(), 1);
     EXPECT_TRUE(recorder.shown.first().contains("nombre entier"));
+}
+
+// A corner dragged across the opposite side comes back to its place; Ctrl-presses on three of a
+// stand's four corners, then the selection tool: the first corner goes (a triangle is a shape),
+// the next two are refused with their reason, and the file keeps every stand with its shape.
+TEST_F(MainWindowEditing, AVertexEditNeverLeavesAStandWithoutItsShape)
+{
+    select(QgsPointXY(300050, 5000050)); // S1, corners at 300000/300100 by 5000000/5000100
+    window.B_edit_nodeClick();
+    ASSERT_TRUE(window.B_edit_node->isChecked());
+    QgsVectorLayer* layer = tools->workspace.vectorLayer("peup.shp");
+    const qint64 id = tools->state.Activeshp->id;
+    const QgsGeometry square = layer->getFeature(id).geometry();
+    press(QgsPointXY(300000, 5000000));
+    mouse(Event::Move, QgsPointXY(300150, 5000050), Qt::LeftButton);
+    ASSERT_FALSE(layer->getFeature(id).geometry().isGeosValid()) << "the drag crossed the outline";
+    mouse(Event::Release, QgsPointXY(300150, 5000050), Qt::NoButton);
+    EXPECT_EQ(recorder.shown, QStringList{"Le noeud ne peut pas être placé là : le contour du polygone se croiserait "
+                                          "lui-même. Il est remis à sa place."});
+    EXPECT_TRUE(layer->getFeature(id).geometry().equals(square));
+
+    recorder.shown.clear();
+    press(QgsPointXY(300000, 5000000), Qt::ControlModifier);
+    EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(layer->getFeature(id).geometry().area(), 5000);
+    press(QgsPointXY(300100, 5000000), Qt::ControlModifier);
+    press(QgsPointXY(300100, 5000100), Qt::ControlModifier);
+    const QString refused = "Ce noeud ne peut pas être éliminé : le polygone doit garder au moins trois sommets.";
+    EXPECT_EQ(recorder.shown, (QStringList{refused, refused}));
+    EXPECT_DOUBLE_EQ(layer->getFeature(id).geometry().area(), 5000);
+
+    window.B_select->trigger(); // ends the edit, which writes the file
+    EXPECT_FALSE(window.B_edit_node->isChecked());
+    const ExportReadBack::Table file = ExportReadBack::ogr(dir.filePath("peup.shp"));
+    ASSERT_TRUE(file.error.isEmpty()) << file.error.toStdString();
+    ASSERT_EQ(file.rows.size(), 3);
+    ASSERT_EQ(file.geometries.size(), 3);
+    for (int i = 0; i < file.rows.size(); ++i) {
+        SCOPED_TRACE(file.rows[i].value("ID_PEUP").toString().toStdString());
+        const QgsGeometry shape = QgsGeometry::fromWkt(file.geometries[i]);
+        EXPECT_TRUE(shape.isGeosValid());
+        EXPECT_DOUBLE_EQ(shape.area(), file.rows[i].value("ID_PEUP") == "S1" ? 5000 : 10000);
+    }
+}
+
+// Whatever still spoils a shape when the edit ends is not written: the file stays as it was.
+TEST_F(MainWindowEditing, AnEditEndingOnAnEmptiedShapeLeavesTheFileAsItWas)
+{
+    select(QgsPointXY(300150, 5000050)); // S2
+    window.B_edit_nodeClick();
+    QgsVectorLayer* layer = tools->workspace.vectorLayer("peup.shp");
+    const qint64 id = tools->state.Activeshp->id;
+    // Removed behind the tool's back, as another editor of the layer could.
+    for (int i = 0; i < 3; ++i) layer->deleteVertex(id, 0);
+    window.B_select->trigger();
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].startsWith("La modification des noeuds ne peut pas être enregistrée : le polygone doit "
+                                             "garder au moins trois sommets.")) << recorder.shown[0].toStdString();
+    const ExportReadBack::Table file = ExportReadBack::ogr(dir.filePath("peup.shp"));
+    ASSERT_EQ(file.geometries.size(), 3);
+    for (const QString& wkt : file.geometries) EXPECT_DOUBLE_EQ(QgsGeometry::fromWkt(wkt).area(), 10000) << wkt.toStdString();
+    EXPECT_FALSE(layer->isEditable());
+}
+
+// Drawn shapes whose outline or line crosses itself are refused with their reason, and the layers
+// keep what they had; while drawn, such a polygon is labelled for what it is.
+TEST_F(MainWindowEditing, ShapesThatCrossThemselvesAreRefusedWithTheirReason)
+{
+    MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"}, {{QRectF(300000, 5003000, 100, 100), {"L1"}}});
+    window.AjoutTheme(dir.path(), "lots.shp");
+    window.FindLayers();
+    Global_v::Layer_lot = "lots.shp";
+    const auto bowTie = [&](double y) {
+        window.B_select_editClick();
+        for (const QgsPointXY& p : {QgsPointXY(300000, y), QgsPointXY(300100, y + 100), QgsPointXY(300100, y),
+                                    QgsPointXY(300000, y + 100)})
+            press(p);
+    };
+    const auto shapesOf = [&](const QString& name) { return tools->workspace.vectorLayer(name)->featureCount(); };
+
+    bowTie(5000000);
+    QgsFeature drawn;
+    tools->workspace.vectorLayer("Temp_poly")->getFeatures().nextFeature(drawn);
+    EXPECT_EQ(drawn.attribute("label").toString(), "contour croisé");
+    window.SelectLayer("peup.shp");
+    window.Crationdunlotpartirdupolygonedtermin1Click();
+    EXPECT_EQ(recorder.shown, QStringList{"Le polygone dessiné se recoupe lui-même : corrigez son contour ; le thème "
+                                          "peup.shp n'a pas été modifié."});
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+
+    recorder.shown.clear();
+    bowTie(5003000);
+    window.Sauvegarderlaproprit1Click();
+    EXPECT_EQ(recorder.shown, QStringList{"Le polygone dessiné se recoupe lui-même : corrigez son contour ; le thème "
+                                          "lots.shp n'a pas été modifié."});
+    EXPECT_EQ(shapesOf("lots.shp"), 1);
+
+    recorder.shown.clear();
+    Global_v::Theme_actif = "peup.shp";
+    window.B_splitClick();
+    for (const QgsPointXY& p : {QgsPointXY(299990, 5000030), QgsPointXY(300080, 5000080), QgsPointXY(300080, 5000020),
+                                QgsPointXY(300020, 5000080)})
+        press(p);
+    doubleClick();
+    EXPECT_EQ(recorder.shown, QStringList{"La ligne de découpe se croise elle-même : tracez-la sans boucle ; le thème "
+                                          "peup.shp n'a pas été modifié."});
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+}
+
+// Escape abandons the polygon being drawn: the next press starts a new one, the tool still armed.
+TEST_F(MainWindowEditing, EscapeAbandonsAPolygonBeingDrawn)
+{
+    window.B_select_editClick();
+    for (const QgsPointXY& p : {QgsPointXY(300000, 5001000), QgsPointXY(300100, 5001000), QgsPointXY(300100, 5001100)})
+        press(p);
+    QAction* abandon = tools->workspace.canvas()->findChild<QAction*>("AbandonNoeuds");
+    ASSERT_TRUE(abandon);
+    abandon->trigger();
+    EXPECT_TRUE(window.B_select_edit->isChecked());
+    EXPECT_TRUE(tools->state.shpPolygon.isEmpty());
+    EXPECT_FALSE(tools->state.Activeshp);
+    EXPECT_EQ(tools->workspace.vectorLayer("Temp_poly")->featureCount(), 0);
+    press(QgsPointXY(300500, 5001000));
+    EXPECT_EQ(tools->state.shpPolygon, (QVector<QgsPointXY>{QgsPointXY(300500, 5001000)}));
+}
+
+// The annotation panel sits beside the map, not over it; its invitation is a hint that no click
+// places: an empty text is refused with a word and nothing is added.
+TEST_F(MainWindowEditing, TheAnnotationHintIsNeverPlacedAndThePanelLeavesTheMapFree)
+{
+    window.resize(1280, 800);
+    window.show();
+    window.Tool_annoClick();
+    auto* panel = window.findChild<QFrame*>("P_anno");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    auto* text = panel->findChild<QLineEdit*>("Edit2");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "");
+    EXPECT_EQ(text->placeholderText(), "Entrez votre annotation ...");
+    QgsMapCanvas* canvas = tools->workspace.canvas();
+    const QRect map(canvas->mapToGlobal(QPoint(0, 0)), canvas->size());
+    const QRect shown(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    EXPECT_FALSE(map.intersects(shown)) << "the panel hides no part of the map";
+
+    QgsVectorLayer* annotations = tools->workspace.vectorLayer(tools->state.Couche_anno);
+    ASSERT_TRUE(annotations);
+    const qint64 before = annotations->featureCount();
+    press(QgsPointXY(300050, 5000050));
+    EXPECT_EQ(recorder.shown, QStringList{"Entrez le texte de l'annotation avant de la placer sur la carte."});
+    EXPECT_EQ(annotations->featureCount(), before);
+    text->setText("Érablière");
+    press(QgsPointXY(300050, 5000050));
+    EXPECT_EQ(annotations->featureCount(), before + 1);
 }

@@ -133,8 +133,9 @@ TEST(MapThemes, CopyHoldsTheSelectionWithoutRoleKeysAndExportHoldsAll)
     const QString copyPath = dir.filePath("copie.shp");
     QString error;
     ASSERT_TRUE(workspace.copyTheme("peup.shp", copyPath, &error)) << error;
-    QgsVectorLayer* copy = workspace.vectorLayer(QDir(dir.path()).absoluteFilePath("copie.shp"));
-    ASSERT_NE(copy, nullptr) << "added under its full path";
+    QgsVectorLayer* copy = workspace.vectorLayer("copie.shp");
+    ASSERT_NE(copy, nullptr) << "named in the legend by its file name, as an added theme is";
+    EXPECT_EQ(workspace.vectorLayer(QDir(dir.path()).absoluteFilePath("copie.shp")), nullptr);
     EXPECT_EQ(fieldNames(copy), QStringList{"NOM"});
     EXPECT_EQ(rows(copy), (QList<QStringList>{{"Bouleaux"}, {"D'Amour"}}));
     workspace.findLayers();
@@ -145,6 +146,9 @@ TEST(MapThemes, CopyHoldsTheSelectionWithoutRoleKeysAndExportHoldsAll)
     ASSERT_TRUE(workspace.copyTheme("peup.shp", copyPath, &error)) << error;
     QgsVectorLayer reread(copyPath, "reread", "ogr");
     EXPECT_EQ(reread.featureCount(), 1);
+    int copies = 0;
+    for (QgsMapLayer* layer : workspace.layers()) copies += layer->name() == "copie.shp";
+    EXPECT_EQ(copies, 1) << "the second copy takes the first one's place in the legend";
 
     const QString exportPath = dir.filePath("export.shp");
     ASSERT_TRUE(workspace.exportTheme("peup.shp", exportPath, &error)) << error;

@@ -161,10 +161,13 @@ TEST_P(SearchTreeTest, NodesCarryTheirCaptionsAndFillOnce)
     EXPECT_EQ(captions(owner->child(1)), QStringList{"(2024-01-02) plan.pdf"});
     EXPECT_EQ(owner->child(1)->child(0)->key, QStringLiteral("0001-plan.pdf"));
 
+    // Stands in number order, as people count ("2" before "10"), whatever their text order.
+    execSql(db(), "INSERT INTO Inf_peup (ID_PEUP, ID_PROP, NO_PEUP, NOM_P, SUPERF) VALUES ('P000000010', '0001010001', '10', "
+            "'BOP', 0.5)");
     TreeNode* lot = lots->child(0);
     tree_->click(lot);
     ASSERT_EQ(lot->count(), 2);
-    EXPECT_EQ(captions(lot->child(0)), (QStringList{"(1) ERS (1.234ha)", "(2) SAB (2.346ha)"}));
+    EXPECT_EQ(captions(lot->child(0)), (QStringList{"(1) ERS (1.234ha)", "(2) SAB (2.346ha)", "(10) BOP (0.5ha)"}));
     // Newest prescription first; works codes in code order, each followed by a comma.
     EXPECT_EQ(captions(lot->child(1)), (QStringList{"0001010001-01 EPC,PL, Strate:3", "0001010001-02 , Strate:4"}));
     tree_->click(lot);
