@@ -2,20 +2,25 @@
 
 #include <KPropertyEditorView>
 #include <KReportDesigner>
+#include <KReportDesignerItemBase>
 #include <QActionGroup>
 #include <QDialogButtonBox>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/Messages.h"
 #include "platform/ScreenFit.h"
 #include "reports/ReportRenderer.h"
+#include "reports/TemplateEdits.h"
 
 namespace {
 
@@ -60,6 +65,58 @@ void frenchActions(const QList<QAction*>& actions)
     }
 }
 
+// The text a designer item shows: "<column>: field", the item's kind in English.
+struct ItemText : KReportDesignerItemBase {
+    static QString get(const KReportDesignerItemBase* item) { return (item->*(&ItemText::renderText))(); }
+    static void set(KReportDesignerItemBase* item, const QString& text) { (item->*(&ItemText::setRenderText))(text); }
+};
+
+// Names the kind of every item in French ("NO_PROD : champ"); the items name it again in English
+// whenever one of their properties changes.
+void frenchItemTexts(KReportDesigner* designer)
+{
+    static const QHash<QString, QString> kinds = {
+        {QStringLiteral("field"), QStringLiteral("champ")},
+        {QStringLiteral("text"), QStringLiteral("texte")},
+        {QStringLiteral("textarea"), QStringLiteral("texte")},
+        {QStringLiteral("check"), QStringLiteral("case à cocher")},
+        {QStringLiteral("checkbox"), QStringLiteral("case à cocher")},
+        {QStringLiteral("image"), QStringLiteral("image")},
+        {QStringLiteral("barcode"), QStringLiteral("code-barres")},
+        {QStringLiteral("chart"), QStringLiteral("graphique")},
+    };
+    const QString separator = QStringLiteral(": ");
+    for (QGraphicsView* view : designer->findChildren<QGraphicsView*>()) {
+        if (!view->scene()) continue;
+        for (QGraphicsItem* graphic : view->scene()->items()) {
+            auto* item = dynamic_cast<KReportDesignerItemBase*>(graphic);
+            if (!item) continue;
+            const QString text = ItemText::get(item);
+            const int at = text.lastIndexOf(separator);
+            if (at < 0) continue;
+            const auto kind = kinds.constFind(text.mid(at + separator.size()));
+            if (kind == kinds.cend()) continue;
+            ItemText::set(item, text.left(at) + QStringLiteral(" : ") + kind.value());
+            graphic->update();
+        }
+    }
+}
+
+// The template as the designer gets it: without snapping to its grid. Snapping moves every band
+// and item to the grid as it is laid out, and a mere click then keeps the moved position.
+QDomElement withoutSnapping(const QDomElement& content)
+{
+    QDomDocument copy;
+    QDomElement root = copy.importNode(content, true).toElement();
+    copy.appendChild(root);
+    QDomElement grid = root.firstChildElement(QStringLiteral("report:grid"));
+    if (grid.isNull()) grid = copy.createElement(QStringLiteral("report:grid"));
+    grid.setAttribute(QStringLiteral("report:grid-snap"), 0);
+    // Read before the bands, which are snapped as they are laid out.
+    root.insertBefore(grid, root.firstChild());
+    return root;
+}
+
 } // namespace
 
 TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocument& document,
@@ -68,7 +125,8 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
 {
     setWindowTitle(QStringLiteral("Formulaire %1").arg(templatePath));
     QuietReportEngine quiet;
-    designer_ = new KReportDesigner(this, ReportRenderer::content(document));
+    original_.appendChild(original_.importNode(ReportRenderer::content(document), true));
+    designer_ = new KReportDesigner(this, withoutSnapping(original_.documentElement()));
     if (fields) designer_->setDataSource(fields);
     properties_ = new KPropertyEditorView(this);
     auto showProperties = [this] { properties_->changeSet(designer_->selectedItemPropertySet()); };
@@ -88,6 +146,9 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
     split->addWidget(ScreenFit::scrolled(designer_, split));
     split->addWidget(properties_);
     split->setStretchFactor(0, 4);
+    // Wide enough for a property's name and its value side by side.
+    properties_->setMinimumWidth(340);
+    split->setCollapsible(1, false);
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Enregistrer"), QDialogButtonBox::AcceptRole);
@@ -100,8 +161,13 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
     layout->addWidget(split, 1);
     layout->addWidget(buttons);
     ScreenFit::resizeWithin(this, QSize(1200, 800));
+    frenchItemTexts(designer_);
+    for (QGraphicsView* view : designer_->findChildren<QGraphicsView*>()) view->viewport()->installEventFilter(this);
+    connect(designer_, &KReportDesigner::dirty, this,
+            [this] { QTimer::singleShot(0, designer_, [d = designer_] { frenchItemTexts(d); }); });
     // Laying the template out marks the designer changed: only the user's changes count.
     designer_->setModified(false);
+    opened_ = designer_->document();
 }
 
 bool TemplateDesigner::save()
@@ -112,14 +178,30 @@ bool TemplateDesigner::save()
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     QDomElement root = out.createElement(QStringLiteral("kexireport"));
     out.appendChild(root);
-    root.appendChild(out.importNode(designer_->document(), true));
+    const QDomElement saved = designer_->document();
+    const QDomDocument edited = TemplateEdits::apply(original_.documentElement(), opened_, saved);
+    root.appendChild(out.importNode(edited.documentElement(), true));
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(out.toByteArray(1)) < 0 || !file.commit()) {
         Messages::show(QStringLiteral("Le formulaire %1 n'a pas pu être enregistré.").arg(path_));
         return false;
     }
+    original_ = edited;
+    opened_ = saved;
     designer_->setModified(false);
     return true;
+}
+
+bool TemplateDesigner::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click selects: the designer counts it as a change once the item has its position again
+    // through the screen's pixels, although nothing moved.
+    if (event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, this, [this] {
+            if (designer_->isModified() && !TemplateEdits::changed(opened_, designer_->document()))
+                designer_->setModified(false);
+        });
+    return QDialog::eventFilter(watched, event);
 }
 
 void TemplateDesigner::reject()

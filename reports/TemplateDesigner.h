@@ -18,14 +18,19 @@ public:
 
     KReportDesigner* designer() const { return designer_; }
     QString templatePath() const { return path_; }
-    // Writes the template back under its name (replaced only once fully written); false after
-    // telling the user.
+    // Writes the template back under its name (replaced only once fully written), keeping all
+    // that the user did not change; false after telling the user.
     bool save();
     // Closing with unsaved changes asks first.
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QString path_;
+    QDomDocument original_;  // the template as last read or saved
+    QDomElement opened_;     // the designer's document at that moment
     KReportDesigner* designer_ = nullptr;
     KPropertyEditorView* properties_ = nullptr;
 };
