@@ -115,7 +115,7 @@ void PlanPrintRun::run(const Choice& choice, const QString& jobKey)
             return;
         }
         if (!together->finish()) {
-            Messages::show(QStringLiteral("Le fichier PDF n'a pas été écrit : %1").arg(together->error()));
+            Messages::show(together->error()); // says which file and why
             return;
         }
         Messages::show(QStringLiteral("Opération terminée. Fichier sauvegardé sous ") +

@@ -106,6 +106,13 @@ void copy(PlanRow& row, const QString& column, const Rec& source, const char* so
     row.set(column, source.found ? QVariant(source.text(sourceColumn)) : QVariant(), optional);
 }
 
+void copyLotList(PlanRow& row, const Rec& lotList)
+{
+    QString lots = lotList.text("LISTE_LOT");
+    while (!lots.isEmpty() && (lots.back().isSpace() || lots.back() == QLatin1Char(','))) lots.chop(1);
+    row.set(QStringLiteral("Liste_lot"), lotList.found ? QVariant(lots) : QVariant());
+}
+
 void copyBoth(PlanRow& row, const QString& column, const Rec& source, const char* sourceColumn)
 {
     if (source.found && source.hasColumn(sourceColumn)) row.setOptional(column, source.text(sourceColumn));
@@ -280,7 +287,7 @@ PlanRow propertyRow(const Context& c)
     copy(row, QStringLiteral("Repres"), owner, "REPRES");
     row.set(QStringLiteral("OGC"), lot.text("TENURE").startsWith(QLatin1Char('2')) ? QStringLiteral("O")
                                                                                    : QStringLiteral("N"));
-    copy(row, QStringLiteral("Liste_lot"), c.lotList, "LISTE_LOT");
+    copyLotList(row, c.lotList);
     copy(row, QStringLiteral("REGION_ADM"), c.agency, "REGION_ADM", true);
     copy(row, QStringLiteral("M_UNITE_A"), c.municipality, "UNITE_A", true);
     copy(row, QStringLiteral("NO_AGENCE"), c.agency, "NO_AGENCE", true);
@@ -298,7 +305,8 @@ PlanRow propertyRow(const Context& c)
     return row;
 }
 
-// The objectives of the property texts; Prod_for ends with Objectif2 (set from Objectif1 first).
+// The six objectives of the property texts, each in a column of its own: objective 1 in Prod_for,
+// objective 2 in Objectif2 (a work table made before it had the column goes without).
 void objectiveColumns(PlanRow& row, const Rec& texts)
 {
     copy(row, QStringLiteral("Prod_arb"), texts, "OBJECTIF3");
@@ -306,7 +314,7 @@ void objectiveColumns(PlanRow& row, const Rec& texts)
     copy(row, QStringLiteral("Prod_faun"), texts, "OBJECTIF5");
     copy(row, QStringLiteral("Prod_recr"), texts, "OBJECTIF6");
     copy(row, QStringLiteral("Prod_for"), texts, "OBJECTIF1");
-    copy(row, QStringLiteral("Prod_for"), texts, "OBJECTIF2");
+    copy(row, QStringLiteral("Objectif2"), texts, "OBJECTIF2", true);
 }
 
 } // namespace
@@ -388,7 +396,7 @@ PlanRowSet PlanRowBuilder::build(const QString& sessionKey)
             c.lotList = first(db, QStringLiteral("SELECT * FROM List_lot WHERE UPPER(NO_ACT) = UPPER(?) AND "
                                                  "UPPER(NO_PROP) = UPPER(?) ORDER BY ID"),
                               {c.owner.text("NO_ACT"), lot.text("NO_PROP")});
-            copy(text, QStringLiteral("Liste_lot"), c.lotList, "LISTE_LOT");
+            copyLotList(text, c.lotList);
             PlanRow property = propertyRow(c);
             c.propertyTexts = first(db, QStringLiteral("SELECT * FROM Mem_prop WHERE NO_ACT = ? AND NO_PROP = ? "
                                                        "ORDER BY ID"),

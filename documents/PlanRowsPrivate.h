@@ -42,6 +42,9 @@ Rec first(const QSqlDatabase& db, const QString& sql, const QVariantList& values
 // Copies a source column as text; empties the column when the source was not found (a row kept
 // across lot records must not keep the previous record's value).
 void copy(PlanRow& row, const QString& column, const Rec& source, const char* sourceColumn, bool optional = false);
+// The property's lot list ("25-P, 26, 4") into Liste_lot, without the separator that the stored
+// list keeps after its last lot.
+void copyLotList(PlanRow& row, const Rec& lotList);
 // Optional on both sides: written only when the source table has the column too.
 void copyBoth(PlanRow& row, const QString& column, const Rec& source, const char* sourceColumn);
 // Characters [from, from + count) of a text, 1-based like the row formats count them.

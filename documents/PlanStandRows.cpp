@@ -237,7 +237,7 @@ PlanRow standRow(const StandColumns& sc, const Context& c, const Stand& s)
     sc.diameters(row);
     sc.inventoryStock(row);
     sc.fauna(row, true, true);
-    copy(row, QStringLiteral("Liste_lot"), c.lotList, "LISTE_LOT");
+    copyLotList(row, c.lotList);
     return row;
 }
 
@@ -301,7 +301,7 @@ PlanRow worksRow(const StandColumns& sc, const Context& c, const Stand& s, const
     copy(row, QStringLiteral("Superf_tr"), w.line, "SUPERF_P");
     copy(row, QStringLiteral("Priorite"), w.line, "PRIORITE");
     copy(row, QStringLiteral("Programme"), w.line, "PROGRAM");
-    copy(row, QStringLiteral("Liste_lot"), c.lotList, "LISTE_LOT");
+    copyLotList(row, c.lotList);
     return row;
 }
 
@@ -347,7 +347,7 @@ PlanRow annexRow(const StandColumns& sc, const Context& c, const Stand& s, const
     copy(row, QStringLiteral("Photo"), lot, "NO_PHOTO1");
     copy(row, QStringLiteral("Tenure"), lot, "TENURE");
     copy(row, QStringLiteral("Prod_for"), c.propertyTexts, "OBJECTIF1");
-    copy(row, QStringLiteral("Prod_for"), c.propertyTexts, "OBJECTIF2");
+    copy(row, QStringLiteral("Objectif2"), c.propertyTexts, "OBJECTIF2", true);
     copy(row, QStringLiteral("Prod_arb"), c.propertyTexts, "OBJECTIF3");
     copy(row, QStringLiteral("Prod_acer"), c.propertyTexts, "OBJECTIF4");
     copy(row, QStringLiteral("Prod_faun"), c.propertyTexts, "OBJECTIF5");
@@ -359,7 +359,7 @@ PlanRow annexRow(const StandColumns& sc, const Context& c, const Stand& s, const
     copy(row, QStringLiteral("VALIDE"), lot, "DATE_PSG");
     row.set(QStringLiteral("Date_prise"), c.reportDate);
     if (c.technician) row.set(QStringLiteral("Tech_for"), *c.technician);
-    copy(row, QStringLiteral("Liste_lot"), c.lotList, "LISTE_LOT");
+    copyLotList(row, c.lotList);
     for (const char* g : {"B", "A", "T", "R", "P"}) {
         const QByteArray column = QByteArray("SUP_T_") + g;
         if (const auto v = c.lotList.found ? c.lotList.number(column.constData()) : std::nullopt)

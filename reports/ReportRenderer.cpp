@@ -1,5 +1,6 @@
 #include "reports/ReportRenderer.h"
 
+#include "platform/ErrorText.h"
 #include "platform/FilePermissions.h"
 #include "platform/Messages.h"
 #include "reports/ReportEngines.h"
@@ -232,6 +233,23 @@ std::unique_ptr<RenderedReport> ReportRenderer::renderParts(const QDomElement& c
     return whole;
 }
 
+namespace {
+
+// Why a file cannot be written there, in French: the system's reason for opening it.
+QString whyNotWritable(const QString& path)
+{
+    const bool existed = QFileInfo::exists(path);
+    QFile probe(path);
+    if (probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        probe.close();
+        if (!existed) probe.remove();
+        return QStringLiteral("erreur d'écriture");
+    }
+    return fileErrorText(probe);
+}
+
+} // namespace
+
 struct ReportOutput::Private {
     std::unique_ptr<QPrinter> ownPrinter;
     QPrinter* printer = nullptr;
@@ -280,7 +298,8 @@ bool ReportOutput::add(RenderedReport& report)
         // The printer is set up before the painter starts: afterwards it keeps its settings.
         if (!d->painter.begin(d->printer)) {
             error_ = d->pdfFile.isEmpty() ? QStringLiteral("L'imprimante ne peut pas être utilisée.")
-                                          : QStringLiteral("Le fichier PDF %1 ne peut pas être écrit.").arg(d->pdfFile);
+                                          : QStringLiteral("Le fichier PDF %1 ne peut pas être écrit : %2.")
+                                                .arg(d->pdfFile, whyNotWritable(d->pdfFile + QStringLiteral(".part")));
             d->failed = true;
             return false;
         }
@@ -316,13 +335,14 @@ bool ReportOutput::finish()
     if (d->pdfFile.isEmpty()) return true;
     const QString part = d->pdfFile + QStringLiteral(".part");
     if (!QFileInfo(part).isFile() || QFileInfo(part).size() == 0) {
-        error_ = QStringLiteral("Le fichier PDF %1 ne peut pas être écrit.").arg(d->pdfFile);
+        error_ = QStringLiteral("Le fichier PDF %1 ne peut pas être écrit : %2.").arg(d->pdfFile, whyNotWritable(part));
+        QFile::remove(part);
         return false;
     }
-    // Replaces an older file in one step: it is never left half written.
-    QString why;
-    if (!FilePermissions::replace(part, d->pdfFile, &why)) {
-        error_ = QStringLiteral("Le fichier PDF %1 ne peut pas être écrit. %2").arg(d->pdfFile, why);
+    // Replaces an older file in one step: it is never left half written, and what was written
+    // for it goes when it cannot be replaced (the reason is the one sentence said).
+    if (!FilePermissions::replace(part, d->pdfFile, &error_)) {
+        QFile::remove(part);
         return false;
     }
     return true;

@@ -59,9 +59,10 @@ def plan_property(title):
     y += 1.5
     d.band(y, "OBJECTIFS DU PROPRIÉTAIRE")
     y += 0.8
-    for caption, source in [("Production forestière", "Prod_for"), ("Arbres de Noël", "Prod_arb"),
-                            ("Acériculture", "Prod_acer"), ("Faune", "Prod_faun"), ("Récréation", "Prod_recr")]:
-        d.pair(0, y, caption, source, label_w=5.0, value_w=15.3)
+    # The owner's six objectives are texts of his own: each under its number, none under a kind
+    # of production it may not be.
+    for n, source in enumerate(["Prod_for", "Objectif2", "Prod_arb", "Prod_acer", "Prod_faun", "Prod_recr"], 1):
+        d.pair(0, y, "Objectif %d" % n, source, label_w=5.0, value_w=15.3)
         y += 0.55
     d.text(0, y, WIDTH, 2.4, "Rem_obj")
     y += 2.6

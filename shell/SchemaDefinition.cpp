@@ -274,7 +274,7 @@ const TableEntry entries[] = {
      "NOM_RANG LOT UNITE_EVAL Zone Superf_b:R Superf_a:R Superf_r:R Superf_t:R Superf_p:R Feuillet Photo Echelle "
      "No_paf Tenure Unite_a Date_valid Date_debut:D Date_prise Statut_paf Contact Date_nais Profil Tel_res Tel_bur "
      "Adr_prod Vil_prod Cod_prod Repres OGC:T1 Liste_lot:M REGION_ADM M_UNITE_A NO_AGENCE VALID_10 TEL_CEL EMAIL "
-     "NEQ TEL_FAX Prod_arb Prod_acer Prod_faun Prod_recr Prod_for Rem_obj:M REM_SIGN:M",
+     "NEQ TEL_FAX Prod_arb Prod_acer Prod_faun Prod_recr Prod_for Objectif2 Rem_obj:M REM_SIGN:M",
      "I:RGUID+NO_ACT", false},
     {"Paf_peup", "ID",
      "RGUID:T36 NO_ACT NO_PROP NO_PROD NOM NO_PEUP CODE_PEUP Ess_princ NO_CARTE NO_PHOTO NO_PHOTO2 ORIG_PEUP "
@@ -296,8 +296,8 @@ const TableEntry entries[] = {
     {"PAF_ANN", "ID",
      "RGUID:T36 NO_ACT NO_PROP NO_PROD NO_PAF NOM ADRESSE VILLE CODE_POST REPRESENT TEL_RES TEL_BUR CODE_MRC "
      "NOM_MRC CODE_MUNI NOM_MUNI CODE_CADAS NOM_CADAS CODE_RANG NOM_RANG LOT UNITE_EVAL Zone Superf_b:R Superf_a:R "
-     "Superf_r:R Superf_t:R Feuillet Photo Tenure Prod_for Prod_arb Prod_acer Prod_faun Prod_recr Rem_obj:M "
-     "Rem_sign:M Trav_prop:M ING_FOR VALIDE Date_prise Tech_for Liste_lot:M Sup_t_b:R Sup_t_a:R Sup_t_t:R "
+     "Superf_r:R Superf_t:R Feuillet Photo Tenure Prod_for Objectif2 Prod_arb Prod_acer Prod_faun Prod_recr "
+     "Rem_obj:M Rem_sign:M Trav_prop:M ING_FOR VALIDE Date_prise Tech_for Liste_lot:M Sup_t_b:R Sup_t_a:R Sup_t_t:R "
      "Sup_t_r:R Sup_t_p:R NO_PEUP CODE_PEUP ORIG_PEUP ORIG_INV TYPE_ECO Ess_p_si Comph Compl NOM_PEUP Ess_princ "
      "Ess_franc{1-5} Ess_code{1-5} Ess_fr{1-6}_si Ess_c{1-6}_si TOT_ST:R Ess_franc:M Superficie:R Densite1 Densite2 "
      "Hauteur1 Hauteur2 Age1 Age2 Stock Couv Mortalite Pourc_r_r Pourc_r_f Reg_ecol Peup_memo:M Desc_memo:M "

@@ -2,6 +2,7 @@
 // under its own heading, on pages of their own, in stand-number order, with its totals.
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../shell/EngineFixture.h"
+#include "TestSupport.h"
 #include "documents/PlanPrintRun.h"
 #include "documents/ReportCaller.h"
 #include "platform/Messages.h"
@@ -140,23 +142,87 @@ TEST_P(PlanDocumentTest, EachPropertyUnderItsOwnHeadingInStandNumberOrder)
     for (const QString& kind : listPages) EXPECT_EQ(propertiesByPage.value(kind), chosen) << kind.toStdString();
 }
 
-// The pages gathered in one output: a target that cannot be written is told once, and the run's
-// rows are gone all the same.
-TEST_P(PlanDocumentTest, AnUnwritableTargetIsToldOnce)
+// The pages gathered in one output: a target that cannot be written is told once, with its reason,
+// nothing is left beside it, an old file stays as it was, and the run's rows are gone all the same.
+TEST_P(PlanDocumentTest, AnUnwritableTargetIsToldOnceWithItsReasonAndLeavesNothing)
 {
+    struct Case {
+        const char* what;
+        QString folder;
+        std::function<void()> prepare; // the folder's state before the run
+    };
+    const QString missing = root.filePath("absent"), occupied = root.filePath("occupe"),
+                  readOnly = root.filePath("lecture");
+    const Case cases[] = {
+        {"a folder that does not exist", missing, [] {}},
+        // A folder stands where the file goes: it cannot be replaced.
+        {"an old target that cannot be replaced", occupied,
+         [&] { TestSupport::writeFile(occupied + "/plan.pdf/ancien.pdf", "ancien"); }},
+        {"a read-only folder", readOnly,
+         [&] {
+             TestSupport::writeFile(readOnly + "/plan.pdf", "ancien");
+             TestSupport::setFileMode(readOnly, 0555);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        // Permissions do not hold back the superuser.
+        if (QString(c.what) == "a read-only folder" && QFileInfo(c.folder).isWritable()) continue;
+        const QStringList before = QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        Messages::Recorder messages;
+        WindowReportCaller caller(nullptr, db());
+        PlanPrintRun::Choice choice;
+        choice.page = PlanPrintRun::AllPages;
+        choice.checked[3] = choice.checked[4] = true;
+        choice.pdfTarget = c.folder + "/plan.pdf";
+        PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
+        ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
+        const QString said = messages.shown[0];
+        EXPECT_TRUE(said.contains(choice.pdfTarget)) << said.toStdString();
+        EXPECT_EQ(said.count(QRegularExpression("ne peut pas être|n'a pas été")), 1) << said.toStdString();
+        // The reason follows the colon, in French.
+        const QString reason = said.section(" : ", 1).trimmed();
+        EXPECT_FALSE(reason.isEmpty()) << said.toStdString();
+        EXPECT_FALSE(reason.contains(QRegularExpression("\\b(denied|such|directory|file)\\b", QRegularExpression::CaseInsensitiveOption)))
+            << said.toStdString();
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        QSqlQuery left(db());
+        ASSERT_TRUE(left.exec("SELECT COUNT(*) FROM Paf_prod WHERE RGUID = 'PLAN-JOB'") && left.next());
+        EXPECT_EQ(left.value(0).toInt(), 0);
+    }
+    QFile old(readOnly + "/plan.pdf");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "ancien");
+    TestSupport::setFileMode(readOnly, 0755);
+}
+
+// The property's description: each of the owner's objectives once, under its own number, and the
+// property's lots as a list that ends with its last lot.
+TEST_P(PlanDocumentTest, DescriptionPrintsEachObjectiveOnceAndTheLotsWithoutATrailingComma)
+{
+    add("Mem_prop", {"NO_ACT", "NO_PROP", "OBJECTIF1", "OBJECTIF2", "OBJECTIF3", "OBJECTIF6"},
+        {{"0001", "01", "Production de bois", "", "Acériculture", "Sentiers de ski"}});
+    add("List_lot", {"NO_ACT", "NO_PROP", "Liste_lot"}, {{"0001", "01", "25-P, 26, 4, "}});
     Messages::Recorder messages;
     WindowReportCaller caller(nullptr, db());
     PlanPrintRun::Choice choice;
     choice.page = PlanPrintRun::AllPages;
-    choice.checked[3] = choice.checked[4] = true;
-    choice.pdfTarget = root.filePath("absent/plan.pdf");
+    choice.checked[1] = true; // the second page: paf_2
+    choice.pdfTarget = root.filePath("description.pdf");
     PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
     ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
-    EXPECT_TRUE(messages.shown[0].contains("ne peut pas être écrit")) << messages.shown[0].toStdString();
-    EXPECT_FALSE(QFile::exists(choice.pdfTarget));
-    QSqlQuery left(db());
-    ASSERT_TRUE(left.exec("SELECT COUNT(*) FROM Paf_prod WHERE RGUID = 'PLAN-JOB'") && left.next());
-    EXPECT_EQ(left.value(0).toInt(), 0);
+    const QString page = run("pdftotext", {"-layout", choice.pdfTarget, "-"}).split('\f').value(0);
+    for (const auto& [caption, objective] : {std::pair{"Objectif 1", "Production de bois"},
+                                             std::pair{"Objectif 3", "Acériculture"},
+                                             std::pair{"Objectif 6", "Sentiers de ski"}}) {
+        EXPECT_EQ(page.count(objective), 1) << objective << "\n" << page.toStdString();
+        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("%1\\s+%2").arg(caption, objective))))
+            << caption << "\n" << page.toStdString();
+    }
+    for (const char* caption : {"Objectif 2", "Objectif 4", "Objectif 5"})
+        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("%1\\s*\n").arg(caption)))) << caption;
+    EXPECT_TRUE(page.contains(QRegularExpression("Lots de la propriété\\s+25-P, 26, 4\\s*\n"))) << page.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PlanDocumentTest, testing::Values(Engine::Sqlite), engineName);

@@ -53,7 +53,8 @@ TEST_P(PlanRowsTest, OwnerTextAndPropertyRows)
                         {"STATUT_PAF", "A"}, {"OGC", "N"}, {"TENURE", "4A"}, {"REGION_ADM", "05"},
                         {"NO_AGENCE", "AG-02-AI"}, {"CODE_MRC", "450"}, {"NOM_MRC", "Memphrémagog"},
                         {"NOM_MUNI", "Magog"}, {"CONTACT", "Technicien A"}, {"DATE_PRISE", "2022-09-01"},
-                        {"PROD_FOR", "Acériculture"}, {"PROD_ARB", "Arbres de Noël"}, {"LISTE_LOT", "12-A, 12-B"},
+                        {"PROD_FOR", "Bois d'œuvre"}, {"OBJECTIF2", "Acériculture"}, {"PROD_ARB", "Arbres de Noël"},
+                        {"LISTE_LOT", "12-A, 12-B"},
                         {"REM_OBJ", "Produire du bois"}, {"REM_SIGN", "Remarques"}});
     expectRow(prop[1], {{"LOT", "12-B"}, {"DATE_DEBUT", "2013-06-15"}, {"OGC", "O"}, {"STATUT_PAF", "<null>"},
                         {"CODE_MUNI", "<null>"}, {"NO_AGENCE", "<null>"}, {"NOM_CADAS", "Orford"}});
@@ -98,7 +99,8 @@ TEST_P(PlanRowsTest, StandWorksAndAnnexRows)
     expectRow(ann[0], {{"NO_PEUP", "1"}, {"ESS_FRANC", " Sapin baumier Épinette noire"}, {"TOT_ST", "<null>"},
                        {"ESS_CODE1", "SAB"}, {"ESS_CODE2", "EPN"}, {"ESS_CODE3", "<null>"}, {"TRAITEMENT", "<null>"},
                        {"HAUTEUR1", "12"}, {"HAUTEUR2", "17"}, {"AGE1", "070"}, {"AGE2", "120"},
-                       {"PROD_FOR", "Acériculture"}, {"SUP_T_B", "13.75"}, {"VALIDE", "2024-06-15"},
+                       {"PROD_FOR", "Bois d'œuvre"}, {"OBJECTIF2", "Acériculture"}, {"SUP_T_B", "13.75"},
+                       {"VALIDE", "2024-06-15"},
                        {"TECH_FOR", "Technicien A"}, {"CODE_MRC", "450"}});
     expectRow(ann[1], {{"NO_PEUP", "2"}, {"TRAITEMENT", "Plantation"}, {"CODE_ACT", "PL01"}, {"CODE_TRAV", "PLANT"},
                        {"SUPERF_TR", "2"}, {"HAUTEUR1", "3\\"}, {"HAUTEUR2", ""}});

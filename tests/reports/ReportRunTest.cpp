@@ -277,7 +277,8 @@ TEST_F(ReportRunTest, UnreadableTemplateOrPdfFolderIsTold)
     const QString pdf = roots.file("pas de dossier/prescription.pdf");
     ReportRun run(roots.settings(sqlite.db()));
     EXPECT_EQ(run.run("S", 30, JobA, true, pdf, screens), Outcome::Failed);
-    EXPECT_EQ(messages.shown, QStringList{"Le fichier PDF " + pdf + " ne peut pas être écrit."});
+    EXPECT_EQ(messages.shown,
+              QStringList{"Le fichier PDF " + pdf + " ne peut pas être écrit : fichier ou dossier introuvable."});
     EXPECT_TRUE(screens.calls.isEmpty());
 }
 
