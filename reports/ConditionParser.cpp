@@ -8,6 +8,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/NameOrder.h"
 
 namespace ConditionParser {
 
@@ -511,7 +512,10 @@ QString order(const QString& order, const Tables& tables, const QSqlDatabase& db
         if (!m.hasMatch())
             throw DatasetError(QStringLiteral("L'ordre demandé « %1 » n'est pas une liste de champs.").arg(order));
         schema.resolve(m.captured(1));
-        out << i.trimmed();
+        // A name column in the order French readers expect, as every list of names.
+        const QString column = m.captured(1);
+        const bool name = column.section(QLatin1Char('.'), -1).startsWith(QLatin1String("NOM"), Qt::CaseInsensitive);
+        out << (name ? NameOrder::by(column) + m.captured(3) : i.trimmed());
     }
     return out.join(QStringLiteral(", "));
 }

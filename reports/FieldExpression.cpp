@@ -153,10 +153,15 @@ QVariant FieldExpression::evaluate(const FieldRows& rows, int row) const
             while (first > 0 && sameGroup(first - 1)) --first;
             while (last + 1 < rows.rowCount() && sameGroup(last + 1)) ++last;
         }
+        // No number at all (a column of the works table without a work) totals to nothing.
         Decimal total;
+        bool any = false;
         for (int r = first; r <= last; ++r)
-            if (const std::optional<Decimal> n = numberOf(arg_->evaluate(rows, r))) total += *n;
-        return total.toString();
+            if (const std::optional<Decimal> n = numberOf(arg_->evaluate(rows, r))) {
+                total += *n;
+                any = true;
+            }
+        return any ? QVariant(total.toString()) : QVariant();
     }
     }
     return {};

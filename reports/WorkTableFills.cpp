@@ -4,6 +4,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/NameOrder.h"
 #include "platform/Rounding.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
@@ -116,7 +117,7 @@ FillResult history(const FillContext& c)
     FillResult result;
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap3");
-    result.rows = WorkRows::takeOwn(c.settings.db, "Tmp_rap3", c.runKey, "Nom_prod,No_prop,No_parc,No_presc,Code_act");
+    result.rows = WorkRows::takeOwn(c.settings.db, "Tmp_rap3", c.runKey, NameOrder::by(QStringLiteral("Nom_prod")) + QStringLiteral(",No_prop,No_parc,No_presc,Code_act"));
     return result;
 }
 
@@ -196,7 +197,8 @@ FillResult plants(const FillContext& c)
     FillResult result;
     result.statement = statement;
     result.workTable = QStringLiteral("Rap_pl1");
-    result.rows = WorkRows::takeOwn(db, "Rap_pl1", c.runKey, PassOrder + ",Type_plant,NOM_PROD,UNITE_C,RANG,LOT,NO_PRESC");
+    result.rows = WorkRows::takeOwn(db, "Rap_pl1", c.runKey, PassOrder + ",Type_plant," + NameOrder::by(QStringLiteral("NOM_PROD")) +
+                                     QStringLiteral(",UNITE_C,RANG,LOT,NO_PRESC"));
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The works lists by column groups (RT1, RT6, RT7, RT9) in Tmp_rap2: one row per works line of a
 // chosen works code, its area and amount in the column of that code within its pass.
 #include "platform/Dataset.h"
+#include "platform/NameOrder.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
 #include "reports/ReportDataSource.h"
@@ -89,11 +90,13 @@ QString orderOf(const QString& Mordre)
 {
     const QString pass = QStringLiteral("CAST(PASSE AS INTEGER)");
     const QString m = Mordre.trimmed();
-    if (m == "-1" || m == "0") return pass + ",NOM_PROD,NO_PROP";
-    if (m == "1") return pass + ",UNITE_C,NOM_PROD,NO_PROP";
-    if (m == "2") return pass + ",MUNICIPAL,NOM_PROD,NO_PROP";
+    // Names in the order French readers expect, as every list of names.
+    const QString owner = QLatin1Char(',') + NameOrder::by(QStringLiteral("NOM_PROD")) + QStringLiteral(",NO_PROP");
+    if (m == "-1" || m == "0") return pass + owner;
+    if (m == "1") return pass + ",UNITE_C" + owner;
+    if (m == "2") return pass + ',' + NameOrder::by(QStringLiteral("MUNICIPAL")) + owner;
     if (m == "3") return pass + ",NO_PRESC";
-    if (m == "4") return pass + ",RESP,NOM_PROD,NO_PROP";
+    if (m == "4") return pass + ',' + NameOrder::by(QStringLiteral("RESP")) + owner;
     return {}; // the order the rows were written in
 }
 

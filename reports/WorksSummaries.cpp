@@ -7,6 +7,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/NameOrder.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
 #include "reports/ConditionParser.h"
@@ -242,7 +243,8 @@ FillResult byActivity(const FillContext& c)
     FillResult result;
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");
-    result.rows = merged(c, "MUNICIPAL", "G.MUNICIPAL, G.CODE_ACT", more, AllMunicipalities);
+    result.rows = merged(c, "MUNICIPAL", NameOrder::by(QStringLiteral("G.MUNICIPAL")) + QStringLiteral(", G.CODE_ACT"), more,
+                         AllMunicipalities);
     return result;
 }
 
@@ -337,7 +339,8 @@ FillResult byOwner(const FillContext& c)
     FillResult result;
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");
-    result.rows = merged(c, "No_act", "G.Nom_prod, G.No_act", false, QString());
+    result.rows = merged(c, "No_act", NameOrder::by(QStringLiteral("G.Nom_prod")) + QStringLiteral(", G.No_act"), false,
+                         QString());
     return result;
 }
 

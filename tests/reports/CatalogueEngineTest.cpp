@@ -250,6 +250,29 @@ TEST_P(CatalogueTest, ListsPrintMoneyInTheProgramsFormWithTheirTotals)
     EXPECT_FALSE(text.contains("5437.5")) << text;
 }
 
+// The works follow-up by owner name: names in French order ("Bélanger" before "Bouchard"), and the
+// columns of a pass that hold no work left blank rather than totalled to zero.
+TEST_P(CatalogueTest, WorksFollowUpOrdersNamesInFrenchAndLeavesColumnsWithoutWorkBlank)
+{
+    ReportFixture::exec(db, "UPDATE Inf_prod SET NOM_PROD = 'Bouchard, Hélène' WHERE NO_ACT = '0001'");
+    ReportFixture::exec(db, "UPDATE Inf_prod SET NOM_PROD = 'Bélanger, Francine' WHERE NO_ACT = '0002'");
+    Messages::Recorder messages;
+    RecordingScreens screens;
+    const ReportCatalogue catalogue(settings());
+    CatalogueRequest request = works("RT1", "\"PF\",\"99\",");
+    request.Ok_archive = true;
+    ASSERT_EQ(catalogue.run(request, screens, nullptr), ReportCatalogue::Outcome::Archived) << messages.shown.join("\n");
+    const QString text = ReportFixture::pdfText(catalogue.archivePath());
+    const int belanger = text.indexOf("Bélanger, Francine"), bouchard = text.indexOf("Bouchard, Hélène");
+    ASSERT_GE(belanger, 0) << text;
+    ASSERT_GE(bouchard, 0) << text;
+    EXPECT_LT(belanger, bouchard) << text;
+    // Two works in the pass: their totals, and nothing under the thirteen other columns.
+    EXPECT_TRUE(text.contains("130.00 $")) << text;
+    EXPECT_TRUE(text.contains("600.00 $")) << text;
+    EXPECT_FALSE(text.contains(QRegularExpression("(^|\\s)0\\.00\\b"))) << text;
+}
+
 TEST_P(CatalogueTest, MapResultForLotsStandsAndPrescriptionsOnly)
 {
     struct Case {
