@@ -1,11 +1,13 @@
 #include "billing/TransferPrints.h"
 
+#include <QDate>
 #include <QFileInfo>
 
 #include "platform/Dataset.h"
 #include "platform/Decimal.h"
 #include "platform/Formats.h"
 #include "platform/Paths.h"
+#include "reports/LetterValues.h"
 #include "reports/ReportDataSource.h"
 
 namespace TransferPrints {
@@ -79,11 +81,14 @@ Print invoice(const QSqlDatabase& db, const TransferSelection& s, Document docum
     p.templatePath = templateIn(dataRoot, chosenTemplate, claim ? "reclamat.rtm" : "facture.rtm");
     p.name = QFileInfo(p.templatePath).fileName();
     p.rows = tableOf(lines);
-    p.extra = std::make_shared<SameOnEveryRow>(QVariantMap{
+    const auto invoiceValues = std::make_shared<SameOnEveryRow>(QVariantMap{
         {QStringLiteral("NUMERO_FACTURE"), s.number},
         {QStringLiteral("DATE_FACTURE"), Formats::date(s.factureDate)},
         {QStringLiteral("SOMME_STOTAL"), Formats::currency(stotal)},
         {QStringLiteral("SOMME_TOTAL"), Formats::currency(total)}});
+    // Who sends it: the agency's identification from the constants, as on its letters.
+    p.extra = std::make_shared<ChainedValues>(QVector<std::shared_ptr<const ReportExtraValues>>{
+        invoiceValues, LetterValues::read(db, QDate::currentDate())});
     return p;
 }
 

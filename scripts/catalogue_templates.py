@@ -25,16 +25,17 @@ SUBTITLE = "Kaldo Forestier — listes et rapports"
 
 
 def catalogue_document(title, heading, paper, landscape, detail, groups=(), header_extra=None, report_footer=None,
-                       agency=True):
+                       agency=True, subtitle=True):
     """groups: (column, page_break, header Section or None, footer Section or None); report_footer:
     a Section printed once after the last row (the list's totals); agency: the agency's name under
-    the heading and the print date in the footer (the catalogue gives them, LetterValues)."""
+    the heading and the print date in the footer (the catalogue gives them, LetterValues); without
+    it, subtitle: the program's name under the heading (header_extra may put its own there)."""
     page_w = width(paper, landscape)
     header = Section("header-page-any", 1.9)
     header.label(0, 0.1, page_w * 0.7, 0.8, heading, size=14, bold=True, color="#1f3d1a")
     if agency:
         header.field(0, 0.95, page_w * 0.7, 0.45, AGENCY, size=7)
-    else:
+    elif subtitle:
         header.label(0, 0.95, page_w * 0.7, 0.45, SUBTITLE, size=7, italic=True)
     if header_extra:
         header_extra(header, page_w)

@@ -26,7 +26,9 @@ ERROR_COLUMNS = [("Prescription", "NO_PRESC", 3.4, "left"), ("Nom du propriétai
                  ("Description de l'erreur", "NOM_PROD", 14.0, "left")]
 
 
-def listing(title, heading, paper, columns, header_extra, landscape=False):
+def listing(title, heading, paper, columns, header_extra, landscape=False, sender=False):
+    """sender: the agency that sends the document, identified from the constants (LetterValues)
+    under the heading, as on its letters."""
     # The table spans the page, as far as the rules under the heading and over the footer.
     page_w = width(paper, landscape)
     scale = page_w / sum(c[2] for c in columns)
@@ -36,40 +38,54 @@ def listing(title, heading, paper, columns, header_extra, landscape=False):
     detail = Section("detail", 0.5)
     column_fields(detail, 0.02, columns)
 
+    shift = 0.45 if sender else 0.0
+
     def header(h, page_w):
-        h.height = 3.0
-        header_extra(h, page_w)
-        column_titles(h, 2.35, columns)
-    return catalogue_document(title, heading, paper, landscape, detail, header_extra=header, agency=False)
+        h.height = 3.0 + shift
+        if sender:
+            sender_block(h, page_w, 0.95)
+        header_extra(h, page_w, 1.5 + shift)
+        column_titles(h, 2.35 + shift, columns)
+    return catalogue_document(title, heading, paper, landscape, detail, header_extra=header, agency=False,
+                              subtitle=not sender)
 
 
-def invoice_header(h, page_w):
-    h.label(0, 1.5, 2.0, 0.5, "Facture no", size=8)
-    h.field(2.0, 1.5, 3.0, 0.5, "NUMERO_FACTURE", size=10, bold=True)
-    h.label(5.2, 1.5, 1.0, 0.5, "Date", size=8)
-    h.field(6.2, 1.5, 2.5, 0.5, "DATE_FACTURE", size=10, bold=True)
+def sender_block(h, page_w, y):
+    """The agency's name, address, postal code and telephone, on two lines."""
+    h.field(0, y, page_w * 0.7, 0.45, "Constante.NOM_CIE", size=9, bold=True)
+    h.field(0, y + 0.45, 9.0, 0.42, "Constante.ADRESSE", size=7)
+    h.field(9.1, y + 0.45, 2.4, 0.42, "Constante.CODE_POSTE", size=7)
+    h.label(11.6, y + 0.45, 1.6, 0.42, "Téléphone :", size=7, color="#000000")
+    h.field(13.2, y + 0.45, 4.0, 0.42, "Constante.TELEPHONE", size=7)
+
+
+def invoice_header(h, page_w, y=1.5):
+    h.label(0, y, 2.0, 0.5, "Facture no", size=8)
+    h.field(2.0, y, 3.0, 0.5, "NUMERO_FACTURE", size=10, bold=True)
+    h.label(5.2, y, 1.0, 0.5, "Date", size=8)
+    h.field(6.2, y, 2.5, 0.5, "DATE_FACTURE", size=10, bold=True)
     # The invoice's sums, the same on every page, room for hundreds of millions.
     total_x = page_w - 3.9
-    h.label(total_x - 6.9, 1.5, 1.8, 0.5, "Sous-total", size=8)
-    h.field(total_x - 5.1, 1.5, 3.9, 0.5, "SOMME_STOTAL", size=10, bold=True, align="right")
-    h.label(total_x - 1.0, 1.5, 1.0, 0.5, "Total", size=8)
-    h.field(total_x, 1.5, 3.9, 0.5, "SOMME_TOTAL", size=10, bold=True, align="right")
+    h.label(total_x - 6.9, y, 1.8, 0.5, "Sous-total", size=8)
+    h.field(total_x - 5.1, y, 3.9, 0.5, "SOMME_STOTAL", size=10, bold=True, align="right")
+    h.label(total_x - 1.0, y, 1.0, 0.5, "Total", size=8)
+    h.field(total_x, y, 3.9, 0.5, "SOMME_TOTAL", size=10, bold=True, align="right")
 
 
-def dispatch_header(h, page_w):
-    h.label(0, 1.5, 3.2, 0.5, "Envoi no", size=8)
-    h.field(3.2, 1.5, 4.0, 0.5, "TITRE", size=10, bold=True)
+def dispatch_header(h, page_w, y=1.5):
+    h.label(0, y, 3.2, 0.5, "Envoi no", size=8)
+    h.field(3.2, y, 4.0, 0.5, "TITRE", size=10, bold=True)
 
 
-def error_header(h, page_w):
+def error_header(h, page_w, y=1.5):
     h.label(0, 0.1, page_w, 0.8, "Liste des erreurs", size=14, bold=True, color="#1f3d1a", align="center")
     h.field(page_w - 6.0, 1.5, 6.0, 0.5, "DATE_HEURE", size=8, align="right")
 
 
 def templates():
     yield "facture.rtm", listing("Transmission de facture", "TRANSMISSION DE FACTURE", "Legal", INVOICE_COLUMNS,
-                                 invoice_header)
-    yield "reclamat.rtm", listing("Réclamation", "RÉCLAMATION", "A4", INVOICE_COLUMNS, invoice_header)
+                                 invoice_header, sender=True)
+    yield "reclamat.rtm", listing("Réclamation", "RÉCLAMATION", "A4", INVOICE_COLUMNS, invoice_header, sender=True)
     yield "Envoi_presc.rtm", listing("Envoi de prescriptions", "ENVOI DE PRESCRIPTIONS", "Legal", DISPATCH_COLUMNS,
                                      dispatch_header)
 

@@ -344,6 +344,12 @@ TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
     // 1.25 + 0.5 = 1 363.05; money and areas print in the program's forms.
     w.onMain("UPDATE Banque_f SET CHEQUE_C = 'P', TEX_RED_E = 1.25, TEX_RED_T = 0.5, TAUX_TECH = 20.25, "
              "TAUX_EXEC = 525.67");
+    // The invoice and the claim say who sends them, as the agency's letters do.
+    w.onMain("DELETE FROM constant");
+    w.onMain("INSERT INTO constant (NOM_CIE, ADRESSE, CODE_POSTE, TELEPHONE) VALUES ('Groupement forestier "
+             "L''Érablière', '12, rue des Pins, Sainte-Marie', 'G6E 1A1', '418 555-0199')");
+    const QStringList sender = {"Groupement forestier L'Érablière", "12, rue des Pins, Sainte-Marie", "G6E 1A1",
+                                "418 555-0199"};
     QTemporaryDir root;
     ASSERT_GE(ReportTemplates::installDefaults(root.path()), 0);
     const TransferSelection invoice = w.invoice();
@@ -357,11 +363,12 @@ TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
     };
     const Case cases[] = {
         {"facture", [&] { return TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Transmission, root.path(), {}); },
-         {"TRANSMISSION DE FACTURE", TransferWorld::InvoiceNo, "Tremblay, Jean", "2.50", "20.25 $", "525.67 $",
-          "1 364.80 $", "Réductions", "1.75 $", "1 363.05 $", "Payé à", "Propriétaire"}},
+         QStringList{"TRANSMISSION DE FACTURE", TransferWorld::InvoiceNo, "Tremblay, Jean", "2.50", "20.25 $", "525.67 $",
+          "1 364.80 $", "Réductions", "1.75 $", "1 363.05 $", "Payé à", "Propriétaire"} +
+             sender},
         {"reclamat", [&] { return TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Reclamation, root.path(), {}); },
-         {"RÉCLAMATION", TransferWorld::InvoiceNo, "Tremblay, Jean", "1 364.80 $", "Réductions", "1.75 $",
-          "1 363.05 $", "Propriétaire"}},
+         QStringList{"RÉCLAMATION", TransferWorld::InvoiceNo, "Tremblay, Jean", "1 364.80 $", "Réductions", "1.75 $",
+          "1 363.05 $", "Propriétaire"} + sender},
         {"Envoi_presc", [&] { return TransferPrints::dispatch(dispatch, root.path(), {}); },
          {"ENVOI DE PRESCRIPTIONS", TransferWorld::DispatchNo, "Tremblay, Jean", w.noPresc()}},
         {"Liste des erreurs", [&] { return TransferPrints::errors(w.main(), "s1", errors.rejections, QDateTime::currentDateTime()); },
@@ -376,6 +383,7 @@ TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
         QString text;
         ASSERT_TRUE(StandIn::run("pdftotext", {"-layout", pdf, "-"}, &text)) << text.toStdString();
         for (const QString& word : c.words) EXPECT_TRUE(text.contains(word)) << c.what << ": " << word << "\n" << text;
+        if (c.words.contains(sender[0])) EXPECT_FALSE(text.contains("listes et rapports")) << c.what;
     }
     EXPECT_EQ(queryValue(w.main(), "SELECT COUNT(*) FROM Tmp_rap2").toInt(), 0); // the session's rows went
 

@@ -134,11 +134,12 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
                                 upper(LetterValues::names());
     // The view print: the one row the main window makes (the view, its legend and scale).
     const QSet<QString> view{"PPIMAGE1", "LEGENDE", "PPLABEL1"};
-    // The transfer window's prints: the invoice lines with the invoice's values and each line's
-    // reductions and payee, the dispatch list's rows.
+    // The transfer window's prints: the invoice lines with the invoice's values, each line's
+    // reductions and payee, and the sending agency; the dispatch list's rows.
     const QSet<QString> invoice = upper(TransferLines::query(sqlite.db(), TransferLoading::invoiceSql(false), {""}).columns) +
                                   QSet<QString>{"NUMERO_FACTURE", "DATE_FACTURE", "SOMME_STOTAL", "SOMME_TOTAL",
-                                                "REDUCTIONS", "BENEFICIAIRE"};
+                                                "REDUCTIONS", "BENEFICIAIRE"} +
+                                  upper(LetterValues::names());
     const QSet<QString> dispatch{"NO_PRESC", "NOM_PROD", "CODE_ACT", "TRAITEMENT", "SUPERFICIE", "TITRE"};
     const std::pair<const char*, const QSet<QString>*> own[] = {
         {"facture.rtm", &invoice}, {"reclamat.rtm", &invoice}, {"Envoi_presc.rtm", &dispatch},
