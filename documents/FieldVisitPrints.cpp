@@ -2,6 +2,7 @@
 
 #include "documents/FieldVisitForms.h"
 #include "documents/OwnTemplatePrint.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "reports/LetterValues.h"
 #include "reports/ReportDataSource.h"
@@ -64,6 +65,13 @@ std::unique_ptr<OwnTemplatePrint> letter(const Settings& settings, const Letter&
     // The rows of one type, chosen by value: a type with an apostrophe prints like any other.
     auto rows = ReportTable::select(settings.db, FieldVisitForms::rowsStatement(true),
                                     {{"k", settings.sessionKey}, {"type", letter.visitType}});
+    // A letter without an addressee would be a page of letterhead alone.
+    if (rows->rowCount() == 0) {
+        Messages::show(QStringLiteral("Aucune visite « %1 » dans la période choisie : il n'y a pas de lettre à "
+                                      "imprimer.")
+                           .arg(letter.visitType));
+        return nullptr;
+    }
     const QString name = QStringLiteral("L_visit%1.rtm").arg(letter.position);
     return std::make_unique<OwnTemplatePrint>(Paths::join(settings.dataRoot, name), name, rows,
                                               LetterValues::read(settings.db, QDate::currentDate()));

@@ -29,6 +29,7 @@ struct Letter {
 };
 // The letters to print: each ticked type with its position in the whole list.
 QVector<Letter> letters(const QStringList& visitTypes, const QStringList& ticked);
+// Null after telling the user when no visit of its type is in the session: nothing to print.
 std::unique_ptr<OwnTemplatePrint> letter(const Settings& settings, const Letter& letter);
 
 } // namespace FieldVisitPrints

@@ -210,7 +210,7 @@ void TPrint_vis::printLetters()
     for (const FieldVisitPrints::Letter& letter : FieldVisitPrints::letters(all(visitTypes_), ticked(visitTypes_))) {
         try {
             auto print = FieldVisitPrints::letter(settings_, letter);
-            if (print->load()) print->show(false, this);
+            if (print && print->load()) print->show(false, this);
         } catch (const DatasetError& e) {
             Messages::show(e.text);
         }

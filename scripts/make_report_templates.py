@@ -48,11 +48,13 @@ class Section:
                           % (quoteattr(self.name("label")), quoteattr(caption), align, rect(x, y, w, h),
                              style(size, bold, italic, color, bg, opacity), border(framed)))
 
-    def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False):
+    def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False, wrap=False):
+        """wrap: a long text goes on to further lines inside the box instead of being cut."""
         self.items.append('<report:field report:name=%s report:item-data-source=%s report:horizontal-align="%s" '
-                          'report:vertical-align="center" %s>%s%s'
+                          'report:vertical-align="center" %s%s>%s%s'
                           '</report:field>'
-                          % (quoteattr(self.name("field")), quoteattr(source), align, rect(x, y, w, h),
+                          % (quoteattr(self.name("field")), quoteattr(source), align,
+                             'report:word-wrap="true" ' if wrap else '', rect(x, y, w, h),
                              style(size, bold), border(framed)))
 
     def text(self, x, y, w, h, source, size=9, grow=False):

@@ -150,13 +150,15 @@ def visit_letter(k):
 
 def tax_report(new_rules):
     if new_rules:
+        # Titles of two words on two lines: the narrow columns show them whole.
         columns = [("Prop.", "NO_PROP", 0.8, "center"), ("Matricule", "MATRICULE", 2.0, "left"),
                    ("Act.", "CODE_ACT", 1.0, "left"), ("Travail", "TRAVAIL", 3.2, "left"),
-                   ("Unité", "nombre(UNITE, 2)", 1.2, "right"), ("Taux tech.", "monnaie(TAUX_TECH)", 1.7, "right"),
-                   ("Taxe tech.", "nombre(TAXE_TECH, 3)", 1.3, "right"),
-                   ("Total tech.", "monnaie(TOTTX_TECH)", 1.8, "right"), ("Taux exéc.", "monnaie(TAUX_EXE)", 1.7, "right"),
-                   ("Taxe exéc.", "nombre(TAXE_EXE, 3)", 1.3, "right"),
-                   ("Total exéc.", "monnaie(TOTTX_EXE)", 1.8, "right"), ("Montant", "monnaie(MONTANT)", 2.5, "right")]
+                   ("Unité", "nombre(UNITE, 2)", 1.2, "right"), ("Taux\ntech.", "monnaie(TAUX_TECH)", 1.7, "right"),
+                   ("Taxe\ntech.", "nombre(TAXE_TECH, 3)", 1.3, "right"),
+                   ("Total\ntech.", "monnaie(TOTTX_TECH)", 1.8, "right"),
+                   ("Taux\nexéc.", "monnaie(TAUX_EXE)", 1.7, "right"),
+                   ("Taxe\nexéc.", "nombre(TAXE_EXE, 3)", 1.3, "right"),
+                   ("Total\nexéc.", "monnaie(TOTTX_EXE)", 1.8, "right"), ("Montant", "monnaie(MONTANT)", 2.5, "right")]
         summed = ["TOTTX_TECH", "TOTTX_EXE", "MONTANT"]
     else:
         columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Matricule", "MATRICULE", 2.4, "left"),
@@ -173,10 +175,11 @@ def tax_report(new_rules):
     owner.field(10.6, 0.1, 9.7, 0.5, "ADRESSE", size=8)
     owner.pair(0, 0.6, "Municipalité", "MUNICIPA", label_w=2.2, value_w=5.6)
     owner.pair(8.2, 0.6, "Cadastre", "CADASTRE", label_w=1.6, value_w=5.0)
-    d = Section("detail", 0.5)
+    # Two lines to a row: a work's name goes on under its start rather than being cut.
+    d = Section("detail", 0.7)
     x = 0.0
     for _, source, w, align in columns:
-        d.field(x, 0, w, 0.5, source, size=7, align=align, framed=True)
+        d.field(x, 0, w, 0.7, source, size=7, align=align, framed=True, wrap=(source == "TRAVAIL"))
         x += w
 
     def totals(section, caption, group_columns):
@@ -197,14 +200,14 @@ def tax_report(new_rules):
     totals(whole, "Total du rapport", [])
 
     def heading(h):
-        h.height = 3.1
+        h.height = 3.3
         h.label(0, 1.7, 2.0, 0.45, "Période du", size=8)
         h.field(2.0, 1.7, 2.6, 0.45, "PERIODE_DEBUT", size=8, bold=True)
         h.label(4.8, 1.7, 0.8, 0.45, "au", size=8)
         h.field(5.6, 1.7, 2.6, 0.45, "PERIODE_FIN", size=8, bold=True)
         cx = 0.0
         for caption, _, w, align in columns:
-            h.label(cx, 2.45, w, 0.55, caption, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+            h.label(cx, 2.35, w, 0.85, caption, size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                     align=align, framed=True)
             cx += w
     rules = "règles depuis 2014" if new_rules else "règles avant 2014"

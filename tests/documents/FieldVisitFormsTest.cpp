@@ -204,10 +204,17 @@ TEST_P(FieldVisitRun, FormsListsAndLettersPrintFromTheSessionRows)
     const QString letterText = runTool("pdftotext", {letterPdf, "-"});
     EXPECT_TRUE(letterText.contains("Suivi d'éclaircie")) << letterText;
     EXPECT_EQ(runTool("pdfinfo", {letterPdf}).contains(QRegularExpression("Pages:\\s+4")), true);
-    QFile::remove(root.filePath("L_visit2.rtm"));
+    QFile::remove(root.filePath("L_visit3.rtm"));
     Messages::Recorder recorder;
-    EXPECT_FALSE(FieldVisitPrints::letter(settings, {2, "Survie"})->load());
-    EXPECT_EQ(recorder.shown, QStringList{"Formulaire L_visit2.rtm inexistant"});
+    EXPECT_FALSE(FieldVisitPrints::letter(settings, {3, "Suivi d'éclaircie"})->load());
+    EXPECT_EQ(recorder.shown, QStringList{"Formulaire L_visit3.rtm inexistant"});
+    // A type without a visit that calls for works in the period: said, rather than a page of
+    // letterhead alone.
+    recorder.shown.clear();
+    EXPECT_EQ(FieldVisitPrints::letter(settings, {1, "Survie"}), nullptr);
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown[0].contains("« Survie »") && recorder.shown[0].contains("pas de lettre à imprimer"))
+        << recorder.shown[0].toStdString();
     // No social insurance number in any message.
     for (const QString& message : recorder.shown) EXPECT_FALSE(message.contains("123456789"));
 }

@@ -310,8 +310,11 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
         {"T3", 0.006, 0.119, "0.12 $"},    // an exact half: to the even cent
         {"T4", 0.006, 0.129, "0.14 $"},
     };
+    // A work's name longer than its column.
+    const QString longName = "Dégagement mécanique de plantation résineuse";
     for (const auto& l : lines) {
-        add("Travaux", {"CODE_INT", "DESC_FACT", "TAUX", "UNITE_TR"}, {{l.code, QString("Travail %1").arg(l.code), 0, "Ha"}});
+        add("Travaux", {"CODE_INT", "DESC_FACT", "TAUX", "UNITE_TR"},
+            {{l.code, QString(l.code) == "T4" ? longName : QString("Travail %1").arg(l.code), 0, "Ha"}});
         add("Taux", {"CODE_INT", "ENV_BUDGET", "TAUX_TECH_", "TAUX_EXEC_"}, {{l.code, "TAXE", l.tech, l.exec}});
         add("Banque_f", {"NO_PRESC", "NO_RAP", "NO_LIGNE", "CODE_INT", "CODE_ACT", "ENV_BUDGET", "SUPERFICIE", "TAUX",
                          "TAUX_TECH", "TAUX_EXEC", "TAX_FAU_T"},
@@ -337,8 +340,9 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
     for (const QString& page : pages)
         EXPECT_TRUE(page.contains(QRegularExpression("Période du\\s+2022-01-01\\s+au\\s+2022-12-31"))) << page.toStdString();
     for (const auto& l : lines)
-        EXPECT_TRUE(pages[0].contains(QRegularExpression(QString("Travail %1.*%2").arg(l.code, QRegularExpression::escape(l.amount)))))
-            << l.code << "\n" << pages[0].toStdString();
+        if (QString(l.code) != "T4")
+            EXPECT_TRUE(pages[0].contains(QRegularExpression(QString("Travail %1.*%2").arg(l.code, QRegularExpression::escape(l.amount)))))
+                << l.code << "\n" << pages[0].toStdString();
     // The owner's and the report's totals of each amount column, execution included: the cents of
     // the lines added.
     EXPECT_TRUE(pages[0].contains(QRegularExpression("Total du propriétaire\\s+25.00 \\$\\s+57.50 \\$\\s+82.49 \\$")))
@@ -346,6 +350,37 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
     EXPECT_TRUE(pages[1].contains(QRegularExpression("Total du rapport\\s+71.65 \\$\\s+57.50 \\$\\s+129.14 \\$")))
         << pages[1].toStdString();
     EXPECT_TRUE(pages[1].contains("46.65 $")) << pages[1].toStdString();
+
+    // Nothing cut: every word of the column titles and of the long work name lies inside its cell
+    // (pdftotext gives the words a cell cuts off, outside the cell).
+    text.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    text.waitForFinished(30000);
+    const QString boxes = QString::fromUtf8(text.readAllStandardOutput());
+    QMap<QString, QList<QPair<double, double>>> words; // word → its horizontal extents
+    QRegularExpressionMatchIterator it =
+        QRegularExpression("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]+)<").globalMatch(boxes);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        words[m.captured(3)] << qMakePair(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    for (const QString& word : longName.split(' ') + QStringList{"Taxe", "Taux", "Total", "tech.", "exéc."})
+        EXPECT_TRUE(words.contains(word)) << word << "\n" << boxes.toStdString();
+    // The columns from the page's left edge, found by the work's column title: Travail 3.2 cm
+    // wide, the two tax columns 1.3 cm wide, 6.1 and 10.9 cm further on.
+    ASSERT_FALSE(words.value("Travail").isEmpty());
+    const double cm = 72 / 2.54, left = words.value("Travail").first().first;
+    for (const QString& word : {"Dégagement", "mécanique", "plantation", "résineuse"}) {
+        ASSERT_FALSE(words.value(word).isEmpty()) << word;
+        for (const auto& extent : words.value(word))
+            EXPECT_TRUE(extent.first >= left - 2 && extent.second <= left + 3.2 * cm + 2)
+                << word << " " << extent.first << "-" << extent.second << " outside the column from " << left;
+    }
+    ASSERT_EQ(words.value("Taxe").size(), 2);
+    for (const auto& extent : words.value("Taxe")) {
+        const double cell = left + (extent.first < left + 9 * cm ? 6.1 : 10.9) * cm;
+        EXPECT_TRUE(extent.first >= cell - 2 && extent.second <= cell + 1.3 * cm + 2)
+            << "Taxe " << extent.first << "-" << extent.second << " outside its column at " << cell;
+    }
 }
 
 ON_BOTH_ENGINES(TaxRefundRun);
