@@ -39,8 +39,10 @@ QVariant logicalValue(const QString& text)
 
 QString dbfSizeMismatch(const QString& path, qint64 fileSize, int headerLength, int recordLength, quint32 records)
 {
+    // Bytes past the announced records (after the end-of-file mark, or a copy padded to a block)
+    // are ignored as every reader of the format does: only a file too short is refused.
     const qint64 expected = qint64(headerLength) + qint64(recordLength) * records;
-    if (fileSize == expected || fileSize == expected + 1) return {};
+    if (fileSize >= expected) return {};
     const qint64 held = recordLength > 0 ? qMax<qint64>(0, fileSize - headerLength) / recordLength : 0;
     return QStringLiteral("Le fichier %1 est incomplet ou abîmé : son en-tête annonce %2 enregistrement(s), sa taille "
                           "en contient %3. Il n'a pas été lu ; demandez-en une copie complète.")

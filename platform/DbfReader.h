@@ -12,11 +12,11 @@
 #include <QVector>
 #include <functional>
 
-// A table whose size is not what its header announces (a copy cut short, a header that claims
-// more or fewer records than the file holds) is refused by every reader of the program: a French
-// message naming the file, empty when the size agrees. The header's length and record length come
-// from bytes 8-11, the record count from bytes 4-7; the end-of-file mark (one byte) may follow the
-// records or not.
+// A table shorter than its header announces (a copy cut short, a header that claims more records
+// than the file holds) is refused by every reader of the program: a French message naming the
+// file, empty when the announced records are all there. The header's length and record length come
+// from bytes 8-11, the record count from bytes 4-7; whatever follows the announced records (the
+// end-of-file mark, padding, stray records) is not read.
 QString dbfSizeMismatch(const QString& path, qint64 fileSize, int headerLength, int recordLength, quint32 records);
 
 struct DbfField {

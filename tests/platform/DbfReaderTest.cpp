@@ -119,7 +119,9 @@ TEST(DbfReader, StoredValuesComeAsTheFileHoldsThem)
     EXPECT_FALSE(dbf.forEachStoredValue(42, collect));
 }
 
-TEST(DbfReader, ATableWhoseSizeIsNotItsHeadersIsRefusedByEveryReader)
+// Shorter than its header announces: refused. Longer (stray bytes after the end mark, a record
+// more than announced): the announced records are read and the rest ignored.
+TEST(DbfReader, OnlyATableShorterThanItsHeaderIsRefusedByEveryReader)
 {
     QTemporaryDir dir;
     const QString path = writeSample(dir.filePath("Sample.dbf"));
@@ -127,7 +129,15 @@ TEST(DbfReader, ATableWhoseSizeIsNotItsHeadersIsRefusedByEveryReader)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray whole = file.readAll();
     file.close();
+    QVector<QVariantList> announced;
+    {
+        DbfReader reader;
+        ASSERT_TRUE(reader.open(path)) << reader.error();
+        announced = reader.readAll();
+        ASSERT_EQ(announced.size(), 3);
+    }
     const int recordLength = quint8(whole[10]) | (quint8(whole[11]) << 8);
+    const QByteArray lastRecord = whole.mid(whole.size() - 1 - recordLength, recordLength);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -135,9 +145,10 @@ TEST(DbfReader, ATableWhoseSizeIsNotItsHeadersIsRefusedByEveryReader)
     } cases[] = {
         {"as written, with its end mark", whole, true},
         {"without the end mark", whole.left(whole.size() - 1), true},
+        {"a record more than announced", whole.left(whole.size() - 1) + lastRecord, true},
+        {"padded after its end mark", whole + QByteArray(512, '\0'), true},
         {"cut in half", whole.left(whole.size() / 2), false},
         {"a record short", whole.left(whole.size() - 1 - recordLength), false},
-        {"a record more", whole.left(whole.size() - 1) + whole.mid(whole.size() - 1 - recordLength), false},
         {"a header claiming a million records", QByteArray(whole).replace(4, 4, QByteArray("\x40\x42\x0f\x00", 4)), false},
     };
     for (const auto& c : cases) {
@@ -147,7 +158,13 @@ TEST(DbfReader, ATableWhoseSizeIsNotItsHeadersIsRefusedByEveryReader)
         DbfTable table;
         EXPECT_EQ(reader.open(path), c.accepted) << reader.error();
         EXPECT_EQ(table.open(path), c.accepted) << table.error();
-        if (c.accepted) continue;
+        if (c.accepted) {
+            EXPECT_EQ(reader.readAll(), announced);
+            int stored = 0;
+            EXPECT_TRUE(reader.forEachStoredValue(0, [&](int, const char*, int) { return ++stored, true; })) << reader.error();
+            EXPECT_EQ(stored, 3);
+            continue;
+        }
         for (const QString& error : {reader.error(), table.error()})
             EXPECT_TRUE(error.startsWith(QStringLiteral("Le fichier %1 est incomplet ou abîmé : son en-tête annonce").arg(path)))
                 << error;
