@@ -3,13 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/FilePermissions.h"
+#include "platform/ProcessOwner.h"
 
 namespace FileSetSwap {
 
@@ -49,6 +55,63 @@ QString at(const QString& folder, const QString& name) { return QDir(folder).fil
 // ".kaldo-nouveau-Peuplements-Ab12Cd": the set's name and the random part shared by its folders.
 QString setName(const QString& dirName, const QString& prefix) { return dirName.mid(prefix.size()).section('-', 0, -2); }
 QString suffix(const QString& dirName) { return dirName.section('-', -1); }
+
+// The set's key names the process that made it: "<host>_<process>_<random>" (a key of an older
+// version holds the random part alone).
+QString ownerKeyPrefix() { return ProcessOwner::hostTag() + QLatin1Char('_') + QString::number(ProcessOwner::process()) + QLatin1Char('_'); }
+
+// The last change of a staging folder or of a file in it.
+QDateTime lastTouched(const QString& path)
+{
+    QDateTime last = QFileInfo(path).lastModified();
+    const QDir dir(path);
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden))
+        if (f.lastModified() > last) last = f.lastModified();
+    return last;
+}
+
+// Whether the next start may settle the set of this key: its program is gone (same host, process
+// ended), or nothing in its folders changed for longer than any swap takes (a program of another
+// host, whose process cannot be seen from here, or of a key that does not name it). A swap still
+// under way elsewhere is left to its program.
+// The keys of this process's swaps under way (a swap left by an exception of this process is not).
+QSet<QString>& underWay()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+QMutex underWayLock;
+
+struct UnderWay {
+    explicit UnderWay(const QString& key) : key(key)
+    {
+        QMutexLocker locked(&underWayLock);
+        underWay().insert(key);
+    }
+    ~UnderWay()
+    {
+        QMutexLocker locked(&underWayLock);
+        underWay().remove(key);
+    }
+    QString key;
+};
+
+bool mayBeSettled(const QDir& dir, const QString& key)
+{
+    const QStringList owner = key.split(QLatin1Char('_'));
+    if (owner.size() == 3 && owner.at(0) == ProcessOwner::hostTag() && owner.at(1).toLongLong() == ProcessOwner::process()) {
+        QMutexLocker locked(&underWayLock);
+        return !underWay().contains(key);
+    }
+    if (owner.size() == 3 && ProcessOwner::gone(owner.at(0), owner.at(1).toLongLong())) return true;
+    QDateTime last;
+    for (const QString& prefix : {WritingPrefix, NewPrefix, OldPrefix})
+        for (const QString& e : dir.entryList({prefix + QStringLiteral("*-") + key}, QDir::Dirs | QDir::Hidden)) {
+            const QDateTime touched = lastTouched(dir.filePath(e));
+            if (!last.isValid() || touched > last) last = touched;
+        }
+    return !last.isValid() || last.secsTo(QDateTime::currentDateTime()) > StaleAfterSeconds;
+}
 
 struct List {
     QStringList added, removed;
@@ -127,10 +190,11 @@ bool replace(const QString& folder, const QString& name, const QStringList& targ
     // later over this one.
     recoverSets(folder, safeName);
 
-    QTemporaryDir writing(at(folder, WritingPrefix + safeName + QStringLiteral("-XXXXXX")));
+    QTemporaryDir writing(at(folder, WritingPrefix + safeName + QLatin1Char('-') + ownerKeyPrefix() + QStringLiteral("XXXXXX")));
     if (!writing.isValid()) return fail(cannotWrite);
     writing.setAutoRemove(false);
     const QString writingDir = writing.path();
+    const UnderWay marked(suffix(QFileInfo(writingDir).fileName()));
     QString why;
     if (!writer(writingDir, &why)) {
         QDir(writingDir).removeRecursively();
@@ -217,6 +281,12 @@ QStringList recoverSets(const QString& folder, const QString& onlyName)
     const QString where = QDir::toNativeSeparators(dir.absolutePath());
     QStringList lines;
     int leftovers = 0;
+    // Another program's swap under way is not touched.
+    QHash<QString, bool> settle;
+    for (const QString& e : entries)
+        if (!settle.contains(suffix(e))) settle.insert(suffix(e), mayBeSettled(dir, suffix(e)));
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const QString& e) { return !settle.value(suffix(e)); }),
+                  entries.end());
     for (const QString& e : entries) {
         if (!e.startsWith(NewPrefix)) continue;
         const QString newDir = dir.filePath(e);

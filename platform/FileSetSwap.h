@@ -11,12 +11,19 @@
 //   5. the old folder, then the new one, are removed.
 // recover() removes a writing folder (step 1 unfinished: the old set is in place) and finishes
 // steps 3 to 5 of a new set. A failure of the program's own (a rename refused) undoes the swap
-// and keeps the old files.
+// and keeps the old files. The staging folders name the host and process that made them: on a
+// folder shared by several workstations, recover() settles only the sets whose program is gone
+// (same host, process ended; in this process, a swap no longer under way) or that nothing has
+// changed for StaleAfterSeconds (another host's,
+// whose process cannot be seen); a swap under way in another program is left to it.
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace FileSetSwap {
+
+// Longer than any swap takes, with room for clocks of a share's hosts that disagree.
+constexpr int StaleAfterSeconds = 3600;
 
 // Writes the new files into folder (the staging folder); false with a French reason.
 using Writer = std::function<bool(const QString& folder, QString* why)>;

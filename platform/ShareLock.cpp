@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/Formats.h"
+#include "platform/ProcessOwner.h"
 
 namespace ShareLock {
 
@@ -74,12 +75,7 @@ bool isSelf(const Holder& h)
 }
 
 // Whether the holder's process is gone: only a process of this host can be looked at.
-bool gone(const Holder& h)
-{
-    if (h.host != QSysInfo::machineHostName()) return false;
-    if (h.process <= 0) return true;
-    return ::kill(pid_t(h.process), 0) != 0 && errno == ESRCH;
-}
+bool gone(const Holder& h) { return ProcessOwner::gone(h.host, h.process); }
 
 // Creates the lock file naming this process; false when one exists already.
 bool create(const QString& path)

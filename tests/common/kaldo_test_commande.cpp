@@ -5,15 +5,20 @@
 //   kaldo_test_commande --sqlite FILE --demo OWNERS             (demonstration fill)
 //   kaldo_test_commande --echange FOLDER STEP                   (a layer's files replaced, the
 //       program killed at the STEP-th step of writing and swapping; prints "etapes N" when it
-//       ran to the end)
+//       ran to the end); with --lent MS after STEP it waits MS milliseconds at each step
+//       instead (a slow share), STEP 0 never killing it
+//   kaldo_test_commande --gps FOLDER STEP                       (the GPS import of FOLDER/gpx into the
+//       project FOLDER, killed at the STEP-th step of its swap; "etapes N" as above)
 // Prints "debut" just before the command starts and "fin" once it has returned ("echec <text>"
 // when it refused).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QThread>
 #include <csignal>
 
+#include "map/GpsImport.h"
 #include "platform/DbConnection.h"
 #include "platform/FileSetSwap.h"
 #include "shell/ArchiveRefresh.h"
@@ -33,9 +38,11 @@ int main(int argc, char** argv)
     out << "debut" << Qt::endl;
     if (args.contains("--echange")) {
         const int stopAt = after("--echange", 2).toInt();
+        const int pause = args.contains("--lent") ? after("--lent").toInt() : 0;
         int steps = 0;
         const auto step = [&](const QString&) {
             if (++steps == stopAt) ::raise(SIGKILL);
+            if (pause > 0) QThread::msleep(pause);
         };
         FileSetSwap::beforeStep = step;
         const QStringList names{"Peuplements.shp", "Peuplements.shx", "Peuplements.dbf", "Peuplements.prj",
@@ -50,6 +57,20 @@ int main(int argc, char** argv)
             }
             return true;
         }, &message);
+        out << "etapes " << steps << Qt::endl;
+    } else if (args.contains("--gps")) {
+        const int stopAt = after("--gps", 2).toInt();
+        int steps = 0;
+        FileSetSwap::beforeStep = [&](const QString&) {
+            if (++steps == stopAt) ::raise(SIGKILL);
+        };
+        GpsImport::Request request;
+        request.projectFolder = after("--gps");
+        request.epsg = 32188;
+        request.chooseGpxFolder = [&] { return QDir(request.projectFolder).filePath(QStringLiteral("gpx")); };
+        const GpsImport::Outcome o = GpsImport::run(request);
+        done = o.saved;
+        message = o.message;
         out << "etapes " << steps << Qt::endl;
     } else if (args.contains("--archives")) {
         const ArchiveRefresh::Result r = ArchiveRefresh::run(db, after("--archives"));

@@ -6,9 +6,14 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <ctime>
 
 #include "platform/FileSetSwap.h"
+#include "platform/ProcessOwner.h"
 
 namespace {
 
@@ -50,6 +55,15 @@ Files read(const QString& folder, QStringList* nested = nullptr)
             for (const QString& name : QDir(dir.filePath(sub)).entryList(QDir::Files | QDir::Hidden))
                 *nested << sub.section('-', 1, 1) + '/' + name;
     return files;
+}
+
+// The key of staging folders left by a program of this host that has ended (a crash).
+QString endedProgramKey()
+{
+    QProcess ended;
+    ended.start("true", QStringList());
+    ended.waitForFinished();
+    return ProcessOwner::hostTag() + "_" + QString::number(ended.processId()) + "_Ab12Cd";
 }
 
 } // namespace
@@ -99,9 +113,10 @@ TEST(FileSetSwap, RecoveryNamesWhatItPutRight)
 {
     QTemporaryDir dir;
     write(dir.path(), OldSet);
-    // A new set committed, two old files set aside, nothing in place yet.
-    const QString fresh = dir.filePath(".kaldo-nouveau-Peuplements-Ab12Cd");
-    const QString aside = dir.filePath(".kaldo-ancien-Peuplements-Ab12Cd");
+    // A new set committed, two old files set aside, nothing in place yet, by a program that crashed.
+    const QString key = endedProgramKey();
+    const QString fresh = dir.filePath(".kaldo-nouveau-Peuplements-" + key);
+    const QString aside = dir.filePath(".kaldo-ancien-Peuplements-" + key);
     ASSERT_TRUE(QDir().mkpath(fresh) && QDir().mkpath(aside));
     Files staged = NewSet;
     staged.remove("Lots.shp");
@@ -110,8 +125,9 @@ TEST(FileSetSwap, RecoveryNamesWhatItPutRight)
     ASSERT_TRUE(QFile::rename(dir.filePath("Peuplements.shp"), aside + "/Peuplements.shp"));
     ASSERT_TRUE(QFile::rename(dir.filePath("Peuplements.shx"), aside + "/Peuplements.shx"));
     // A writing folder of another layer, never committed.
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(".kaldo-ecriture-Lots-Zz99Yy")));
-    write(dir.filePath(".kaldo-ecriture-Lots-Zz99Yy"), {{"Lots.shp", "à moitié"}});
+    const QString writing = dir.filePath(".kaldo-ecriture-Lots-" + QString(key).replace("Ab12Cd", "Zz99Yy"));
+    ASSERT_TRUE(QDir().mkpath(writing));
+    write(writing, {{"Lots.shp", "à moitié"}});
 
     const QStringList lines = FileSetSwap::recover(dir.path());
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
@@ -138,4 +154,79 @@ TEST(FileSetSwap, AWriterThatFailsChangesNothing)
     EXPECT_EQ(error, "disque plein");
     EXPECT_EQ(read(dir.path()), OldSet);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+namespace {
+
+// Sets a folder's and its files' times back by seconds.
+void ageBy(const QString& folder, int seconds)
+{
+    const time_t then = time(nullptr) - seconds;
+    const timeval times[2] = {{then, 0}, {then, 0}};
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        ::utimes(QFile::encodeName(QDir(folder).filePath(name)).constData(), times);
+    ::utimes(QFile::encodeName(folder).constData(), times);
+}
+
+} // namespace
+
+// Two programs on one layer folder: one saving slowly, the other starting (its recovery runs
+// again and again meanwhile). The save under way is left alone and ends whole.
+TEST(FileSetSwap, AnotherProgramsSwapUnderWayIsLeftToIt)
+{
+    QTemporaryDir dir;
+    write(dir.path(), OldSet);
+    QProcess child;
+    child.start(QStringLiteral(KALDO_TEST_COMMANDE), {"--echange", dir.path(), "0", "--lent", "120"});
+    ASSERT_TRUE(child.waitForStarted());
+    int seenUnderWay = 0;
+    while (!child.waitForFinished(40)) {
+        const QStringList staging = QDir(dir.path()).entryList({".kaldo-*"}, QDir::Dirs | QDir::Hidden);
+        const QStringList said = FileSetSwap::recover(dir.path());
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+        if (!staging.isEmpty()) ++seenUnderWay;
+    }
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("\nfin")) << out.toStdString();
+    EXPECT_GT(seenUnderWay, 5);
+    EXPECT_EQ(read(dir.path()), NewSet);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A committed set left in a shared folder is finished only when its program is gone (on this
+// host) or when nothing changed in it for longer than any swap takes.
+TEST(FileSetSwap, RecoverySettlesOnlySetsWhoseProgramIsGoneOrThatAreOld)
+{
+    const QString here = ProcessOwner::hostTag();
+    const QString me = QString::number(QCoreApplication::applicationPid());
+    const struct {
+        const char* name;
+        QString key;
+        int age;
+        bool settled;
+    } cases[] = {
+        {"this host, program ended", endedProgramKey(), 0, true},
+        {"this host, program running", here + "_" + me + "_Ab12Cd", 0, false},
+        {"this host, program running, long untouched", here + "_" + me + "_Ab12Cd", 2 * 3600, true},
+        {"another host, recent", "autre.poste_" + me + "_Ab12Cd", 60, false},
+        {"another host, long untouched", "autre.poste_" + me + "_Ab12Cd", 2 * 3600, true},
+        {"no owner named, recent", "Ab12Cd", 0, false},
+        {"no owner named, long untouched", "Ab12Cd", 2 * 3600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        write(dir.path(), OldSet);
+        const QString fresh = dir.filePath(".kaldo-nouveau-Peuplements-" + c.key);
+        ASSERT_TRUE(QDir().mkpath(fresh));
+        Files staged = NewSet;
+        staged.remove("Lots.shp");
+        staged.insert(".liste", "+Peuplements.shp\n+Peuplements.shx\n+Peuplements.dbf\n+Peuplements.prj\n-Peuplements.sbn\n");
+        write(fresh, staged);
+        ageBy(fresh, c.age);
+        const QStringList lines = FileSetSwap::recover(dir.path());
+        EXPECT_EQ(lines.size(), c.settled ? 1 : 0) << lines.join('\n').toStdString();
+        EXPECT_EQ(read(dir.path()), c.settled ? NewSet : OldSet);
+        EXPECT_EQ(QFileInfo::exists(fresh), !c.settled);
+    }
 }
