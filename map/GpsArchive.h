@@ -1,8 +1,10 @@
 #pragma once
-// The previous GPS import set aside before a new one: Recup_garmin_p.* and Recup_garmin.* renamed
-// under the first number that is free for all six archived names and their sidecar files, so that
-// no earlier archive is ever overwritten and nothing is deleted that was not archived.
+// The previous GPS import set aside before a new one: Recup_garmin_p.* and Recup_garmin.* take
+// the first number that is free for all six archived names and their sidecar files, so that no
+// earlier archive is ever overwritten and nothing is deleted that was not archived. The archive
+// and the new import go in place in the same crash-safe swap as the layers (GpsFiles).
 #include <QString>
+#include <QVector>
 
 namespace GpsArchive {
 
@@ -12,12 +14,12 @@ inline const QString Tracks = QStringLiteral("Recup_garmin");
 // The smallest n from 1 for which no Recup_garmin_p<n> nor Recup_garmin<n> file exists.
 int freeNumber(const QString& folder);
 
-// Renames the existing files of the current import to that number. Answers the number used (0
-// when there was nothing to archive), -1 with a French reason when a file cannot be renamed; the
-// files not yet renamed then stay where they were.
-int archive(const QString& folder, QString* error);
-// Puts the files archived under number back in place of the current import (an import that
-// failed after archiving); false when one of them stays.
-bool restore(const QString& folder, int number);
+// A file of the current import and the name it takes archived (names inside the folder).
+struct Move {
+    QString from, to;
+};
+// The files of the current import that exist, with their names under number; empty when there is
+// nothing to archive.
+QVector<Move> moves(const QString& folder, int number);
 
 } // namespace GpsArchive

@@ -23,6 +23,7 @@
 #include "map/StagedShapefile.h"
 #include "platform/FileSetSwap.h"
 #include "platform/FilePermissions.h"
+#include "platform/ShapefileCodePage.h"
 
 namespace GpsFiles {
 
@@ -115,9 +116,10 @@ GDALDatasetH createShapefile(const QString& staged, const Srs& srs, OGRwkbGeomet
 } // namespace
 
 bool writeImportLayers(const QString& folder, int epsg, const Data& data, QString* error, Written* written,
-                       const std::function<bool(QString*)>& beforeSwap)
+                       int archiveAs)
 {
     GDALAllRegister();
+    const ShapefileCodePage::Scope codePage("CP1252");
     const Srs wgs84(4326), mtm(epsg);
     const Transform toMap(wgs84, mtm);
     QMap<QString, int> cut;
@@ -132,6 +134,8 @@ bool writeImportLayers(const QString& folder, int epsg, const Data& data, QStrin
     for (const QString& base : {GpsArchive::Tracks, GpsArchive::Points})
         for (const QString& part : StagedShapefile::parts(QDir(folder).filePath(base + QStringLiteral(".shp"))))
             names << QFileInfo(part).fileName();
+    const QVector<GpsArchive::Move> archived = archiveAs > 0 ? GpsArchive::moves(folder, archiveAs) : QVector<GpsArchive::Move>();
+    for (const GpsArchive::Move& m : archived) names << m.to;
     const auto writeTracks = [&](const QString& staged, QString* why) {
         OGRLayerH layer = nullptr;
         GDALDatasetH ds = createShapefile(staged, mtm, wkbLineString, &layer, why);
@@ -189,7 +193,16 @@ bool writeImportLayers(const QString& folder, int epsg, const Data& data, QStrin
                 return false;
             }
         }
-        return !beforeSwap || beforeSwap(why);
+        // The previous pair is archived by the same swap: copied under its number here, its
+        // own names then taken by the new pair.
+        for (const GpsArchive::Move& m : archived)
+            if (!QFile::copy(QDir(folder).filePath(m.from), QDir(staging).filePath(m.to))) {
+                *why = QStringLiteral("Le fichier %1 n'a pas pu être archivé sous %2 ; l'importation est annulée.")
+                           .arg(QDir::toNativeSeparators(QDir(folder).filePath(m.from)),
+                                QDir::toNativeSeparators(QDir(folder).filePath(m.to)));
+                return false;
+            }
+        return true;
     }, error);
     if (replaced && written) written->cut = cut;
     return replaced;

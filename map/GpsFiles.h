@@ -44,10 +44,11 @@ struct Written {
 
 // Writes <folder>/Recup_garmin.shp (track lines) and Recup_garmin_p.shp (waypoints) in the
 // given EPSG, texts in Windows-1252 cut to their fields' widths. Both are written in a staging
-// folder, beforeSwap runs (false with a reason stops there), then both replace the previous pair
-// together (FileSetSwap): a failure leaves the previous layers as they were.
+// folder with, when archiveAs is not 0, a copy of the previous pair under that number
+// (GpsArchive); then all of them replace the previous pair together (FileSetSwap): a failure or
+// a crash at any step leaves the previous layers, or the new ones and the archive, whole.
 bool writeImportLayers(const QString& folder, int epsg, const Data& data, QString* error, Written* written = nullptr,
-                       const std::function<bool(QString*)>& beforeSwap = {});
+                       int archiveAs = 0);
 
 // Writes one GPX track named name, one segment per part (parts in the map's EPSG), through a
 // temporary name beside path.

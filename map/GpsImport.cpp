@@ -48,17 +48,12 @@ Outcome run(const Request& request)
         o.message = error + QStringLiteral("\nLes couches de la récupération précédente sont inchangées.");
         return o;
     }
-    // The previous import is archived once the new layers are written, just before they take its
-    // place; a failure then puts it back.
+    // The previous import is archived in the same swap that puts the new layers in its place.
     GpsFiles::Written written;
-    const bool saved = GpsFiles::writeImportLayers(request.projectFolder, request.epsg, data, &error, &written,
-                                                   [&](QString* why) {
-        o.archivedAs = GpsArchive::archive(request.projectFolder, why);
-        return o.archivedAs >= 0;
-    });
+    const int archiveAs = GpsArchive::moves(request.projectFolder, 1).isEmpty() ? 0 : GpsArchive::freeNumber(request.projectFolder);
+    const bool saved = GpsFiles::writeImportLayers(request.projectFolder, request.epsg, data, &error, &written, archiveAs);
+    if (saved) o.archivedAs = archiveAs;
     if (!saved) {
-        if (o.archivedAs > 0) GpsArchive::restore(request.projectFolder, o.archivedAs);
-        o.archivedAs = 0;
         o.message = error + QStringLiteral("\nLes couches de la récupération précédente sont inchangées.");
         return o;
     }

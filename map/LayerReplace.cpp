@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 #include <memory>
 
 #include <qgsfeatureiterator.h>
@@ -12,6 +13,7 @@
 #include <qgsvectorlayer.h>
 #include <qgsvectorlayereditbuffer.h>
 
+#include "map/LayerRewrites.h"
 #include "platform/FileSetSwap.h"
 
 namespace LayerReplace {
@@ -104,16 +106,30 @@ QStringList shapefileParts(const QString& shp)
 
 namespace {
 
+// encoding: the code page the table declares and holds its texts in (a Qt codec name).
 std::unique_ptr<QgsVectorFileWriter> stagedWriter(const QString& staged, const QgsFields& fields, QgsWkbTypes::Type type,
                                                   const QgsCoordinateReferenceSystem& crs,
-                                                  const QgsCoordinateTransformContext& context)
+                                                  const QgsCoordinateTransformContext& context,
+                                                  const QString& encoding = QStringLiteral("UTF-8"))
 {
     QgsVectorFileWriter::SaveVectorOptions options;
     options.driverName = QStringLiteral("ESRI Shapefile");
-    options.fileEncoding = QStringLiteral("UTF-8");
+    options.fileEncoding = encoding;
     options.layerName = QFileInfo(staged).completeBaseName();
     return std::unique_ptr<QgsVectorFileWriter>(
         QgsVectorFileWriter::create(staged, fields, QgsWkbTypes::multiType(type), crs, context, options));
+}
+
+// A layer rewritten keeps the code page its table declares: the open layer goes on reading the
+// new table with the codec it chose for the old one (a Windows-1252 table rewritten as UTF-8 would
+// show, and be saved again, garbled). A table that declares none is written in UTF-8, declared.
+QString encodingOf(const QgsVectorLayer* layer)
+{
+    const QString encoding = layer->dataProvider() ? layer->dataProvider()->encoding() : QString();
+    if (encoding.isEmpty() || encoding.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0
+        || !QTextCodec::codecForName(encoding.toLatin1()))
+        return QStringLiteral("UTF-8");
+    return encoding;
 }
 
 // The names of a shapefile's parts, inside its folder.
@@ -161,7 +177,7 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
     const bool replaced = FileSetSwap::replace(info.absolutePath(), info.completeBaseName(),
                                                partNames(info.absoluteFilePath()), [&](const QString& folder, QString* why) {
         const QString staged = QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".shp"));
-        auto writer = stagedWriter(staged, fields, layer->wkbType(), layer->crs(), layer->transformContext());
+        auto writer = stagedWriter(staged, fields, layer->wkbType(), layer->crs(), layer->transformContext(), encodingOf(layer));
         bool written = writer && writer->hasError() == QgsVectorFileWriter::NoError;
         QgsFeatureIterator it = layer->dataProvider()->getFeatures(QgsFeatureRequest());
         QgsFeature feature;
@@ -190,6 +206,7 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
     layer->dataProvider()->reloadData();
     layer->updateExtents(true);
     layer->triggerRepaint();
+    emit LayerRewrites::instance().rewritten(layer->name());
     return true;
 }
 

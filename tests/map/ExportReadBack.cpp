@@ -3,9 +3,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 
 #include <cpl_conv.h>
+#include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
@@ -16,7 +21,18 @@ Table ogr(const QString& shp)
 {
     Table table;
     GDALAllRegister();
-    GDALDatasetH ds = GDALOpenEx(shp.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    // As ogrinfo reads it in a process of its own: texts recoded from the code page the .cpg
+    // declares (the map library turns that off for this whole process).
+    char** options = nullptr;
+    QFile cpg(QFileInfo(shp).dir().filePath(QFileInfo(shp).completeBaseName() + ".cpg"));
+    if (cpg.open(QIODevice::ReadOnly)) {
+        QByteArray name = cpg.readAll().trimmed();
+        if (!name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+            name.prepend("CP");
+        options = CSLSetNameValue(options, "ENCODING", name.constData());
+    }
+    GDALDatasetH ds = GDALOpenEx(shp.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, options, nullptr);
+    CSLDestroy(options);
     if (!ds) {
         table.error = QStringLiteral("OGR cannot open ") + shp;
         return table;
@@ -101,6 +117,35 @@ for f in DBF(sys.argv[1], encoding='cp1252', load=False).fields:
         return {};
     }
     return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QList<QVariantMap> dbfDeclared(const QString& dbf, QString* declared, QString* error)
+{
+    const char* script = R"(
+import json, os, sys
+from dbfread import DBF
+path = sys.argv[1]
+cpg = os.path.splitext(path)[0] + '.cpg'
+encoding = None
+if os.path.exists(cpg):
+    name = open(cpg, 'rb').read().decode('ascii').strip()
+    encoding = {'1252': 'cp1252', 'UTF-8': 'utf-8', 'UTF8': 'utf-8'}.get(name.upper(), name)
+table = DBF(path, encoding=encoding, char_decode_errors='strict')
+rows = [dict(record) for record in table]
+print(json.dumps({'encoding': table.encoding, 'rows': rows}, default=str))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dbf});
+    python.waitForFinished(60000);
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        if (error) *error = QString::fromLocal8Bit(python.readAllStandardError());
+        return {};
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    if (declared) *declared = answer.value(QStringLiteral("encoding")).toString();
+    QList<QVariantMap> rows;
+    for (const QJsonValue& v : answer.value(QStringLiteral("rows")).toArray()) rows << v.toObject().toVariantMap();
+    return rows;
 }
 
 } // namespace ExportReadBack

@@ -24,4 +24,9 @@ QList<QVariantMap> dbfread(const QString& dbf, QString* error);
 // The .dbf's field descriptors as python3-dbfread reads them: "NAME T(width.decimals)".
 QStringList dbfFields(const QString& dbf, QString* error);
 
+// The .dbf's stored bytes as python3-dbfread decodes them in the code page the file declares
+// (its .cpg, else its language byte), strictly: bytes of another code page come out garbled or
+// fail. declared gets dbfread's name of that code page.
+QList<QVariantMap> dbfDeclared(const QString& dbf, QString* declared, QString* error);
+
 } // namespace ExportReadBack

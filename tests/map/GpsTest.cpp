@@ -3,6 +3,8 @@
 // a track sent as GPX coming back to the same MTM coordinates.
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -60,14 +62,15 @@ TEST(GpsArchive, NumberFreeForEveryArchivedNameAndNothingLost)
                           "Recup_garmin.shx", "Recup_garmin.dbf", "Recup_garmin.prj"})
         touch(d.filePath(f));
     EXPECT_EQ(GpsArchive::freeNumber(dir.path()), 3);
-    QString error;
-    EXPECT_EQ(GpsArchive::archive(dir.path(), &error), 3) << error;
-    QStringList left = d.entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(left, (QStringList{"Recup_garmin2.dbf", "Recup_garmin2.shp", "Recup_garmin3.dbf", "Recup_garmin3.prj",
-                                 "Recup_garmin3.shp", "Recup_garmin3.shx", "Recup_garmin_p1.dbf", "Recup_garmin_p1.shp",
-                                 "Recup_garmin_p3.dbf", "Recup_garmin_p3.shp", "Recup_garmin_p3.shx"}));
-    // Nothing to archive: no number taken.
-    EXPECT_EQ(GpsArchive::archive(dir.path(), &error), 0);
+    QStringList moved;
+    for (const GpsArchive::Move& m : GpsArchive::moves(dir.path(), 3)) moved << m.from + " > " + m.to;
+    EXPECT_EQ(moved, (QStringList{"Recup_garmin_p.shp > Recup_garmin_p3.shp", "Recup_garmin_p.shx > Recup_garmin_p3.shx",
+                                  "Recup_garmin_p.dbf > Recup_garmin_p3.dbf", "Recup_garmin.shp > Recup_garmin3.shp",
+                                  "Recup_garmin.shx > Recup_garmin3.shx", "Recup_garmin.dbf > Recup_garmin3.dbf",
+                                  "Recup_garmin.prj > Recup_garmin3.prj"}));
+    // Nothing to archive.
+    QTemporaryDir empty;
+    EXPECT_TRUE(GpsArchive::moves(empty.path(), 1).isEmpty());
 }
 
 TEST(GpsTextFile, RecordsByCharacterPosition)
@@ -302,6 +305,74 @@ TEST(GpsImport, AFailedWriteLeavesThePreviousLayers)
     EXPECT_EQ(ExportReadBack::ogr(QDir(dir.path()).filePath("Recup_garmin_p.shp")).rows.size(), 1);
     EXPECT_EQ(ExportReadBack::ogr(QDir(dir.path()).filePath("Recup_garmin.shp")).rows.size(), 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"gpx"});
+}
+
+// The files of a project folder by name (the GPS layers and their archives).
+static QMap<QString, QByteArray> layerFiles(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList({"Recup_garmin*"}, QDir::Files)) {
+        QFile f(QDir(folder).filePath(name));
+        f.open(QIODevice::ReadOnly);
+        files.insert(name, f.readAll());
+    }
+    return files;
+}
+
+// A program killed at any step of an import that archives the previous one leaves either the
+// previous layers under their names, or the new ones with the previous ones archived whole under
+// number 1; every layer opens, and the next start says what it put right.
+TEST(GpsImport, AKillAtAnyStepOfTheArchiveLeavesEveryLayerWhole)
+{
+    int finishedAfter = 0, keptOld = 0, keptNew = 0;
+    for (int step = 1; step < 80 && finishedAfter == 0; ++step) {
+        SCOPED_TRACE(step);
+        QTemporaryDir dir;
+        const QString gpxFile = QDir(dir.path()).filePath("gpx/a.gpx");
+        TestSupport::writeFile(gpxFile, gpx("2023-05-14T10:00:00Z", "2023-05-14T11:00:00Z").toUtf8());
+        GpsImport::Request request;
+        request.projectFolder = dir.path();
+        request.epsg = 32188;
+        request.chooseGpxFolder = [&] { return QDir(dir.path()).filePath("gpx"); };
+        ASSERT_TRUE(GpsImport::run(request).saved);
+        const QMap<QString, QByteArray> previous = layerFiles(dir.path());
+        QMap<QString, QByteArray> archived;
+        for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+            archived.insert(QString(it.key()).replace(".", "1."), it.value());
+        TestSupport::writeFile(gpxFile, QString(gpx("2023-05-15T10:00:00Z", "2023-05-15T11:00:00Z")).replace("WP1", "WP2").toUtf8());
+
+        QProcess child;
+        child.start(QStringLiteral(KALDO_TEST_COMMANDE), {"--gps", dir.path(), QString::number(step)});
+        ASSERT_TRUE(child.waitForFinished(30000));
+        const QByteArray said = child.readAllStandardOutput();
+        if (child.exitStatus() == QProcess::NormalExit) {
+            ASSERT_TRUE(said.contains("\nfin")) << said.toStdString();
+            finishedAfter = said.mid(said.indexOf("etapes ") + 7).split('\n').value(0).trimmed().toInt();
+        } else {
+            EXPECT_EQ(FileSetSwap::recover(dir.path()).size(), 1);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"gpx"});
+        const QMap<QString, QByteArray> after = layerFiles(dir.path());
+        const QString kept = after == previous ? "WP1" : "WP2";
+        if (after == previous) {
+            ++keptOld;
+        } else {
+            for (auto it = archived.cbegin(); it != archived.cend(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+            EXPECT_EQ(after.size(), 2 * previous.size());
+            ++keptNew;
+        }
+        for (const char* layer : {"Recup_garmin_p.shp", "Recup_garmin.shp", "Recup_garmin_p1.shp", "Recup_garmin1.shp"}) {
+            if (!after.contains(layer)) continue;
+            const ExportReadBack::Table table = ExportReadBack::ogr(QDir(dir.path()).filePath(layer));
+            EXPECT_FALSE(table.rows.isEmpty()) << layer << " " << table.error.toStdString();
+        }
+        const ExportReadBack::Table points = ExportReadBack::ogr(QDir(dir.path()).filePath("Recup_garmin_p.shp"));
+        EXPECT_EQ(points.rows.value(0).value("WPT_NO").toString(), kept);
+        if (after != previous) EXPECT_EQ(ExportReadBack::ogr(QDir(dir.path()).filePath("Recup_garmin_p1.shp")).rows.value(0).value("WPT_NO").toString(), "WP1");
+    }
+    EXPECT_GT(finishedAfter, 0);
+    EXPECT_GT(keptOld, 0);
+    EXPECT_GT(keptNew, 10) << "killed after the commit";
 }
 
 TEST(GpsExport, TrackSentAndReadBackWithinACentimetre)

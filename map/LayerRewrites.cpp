@@ -1,0 +1,7 @@
+#include "map/LayerRewrites.h"
+
+LayerRewrites& LayerRewrites::instance()
+{
+    static LayerRewrites notifier;
+    return notifier;
+}
