@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <optional>
 
 #include <qgsmapcanvas.h>
 #include <qgsmapsettings.h>
@@ -18,6 +19,7 @@
 #include "map/Annotations.h"
 #include "map/EditingSupport.h"
 #include "map/LayerReplace.h"
+#include "map/LayerRewrites.h"
 #include "map/MapEditing.h"
 #include "map/MapLink.h"
 #include "map/MapToolDispatcher.h"
@@ -40,6 +42,8 @@ namespace {
 const QString ClickLayer = QStringLiteral("Temp_point");
 // The shape the information window shows, as it was when shown.
 SelectionInfo::Shown infoShown;
+// Where the information tool searched last: its tree is searched again there after a rewrite.
+std::optional<QgsPointXY> infoPoint;
 
 // The annotation panel over the map: text, colour, size, rotation, "Évaluer", "Positionnez".
 class AnnotationPanel : public QFrame {
@@ -172,6 +176,44 @@ void wireInformationWindow(TF_main& w, MapTools& tools)
     Form_sel->saveRequested = [&w](const QString& layer, qint64 id, const QStringList&) { w.Sauver_info(layer, id); };
 }
 
+// The shapes of the layers shown (and of the click's own point layer) around the point, into the
+// window's tree.
+QList<SelectionInfo::Found> fillInformationTree(MapTools& tools, const QgsPointXY& point)
+{
+    QgsVectorLayer* click = tools.workspace.vectorLayer(ClickLayer);
+    QList<QgsVectorLayer*> layers;
+    const QList<QgsMapLayer*> shown = tools.workspace.viewSettings().layers();
+    for (QgsMapLayer* layer : tools.workspace.layers())
+        if (auto* vector = qobject_cast<QgsVectorLayer*>(layer); vector && (shown.contains(layer) || layer == click))
+            layers << vector;
+    const QList<SelectionInfo::Found> found = SelectionInfo::search(layers, point);
+    QList<QPair<QString, QVector<qint64>>> tree;
+    for (const SelectionInfo::Found& f : found) tree << qMakePair(f.layer, f.ids);
+    Form_sel->showFound(tree);
+    return found;
+}
+
+// A layer rewritten: the tree's numbers are searched again, and the shape shown is found again by
+// its key (or no longer shown when it cannot be told).
+void informationLayerRewritten(MapTools& tools, const QString& layerName)
+{
+    if (!Form_sel || !infoPoint) return;
+    fillInformationTree(tools, *infoPoint);
+    if (infoShown.layer.compare(layerName, Qt::CaseInsensitive) != 0 || infoShown.id < 0) return;
+    QgsVectorLayer* layer = tools.workspace.vectorLayer(infoShown.layer);
+    QString error;
+    const std::optional<qint64> id = layer ? SelectionInfo::locate(layer, infoShown, &error) : std::nullopt;
+    if (!id) {
+        Form_sel->setShown(QString(), -1);
+        Form_sel->showRows({});
+        infoShown = SelectionInfo::Shown();
+        return;
+    }
+    Form_sel->setShown(layer->name(), *id);
+    infoShown = SelectionInfo::capture(layer, *id);
+    Form_sel->showRows(SelectionInfo::rows(layer, *id));
+}
+
 void informationPress(TF_main& w, MapTools& tools, const Context& c)
 {
     if (!Form_sel) return;
@@ -181,15 +223,8 @@ void informationPress(TF_main& w, MapTools& tools, const Context& c)
                                      QStringLiteral("memory"));
     tools.workspace.addLayerOnTop(click);
     setOnlyShape(click, QgsGeometry::fromPointXY(c.point));
-    QList<QgsVectorLayer*> layers;
-    const QList<QgsMapLayer*> shown = tools.workspace.viewSettings().layers();
-    for (QgsMapLayer* layer : tools.workspace.layers())
-        if (auto* vector = qobject_cast<QgsVectorLayer*>(layer); vector && (shown.contains(layer) || layer == click))
-            layers << vector;
-    const QList<SelectionInfo::Found> found = SelectionInfo::search(layers, c.point);
-    QList<QPair<QString, QVector<qint64>>> tree;
-    for (const SelectionInfo::Found& f : found) tree << qMakePair(f.layer, f.ids);
-    Form_sel->showFound(tree);
+    infoPoint = c.point;
+    const QList<SelectionInfo::Found> found = fillInformationTree(tools, c.point);
     Global_v::Item_associe = false;
     if (const auto first = SelectionInfo::firstShown(found, ClickLayer)) w.Affiche_info(first->first, first->second);
     Form_sel->show();
@@ -218,6 +253,9 @@ void installInfoTools(TF_main& w, MapTools& tools)
     d->addStep(Event::Release, 4, w.Tool_anno, [&tools](const Context&) { endAnnotationDrag(tools); });
 
     wireInformationWindow(w, tools);
+    QObject::connect(&LayerRewrites::instance(), &LayerRewrites::rewritten, &w, [&w](const QString& layerName) {
+        if (MapTools* current = w.mapTools()) informationLayerRewritten(*current, layerName);
+    });
 
     QMenu* menu = tools.PopupMenu1;
     QAction* refresh = menu->addAction(QStringLiteral("Actualiser les annotations"));

@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -174,6 +176,42 @@ TEST_F(MainWindowEditing, InformationSavesIntoTheShapeShownAfterARewrite)
     EXPECT_EQ(names(), QStringList({"bb", "c"}));
     EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('|').toStdString();
 
+}
+
+// The window's tree lists the shapes found by number; a stand deleted before them renumbers
+// them in the rewritten layer. The tree is searched again: a number clicked opens the stand it
+// named, and the stand shown stays shown.
+TEST_F(MainWindowEditing, InformationTreeFollowsARewriteOfItsLayer)
+{
+    window.Tool_InfoClick();
+    press(QgsPointXY(300205, 5000050)); // S2 and S3
+    info.show();
+    const auto children = [this] {
+        QStringList numbers;
+        const QTreeWidgetItem* node = info.TreeView1->topLevelItem(0);
+        for (int i = 0; node && i < node->childCount(); ++i) numbers << node->child(i)->text(0);
+        return numbers;
+    };
+    ASSERT_EQ(children(), QStringList({"1", "2"}));
+    ASSERT_EQ(info.StringGrid1->item(1, 1)->text(), "c");
+    pick(0, false);
+    recorder.answers << Messages::Answer::Yes;
+    window.ToolButton2Click();
+    ASSERT_EQ(names(), QStringList({"b", "c"}));
+    EXPECT_EQ(children(), QStringList({"0", "1"}));
+    EXPECT_EQ(info.shownId(), 1);
+    EXPECT_EQ(info.StringGrid1->item(1, 1)->text(), "c");
+
+    QTreeWidgetItem* first = info.TreeView1->topLevelItem(0)->child(0);
+    info.TreeView1->scrollToItem(first);
+    const QPoint at = info.TreeView1->visualItemRect(first).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(info.TreeView1->viewport(), &click);
+    }
+    EXPECT_EQ(info.StringGrid1->item(1, 1)->text(), "b");
+    EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('|').toStdString();
 }
 
 // "Transfert de polygones sélectionnés vers..." takes the polygon just drawn (it is the selection);
