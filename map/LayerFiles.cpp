@@ -54,19 +54,24 @@ qint64 bigEndian(const uchar* bytes)
     return (qint64(bytes[0]) << 24) | (qint64(bytes[1]) << 16) | (qint64(bytes[2]) << 8) | qint64(bytes[3]);
 }
 
+// The file beside a shapefile with the extension given, whatever its letter case; empty when none.
+QString sidecar(const QFileInfo& shp, const QString& extension)
+{
+    const QString base = shp.completeBaseName() + QLatin1Char('.');
+    for (const QString& suffix : {extension, extension.toUpper()}) {
+        const QString candidate = shp.dir().filePath(base + suffix);
+        if (QFileInfo::exists(candidate)) return candidate;
+    }
+    const QStringList found = shp.dir().entryList({base + extension}, QDir::Files);
+    return found.isEmpty() ? QString() : shp.dir().filePath(found.first());
+}
+
 } // namespace
 
 QString damagedIndex(const QString& shpPath)
 {
     const QFileInfo shp(shpPath);
-    QString shxPath;
-    for (const QString& suffix : {QStringLiteral("shx"), QStringLiteral("SHX"), QStringLiteral("Shx")}) {
-        const QString candidate = shp.dir().filePath(shp.completeBaseName() + QLatin1Char('.') + suffix);
-        if (QFileInfo::exists(candidate)) {
-            shxPath = candidate;
-            break;
-        }
-    }
+    const QString shxPath = sidecar(shp, QStringLiteral("shx"));
     if (shxPath.isEmpty() || !shp.isFile()) return {};
     QFile shx(shxPath);
     if (!shx.open(QIODevice::ReadOnly)) return QStringLiteral("son index %1 ne peut pas être ouvert").arg(shx.fileName());
@@ -87,6 +92,43 @@ QString damagedIndex(const QString& shpPath)
                 .arg(QFileInfo(shxPath).fileName(), shp.fileName());
     }
     return {};
+}
+
+QString damagedTable(const QString& shpPath)
+{
+    const QFileInfo shp(shpPath);
+    if (!shp.isFile()) return {};
+    const QString dbfPath = sidecar(shp, QStringLiteral("dbf"));
+    if (dbfPath.isEmpty())
+        return QStringLiteral("son fichier de données %1 est absent").arg(shp.completeBaseName() + QStringLiteral(".dbf"));
+    const QString dbfName = QFileInfo(dbfPath).fileName();
+    QFile dbf(dbfPath);
+    if (!dbf.open(QIODevice::ReadOnly)) return QStringLiteral("son fichier de données %1 ne peut pas être ouvert").arg(dbfName);
+    const QByteArray head = dbf.read(32);
+    if (head.size() < 32) return QStringLiteral("son fichier de données %1 n'est pas une table dBASE").arg(dbfName);
+    const auto byte = [&head](int i) { return qint64(quint8(head[i])); };
+    const qint64 records = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
+    const qint64 headerLength = byte(8) | byte(9) << 8, recordLength = byte(10) | byte(11) << 8;
+    if (recordLength < 1 || headerLength < 33)
+        return QStringLiteral("son fichier de données %1 n'est pas une table dBASE").arg(dbfName);
+    const qint64 held = qMax<qint64>(0, dbf.size() - headerLength) / recordLength;
+    if (held < records)
+        return QStringLiteral("son fichier de données %1 est incomplet : son en-tête annonce %2 enregistrement(s), sa taille en "
+                              "contient %3")
+            .arg(dbfName)
+            .arg(records)
+            .arg(held);
+    const QString shxPath = sidecar(shp, QStringLiteral("shx"));
+    const qint64 shapes = shxPath.isEmpty() ? -1 : (QFileInfo(shxPath).size() - 100) / 8;
+    if (shapes >= 0 && shapes != records)
+        return QStringLiteral("son fichier de données %1 a %2 enregistrement(s) pour %3 forme(s)").arg(dbfName).arg(records).arg(shapes);
+    return {};
+}
+
+QString damage(const QString& shpPath)
+{
+    const QString index = damagedIndex(shpPath);
+    return index.isEmpty() ? damagedTable(shpPath) : index;
 }
 
 QString refusal(const QString& path)
@@ -110,10 +152,10 @@ QString refusal(const QString& path)
                                   "Enregistrez le dessin en DGN version 7 ou en DXF.").arg(name);
         return QString();
     case Kind::Shapefile: {
-        const QString damaged = damagedIndex(path);
+        const QString damaged = damage(path);
         if (damaged.isEmpty()) return QString();
-        return QStringLiteral("Le fichier %1 ne peut pas être lu : %2. Refaites le fichier SHP (avec son index .shx) "
-                              "depuis son origine.").arg(name, damaged);
+        return QStringLiteral("Le fichier %1 ne peut pas être lu : %2. Refaites le fichier SHP (avec son index .shx et "
+                              "sa table .dbf) depuis son origine.").arg(name, damaged);
     }
     case Kind::Unknown:
         return QStringLiteral("Le type du fichier %1 n'est pas reconnu : les thèmes sont des fichiers SHP, DXF, DGN, "

@@ -102,9 +102,13 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
     bridge_->setCanvasLayers();
     if (!extentRead_ || canvas_->extent().isEmpty() || !canvas_->extent().intersects(canvas_->fullExtent()))
         zoomToFullExtent();
+    // A damaged layer opens valid but incomplete: it is named with its reason.
     QStringList missing;
-    for (QgsMapLayer* layer : layers())
-        if (!layer->isValid() || !damagedIndex(layer).isEmpty()) missing << layer->name();
+    for (QgsMapLayer* layer : layers()) {
+        const QString damaged = layer->isValid() ? damage(layer) : QString();
+        if (!layer->isValid()) missing << layer->name();
+        else if (!damaged.isEmpty()) missing << QStringLiteral("%1 (%2)").arg(layer->name(), damaged);
+    }
     if (!missing.isEmpty()) {
         if (error) *error = QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : %1")
                                 .arg(missing.join(QStringLiteral(", ")));
@@ -113,12 +117,12 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
     return true;
 }
 
-QString MapWorkspace::damagedIndex(const QgsMapLayer* layer)
+QString MapWorkspace::damage(const QgsMapLayer* layer)
 {
     if (!layer || layer->providerType() != QLatin1String("ogr")) return {};
     const QString path =
         QgsProviderRegistry::instance()->decodeUri(layer->providerType(), layer->source()).value(QStringLiteral("path")).toString();
-    return LayerFiles::kindOf(path) == LayerFiles::Kind::Shapefile ? LayerFiles::damagedIndex(path) : QString();
+    return LayerFiles::kindOf(path) == LayerFiles::Kind::Shapefile ? LayerFiles::damage(path) : QString();
 }
 
 int MapWorkspace::removeWorkingLayers()

@@ -41,14 +41,14 @@ public:
     int mapEpsg() const { return epsg_; }
 
     // Opens a project file in place of every layer. False with a French message when the file
-    // cannot be read; layers whose files are missing, or whose shapefile index is damaged, are
-    // named in the message and kept (they come back once their files do). Layer rewrites that a
+    // cannot be read; layers whose files are missing, or whose shapefile is damaged (named with
+    // the reason), are listed in the message and kept (they come back once their files do). Layer rewrites that a
     // crash interrupted are first finished or undone in the folders of the project's layers and in
     // the per-user folder: recoveredWrites() then says what was put right.
     bool openProject(const QString& file, QString* error = nullptr);
     const QStringList& recoveredWrites() const { return recovered_; }
-    // Why a shapefile layer's index cannot be followed (LayerFiles::damagedIndex), or empty.
-    static QString damagedIndex(const QgsMapLayer* layer);
+    // Why a shapefile layer cannot be read whole (LayerFiles::damage), or empty.
+    static QString damage(const QgsMapLayer* layer);
 
     enum class SaveOutcome { Saved, NoLayer, Failed };
     // Drops the working layers, then writes the project with paths relative to the file. A new

@@ -139,32 +139,53 @@ TEST(MapProject, OpeningFailuresAreReported)
     EXPECT_TRUE(reopened.layerByName("lots.shp")->isValid());
 }
 
-// A layer whose index (.shx) cannot be followed opens valid but draws nothing, the map library's
-// complaint going nowhere a user sees: it is named with the unreadable layers at opening, and
-// refused with the reason when added as a theme.
-TEST(MapProject, ALayerWithADamagedIndexIsNamed)
+// A damaged layer opens valid but incomplete, the map library's complaint going nowhere a user
+// sees: an index (.shx) that cannot be followed draws nothing, a table (.dbf) cut short opens the
+// rows it holds, a missing table opens the shapes without attributes. Such a layer is named with
+// its reason at opening, and refused with the reason when added as a theme; a table longer than
+// its header announces is whole.
+TEST(MapProject, ADamagedLayerIsNamedWithItsReason)
 {
     const QList<MapFixtures::Polygon> two{{QRectF(300000, 5000000, 100, 100), {"A"}},
                                           {QRectF(300200, 5000000, 100, 100), {"B"}}};
+    const auto patch = [](const QString& path, qint64 at, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(at);
+        f.write(bytes);
+    };
     const struct {
         const char* name;
-        std::function<void(const QString& shx, const QString& shp)> damage;
+        std::function<void(const QString& dir)> damage;
+        const char* reason; // empty: the layer is whole
     } cases[] = {
-        {"zeroed records",
-         [](const QString& shx, const QString&) {
-             QFile f(shx);
+        {"zeroed index records", [&](const QString& dir) { patch(dir + "/peup.shx", 100, QByteArray(16, '\0')); },
+         "l'entrée 1 de son index peup.shx désigne une forme hors du fichier peup.shp"},
+        {"an index record past the end of the .shp",
+         [&](const QString& dir) { patch(dir + "/peup.shx", 108, QByteArray("\x00\x10\x00\x00", 4)); },
+         "l'entrée 2 de son index peup.shx désigne une forme hors du fichier peup.shp"},
+        {"a cut .shp",
+         [](const QString& dir) { ASSERT_TRUE(QFile::resize(dir + "/peup.shp", QFileInfo(dir + "/peup.shp").size() - 20)); },
+         "l'entrée 2 de son index peup.shx désigne une forme hors du fichier peup.shp"},
+        {"a table cut after its first row",
+         [](const QString& dir) {
+             QFile f(dir + "/peup.dbf");
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.seek(100);
-             f.write(QByteArray(16, '\0'));
-         }},
-        {"a record past the end of the .shp",
-         [](const QString& shx, const QString&) {
-             QFile f(shx);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.seek(108);
-             f.write(QByteArray("\x00\x10\x00\x00", 4)); // the second record at 2 MB
-         }},
-        {"a cut .shp", [](const QString&, const QString& shp) { ASSERT_TRUE(QFile::resize(shp, QFileInfo(shp).size() - 20)); }},
+             const QByteArray head = f.read(12);
+             ASSERT_TRUE(f.resize((quint8(head[8]) | quint8(head[9]) << 8) + (quint8(head[10]) | quint8(head[11]) << 8)));
+         },
+         "son fichier de données peup.dbf est incomplet : son en-tête annonce 2 enregistrement(s), sa taille en contient 1"},
+        {"a missing table", [](const QString& dir) { ASSERT_TRUE(QFile::remove(dir + "/peup.dbf")); },
+         "son fichier de données peup.dbf est absent"},
+        {"a table of fewer rows than shapes", [&](const QString& dir) { patch(dir + "/peup.dbf", 4, QByteArray("\x01\x00\x00\x00", 4)); },
+         "son fichier de données peup.dbf a 1 enregistrement(s) pour 2 forme(s)"},
+        {"a table padded after its rows",
+         [](const QString& dir) {
+             QFile f(dir + "/peup.dbf");
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(300, ' '));
+         },
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,18 +198,22 @@ TEST(MapProject, ALayerWithADamagedIndexIsNamed)
             ASSERT_EQ(workspace.addTheme(dir.path(), "peup.shp"), QStringList{"peup.shp"});
             ASSERT_EQ(workspace.saveProject(dir.filePath("Defaut.ttkgp")), MapWorkspace::SaveOutcome::Saved);
         }
-        c.damage(dir.filePath("peup.shx"), dir.filePath("peup.shp"));
+        c.damage(dir.path());
+        const QString reason = QString::fromUtf8(c.reason);
         MapWorkspace reopened;
         QString error;
-        EXPECT_FALSE(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error));
-        EXPECT_EQ(error, "Les couches suivantes du projet sont introuvables ou illisibles : peup.shp");
+        EXPECT_EQ(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error), reason.isEmpty());
+        EXPECT_EQ(error, reason.isEmpty() ? QString()
+                                          : QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : "
+                                                           "peup.shp (%1)").arg(reason));
         EXPECT_EQ(names(reopened), (QStringList{"lots.shp", "peup.shp"}));
 
         MapWorkspace adding;
         error.clear();
-        EXPECT_EQ(adding.addTheme(dir.path(), "peup.shp", &error), QStringList());
-        EXPECT_TRUE(error.startsWith("Le fichier peup.shp ne peut pas être lu : ")) << error;
-        EXPECT_TRUE(error.contains("peup.shx")) << error;
+        EXPECT_EQ(adding.addTheme(dir.path(), "peup.shp", &error), reason.isEmpty() ? QStringList{"peup.shp"} : QStringList());
+        EXPECT_EQ(error, reason.isEmpty() ? QString()
+                                          : QStringLiteral("Le fichier peup.shp ne peut pas être lu : %1. Refaites le fichier "
+                                                           "SHP (avec son index .shx et sa table .dbf) depuis son origine.").arg(reason));
     }
 }
 
