@@ -276,12 +276,18 @@ Refresh refreshAll(const QSqlDatabase& main, const Opener& open, const std::func
 {
     QSqlQuery query(main);
     query.setForwardOnly(!DatasetSql::isPostgres(main));
-    DatasetSql::run(query, QStringLiteral("SELECT CODE, CHEMIN_MRN FROM Agence ORDER BY CODE, PROGRAMME"), {});
-    QStringList folders;
-    while (query.next()) folders << query.value(1).toString();
+    DatasetSql::run(query, QStringLiteral("SELECT CODE, PROGRAMME, CHEMIN_MRN FROM Agence ORDER BY CODE, PROGRAMME"), {});
+    struct Row {
+        QString name, folder;
+    };
+    QVector<Row> rows;
+    while (query.next())
+        rows.append({(query.value(0).toString().trimmed() + QLatin1Char(' ') + query.value(1).toString().trimmed()).trimmed(),
+                     query.value(2).toString()});
     Refresh outcome;
-    QStringList done;
-    for (const QString& folder : folders) {
+    QHash<QString, bool> done; // the databases by folder (rows may share one): refreshed or not
+    for (const Row& row : rows) {
+        const QString& folder = row.folder;
         const QString valid = Paths::findExisting(Paths::join(folder, QStringLiteral("valid")));
         if (valid.isEmpty() || !QFileInfo(valid).isDir()) {
             outcome.missing << folder;
@@ -290,15 +296,31 @@ Refresh refreshAll(const QSqlDatabase& main, const Opener& open, const std::func
         }
         const QString canonical = QFileInfo(valid).canonicalFilePath();
         if (done.contains(canonical)) continue;
-        done << canonical;
+        done.insert(canonical, false);
         if (progress) progress(folder);
-        const QSqlDatabase db = open(folder);
         QString error;
-        if (!ValidationDatabase::createTables(db, &error)) throw DatasetError(error);
-        const int tables = ValidationDatabase::refreshFromDbf(db, Paths::join(valid, QStringLiteral("dbf")), &error);
-        if (tables < 0) throw DatasetError(error);
-        ++outcome.agencies;
-        outcome.tables += tables;
+        try {
+            const QSqlDatabase db = open(folder);
+            const int tables = ValidationDatabase::createTables(db, &error)
+                                   ? ValidationDatabase::refreshFromDbf(db, Paths::join(valid, QStringLiteral("dbf")), &error)
+                                   : -1;
+            if (tables < 0) throw DatasetError(error);
+            ++outcome.agencies;
+            outcome.tables += tables;
+        } catch (const DatasetError& e) {
+            // The job stops here; what was refreshed before stays and is said, with what was not.
+            QStringList refreshedRows, notRefreshed;
+            for (const Row& other : rows) {
+                const QString otherValid = Paths::findExisting(Paths::join(other.folder, QStringLiteral("valid")));
+                const bool fresh = !otherValid.isEmpty() && done.value(QFileInfo(otherValid).canonicalFilePath());
+                (fresh ? refreshedRows : notRefreshed) << other.name;
+            }
+            throw DatasetError(e.text + QLatin1Char('\n')
+                               + (refreshedRows.isEmpty() ? QStringLiteral("Aucune agence n'a été mise à jour.")
+                                                          : QStringLiteral("Agences mises à jour : %1.").arg(refreshedRows.join(QStringLiteral(", "))))
+                               + QStringLiteral("\nAgences non mises à jour : %1.").arg(notRefreshed.join(QStringLiteral(", "))));
+        }
+        done.insert(canonical, true);
     }
     return outcome;
 }

@@ -72,7 +72,9 @@ void mark(const QSqlDatabase& main, const QString& idProp, const QString& flag);
 
 // The refresh of every agency's validation database from <folder>/valid/dbf, agency rows in
 // their order; a folder shared by several rows is refreshed once. A row whose folder has no
-// "valid" sub-folder is told through notice ("Chemin Sigga introuvable") and skipped.
+// "valid" sub-folder is told through notice ("Chemin Sigga introuvable") and skipped. A database
+// that cannot be refreshed stops the job (DatasetError): its message then names the agencies
+// ("<CODE> <PROGRAMME>") whose databases were refreshed before and those that were not.
 struct Refresh {
     int agencies = 0;    // databases refreshed
     int tables = 0;      // tables replaced, all agencies together

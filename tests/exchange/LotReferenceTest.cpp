@@ -2,6 +2,7 @@
 // association and flags, and the refresh of the agencies' validation databases from dBASE files.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -215,7 +216,9 @@ TEST(LotReference, RefreshReplacesTablesWithDeliveredFilesOncePerFolder)
     QSqlDatabase::removeDatabase("lot_reference_refresh");
 }
 
-TEST(LotReference, RefreshRefusesADbaseFileWhoseSizeIsNotItsHeaders)
+// A file shorter than its header announces is refused with nothing replaced; one longer (a record
+// past the announced ones) gives the announced records.
+TEST(LotReference, RefreshRefusesOnlyADbaseFileShorterThanItsHeader)
 {
     TestSupport::SqliteDb sqlite;
     const QSqlDatabase db = sqlite.db();
@@ -228,10 +231,11 @@ TEST(LotReference, RefreshRefusesADbaseFileWhoseSizeIsNotItsHeaders)
     const struct {
         const char* name;
         std::function<void(QByteArray&)> spoil;
+        bool accepted;
     } cases[] = {
-        {"cut in half", [](QByteArray& b) { b.truncate(b.size() / 2); }},
-        {"a header claiming a million records", [](QByteArray& b) { b[4] = char(0x40); b[5] = char(0x42); b[6] = char(0x0F); }},
-        {"a record more than the header says", [](QByteArray& b) { b.insert(b.size() - 1, b.mid(b.size() - 1 - 26, 26)); }},
+        {"cut in half", [](QByteArray& b) { b.truncate(b.size() / 2); }, false},
+        {"a header claiming a million records", [](QByteArray& b) { b[4] = char(0x40); b[5] = char(0x42); b[6] = char(0x0F); }, false},
+        {"a record more than the header says", [](QByteArray& b) { b.insert(b.size() - 1, b.mid(b.size() - 1 - 26, 26)); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,12 +261,64 @@ TEST(LotReference, RefreshRefusesADbaseFileWhoseSizeIsNotItsHeaders)
         const auto open = [&](const QString& f) { return ValidationDatabase::open("lot_reference_cut", f); };
         try {
             LotReference::refreshAll(db, open, {});
-            ADD_FAILURE() << "the refresh accepted the file";
+            EXPECT_TRUE(c.accepted) << "the refresh accepted the file";
         } catch (const DatasetError& e) {
+            EXPECT_FALSE(c.accepted) << e.text.toStdString();
             EXPECT_TRUE(e.text.contains("lot.dbf") && e.text.contains("incomplet ou abîmé")) << e.text.toStdString();
         }
-        EXPECT_EQ(queryValue(QSqlDatabase::database("lot_reference_cut"), "SELECT COUNT(*) FROM lot").toInt(), 1);
-        EXPECT_EQ(queryValue(QSqlDatabase::database("lot_reference_cut"), "SELECT Canton FROM lot").toString(), "AVANT");
+        const QSqlDatabase valid = QSqlDatabase::database("lot_reference_cut");
+        if (c.accepted) {
+            EXPECT_EQ(queryValue(valid, "SELECT COUNT(*) FROM lot").toInt(), 47);
+            EXPECT_EQ(queryValue(valid, "SELECT Canton FROM lot WHERE Canton = 'C46'").toString(), "C46");
+        } else {
+            EXPECT_EQ(queryValue(valid, "SELECT COUNT(*) FROM lot").toInt(), 1);
+            EXPECT_EQ(queryValue(valid, "SELECT Canton FROM lot").toString(), "AVANT");
+        }
     }
     QSqlDatabase::removeDatabase("lot_reference_cut");
+}
+
+// An agency whose file cannot be read stops the refresh; the message says which agencies were
+// refreshed before it and which were not, and the refreshed one keeps its new rows.
+TEST(LotReference, ARefreshStoppedByAnAgencyNamesTheAgenciesRefreshedAndNot)
+{
+    TestSupport::SqliteDb sqlite;
+    const QSqlDatabase db = sqlite.db();
+    fillMain(db);
+    QTemporaryDir root;
+    QStringList folders;
+    for (const char* name : {"AR01", "AR02", "AR03"}) {
+        folders << root.filePath(name);
+        QDir().mkpath(folders.last() + "/valid/dbf");
+        QString error;
+        ASSERT_TRUE(DbfWriter::write(folders.last() + "/valid/dbf/lot.dbf", {{"CANTON", 'C', 10}}, {{QString(name)}}, &error))
+            << error.toStdString();
+        {
+            QSqlDatabase valid = DbConnection::openSqlite("lot_reference_new", folders.last() + "/valid/Sigga_valid.mdb", true);
+            ASSERT_TRUE(ValidationDatabase::createTables(valid, &error)) << error.toStdString();
+        }
+        QSqlDatabase::removeDatabase("lot_reference_new");
+    }
+    ASSERT_TRUE(QFile::resize(folders[1] + "/valid/dbf/lot.dbf", 40));
+    execSql(db, "INSERT INTO Agence (CODE, PROGRAMME, CHEMIN_MRN) VALUES ('01', 'AR', :a), ('02', 'AR', :b), "
+                "('03', 'AR', :c), ('04', 'AR', :d)",
+            {{"a", folders[0]}, {"b", folders[1]}, {"c", folders[2]}, {"d", root.filePath("Sans")}});
+    QStringList connections;
+    const auto open = [&](const QString& folder) {
+        connections << "lot_reference_" + QFileInfo(folder).fileName();
+        return ValidationDatabase::open(connections.last(), folder);
+    };
+    try {
+        LotReference::refreshAll(db, open, {});
+        ADD_FAILURE() << "the refresh went through a cut file";
+    } catch (const DatasetError& e) {
+        const QStringList lines = e.text.split('\n');
+        ASSERT_GE(lines.size(), 3) << e.text.toStdString();
+        EXPECT_TRUE(lines[0].contains("lot.dbf")) << e.text.toStdString();
+        EXPECT_EQ(lines[lines.size() - 2].toStdString(), "Agences mises à jour : 01 AR.");
+        EXPECT_EQ(lines.last().toStdString(), "Agences non mises à jour : 02 AR, 03 AR, 04 AR.");
+    }
+    EXPECT_EQ(queryValue(QSqlDatabase::database("lot_reference_AR01"), "SELECT Canton FROM lot").toString(), "AR01");
+    EXPECT_EQ(connections.size(), 2);
+    for (const QString& c : connections) QSqlDatabase::removeDatabase(c);
 }
