@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QUrl>
 
 #include "platform/HttpsClient.h"
 #include "platform/Settings.h"
@@ -128,24 +129,29 @@ Client::Client(HttpsClient& http, const QString& base, const QString& key) : htt
     http_.setFollowRedirects(false);
 }
 
-QByteArray Client::call(const QString& path, const QByteArray* body)
+QByteArray Client::call(const QString& action, const QString& path, const QByteArray* body)
 {
     const QString url = base_ + path;
     const HttpsClient::Reply reply = body ? http_.post(url, *body, QByteArray()) : http_.get(url);
-    if (!reply.ok) {
-        if (reply.failure.kind == Transfer::Failure::Http)
-            throw Error(QStringLiteral("Le service a répondu par l'erreur HTTP %1.").arg(reply.status));
-        throw Error(reply.failure.text.isEmpty() ? QStringLiteral("La requête a échoué.") : reply.failure.text);
-    }
+    // Told as the list synchronisation tells its own: the action, then what the server did.
+    const QString host = QUrl(url).host();
+    if (!reply.ok)
+        throw Error(QStringLiteral("%1 impossible : %2")
+                        .arg(action, reply.failure.text.isEmpty()
+                                         ? Transfer::describe(reply.failure.kind, reply.failure.libraryCode, QString(), host, 0,
+                                                              reply.status)
+                                         : reply.failure.text));
     if (reply.status < 200 || reply.status > 299)
-        throw Error(QStringLiteral("Le service a répondu par le statut HTTP %1 au lieu d'une réponse.").arg(reply.status));
+        throw Error(QStringLiteral("%1 impossible : le serveur %2 a répondu par le statut HTTP %3 au lieu d'une réponse.")
+                        .arg(action, host)
+                        .arg(reply.status));
     return reply.body;
 }
 
 QVector<Form> Client::forms()
 {
     QVector<Form> out;
-    for (const QJsonValue& v : array(parse(call(QStringLiteral("/rest/v3/forms"), nullptr)), QStringLiteral("forms"))) {
+    for (const QJsonValue& v : array(parse(call(QStringLiteral("Réception de la liste des formulaires"), QStringLiteral("/rest/v3/forms"), nullptr)), QStringLiteral("forms"))) {
         const QJsonObject form = object(v, QStringLiteral("forms"));
         out.append({id(form, QStringLiteral("id")), text(member(form, QStringLiteral("name")))});
     }
@@ -156,7 +162,8 @@ Search Client::search(qint64 formId, const QString& ownerName, const Kind& kind)
 {
     const QByteArray body = searchBody(ownerName);
     const QJsonObject answer =
-        parse(call(QStringLiteral("/rest/v3/forms/%1/data/advanced").arg(formId), &body));
+        parse(call(QStringLiteral("Recherche des enregistrements du formulaire %1").arg(formId),
+                   QStringLiteral("/rest/v3/forms/%1/data/advanced").arg(formId), &body));
     Search out;
     out.recordsFiltered = id(answer, QStringLiteral("recordsFiltered"));
     for (const QJsonValue& v : array(answer, QStringLiteral("data"))) {
@@ -176,7 +183,8 @@ Search Client::search(qint64 formId, const QString& ownerName, const Kind& kind)
 QVector<qint64> Client::kaldoExports(qint64 formId)
 {
     QVector<qint64> out;
-    const QJsonObject answer = parse(call(QStringLiteral("/rest/v3/forms/%1/exports").arg(formId), nullptr));
+    const QJsonObject answer = parse(call(QStringLiteral("Réception de la liste des exportations du formulaire %1").arg(formId),
+                                               QStringLiteral("/rest/v3/forms/%1/exports").arg(formId), nullptr));
     for (const QJsonValue& v : array(answer, QStringLiteral("exports"))) {
         const QJsonObject e = object(v, QStringLiteral("exports"));
         if (text(member(e, QStringLiteral("name"))) == QLatin1String("KALDO")) out.append(id(e, QStringLiteral("id")));
@@ -191,7 +199,8 @@ void Client::exportRecord(qint64 formId, qint64 exportId, qint64 recordId, const
     const QByteArray body =
         QJsonDocument(QJsonObject{{"data_ids", QJsonArray{QString::number(recordId)}}}).toJson(QJsonDocument::Compact);
     const QByteArray answer =
-        call(QStringLiteral("/rest/v3/forms/%1/multiple_data/exports/%2/").arg(formId).arg(exportId), &body);
+        call(QStringLiteral("Téléchargement du classeur de l'enregistrement %1").arg(recordId),
+             QStringLiteral("/rest/v3/forms/%1/multiple_data/exports/%2/").arg(formId).arg(exportId), &body);
     if (answer.isEmpty()) throw Error(QString());
     // An error told with a success status must not become the workbook the importers read.
     if (!answer.startsWith(QByteArrayLiteral("PK\x03\x04")))

@@ -71,7 +71,8 @@ public:
     void exportRecord(qint64 formId, qint64 exportId, qint64 recordId, const QString& target);
 
 private:
-    QByteArray call(const QString& path, const QByteArray* body);
+    // action: what the request does, named in its failures ("Réception de la liste des formulaires").
+    QByteArray call(const QString& action, const QString& path, const QByteArray* body);
     HttpsClient& http_;
     QString base_;
 };

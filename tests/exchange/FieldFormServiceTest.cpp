@@ -238,17 +238,25 @@ TEST_F(FieldService, FailuresEndWithTheirMessageAndNoWorkbook)
          "Aucun enregistrement trouvé. Opération arrêtée."},
         {"no KALDO export", "GET", exports, {200, R"({"exports": [{"id": 8, "name": "KALDO "}]})", {}, false}, 2, "",
          "Exportation non trouvée. Opération arrêtée."},
-        {"HTTP 401", "GET", exports, {401, "{}", {}, false}, 2, "Le service a répondu par l'erreur HTTP 401",
+        {"HTTP 401", "GET", exports, {401, "{}", {}, false}, 2,
+         "Réception de la liste des exportations du formulaire 101 impossible : le serveur 127.0.0.1 a répondu par une "
+         "erreur (HTTP 401).",
          "Réception de la liste des exportation pour le formulaire 101..."},
         {"HTTP 500 to the export", "POST", exportOne, {500, "{}", {}, false}, 2,
-         prefix + "Le service a répondu par l'erreur HTTP 500", "ERREUR: La requête n'a donnée aucun résultat"},
+         prefix + "Téléchargement du classeur de l'enregistrement 77 impossible : le serveur 127.0.0.1 a répondu par une "
+                  "erreur (HTTP 500).",
+         "ERREUR: La requête n'a donnée aucun résultat"},
         {"JSON to the export", "POST", exportOne, {200, R"({"status": "error"})", {}, false}, 2,
          prefix + "La réponse du service n'est pas un classeur Excel.", "ERREUR: La requête n'a donnée aucun résultat"},
         {"empty export", "POST", exportOne, {200, "", {}, false}, 2, "", "ERREUR: La requête n'a donnée aucun résultat"},
-        {"silent server", "POST", exportOne, {200, "", {}, true}, 2, prefix,
+        {"silent server", "POST", exportOne, {200, "", {}, true}, 2,
+         prefix + "Téléchargement du classeur de l'enregistrement 77 impossible : le serveur 127.0.0.1 n'a pas répondu dans "
+                  "le délai permis",
          "ERREUR: La requête n'a donnée aucun résultat"},
         {"redirect", "POST", exportOne, {302, "", "https://127.0.0.1:9/ailleurs", false}, 2,
-         prefix + "Le service a répondu par le statut HTTP 302", "ERREUR: La requête n'a donnée aucun résultat"},
+         prefix + "Téléchargement du classeur de l'enregistrement 77 impossible : le serveur 127.0.0.1 a répondu par le "
+                  "statut HTTP 302 au lieu d'une réponse.",
+         "ERREUR: La requête n'a donnée aucun résultat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,6 +298,9 @@ TEST_F(FieldService, AnUntrustedServerIsRefusedBeforeAnythingIsSent)
     Messages::Recorder messages;
     auto d = dialog();
     ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].startsWith("Réception de la liste des formulaires impossible : le certificat du serveur "
+                                             "127.0.0.1 n'est pas reconnu"))
+        << messages.shown[0].toStdString();
     EXPECT_TRUE(d->ListView1->topLevelItemCount() == 0);
     EXPECT_TRUE(server.requests().isEmpty());
     expectKeyNowhere(messages.shown);
