@@ -159,3 +159,35 @@ TEST(ForestWindow, GeomaticTransferFollowsACleanCheckOfTheInvoiceLoaded)
     EXPECT_EQ(recorder.shown,
               QStringList{"Les commandes géomatiques travaillent sur une facture : choisissez d'abord une facture."});
 }
+
+// A message longer than its column wraps onto the next lines instead of being cut at the page
+// edge, in the forest validation report and in the rejection list; the next row follows it.
+TEST(ForestWindow, LongReportLinesWrapInsteadOfBeingCut)
+{
+    const QString longText = QStringLiteral(
+        "Le fichier foretpre.dbf de l'agence est incomplet ou abîmé : son en-tête annonce 12 "
+        "enregistrement(s), sa taille en contient 7. Il n'a pas été lu ; demandez-en une copie complète au service "
+        "qui l'a produit, puis reprenez la validation des données forestières.");
+    TransferPrints::Print rejections;
+    rejections.builtIn = QStringLiteral(":/billing/Liste_erreurs.rtm");
+    rejections.name = QStringLiteral("Liste des erreurs");
+    rejections.landscapeLetter = true;
+    rejections.rows = std::make_shared<ReportTable>(
+        QStringList{"NO_PRESC", "RESP", "NOM_PROD"},
+        QVector<QVector<QVariant>>{{"0104107230001", "Tremblay", longText}, {"0104107230002", "Roy", "Ligne suivante"}});
+    const struct {
+        const char* name;
+        TransferPrints::Print print;
+    } cases[] = {
+        {"forest validation", TransferPrints::forestMessages({longText, QStringLiteral("Ligne suivante")})},
+        {"rejection list", rejections},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        // The PDF draws "fi" as one ligature glyph.
+        const QString text = pdfText(c.print, dir.filePath("rapport.pdf")).simplified().replace(QChar(0xFB01), "fi");
+        EXPECT_TRUE(text.contains(longText)) << text.toStdString();
+        EXPECT_LT(text.indexOf("la validation des données forestières."), text.indexOf("Ligne suivante")) << text.toStdString();
+    }
+}
