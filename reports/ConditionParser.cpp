@@ -9,6 +9,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/NameOrder.h"
+#include "shell/SchemaDefinition.h"
 
 namespace ConditionParser {
 
@@ -33,7 +34,17 @@ QString stripBrackets(QString name)
 struct Column {
     QString text;      // as written in the condition, checked
     bool isText = false;
+    bool isDate = false;
 };
+
+// SQLite keeps the main database's dates as text: the schema tells them apart.
+Column columnOf(const QString& ref, const QString& table, const QSqlField& field)
+{
+    const QVariant::Type type = field.type();
+    const bool date = type == QVariant::Date || type == QVariant::DateTime
+                      || SchemaDefinition::columnKind(table, field.name()) == SchemaDefinition::Kind::Date;
+    return {ref, type == QVariant::String && !date, date};
+}
 
 class Schema {
 public:
@@ -51,14 +62,14 @@ public:
                     const int i = r.indexOf(field);
                     if (i < 0)
                         refuse(QStringLiteral("le champ « %1 » n'existe pas dans la table %2.").arg(ref, t.name));
-                    return {ref, r.field(i).type() == QVariant::String};
+                    return columnOf(ref, t.name, r.field(i));
                 }
             refuse(QStringLiteral("« %1 » ne désigne aucune table de cette liste.").arg(alias));
         }
         for (const Table& t : tables_) {
             const QSqlRecord& r = record(t.name);
             const int i = r.indexOf(field);
-            if (i >= 0) return {ref, r.field(i).type() == QVariant::String};
+            if (i >= 0) return columnOf(ref, t.name, r.field(i));
         }
         refuse(QStringLiteral("le champ « %1 » n'existe dans aucune table de cette liste.").arg(ref));
     }
@@ -192,6 +203,19 @@ QVariant dateValue(const QString& text)
     return {};
 }
 
+// A whole date as users type it: yyyy-mm-dd or dd/mm/yyyy; invalid for anything else.
+QDate typedDate(const QString& text)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    static const QRegularExpression french(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = iso.match(t);
+    if (m.hasMatch()) return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    m = french.match(t);
+    if (m.hasMatch()) return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    return {};
+}
+
 QString rightTrimmed(QString value)
 {
     while (!value.isEmpty() && value.back().isSpace()) value.chop(1);
@@ -210,6 +234,7 @@ struct Operand {
     Bound sql;
     bool column = false;
     bool textColumn = false;
+    bool dateColumn = false;
     bool textValue = false; // a quoted text: compared through UPPER when the column is text
 };
 
@@ -328,6 +353,7 @@ private:
             o.sql.text = c.text;
             o.column = true;
             o.textColumn = c.isText;
+            o.dateColumn = c.isDate;
             break;
         }
         case Kind::Text:
@@ -354,6 +380,20 @@ private:
         }
         ++pos_;
         return o;
+    }
+
+    // A text typed against a date column is a date, typed as the date editors take it: compared as
+    // text, "13/12/2022" would come after every date of the 2000s.
+    // An empty text stays: it stands for no date, as for the text columns.
+    void asDate(Operand& o) const
+    {
+        if (!o.textValue || isEmptyText(o)) return;
+        const QString typed = o.sql.values.value(0).toString();
+        const QDate d = typedDate(typed);
+        if (!d.isValid())
+            refuse(QStringLiteral("« %1 » n'est pas une date : écrivez-la aaaa-mm-jj ou jj/mm/aaaa.").arg(typed));
+        o.sql.values = {DatasetSql::toDb(db_, d)};
+        o.textValue = false;
     }
 
     // A text column compared with a text: both sides without case, the column without its blanks.
@@ -392,9 +432,18 @@ private:
             expect(Kind::Open);
             QList<Operand> items;
             bool anyText = false;
+            bool emptyDate = false;
             while (true) {
                 if (peek().kind == Kind::Name) unexpected(); // values only: no field, no sub-select
                 items << operand();
+                if (left.dateColumn) {
+                    asDate(items.back());
+                    // "" in a list of dates: the rows without a date
+                    if (isEmptyText(items.back())) {
+                        items.removeLast();
+                        emptyDate = true;
+                    }
+                }
                 anyText = anyText || items.back().textValue;
                 if (peek().kind == Kind::Comma) {
                     ++pos_;
@@ -403,6 +452,8 @@ private:
                 expect(Kind::Close);
                 break;
             }
+            if (emptyDate && items.isEmpty())
+                return left.sql + Bound{negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"), {}};
             const bool folded = left.textColumn && anyText;
             Bound b = compared(left, folded);
             b += negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (");
@@ -413,6 +464,8 @@ private:
                 empty = empty || isEmptyText(items[i]);
             }
             b += QStringLiteral(")");
+            if (emptyDate) return negated ? Bound{QStringLiteral("("), {}} + b + Bound{" AND " + left.sql.text + " IS NOT NULL)", {}}
+                                          : orNull(b, left);
             return !negated && left.textColumn && empty ? orNull(b, left) : b;
         }
         if (accept("LIKE")) {
@@ -433,6 +486,8 @@ private:
         const QString op = next().text;
         Operand right = operand();
         if (!left.column && !right.column) refuse(QStringLiteral("une comparaison doit porter sur un champ."));
+        if (left.dateColumn) asDate(right);
+        if (right.dateColumn) asDate(left);
         // A number compared with a text column is read as text, as the old engine did.
         for (Operand* o : {&right, &left}) {
             const Operand& other = o == &right ? left : right;
@@ -440,6 +495,9 @@ private:
                 && o->sql.values.first().type() != QVariant::String)
                 o->sql.values = {o->sql.values.first().toString()};
         }
+        for (const auto& [column, value] : {std::pair<const Operand*, const Operand*>{&left, &right}, {&right, &left}})
+            if (column->dateColumn && isEmptyText(*value) && (op == QLatin1String("=") || op == QLatin1String("<>")))
+                return column->sql + Bound{op == QLatin1String("=") ? QStringLiteral(" IS NULL") : QStringLiteral(" IS NOT NULL"), {}};
         const bool folded = (left.textColumn && right.textValue) || (right.textColumn && left.textValue);
         const Bound b = compared(left, folded) + Bound{' ' + op + ' ', {}} + compared(right, folded);
         if (op == QLatin1String("=") && left.textColumn && isEmptyText(right)) return orNull(b, left);

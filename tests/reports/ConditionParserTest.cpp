@@ -102,6 +102,35 @@ TEST_P(ConditionParserTest, AccentedLettersCompareWithoutCase)
     EXPECT_TRUE(q.isNull(2));
 }
 
+// A date typed between quotes against a date column is a date in either typed form, not a text
+// compared letter by letter ("13/12/2022" would come after every date of the 2000s).
+TEST_P(ConditionParserTest, DatesTypedAsTextCompareAsDates)
+{
+    QSqlQuery q(db);
+    for (const auto& [owner, date] : {std::pair<const char*, QDate>{"0001", QDate(2019, 9, 15)}, {"0002", QDate(2023, 3, 1)}})
+        DatasetSql::runPositional(q, "UPDATE Inf_prod SET DATE_STAT = ? WHERE NO_ACT = ?", {DatasetSql::toDb(db, date), owner});
+    expectOwners({
+        {"P.DATE_STAT > \"13/12/2022\"", {"0002"}},
+        {"P.DATE_STAT > '2022-12-13'", {"0002"}},
+        {"\"13/12/2022\" < P.DATE_STAT", {"0002"}},
+        {"P.DATE_STAT < \"1/1/2020\"", {"0001"}},
+        {"P.DATE_STAT = \"15/09/2019\"", {"0001"}},
+        {"P.DATE_STAT IN (\"2019-09-15\", \"01/03/2023\")", {"0001", "0002"}},
+        {"P.DATE_STAT NOT IN (\"2019-09-15\")", {"0002"}},
+        {"P.DATE_NAIS = \"\"", {"0001", "0002"}},
+        {"P.DATE_NAIS IN (\"\", \"2019-09-15\")", {"0001", "0002"}},
+    });
+    for (const char* impossible : {"P.DATE_STAT > \"31/02/2022\"", "P.DATE_STAT > \"demain matin\"",
+                                   "P.DATE_STAT IN (\"2019-09-15\", \"2022-13-01\")"}) {
+        try {
+            owners(impossible);
+            ADD_FAILURE() << impossible << " was accepted";
+        } catch (const DatasetError& e) {
+            EXPECT_TRUE(e.text.contains("aaaa-mm-jj ou jj/mm/aaaa")) << e.what();
+        }
+    }
+}
+
 TEST_P(ConditionParserTest, HostileOrUnknownTextsAreRefusedBeforeAnyQuery)
 {
     const char* refused[] = {
