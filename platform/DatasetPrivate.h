@@ -194,9 +194,13 @@ struct Dataset::Private {
     // all the same values (rowid / ctid, so that one row only is touched).
     QString rowCondition(const QVector<QVariant>& values, QVariantList* bound) const;
     QString notFound() const;
+    // A row refused because a unique key of the table holds its values already: which values, in
+    // French, instead of the engine's text; any other error unchanged.
+    DatasetError duplicateKey(const DatasetError& error) const;
 
     // Writes the edit buffer: the changed columns of the row (edit) or the assigned ones (insert).
     void write();
+    void writeRow();
     void deleteRow(const QVector<QVariant>& values);
 
     QVariant coerce(const FieldDef& f, const QVariant& v) const;

@@ -1,6 +1,7 @@
 // The update table of a dataset and the statements that post its rows: only the changed columns,
 // the row found by its primary key (or by all its former values when the table has none).
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
@@ -131,7 +132,52 @@ QString Dataset::Private::notFound() const
                           "supprimé par un autre poste.").arg(tableResolved);
 }
 
+DatasetError Dataset::Private::duplicateKey(const DatasetError& error) const
+{
+    // SQLite: "UNIQUE constraint failed: Taux.CODE_INT, Taux.ENV_BUDGET" (primary keys alike);
+    // PostgreSQL: code 23505, its detail "Key (code_int, env_budget)=(…)" in the server's language.
+    static const QRegularExpression sqlite(QStringLiteral("UNIQUE constraint failed: ([^\\n]+)"));
+    static const QRegularExpression server(QStringLiteral("\\(([^()]+)\\)=\\("));
+    QStringList columns;
+    if (error.code == QLatin1String("23505")) {
+        const QRegularExpressionMatch m = server.match(error.text);
+        if (m.hasMatch()) columns = m.captured(1).split(QLatin1Char(','));
+    } else {
+        const QRegularExpressionMatch m = sqlite.match(error.text);
+        if (!m.hasMatch()) return error;
+        for (const QString& c : m.captured(1).split(QLatin1Char(','))) columns << c.section(QLatin1Char('.'), -1);
+    }
+    if (error.code != QLatin1String("23505") && columns.isEmpty()) return error;
+    QStringList values, names;
+    for (QString column : columns) {
+        column = column.trimmed();
+        column.remove(QLatin1Char('"'));
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).tableColumn.compare(column, Qt::CaseInsensitive) == 0) {
+                values << DatasetValue::text(buffer.at(i)).trimmed();
+                names << fields.at(i).tableColumn.toUpper();
+                break;
+            }
+    }
+    if (values.isEmpty() || values.size() != columns.size())
+        return DatasetError(QStringLiteral("Cet enregistrement existe déjà dans la table %1 : rien n'a été enregistré.")
+                                .arg(tableResolved),
+                            error.code);
+    return DatasetError(QStringLiteral("« %1 » existe déjà dans la table %2 (%3) : rien n'a été enregistré.")
+                            .arg(values.join(QStringLiteral(" / ")), tableResolved, names.join(QStringLiteral(", "))),
+                        error.code);
+}
+
 void Dataset::Private::write()
+{
+    try {
+        writeRow();
+    } catch (const DatasetError& e) {
+        throw duplicateKey(e);
+    }
+}
+
+void Dataset::Private::writeRow()
 {
     requireTable();
     if (q->state_ == State::Edit) {

@@ -329,6 +329,46 @@ TEST_P(DatasetTest, ADatabaseErrorKeepsTheEditAndItsValues)
     EXPECT_EQ(ds->field("MUNICIP").asString(), "M7");
 }
 
+// A key already taken is refused in French naming the values, not with the engine's text; the
+// row stays on screen to be changed.
+TEST_P(DatasetTest, ADuplicateKeyNamesTheValueThatExists)
+{
+    execSql(db, "CREATE TABLE Taux (ID INTEGER PRIMARY KEY, CODE_INT VARCHAR(3), ENV_BUDGET VARCHAR(10), TAUX_AR DOUBLE PRECISION)");
+    execSql(db, "CREATE UNIQUE INDEX Taux_cle ON Taux (CODE_INT, ENV_BUDGET)");
+    execSql(db, "INSERT INTO Taux (ID, CODE_INT, ENV_BUDGET, TAUX_AR) VALUES (1, '001', 'FONDS-REG', 10), (2, '001', 'PAMV-AR', 20)");
+    const auto refusal = [](Dataset& ds) {
+        try {
+            ds.post();
+        } catch (const DatasetError& e) {
+            return e.text;
+        }
+        return QString("saved");
+    };
+    Dataset rates(db, "Taux");
+    rates.setSql("SELECT * FROM Taux ORDER BY ID");
+    rates.open();
+    ASSERT_TRUE(rates.append());
+    rates.field("ID").setValue(3);
+    rates.field("CODE_INT").setValue("001");
+    rates.field("ENV_BUDGET").setValue("FONDS-REG");
+    EXPECT_EQ(refusal(rates), "« 001 / FONDS-REG » existe déjà dans la table Taux (CODE_INT, ENV_BUDGET) : rien n'a "
+                              "été enregistré.");
+    EXPECT_EQ(rates.state(), Dataset::State::Insert);
+    rates.cancel();
+
+    rates.last();  // an edit that takes another row's pair
+    ASSERT_TRUE(rates.edit());
+    rates.field("ENV_BUDGET").setValue("FONDS-REG");
+    EXPECT_TRUE(refusal(rates).startsWith("« 001 / FONDS-REG » existe déjà")) << refusal(rates);
+    rates.cancel();
+
+    auto ds = owners();  // a primary key
+    ASSERT_TRUE(ds->append());
+    ds->field("NO_ACT").setValue("0002");
+    ds->field("NOM_PROD").setValue("Autre");
+    EXPECT_EQ(refusal(*ds), "« 0002 » existe déjà dans la table Inf_prod (NO_ACT) : rien n'a été enregistré.");
+}
+
 TEST_P(DatasetTest, EventsFireInTheirOrder)
 {
     Dataset ds(db);
