@@ -50,6 +50,13 @@ void followUpNewRecord(Dataset& ds, const Rules& rules)
 
 void lotBeforePost(Dataset& ds, const Rules&)
 {
+    // A lot saved with nothing to find it by would be numbered and listed as a lot all the same.
+    bool empty = true;
+    for (const char* where : {"UNITE_C", "LOT", "MUNICIP"})
+        empty = empty && ds.field(QLatin1String(where)).asString().trimmed().isEmpty();
+    if (empty)
+        RuleSupport::refuse(QStringLiteral("Ce lot est vide : inscrivez son cadastre, son numéro de lot et sa "
+                                           "municipalité avant de l'enregistrer."));
     if (ds.field(QStringLiteral("NO_PROP")).asString().trimmed().isEmpty())
         ds.field(QStringLiteral("NO_PROP")).setValue(QStringLiteral("99"));
 }

@@ -1,6 +1,7 @@
 #include "shell/rules/GuardRules.h"
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Messages.h"
 #include "platform/Rounding.h"
 #include "shell/Global_v.h"
@@ -35,6 +36,34 @@ void ownerBeforeDelete(Dataset& ds, const Rules& rules)
 void certificateChange(Dataset&, const Rules& rules)
 {
     if (!rules.administrateur()) refuse(kRefus);
+}
+
+void choiceBeforePost(Dataset& ds, const Rules&)
+{
+    const bool dictionary = ds.hasField(QStringLiteral("DICTIONNAIRE")) && ds.hasField(QStringLiteral("DESCRIPTION"));
+    const bool keywords = ds.hasField(QStringLiteral("MOT_CLE")) && ds.hasField(QStringLiteral("DESCRIP"));
+    if (!dictionary && !keywords) return;
+    const char* column = dictionary ? "DESCRIPTION" : "MOT_CLE";
+    const QString item = text(ds, column).trimmed();
+    if (item.isEmpty())
+        refuse(dictionary ? QStringLiteral("Un élément de la liste doit avoir une description.")
+                          : QStringLiteral("Un mot clé ne peut pas être vide."));
+    const QString table = ds.updateTable().isEmpty() ? DatasetSql::firstFromTable(ds.sql()) : ds.updateTable();
+    if (!DatasetSql::isPlainName(table)) return;
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(%2)) = UPPER(:Pitem)")
+                      .arg(DatasetSql::quoteTable(ds.database(), table), QLatin1String(column));
+    QVariantMap values{{QStringLiteral("Pitem"), item}};
+    if (dictionary) {
+        sql += QStringLiteral(" AND DICTIONNAIRE = :Pdict");
+        values.insert(QStringLiteral("Pdict"), text(ds, "DICTIONNAIRE"));
+    }
+    const QVariant id = ds.hasField(QStringLiteral("ID")) ? ds.value(QStringLiteral("ID")) : QVariant();
+    if (!id.isNull()) {
+        sql += QStringLiteral(" AND ID <> :Pid");
+        values.insert(QStringLiteral("Pid"), id);
+    }
+    if (queryValue(ds.database(), sql, values).toLongLong() > 0)
+        refuse(QStringLiteral("« %1 » est déjà dans la liste.").arg(item));
 }
 
 void lotBeforeDelete(Dataset& ds, const Rules&)

@@ -21,6 +21,9 @@ void speciesBeforePost(Dataset& ds, const Rules& rules);
 void reportPlantsBeforeEdit(Dataset& ds, const Rules& rules);
 void reportBeforePost(Dataset& ds, const Rules& rules);
 void reportBeforeDelete(Dataset& ds, const Rules& rules);
+// An item of a pick list (a dictionary's description, a keyword table's keyword) is neither blank
+// nor a second copy of an item of the same list, whatever its case and blanks.
+void choiceBeforePost(Dataset& ds, const Rules& rules);
 // A work still named by works lines stays: its lines would lose it and the next new work take its code.
 void worksBeforeDelete(Dataset& ds, const Rules& rules);
 

@@ -246,6 +246,9 @@ void lotNewRecord(Dataset& ds, const Rules& rules)
     ds.field(QStringLiteral("NO_ACT")).setValue(rules.current(QStringLiteral("wwInf_prod"), QStringLiteral("NO_ACT")));
     ds.field(QStringLiteral("REFERENCE")).setValue(QStringLiteral("N"));
     ds.field(QStringLiteral("SIGGA")).setValue(QStringLiteral("N"));
+    // Unticked boxes, as the sheet's check boxes write them: every reader tests "O".
+    ds.field(QStringLiteral("CERTIFIE")).setValue(QStringLiteral("N"));
+    ds.field(QStringLiteral("TAXE_CERT")).setValue(QStringLiteral("N"));
     Global_v::Cle_courante = id;
     Global_v::Theme_actif = Global_v::Layer_lot;
 }

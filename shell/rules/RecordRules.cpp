@@ -96,6 +96,7 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("wwAgence", &D::onNewRecord, {DefaultRules::agencyNewRecord});
     hang("wwSecteur", &D::onNewRecord, {DefaultRules::sectorNewRecord});
     hang("ADODict_list", &D::onNewRecord, {DefaultRules::dictionaryNewRecord});
+    hang("ADODict_list", &D::beforePost, {GuardRules::choiceBeforePost});
     hang("ADODict_list2", &D::onNewRecord, {DefaultRules::dictionaryNewRecord});
     if (Dataset* municipalities = rules->find(QStringLiteral("wwMunicipa")))
         municipalities->onFilterRecord = [rules](Dataset& d) { return DefaultRules::municipalityAccepted(d, *rules); };

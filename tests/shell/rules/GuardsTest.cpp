@@ -13,6 +13,19 @@ namespace {
 
 const QString kPresc = "0103207240015";
 
+// A new item typed into the STATUT list of the choice-list window, which holds "Actif".
+bool addChoice(RulesFixture& f, const QString& description)
+{
+    f.exec("INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION, ACTIF) VALUES ('STATUT', 'Actif', 1)");
+    Dataset& d = f.ds("ADODict_list");
+    d.setSql("SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = :Pdict ORDER BY DESCRIPTION");
+    d.setParam("Pdict", "STATUT");
+    d.open();
+    d.append();
+    d.field("DESCRIPTION").setValue(description);
+    return d.post();
+}
+
 // A prescription number whose characters 8-9 (the year) are yy.
 QString numberOfYear(const char* yy) { return QStringLiteral("0103207") + yy + "0015"; }
 
@@ -108,6 +121,47 @@ TEST(Guards, RefusalsShowTheirMessageAndChangeNothing)
              return d.post();
          },
          QStringLiteral("Prélèvement doit être supérieur à 0"), "Presc_inv", 0},
+        {"lot without cadastre, lot number or municipality",
+         [](RulesFixture& f) {
+             Dataset& d = f.ds("wwInf_prop");
+             d.open();
+             d.append();
+             d.field("RANG").setValue("01 RANG UN");
+             d.field("LOT").setValue("   ");
+             return d.post();
+         },
+         QStringLiteral("Ce lot est vide : inscrivez son cadastre, son numéro de lot et sa municipalité avant de "
+                        "l'enregistrer."),
+         "Inf_prop", 1},
+        {"blank pick-list item",
+         [](RulesFixture& f) { return addChoice(f, "  "); },
+         QStringLiteral("Un élément de la liste doit avoir une description."), "Liste_choix_dict", 1},
+        {"pick-list item already in the list",
+         [](RulesFixture& f) { return addChoice(f, "actif "); },
+         QStringLiteral("« actif » est déjà dans la liste."), "Liste_choix_dict", 1},
+        {"item renamed as another item of its list",
+         [](RulesFixture& f) {
+             f.exec("INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION, ACTIF) VALUES ('STATUT', 'Actif', 1), "
+                    "('STATUT', 'Inactif', 1), ('RESP', 'Actif', 1)");
+             Dataset& d = f.ds("ADODict_list");
+             d.setSql("SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = 'STATUT' ORDER BY DESCRIPTION");
+             d.open();
+             d.locate("DESCRIPTION", "Inactif");
+             d.edit();
+             d.field("DESCRIPTION").setValue("ACTIF");
+             return d.post();
+         },
+         QStringLiteral("« ACTIF » est déjà dans la liste."), "Liste_choix_dict", 3},
+        {"blank keyword",
+         [](RulesFixture& f) {
+             Dataset& d = f.ds("ADODict_list");
+             d.setSql("SELECT * FROM Choix_m_g ORDER BY MOT_CLE");
+             d.open();
+             d.append();
+             d.field("DESCRIP").setValue("Un texte sans mot clé.");
+             return d.post();
+         },
+         QStringLiteral("Un mot clé ne peut pas être vide."), "Choix_m_g", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

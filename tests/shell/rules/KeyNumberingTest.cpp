@@ -139,8 +139,12 @@ TEST(LotKeys, NewLotTakesOwnerAndBecomesTheMapTarget)
     EXPECT_EQ(lots.field("NO_ACT").asString(), "0041");
     EXPECT_EQ(lots.field("REFERENCE").asString(), "N");
     EXPECT_EQ(lots.field("SIGGA").asString(), "N");
+    // the certification boxes unticked, as the readers test them ("O" or not)
+    EXPECT_EQ(lots.field("CERTIFIE").asString(), "N");
+    EXPECT_EQ(lots.field("TAXE_CERT").asString(), "N");
     EXPECT_EQ(Global_v::Cle_courante, id);
     EXPECT_EQ(Global_v::Theme_actif, "Lots");
+    lots.field("LOT").setValue("12");
     lots.field("NO_PROP").setValue("");
     ASSERT_TRUE(lots.post());
     EXPECT_EQ(f.value("SELECT NO_PROP FROM Inf_prop WHERE ID_PROP = :i", {{"i", id}}).toString(), "99");
