@@ -1,9 +1,11 @@
 #include "billing/TDDM_DevisOperation.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -21,7 +23,9 @@
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "platform/NameOrder.h"
 #include "platform/Paths.h"
+#include "platform/TextTests.h"
 #include "reports/ReportDataSource.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
@@ -33,6 +37,24 @@ namespace {
 OperationQuotes::Clipboard clipboard; // lives as long as the program; its flag per window
 
 QString imagesRoot() { return Global_v::Path_images.isEmpty() ? Global_v::Path_geomatique : Global_v::Path_images; }
+
+// The items' search keys, beside their names.
+constexpr int SearchKeyRole = Qt::UserRole + 1;
+
+// Offers the owners holding the typed text anywhere in their name, without regard to case or
+// accents ("lev" offers "Lévesque, Denis"), as the selection dialog finds them.
+class AccentBlindCompleter : public QCompleter {
+public:
+    AccentBlindCompleter(QAbstractItemModel* model, QObject* parent) : QCompleter(model, parent)
+    {
+        setCompletionRole(SearchKeyRole);
+        setCaseSensitivity(Qt::CaseSensitive);  // both sides are folded already
+        setFilterMode(Qt::MatchContains);
+        setCompletionMode(QCompleter::PopupCompletion);
+    }
+    QStringList splitPath(const QString& path) const override { return {TextTests::searchKey(path)}; }
+    QString pathFromIndex(const QModelIndex& index) const override { return index.data(Qt::DisplayRole).toString(); }
+};
 
 } // namespace
 
@@ -77,6 +99,10 @@ void TDDM_DevisOperation::build()
     Owner = new QComboBox(this);
     Owner->setObjectName(QStringLiteral("Owner"));
     Owner->setMinimumWidth(300);
+    Owner->setEditable(true);
+    Owner->setInsertPolicy(QComboBox::NoInsert);
+    auto* search = new AccentBlindCompleter(Owner->model(), Owner);
+    Owner->setCompleter(search);
     top->addWidget(Owner);
     top->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("X"), this);
@@ -133,6 +159,15 @@ void TDDM_DevisOperation::build()
     layout->setColumnStretch(1, 1);
 
     connect(Owner, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ownerChosen(Owner->currentText()); });
+    // A name picked among those offered: the owner chosen, unless the list has chosen it already.
+    connect(search, QOverload<const QString&>::of(&QCompleter::activated), this,
+            [this](const QString& name) {
+                const int item = Owner->findText(name);
+                if (item < 0 || chosenOwner_ == name) return;
+                Owner->setCurrentIndex(item);
+                ownerChosen(name);
+            },
+            Qt::QueuedConnection);
     connect(Grid, &QTableView::clicked, this, &TDDM_DevisOperation::linesSelected);
     connect(Enregistrer, &QPushButton::clicked, this, &TDDM_DevisOperation::EnregistrerClick);
     connect(Copier, &QPushButton::clicked, this, &TDDM_DevisOperation::CopierClick);
@@ -162,10 +197,12 @@ bool TDDM_DevisOperation::Init()
         owners->open();
         QStringList names;
         for (owners->first(); !owners->eof(); owners->next()) names << owners->field(QStringLiteral("Nom")).asString();
-        names.sort(Qt::CaseInsensitive);
+        std::sort(names.begin(), names.end(), NameOrder::less);
         Owner->clear();
         Owner->addItems(names);
+        for (int i = 0; i < names.size(); ++i) Owner->setItemData(i, TextTests::searchKey(names[i]), SearchKeyRole);
         Owner->setCurrentIndex(-1);
+        chosenOwner_.clear();
         const auto& categories = QuoteDatabase::categories();
         const QVector<Dataset*> all = lists();
         for (int i = 0; i < all.size(); ++i) {
@@ -219,6 +256,7 @@ void TDDM_DevisOperation::SetDevisEditingEnabled(bool on)
 
 void TDDM_DevisOperation::ownerChosen(const QString& owner)
 {
+    chosenOwner_ = owner;
     SetDevisEditingEnabled(false);
     guarded([&] {
         if (quote_->isEditing()) quote_->post();

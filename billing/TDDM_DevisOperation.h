@@ -82,6 +82,7 @@ private:
     std::shared_ptr<SiteMapMaker> siteMap_;
     QString session_;
     qlonglong currentLine_ = 0;
+    QString chosenOwner_;  // the owner whose lines the grid shows
 };
 
 extern TDDM_DevisOperation* DDM_DevisOperation;

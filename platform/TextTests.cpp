@@ -7,6 +7,15 @@ bool isPieceOf(const QString& piece, const QString& whole, Qt::CaseSensitivity c
     return !piece.isEmpty() && whole.contains(piece, cs);
 }
 
+QString searchKey(const QString& text)
+{
+    QString key;
+    key.reserve(text.size());
+    for (const QChar c : text.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing) key += c;
+    return key.toCaseFolded();
+}
+
 bool isNumericText(const QString& text)
 {
     for (const QChar c : text)

@@ -11,4 +11,7 @@ bool isNumericText(const QString& text);
 // either end ignored, letters without regard to case. Negative, zero or positive as a < b, a = b,
 // a > b.
 int compareNumbered(const QString& a, const QString& b);
+// The text as an accent-blind search compares it: lower case, accents dropped ("Lévesque" and
+// "LEVESQUE" both give "levesque"; "Œuvre" gives "œuvre").
+QString searchKey(const QString& text);
 } // namespace TextTests

@@ -9,6 +9,10 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
+#include <QSqlQuery>
+#include <QKeyEvent>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,6 +24,7 @@
 #include "billing/TDDM_DevisOperation.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
+#include "platform/NameOrder.h"
 #include "reports/ReportDataSource.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
@@ -171,6 +176,58 @@ TEST_F(QuoteWindow, QuoteFollowsTheChosenLineAndPrintsThisSessionsRows)
     TDDM_DevisOperation* second = openWindow();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(F_main->findChildren<TDDM_DevisOperation*>().size(), 1);
+}
+
+// The owner list reads in French order, as the database orders names for the selection dialog,
+// and a piece of a name typed without its accents or case offers the owners who hold it.
+TEST_F(QuoteWindow, OwnersInFrenchOrderFoundWithoutAccents)
+{
+    openQuoteDatabase();
+    const QSqlDatabase db = DataModule1->ADOConnection_kaldo();
+    int number = 10;
+    for (const char* name : {"Bouchard, Luc", "Bélanger, Marie", "L'Italien, Paul", "Lévesque, Denis", "Élie, Roch", "Eve, Jean"})
+        execSql(db, "INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES (:a, :n)",
+                {{"a", QString("00%1").arg(number++)}, {"n", QString::fromUtf8(name)}});
+    TDDM_DevisOperation* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    QStringList listed, french;
+    for (int i = 0; i < w->Owner->count(); ++i) listed << w->Owner->itemText(i);
+    QSqlQuery q(db);
+    q.exec("SELECT DISTINCT NOM_PROD FROM Inf_prod ORDER BY NOM_PROD " NAME_ORDER_COLLATE);
+    while (q.next()) french << q.value(0).toString();
+    EXPECT_EQ(listed, french);
+    EXPECT_LT(listed.indexOf("Bélanger, Marie"), listed.indexOf("Bouchard, Luc"));
+
+    // A key pressed and released in a widget, as the keyboard sends it.
+    const auto press = [](QWidget* widget, int key, const QString& text = QString()) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &up);
+    };
+    // Typed into the list's box as a user types; the offered names, then the first one chosen.
+    const auto type = [&](const QString& text) {
+        QLineEdit* box = w->Owner->lineEdit();
+        box->setFocus();
+        box->clear();
+        for (const QChar c : text) press(box, Qt::Key_unknown, QString(c));
+        QApplication::processEvents();
+        QStringList names;
+        QAbstractItemModel* offered = w->Owner->completer()->completionModel();
+        for (int row = 0; row < offered->rowCount(); ++row) names << offered->index(row, 0).data().toString();
+        return names;
+    };
+    EXPECT_EQ(type("lev"), QStringList{"Lévesque, Denis"});
+    EXPECT_EQ(type("ELIE"), QStringList{"Élie, Roch"});
+    EXPECT_EQ(type("heur"), QStringList{"L'Heureux, Anne"});
+    QAbstractItemView* popup = w->Owner->completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    press(popup, Qt::Key_Down);
+    press(popup, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(w->Owner->currentText(), "L'Heureux, Anne");
+    ASSERT_TRUE(w->lines()->active());
+    EXPECT_EQ(w->lines()->recordCount(), 2);  // the owner's lines, chosen once
 }
 
 TEST_F(QuoteWindow, QuoteDocumentAndStandardsToPdf)
