@@ -193,7 +193,10 @@ void OwnerLots::rangEntered()
     if (!rangs->active()) rangs->open();
     // The unit code is matched as text: a filter value is always quoted.
     QString unit = currentText(data_.wwInf_prop, "UNITE_C").trimmed();
-    rangs->setFilter(QStringLiteral("UNITE_C = '%1'").arg(unit.replace(QLatin1Char('\''), QStringLiteral("''"))));
+    const QString filter = QStringLiteral("UNITE_C = '%1'").arg(unit.replace(QLatin1Char('\''), QStringLiteral("''")));
+    // Already on the unit's rangs (the list opened after the box was entered): left as it is.
+    if (rangs->filtered() && rangs->filter() == filter) return;
+    rangs->setFilter(filter);
     rangs->setFiltered(true);
     rangs->first();
 }

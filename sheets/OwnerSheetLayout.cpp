@@ -9,7 +9,8 @@ using Kind = SheetBuilder::Kind;
 const QVector<Control>& controls()
 {
     static const QVector<Control> rows = {
-        // The owner part stands right of the top-left corner, which the search window takes.
+        // The owner part stands right of the top-left corner, which the search window takes. Tab
+        // goes through it as it reads: left to right, then down.
         {"GroupBox1", Kind::GroupBox, "", {254, 0, 392, 296}, "Information sur le propriétaire"},
         {"L_1", Kind::Label, "GroupBox1", {4, 20, 48, 16}, "No.act."},
         {"E_1", Kind::Edit, "GroupBox1", {54, 18, 40, 20}, "NO_ACT", 0},
@@ -38,22 +39,22 @@ const QVector<Control>& controls()
         {"L_12", Kind::Label, "GroupBox1", {196, 158, 76, 16}, "E-mail"},
         {"E_12", Kind::Edit, "GroupBox1", {274, 156, 112, 20}, "EMAIL", 12},
         {"L_13", Kind::Label, "GroupBox1", {4, 181, 76, 16}, "Résidence"},
-        {"E_13", Kind::Edit, "GroupBox1", {80, 179, 110, 20}, "TEL_RES", 15},
+        {"E_13", Kind::Edit, "GroupBox1", {80, 179, 110, 20}, "TEL_RES", 13},
         {"L_14", Kind::Label, "GroupBox1", {196, 181, 76, 16}, "Bureau"},
-        {"E_14", Kind::Edit, "GroupBox1", {274, 179, 112, 20}, "TEL_BUR", 16},
+        {"E_14", Kind::Edit, "GroupBox1", {274, 179, 112, 20}, "TEL_BUR", 14},
         {"L_15", Kind::Label, "GroupBox1", {4, 204, 76, 16}, "Cellulaire"},
-        {"E_15", Kind::Edit, "GroupBox1", {80, 202, 110, 20}, "TEL_CEL", 17},
+        {"E_15", Kind::Edit, "GroupBox1", {80, 202, 110, 20}, "TEL_CEL", 15},
         {"L_16", Kind::Label, "GroupBox1", {196, 204, 76, 16}, "Fax"},
-        {"E_16", Kind::Edit, "GroupBox1", {274, 202, 112, 20}, "TEL_FAX", 18},
+        {"E_16", Kind::Edit, "GroupBox1", {274, 202, 112, 20}, "TEL_FAX", 16},
         {"L_17", Kind::Label, "GroupBox1", {4, 227, 76, 16}, "Représentant"},
-        {"E_17", Kind::Edit, "GroupBox1", {80, 225, 110, 20}, "TEL_REP", 19},
-        {"E_20", Kind::CheckBox, "GroupBox1", {196, 227, 190, 16}, "Abonné au journal ", 13, "ABON_JOURN"},
+        {"E_17", Kind::Edit, "GroupBox1", {80, 225, 110, 20}, "TEL_REP", 17},
+        {"E_20", Kind::CheckBox, "GroupBox1", {196, 227, 190, 16}, "Abonné au journal ", 18, "ABON_JOURN"},
         {"L_18", Kind::Label, "GroupBox1", {4, 250, 76, 16}, "Autre"},
-        {"E_18", Kind::Edit, "GroupBox1", {80, 248, 110, 20}, "AUTRE1", 20},
+        {"E_18", Kind::Edit, "GroupBox1", {80, 248, 110, 20}, "AUTRE1", 19},
         {"L_19", Kind::Label, "GroupBox1", {196, 250, 76, 16}, "Autre"},
-        {"E_19", Kind::Edit, "GroupBox1", {274, 248, 112, 20}, "AUTRE2", 21},
+        {"E_19", Kind::Edit, "GroupBox1", {274, 248, 112, 20}, "AUTRE2", 20},
         {"L_NEQ", Kind::Label, "GroupBox1", {4, 273, 76, 16}, "No. NEQ"},
-        {"E_NEQ", Kind::Edit, "GroupBox1", {80, 271, 110, 20}, "", 14},
+        {"E_NEQ", Kind::Edit, "GroupBox1", {80, 271, 110, 20}, "", 21},
         {"DBNavigator1", Kind::Navigator, "", {254, 298, 240, 22}, ""},
         {"SpeedButton1", Kind::Button, "", {498, 298, 60, 22}, "No.act"},
 

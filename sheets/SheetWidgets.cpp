@@ -20,6 +20,7 @@
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
 #include "platform/NameOrder.h"
+#include "shell/PickLists.h"
 
 int gridColumnWidth(const QTableView* view, int characters, const QString& title)
 {
@@ -135,6 +136,10 @@ void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QV
     for (const QString& f : fields) keyShown = keyShown || f.compare(keyField, Qt::CaseInsensitive) == 0;
     if (!keyShown) fields << keyField;
 
+    // Rows read again or filtered are no choice of the user: what the list does to its text while
+    // its model follows them must not reach the bound field, which the link shows again after
+    // (lookupChanged). Connected before the model, so that the list is quiet while it follows.
+    connect(lookup, &Dataset::dataChanged, this, [this] { blockSignals(true); });
     auto* model = new DatasetModel(lookup, this);
     model->setReadOnly(true);
     model->setColumns(fields);
@@ -165,6 +170,7 @@ void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QV
 
 void DbLookupCombo::lookupChanged()
 {
+    blockSignals(false);
     // The choices were reloaded: show the bound field's key again.
     if (FieldLink* link = FieldLink::linkOf(this)) link->refresh();
 }
@@ -370,14 +376,19 @@ void DbDictionaryCombo::loadChoices()
             "SELECT * FROM Liste_choix_dict WHERE DICTIONNAIRE = :Pdict ORDER BY DESCRIPTION " NAME_ORDER_COLLATE));
         list_->setParam(QStringLiteral("Pdict"), dictionary_);
         list_->open();
-        QStringList choices;
         const int column = list_->fieldIndex(QStringLiteral("DESCRIPTION"));
-        for (int row = 0; column >= 0 && row < list_->recordCount(); ++row) choices << list_->valueAt(row, column).toString();
         const QSignalBlocker quiet(this);
         clear();
-        addItems(choices);
-        setCurrentIndex(findText(shown));
-        setEditText(shown);
+        // Each item shows its description and gives the bound field its code.
+        for (int row = 0; column >= 0 && row < list_->recordCount(); ++row) {
+            const QString description = list_->valueAt(row, column).toString();
+            addItem(description, PickLists::code(dictionary_, description));
+        }
+        int current = findText(shown);
+        for (int i = 0; i < count() && current < 0 && !shown.isEmpty(); ++i)
+            if (itemData(i).toString() == shown) current = i;
+        setCurrentIndex(current);
+        setEditText(current >= 0 ? itemText(current) : shown);
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }

@@ -208,13 +208,15 @@ void TInfo_peup::connectPickLists()
                                                "DESCRIPTION " NAME_ORDER_COLLATE));
                 choices->setParam(QStringLiteral("Pdict"), dictionary);
                 choices->open();
-                QStringList items;
-                for (choices->first(); !choices->eof(); choices->next())
-                    items << choices->value(QStringLiteral("DESCRIPTION")).toString();
                 // Refilling must not write into the field: the link shows the stored value again.
                 const QSignalBlocker quiet(list);
                 list->clear();
-                list->addItems(items);
+                // The description shown, its code stored: the stands, the prescriptions and the
+                // transfers hold "B", not "B - 61 à 80 %".
+                for (choices->first(); !choices->eof(); choices->next()) {
+                    const QString description = choices->value(QStringLiteral("DESCRIPTION")).toString();
+                    list->addItem(description, PickLists::code(dictionary, description));
+                }
                 if (FieldLink* link = FieldLink::linkOf(list)) link->refresh();
             });
         });
@@ -288,7 +290,15 @@ void TInfo_peup::DataSource4DataChange()
     // While a command works on the stands with the controls off (an import), the sheet neither
     // follows nor adds rows: it catches up when they come back on.
     if (stand && stand->controlsDisabled()) return;
-    if (stand && !stand->isEditing()) fillSpecies();
+    const QString id = stand && stand->active() ? stand->value(QStringLiteral("ID_PEUP")).toString() : QString();
+    if (stand && !stand->isEditing()) {
+        fillSpecies();
+    } else if (id != speciesOf_) {
+        // A stand appended from anywhere (the tree's folder, the map, the navigator) has no
+        // species yet: the previous stand's would be saved with it.
+        clearSpecies();
+    }
+    speciesOf_ = id;
     guarded([this] { records_->standChanged(); });
 }
 

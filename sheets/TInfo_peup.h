@@ -74,6 +74,8 @@ private:
     // The prism editor being typed in: the basal area it showed on entry, whether a count was typed.
     QVariant prismBefore_;
     bool prismTyped_ = false;
+    // The stand whose species the twelve boxes show: a new stand starts with them empty.
+    QString speciesOf_;
 };
 
 extern TInfo_peup* Info_peup;

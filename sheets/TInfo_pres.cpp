@@ -210,7 +210,10 @@ void TInfo_pres::setUpLists()
         if (dictionary.isEmpty()) continue;
         combo->setEditable(true);
         try {
-            combo->addItems(QStringList{QString()} + PickLists::descriptions(db, dictionary));
+            combo->addItem(QString());
+            // The description shown, its code kept (as the stand sheet's boxes keep it).
+            for (const QString& description : PickLists::descriptions(db, dictionary))
+                combo->addItem(description, PickLists::code(dictionary, description));
         } catch (const DatasetError& e) {
             Messages::show(e.text);
             return;

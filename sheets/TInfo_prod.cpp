@@ -1,5 +1,6 @@
 #include "sheets/TInfo_prod.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -128,6 +129,8 @@ void TInfo_prod::build()
         rang->setLookup(dm->wwRang, "NOM", {{"NOM", "Rang", 16}, {"CODE", "Code", 4}});
         rang->setEditable(true);
         rang->installEventFilter(this);
+        // The list offers the rangs of the lot's unit, however it is opened.
+        connect(rang, &DbPickList::droppedDown, this, [this] { guarded([this] { lots_->rangEntered(); }); });
     }
     if (auto* signature = control("E_60")) signature->installEventFilter(this);
     const QVector<DbLookupCombo::Column> species{{"CODE_ESS", "Code", 6}, {"NOM_ESS", "Essence", 20}};
@@ -234,6 +237,8 @@ bool TInfo_prod::eventFilter(QObject* watched, QEvent* event)
     if (lots_ && (in || out)) {
         if (watched == control("E_32")) {
             auto* rang = built_.get<QComboBox>("E_32");
+            // The focus going to the rang's own list is no leaving: the list keeps the unit's rangs.
+            if (out && rang->view() && rang->view()->window()->isVisible()) return QWidget::eventFilter(watched, event);
             guarded([&] {
                 if (in)
                     lots_->rangEntered();

@@ -61,6 +61,8 @@ const Choice choices[] = {
     {"CHOIX_D", {"A - 81 % et plus", "B - 61 à 80 %", "C - 41 à 60 %", "D - 25 à 40 %"}},
     {"CHOIX_H", {"1 - 22 m et plus", "2 - 17 à 22 m", "3 - 12 à 17 m", "4 - 7 à 12 m", "5 - 4 à 7 m", "6 - moins de 4 m"}},
     {"CHOIX_A", {"10", "30", "50", "70", "90", "120", "JIN", "VIN"}},
+    // The prescription sheet's density box reads the dictionary named after its field.
+    {"DENSITE", {"A - 81 % et plus", "B - 61 à 80 %", "C - 41 à 60 %", "D - 25 à 40 %"}},
     {"PENTE_C", {"A - nulle", "B - faible", "C - douce", "D - modérée", "E - forte", "F - abrupte"}},
     {"DRAIN", {"10 - rapide", "20 - bon", "30 - modéré", "40 - imparfait", "50 - mauvais"}},
     {"TEXTURE", {"Sable", "Loam sableux", "Loam", "Loam argileux", "Argile", "Organique"}},
@@ -250,7 +252,12 @@ void write(const QSqlDatabase& db, const QString& dataRoot, bool sectors, int st
     const char* rangs[] = {"RANG UN", "RANG DEUX", "RANG SAINT-JEAN", "RANG DU LAC", "RANG DE L'ÉGLISE"};
     for (const Cadastre& c : cadastres()) {
         cadastre.add({c.code, c.name, c.unit});
-        for (int r = 0; r < 5; ++r) rang.add({QString("%1").arg(r + 1, 2, 10, QChar('0')), rangs[r], c.code});
+        // A lot keeps its rang's name, whose first two characters are the code the tree and the
+        // transfers read: "01 RANG UN".
+        for (int r = 0; r < 5; ++r) {
+            const QString code = QString("%1").arg(r + 1, 2, 10, QChar('0'));
+            rang.add({code, code + " " + rangs[r], c.code});
+        }
     }
 
     DemoRows travaux(db, "TRAVAUX", {"CODE_INT", "CODE_ACT", "CODE_TRAV", "TRAITEMENT", "GROUPE", "UNITE_TR", "ACTIF",

@@ -17,6 +17,14 @@ QStringList descriptions(const QSqlDatabase& db, const QString& dictionary)
     return out;
 }
 
+QString code(const QString& dictionary, const QString& description)
+{
+    const QString item = description.trimmed();
+    if (dictionary.compare(QLatin1String("TENURE"), Qt::CaseInsensitive) == 0) return item.left(3).trimmed();
+    const int dash = item.indexOf(QLatin1String(" - "));
+    return dash > 0 ? item.left(dash).trimmed() : item;
+}
+
 QStringList choices(const QSqlDatabase& db, const QString& dictionary)
 {
     try {
