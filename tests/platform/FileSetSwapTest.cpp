@@ -197,8 +197,12 @@ TEST(FileSetSwap, AnotherProgramsSwapUnderWayIsLeftToIt)
 // host) or when nothing changed in it for longer than any swap takes.
 TEST(FileSetSwap, RecoverySettlesOnlySetsWhoseProgramIsGoneOrThatAreOld)
 {
+    // Another program of this host, running while the recovery looks.
+    QProcess running;
+    running.start("sleep", {"30"});
+    ASSERT_TRUE(running.waitForStarted());
     const QString here = ProcessOwner::hostTag();
-    const QString me = QString::number(QCoreApplication::applicationPid());
+    const QString me = QString::number(running.processId());
     const struct {
         const char* name;
         QString key;
@@ -207,6 +211,8 @@ TEST(FileSetSwap, RecoverySettlesOnlySetsWhoseProgramIsGoneOrThatAreOld)
     } cases[] = {
         {"this host, program ended", endedProgramKey(), 0, true},
         {"this host, program running", here + "_" + me + "_Ab12Cd", 0, false},
+        {"this process, its swap no longer under way",
+         here + "_" + QString::number(QCoreApplication::applicationPid()) + "_Ab12Cd", 0, true},
         {"this host, program running, long untouched", here + "_" + me + "_Ab12Cd", 2 * 3600, true},
         {"another host, recent", "autre.poste_" + me + "_Ab12Cd", 60, false},
         {"another host, long untouched", "autre.poste_" + me + "_Ab12Cd", 2 * 3600, true},
@@ -229,4 +235,6 @@ TEST(FileSetSwap, RecoverySettlesOnlySetsWhoseProgramIsGoneOrThatAreOld)
         EXPECT_EQ(read(dir.path()), c.settled ? NewSet : OldSet);
         EXPECT_EQ(QFileInfo::exists(fresh), !c.settled);
     }
+    running.kill();
+    running.waitForFinished();
 }
