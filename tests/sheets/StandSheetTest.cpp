@@ -236,16 +236,20 @@ TEST_F(StandSheetTest, ARefusedImportLeavesTheDatabaseAsItWas)
     ASSERT_EQ(inventory.field("ID_PEUP").asString(), "P000000001");
     ASSERT_TRUE(inventory.edit());
     inventory.field("HAUT_SAB").setValue(15);
-    TInfo_peup::importStands = [&](TInfo_peup& sheet) {
-        QString error;
-        const auto book = FieldWorkbook::Workbook::open(path, &error);
-        ASSERT_TRUE(book) << error.toStdString();
-        StandImport::Context context{catalogue_, "LOT0000001", {}};
-        EXPECT_FALSE(StandImport::Import_kizeo_peup(*book, context).ok);
-        if (StandRecords* records = sheet.records()) records->standChanged();
+    // "K" with the workbook: the import is refused.
+    const auto pressK = [&] {
+        TInfo_peup::importStands = [&](TInfo_peup& sheet) {
+            QString error;
+            const auto book = FieldWorkbook::Workbook::open(path, &error);
+            ASSERT_TRUE(book) << error.toStdString();
+            StandImport::Context context{catalogue_, "LOT0000001", {}};
+            EXPECT_FALSE(StandImport::Import_kizeo_peup(*book, context).ok);
+            if (StandRecords* records = sheet.records()) records->standChanged();
+        };
+        sheet_->KClick();
+        TInfo_peup::importStands = nullptr;
     };
-    sheet_->KClick();
-    TInfo_peup::importStands = nullptr;
+    pressK();
     EXPECT_EQ(messages_->shown, QStringList{"[IMPORT_KIZEO|INF_INV] Une erreur est survenue: colonne NB_PE, ligne 3, "
                                             "valeur « quatre » : un nombre est attendu."});
     EXPECT_EQ(TestSupport::databaseDump(db()), before);
@@ -261,4 +265,18 @@ TEST_F(StandSheetTest, ARefusedImportLeavesTheDatabaseAsItWas)
     ASSERT_TRUE(catalogue_.Inf_peup->post()) << messages_->shown.join('\n').toStdString();
     EXPECT_EQ(queryValue(db(), "SELECT COUV FROM Inf_peup WHERE ID_PEUP = 'P000000001'").toString(), "77");
     EXPECT_EQ(queryValue(db(), "SELECT HAUT_SAB FROM Inf_inv WHERE ID_PEUP = 'P000000001'").toInt(), 15);
+
+    // A new stand being typed in comes back being inserted, with what was typed.
+    messages_->shown.clear();
+    const QMap<QString, QString> saved = TestSupport::databaseDump(db());
+    ASSERT_TRUE(catalogue_.Inf_peup->append()) << messages_->shown.join('\n').toStdString();
+    cover->setText("55");
+    emit cover->textEdited("55");
+    emit cover->editingFinished();
+    pressK();
+    EXPECT_EQ(messages_->shown.size(), 1);
+    EXPECT_EQ(TestSupport::databaseDump(db()), saved);
+    EXPECT_EQ(catalogue_.Inf_peup->state(), Dataset::State::Insert);
+    EXPECT_EQ(catalogue_.Inf_peup->field("COUV").asString(), "55");
+    EXPECT_EQ(cover->text(), "55");
 }
