@@ -198,6 +198,7 @@ TEST_F(QuoteWindow, OwnersInFrenchOrderFoundWithoutAccents)
     EXPECT_EQ(listed, french);
     EXPECT_LT(listed.indexOf("Bélanger, Marie"), listed.indexOf("Bouchard, Luc"));
 
+    ASSERT_TRUE(w->Owner->lineEdit() && w->Owner->completer()) << "the owner list takes no typing";
     // A key pressed and released in a widget, as the keyboard sends it.
     const auto press = [](QWidget* widget, int key, const QString& text = QString()) {
         QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
