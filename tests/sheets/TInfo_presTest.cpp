@@ -3,6 +3,9 @@
 // the print and field-form buttons. With KALDO_SHOT_DIR set, it also leaves pictures of the
 // sheet there.
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +18,7 @@
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/rules/RecordRules.h"
+#include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/SheetWidgets.h"
@@ -37,6 +41,8 @@ protected:
                "'57', 'G')");
         f.exec("INSERT INTO Presc_inv (NO_PRESC, ESSENCE, TNM_NB_HA, SURFT_HA) VALUES ('0103207000001', 'SAB', 1234.5, 12)");
         f.exec("INSERT INTO Presc_ty (CODE_INT, AGENCE, HAUT, RELIEF) VALUES ('57', '01', 1, 1)");
+        f.exec("INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION, ACTIF) VALUES ('DENSITE', 'A - 81 % et plus', 1), "
+               "('DENSITE', 'B - 61 à 80 %', 1)");
         module.createCatalogue(&module, sqlite.db());
         RecordRules::attach(module, f.context);
         DataModule1 = &module;
@@ -93,6 +99,27 @@ TEST_F(TInfo_presTest, OpensOnThePrescriptionWithItsTabsFooterAndPlan)
     EXPECT_TRUE(plan->item(0)->text().startsWith("3 SAB"));
     EXPECT_TRUE(sheet->control("GroupBox5")->isVisibleTo(sheet.get()));
     shot("paf");
+}
+
+// The density list shows its dictionary's items and keeps the chosen item's code, the form the
+// stands and the demonstration's prescriptions hold.
+TEST_F(TInfo_presTest, DensityListKeepsTheChosenItemsCode)
+{
+    auto* density = sheet->findChild<QComboBox*>(QStringLiteral("E_15"));
+    ASSERT_TRUE(density);
+    const int item = density->findText(QStringLiteral("B - 61 à 80 %"));
+    ASSERT_GE(item, 0);
+    // Chosen as a user does with the keyboard: the list opened, the item made current, Enter.
+    density->setFocus();
+    density->showPopup();
+    density->view()->setCurrentIndex(density->model()->index(item, density->modelColumn()));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(density->view(), &enter);
+    QApplication::processEvents();
+    Dataset* prescription = module.Inf_pres;
+    EXPECT_EQ(density->currentText(), QStringLiteral("B - 61 à 80 %"));
+    ASSERT_TRUE(prescription->isEditing());
+    EXPECT_EQ(prescription->value("DENSITE").toString(), "B");
 }
 
 TEST_F(TInfo_presTest, WorksButtonMarksTheRequiredFieldsOnlyWhileEditing)
