@@ -19,8 +19,10 @@
 #include "RunningProgram.h"
 #include "billing/AdministrativeTransfer.h"
 #include "billing/AdministrativeValidation.h"
+#include "billing/Invoicing.h"
 #include "billing/TransferSelection.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/DbConnection.h"
 #include "sheets/StandSheetLayout.h"
 #include "sheets/TInfo_peup.h"
@@ -269,6 +271,41 @@ TEST_P(TypedCodesJourney, ALotEnteredThroughItsSheetGoesThroughTheAdministrative
         EXPECT_EQ(survey[row][rangColumn], rang.left(2));
         EXPECT_EQ(survey[row][unitColumn], unit);
     }
+}
+
+// The invoicing list chosen by tenure lists the lines of a lot whose tenure was chosen in its
+// sheet: the list compares the stored tenure with the three-character code of the items.
+TEST_P(TypedCodesJourney, ATenureChosenInTheSheetIsListedByTheInvoicingTenureFilter)
+{
+    RunningProgram& p = program();
+    const Invoicing invoicing(p.db(), Invoicing::Mode::Dispatch);
+    const auto listed = [&](const QStringList& tenures) {
+        Invoicing::Filters filters;
+        filters.tenures = tenures;
+        QVariantMap values;
+        QSqlQuery q(p.db());
+        DatasetSql::run(q, invoicing.listSql(filters, &values), values);
+        QStringList prescriptions;
+        while (q.next()) prescriptions << q.value(1).toString();
+        return prescriptions;
+    };
+    const QStringList all = listed({});
+    ASSERT_FALSE(all.isEmpty());
+    const QVariantMap key{{"i", p.value("SELECT ID_PROP FROM Inf_pres WHERE NO_PRESC = :n", {{"n", all.first()}}).toString()}};
+    const QString tenure = p.value("SELECT TENURE FROM Inf_prop WHERE ID_PROP = :i", key).toString();
+    const QString item = p.value("SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = 'TENURE' AND "
+                                 "SUBSTR(DESCRIPTION, 1, 3) = :t",
+                                 {{"t", tenure}})
+                             .toString();
+    ASSERT_FALSE(item.isEmpty());
+
+    p.exec("UPDATE Inf_prop SET TENURE = NULL WHERE ID_PROP = :i", key);
+    ASSERT_TRUE(p.openLot(p.value("SELECT NO_ACT FROM Inf_prop WHERE ID_PROP = :i", key).toString(), key["i"].toString()));
+    P::chooseTab(P::control<QTabWidget>(Info_prod, "TabbedNotebook1"), QStringLiteral("Gestion des lots"));
+    ASSERT_TRUE(P::chooseItem(P::control<QComboBox>(Info_prod, "E_48"), item));
+    P::press(P::control<DbNavigator>(Info_prod, "DBNavigator2"), DbNavigator::Post);
+    ASSERT_FALSE(DataModule1->wwInf_prop->isEditing()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_TRUE(listed({item}).contains(all.first()));
 }
 
 ON_BOTH_ENGINES(TypedCodesJourney);
