@@ -8,6 +8,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Formats.h"
 #include "platform/NameOrder.h"
 #include "shell/SchemaDefinition.h"
 
@@ -378,6 +379,9 @@ private:
         default:
             unexpected();
         }
+        if (!o.column && ++values_ > MaxValues)
+            refuse(QStringLiteral("elle compte plus de %1 valeurs : partagez-la entre plusieurs listes.")
+                       .arg(Formats::grouped(MaxValues, 0)));
         ++pos_;
         return o;
     }
@@ -419,6 +423,9 @@ private:
 
     Bound predicate()
     {
+        if (++terms_ > MaxTerms)
+            refuse(QStringLiteral("elle compte plus de %1 comparaisons : partagez-la entre plusieurs listes.")
+                       .arg(MaxTerms));
         Operand left = operand();
         if (accept("IS")) {
             const bool negated = accept("NOT");
@@ -509,15 +516,20 @@ private:
     QList<Token> tokens_;
     int pos_ = 0;
     int depth_ = 0;
+    int terms_ = 0;
+    int values_ = 0;
     Schema& schema_;
     QSqlDatabase db_;
 };
 
-QString withoutOpeningAnd(const QString& condition)
+// The condition without the "AND" that opens the works dialogs' clauses; true in *dropped when
+// there was one.
+QString withoutOpeningAnd(const QString& condition, bool* dropped)
 {
     static const QRegularExpression opening(QStringLiteral("^\\s*AND\\b"), QRegularExpression::CaseInsensitiveOption);
-    QString c = condition;
-    return c.remove(opening);
+    const QRegularExpressionMatch m = opening.match(condition);
+    *dropped = m.hasMatch();
+    return m.hasMatch() ? condition.mid(m.capturedEnd()) : condition;
 }
 
 } // namespace
@@ -550,8 +562,14 @@ Tables tablesOf(const QString& statement)
 
 Bound parse(const QString& condition, const Tables& tables, const QSqlDatabase& db)
 {
-    const QString text = withoutOpeningAnd(condition);
-    if (text.trimmed().isEmpty()) return {};
+    if (condition.size() > MaxLength)
+        refuse(QStringLiteral("elle compte plus de %1 caractères.").arg(Formats::grouped(MaxLength, 0)));
+    bool opened = false;
+    const QString text = withoutOpeningAnd(condition, &opened);
+    if (text.trimmed().isEmpty()) {
+        if (opened) refuse(QStringLiteral("« AND » doit relier deux comparaisons."));
+        return {};
+    }
     Schema schema(tables, db);
     Bound b{QStringLiteral("("), {}};
     b += Parser(text, schema, db).condition();

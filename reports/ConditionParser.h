@@ -14,6 +14,13 @@
 
 namespace ConditionParser {
 
+// What both engines run in reasonable time. SQLite nests every AND and OR one level deeper and
+// stops at 1000 levels, and its prepare grows faster than the values of an IN list; the builder's
+// conditions and the works dialogs' stay far below these.
+constexpr int MaxTerms = 200;       // comparisons, IN, LIKE and Is Null
+constexpr int MaxValues = 2000;     // values of the whole condition
+constexpr int MaxLength = 1000000;  // characters
+
 struct Table {
     QString name;  // as the statement names it, without brackets: "Inf_prod", "Action"
     QString alias; // the letter the statement gives it, or the name itself
@@ -24,7 +31,8 @@ using Tables = QList<Table>;
 Tables tablesOf(const QString& statement);
 
 // The condition, whole, between parentheses, with "?" for its values. An "AND" that opens it (the
-// works dialogs start their clauses with one) is dropped. Throws DatasetError with a French message
+// works dialogs start their clauses with one) is dropped; an "AND" alone is no condition and is
+// refused, as is a condition beyond the limits above. Throws DatasetError with a French message
 // naming what could not be read; a blank condition gives an empty text.
 ConditionText::Bound parse(const QString& condition, const Tables& tables, const QSqlDatabase& db);
 

@@ -7,6 +7,8 @@
 #include <QTextCodec>
 
 #include "platform/ErrorText.h"
+#include "platform/Formats.h"
+#include "reports/ConditionParser.h"
 
 namespace QueryFiles {
 
@@ -57,6 +59,17 @@ bool load(const QString& path, QString* condition, QString* error)
         if (error) *error = QStringLiteral("La requête %1 ne peut pas être lue : %2").arg(path, fileErrorText(file));
         return false;
     }
+    // A condition longer than the parser takes is refused, a huge file before it is read whole: past
+    // three bytes for each character taken, the text is too long in either encoding (Windows-1252
+    // gives a character for each byte, UTF-8 at least one for every three).
+    const auto tooLong = [&] {
+        if (error)
+            *error = QStringLiteral("La requête %1 est trop longue pour être une condition : une condition compte au "
+                                    "plus %2 caractères.")
+                         .arg(path, Formats::grouped(ConditionParser::MaxLength, 0));
+        return false;
+    };
+    if (file.size() > 3 * qint64(ConditionParser::MaxLength)) return tooLong();
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     QTextCodec::ConverterState state;
@@ -65,6 +78,7 @@ bool load(const QString& path, QString* condition, QString* error)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace('\r', '\n');
     if (text.endsWith('\n')) text.chop(1);
+    if (text.size() > ConditionParser::MaxLength) return tooLong();
     *condition = text;
     return true;
 }

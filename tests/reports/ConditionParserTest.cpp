@@ -191,6 +191,62 @@ TEST_P(ConditionParserTest, DeepNestingIsRefusedWithoutEndingTheProgram)
     expectOwners({{deepest.constData(), {"0001"}}});
 }
 
+// A condition beyond what the engines run in reasonable time, or one that compares nothing, is
+// refused by the parser in French, on both engines, before the engine sees it; one at the limits,
+// written the costliest way (texts compared without case, "" also finding empty fields), runs.
+TEST_P(ConditionParserTest, ConditionsBeyondTheLimitsOrWithoutComparisonAreRefused)
+{
+    const QString test = "P.NO_ACT = \"0001\"";
+    const auto joined = [](const QString& term, const char* joiner, int count) {
+        QStringList terms;
+        for (int i = 0; i < count; ++i) terms << term;
+        return terms.join(joiner);
+    };
+    const auto inList = [](int count) {
+        QStringList values;
+        for (int i = 1; i < count; ++i) values << QString("\"x%1\"").arg(i);
+        return "P.NO_ACT IN (" + values.join(", ") + ", \"0001\")";
+    };
+    const struct {
+        const char* name;
+        QString condition;
+        const char* why;
+    } refused[] = {
+        {"1 000 OR", joined(test, " OR ", 1000), "elle compte plus de 200 comparaisons"},
+        {"2 000 AND", joined("P.NOM_PROD = \"\"", " AND ", 2000), "elle compte plus de 200 comparaisons"},
+        {"one comparison past the limit", joined(test, " OR ", 201), "elle compte plus de 200 comparaisons"},
+        {"40 000 values", inList(40000), "elle compte plus de 2 000 valeurs"},
+        {"one value past the limit", inList(2001), "elle compte plus de 2 000 valeurs"},
+        {"values spread over comparisons", joined("P.NO_ACT IN (" + joined("\"1\"", ", ", 100) + ")", " OR ", 21),
+         "elle compte plus de 2 000 valeurs"},
+        {"one character past the limit", test + QString(1000001 - test.size(), ' '),
+         "elle compte plus de 1 000 000 caractères"},
+        {"AND alone", "AND", "« AND » doit relier deux comparaisons"},
+        {"AND and blanks", "  and  \n ", "« AND » doit relier deux comparaisons"},
+        {"AND before nothing but AND", "AND AND", "« AND » est inattendu"},
+    };
+    for (const auto& c : refused) {
+        CatalogueRequest r;
+        r.Choix_rap = "P1";
+        r.Mrequete = c.condition;
+        const CatalogueAnswer a = prepare(r);
+        EXPECT_TRUE(a.error.contains(QString("La condition ne peut pas être utilisée : ") + c.why))
+            << c.name << " → " << a.error.left(200).toStdString();
+        EXPECT_FALSE(a.rows) << c.name;
+    }
+    expectOwners({{"AND P.NO_ACT = \"0002\"", {"0002"}}});
+    const QByteArray terms = ("(" + joined("P.NOM_PROD = \"\"", " OR ", 199) + " OR " + test + ")").toUtf8();
+    const QByteArray values = inList(2000).toUtf8();
+    const QByteArray both = (QString(60, '(') + joined(test, " AND ", 100) + " AND " + joined("P.MUNICIP = \"\"", " OR ", 99)
+                             + " OR " + inList(1800) + QString(60, ')'))
+                                .toUtf8();
+    expectOwners({
+        {terms.constData(), {"0001"}},
+        {values.constData(), {"0001"}},
+        {both.constData(), {"0001"}},
+    });
+}
+
 TEST_P(ConditionParserTest, OrderIsCheckedColumnsOnly)
 {
     CatalogueRequest r;

@@ -251,6 +251,46 @@ TEST_P(QueryWindowTest, SaveAndLoadThroughTheWindow)
     EXPECT_TRUE(window.fileList()->item(0)->text().endsWith(".rtm", Qt::CaseInsensitive)) << "back on the templates";
 }
 
+// A saved condition longer than the parser takes is refused when loaded, without reading a huge
+// file whole, and the condition on the screen stays as it was.
+TEST_P(QueryWindowTest, ASavedConditionTooLongIsRefusedAndTheScreenKept)
+{
+    const QString test = "P.NO_ACT = \"0001\"";
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(QDir(roots.dataRoot()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    QString longest = test;
+    while (longest.size() < 1000000) longest += "\n" + QString(79, ' ');
+    longest.truncate(1000000);
+    write("a_juste.req", longest.toLatin1());
+    write("b_trop.req", (test + QString(1000001 - test.size(), ' ')).toLatin1());
+    write("c_enorme.req", QByteArray(3000001, '('));
+    write("d_accents.req", (test + " OR P.MUNICIP = \"" + QString(999990, QChar(0xE9)) + "\"").toUtf8());
+
+    TF_requete window(nullptr, db);
+    window.prepare(11);
+    window.conditionEdit()->setPlainText("P.ABON_JOURN = True");
+    window.ChargerClick();
+    ASSERT_EQ(window.fileList()->count(), 4);
+    for (int row : {1, 2, 3}) {
+        messages.shown.clear();
+        window.ChargerClick();
+        window.FileListBox_rtmClick(row);
+        ASSERT_EQ(messages.shown.size(), 1) << row;
+        EXPECT_TRUE(messages.shown[0].contains("est trop longue pour être une condition : une condition compte au "
+                                               "plus 1 000 000 caractères"))
+            << messages.shown[0].left(300).toStdString();
+        EXPECT_EQ(window.conditionEdit()->toPlainText(), "P.ABON_JOURN = True") << row;
+    }
+    messages.shown.clear();
+    window.ChargerClick();
+    window.FileListBox_rtmClick(0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(window.conditionEdit()->toPlainText().trimmed(), test) << "the longest condition taken is loaded";
+}
+
 TEST(QueryFiles, WrittenAsOlderInstallationsAndReadEitherWay)
 {
     QTemporaryDir root;
