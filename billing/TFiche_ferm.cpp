@@ -21,31 +21,27 @@ TFiche_ferm* Fiche_ferm = nullptr;
 
 QStringList TFiche_ferm::explanationLines()
 {
+    // One line per paragraph: the box wraps them to its width.
     return {
-        QStringLiteral("Cette fonction transfert toutes les lignes de rapports d'exécutions qui sont facturées (ETAT = PF) dans l'historique des "),
-        QStringLiteral("travaux et "),
-        QStringLiteral("ensuite élimine ces travaux du fichier des travaux courants."),
+        QStringLiteral("Cette fonction transfert toutes les lignes de rapports d'exécutions qui sont facturées (ETAT = PF) "
+                       "dans l'historique des travaux et ensuite élimine ces travaux du fichier des travaux courants."),
         QString(),
         QStringLiteral("NOUVEAU !!!!! NOUVEAU !!!!! NOUVEAU !!!!! NOUVEAU !!!!!"),
         QString(),
-        QStringLiteral("Il est très important de mettre un numéro de facture (celui-ci peut être bidon car il ne sera pas transmis au SIGGA) MÊME "),
-        QStringLiteral("aux "),
-        QStringLiteral("lignes de rapports d’exécutions concernant le programme de crédit de remboursement des taxes foncières (PRTF) afin "),
-        QStringLiteral("que "),
-        QStringLiteral("celles-ci soient transférées dans l’historique. Si ce n’est pas fait, un problème d’affichage dans les fiches de rapports "),
-        QStringLiteral("d’exécutions et de "),
-        QStringLiteral("production des rapports d’ingénieurs sont possible. De plus, la liste sur les travaux facturés dans l’année en cours "),
-        QStringLiteral("(ETAT=PF) ne "),
-        QStringLiteral("sera pas exhaustive."),
+        QStringLiteral("Il est très important de mettre un numéro de facture (celui-ci peut être bidon car il ne sera pas "
+                       "transmis au SIGGA) MÊME aux lignes de rapports d’exécutions concernant le programme de crédit de "
+                       "remboursement des taxes foncières (PRTF) afin que celles-ci soient transférées dans l’historique. "
+                       "Si ce n’est pas fait, un problème d’affichage dans les fiches de rapports d’exécutions et de "
+                       "production des rapports d’ingénieurs sont possible. De plus, la liste sur les travaux facturés "
+                       "dans l’année en cours (ETAT=PF) ne sera pas exhaustive."),
         QString(),
-        QStringLiteral("Les dates des rapports d'exécution non facturés seront changées pour LA DATE SÉLECTIONNÉE DANS LE "),
-        QStringLiteral("CALENDRIER CI-"),
-        QStringLiteral("BAS."),
+        QStringLiteral("Les dates des rapports d'exécution non facturés seront changées pour LA DATE SÉLECTIONNÉE DANS LE "
+                       "CALENDRIER CI-BAS."),
         QString(),
         QStringLiteral("Vous devez déclancher cette fonction au plus tard avant votre première facturation de la prochaine année."),
         QString(),
-        QStringLiteral("Pour ceux qui utilisent les compteurs de no envoi de prescriptions, de facturation et de prescriptions, les redémarrer à 01 "),
-        QStringLiteral("pour l’année en cours dans la gestion des constantes"),
+        QStringLiteral("Pour ceux qui utilisent les compteurs de no envoi de prescriptions, de facturation et de "
+                       "prescriptions, les redémarrer à 01 pour l’année en cours dans la gestion des constantes"),
     };
 }
 
@@ -56,6 +52,7 @@ TFiche_ferm::TFiche_ferm(QWidget* parent) : QDialog(parent)
     auto* layout = new QGridLayout(this);
     Memo = new QPlainTextEdit(this);
     Memo->setReadOnly(true);
+    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo->setPlainText(explanationLines().join('\n'));
     Memo->setMinimumSize(760, 330);
     layout->addWidget(Memo, 0, 0, 1, 3);
@@ -104,6 +101,10 @@ void TFiche_ferm::FormCreate()
             if (!ds->active()) {
                 ds->open();
                 *opened = true;
+            } else if (!ds->isEditing()) {
+                // Read again: invoices, dispatches and other workstations have moved the counters
+                // since the dataset was opened.
+                ds->refresh();
             }
             auto* model = new DatasetModel(ds, this);
             QStringList names;

@@ -131,6 +131,13 @@ bool TF_main::Modif_cle(const QString& Pos_layer, const QString& Ancienne_cle, c
     return false;
 }
 
+int TF_main::lotPolygons(const QString& idProp)
+{
+    MapTools* tools = mapTools();
+    QgsVectorLayer* lots = tools ? tools->link.vector(Global_v::Layer_lot) : nullptr;
+    return lots ? MapLink::matching(lots, QStringLiteral("ID_PROP"), idProp).size() : 0;
+}
+
 void TF_main::ShowPropriete(const QString& Mcle_s, const QString& Option)
 {
     MapTools* tools = mapTools();

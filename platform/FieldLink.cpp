@@ -37,8 +37,10 @@ FieldLink* FieldLink::bind(QWidget* editor, Dataset* dataset, const QString& fie
     if (auto* date = qobject_cast<QDateEdit*>(editor)) {
         date->setMinimumDate(NoDate);
         date->setSpecialValueText(QStringLiteral(" "));
-        date->installEventFilter(link);
     }
+    // Escape undoes what was typed in the editor since it took the focus; the date editor's
+    // Delete empties it.
+    editor->installEventFilter(link);
     link->connectEditor();
     connect(dataset, &Dataset::currentChanged, link, &FieldLink::refresh);
     connect(dataset, &Dataset::dataChanged, link, &FieldLink::refresh);
@@ -142,6 +144,7 @@ void FieldLink::userChanged(const QVariant& value)
         const bool blank = value.type() == QVariant::String && value.toString().isEmpty();
         dataset_->field(field_).setValue(blank ? QVariant() : value);
         pendingError_.clear();
+        typed_ = true;
     } catch (const DatasetError& e) {
         // a half-typed number or date: said once the user leaves the editor
         pendingError_ = e.text;
@@ -159,6 +162,17 @@ void FieldLink::editingFinished()
 
 bool FieldLink::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == editor_ && event->type() == QEvent::FocusIn) {
+        typed_ = false;
+        const bool rows = dataset_ && dataset_->active() && !dataset_->isEmpty() && dataset_->hasField(field_);
+        entryValue_ = rows ? dataset_->value(field_) : QVariant();
+        entryRow_ = rows ? dataset_->recNo() : -1;
+        editingOnEntry_ = dataset_ && dataset_->isEditing();
+    } else if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && undoTyping())
+            return true;
+    }
     auto* date = qobject_cast<QDateEdit*>(editor_);
     if (watched == date && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -168,6 +182,26 @@ bool FieldLink::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool FieldLink::undoTyping()
+{
+    if (!typed_ || !dataset_ || !dataset_->active() || !dataset_->isEditing() || dataset_->recNo() != entryRow_) return false;
+    typed_ = false;
+    pendingError_.clear();
+    try {
+        if (!editingOnEntry_) {
+            // The typing started the edit: nothing else of the row was changed since.
+            dataset_->cancel();
+        } else {
+            Flag<bool> writing(writing_);
+            dataset_->field(field_).setValue(entryValue_);
+        }
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
+    refresh();
+    return true;
 }
 
 void FieldLink::refresh()

@@ -33,6 +33,9 @@ public:
     void setCheckValues(const QVariant& checked, const QVariant& unchecked);
     // Shows the field's current value (blank when the dataset is closed or empty).
     void refresh();
+    // Puts back the value the field had when the editor took the focus, when the user has typed
+    // in it since (Escape in the editor does it). False when there was nothing to undo.
+    bool undoTyping();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,4 +58,9 @@ private:
     bool updating_ = false;    // the link itself is changing the editor
     bool writing_ = false;     // the link is writing into the field
     QString pendingError_;     // text the field refused, reported when the user leaves the editor
+    // What the editor took the focus on, for Escape.
+    QVariant entryValue_;
+    int entryRow_ = -1;
+    bool editingOnEntry_ = false;
+    bool typed_ = false;       // the user has written into the field since
 };

@@ -7,6 +7,8 @@
 // same ICU rules as compare() below.
 #include <QString>
 
+class QStringList;
+
 // The collation's name, and its clause for SQL written as one literal:
 // "SELECT * FROM Inf_prod ORDER BY NOM_PROD " NAME_ORDER_COLLATE
 #define NAME_ORDER_COLLATION "fr-CA-x-icu"
@@ -23,6 +25,11 @@ QString by(const QString& column);
 // The same order for lists the program sorts itself: negative, zero or positive.
 int compare(const QString& a, const QString& b);
 inline bool less(const QString& a, const QString& b) { return compare(a, b) < 0; }
+
+// Pick-list items: those starting with a number by that number's value ("10", "30", "120"), the
+// rest as names.
+int compareItems(const QString& a, const QString& b);
+void sortItems(QStringList& items);
 
 // SQLite's collation callback (UTF-8 texts); DbConnection installs it.
 int compareUtf8(void*, int sizeA, const void* a, int sizeB, const void* b);

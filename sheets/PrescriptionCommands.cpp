@@ -261,7 +261,29 @@ QString PrescriptionCommands::renumber()
         return {};
     }
     const QString old = currentText(presc, "NO_PRESC");
-    const QString tenure = currentText(data_.wwInf_prop, "TENURE");
+    // The prescription's own lot, municipality and cadastral unit, read from the tables: the
+    // datasets' current rows may be another lot's, left there by another command.
+    QString tenure, uniteLot, agence, secteur, uniteCadastre;
+    try {
+        QSqlQuery lot(db());
+        lot.setForwardOnly(true);
+        DatasetSql::run(lot,
+                        QStringLiteral("SELECT L.TENURE, L.UNITE_A, M.AGENCE, M.SECTEUR, C.UNITE_A FROM Inf_prop L "
+                                       "LEFT JOIN Municipa M ON UPPER(M.CODE_MUNIC) = UPPER(L.MUNICIP) "
+                                       "LEFT JOIN U_cadast C ON UPPER(C.CODE_CADAS) = UPPER(L.UNITE_C) "
+                                       "WHERE L.ID_PROP = :id"),
+                        {{"id", currentText(presc, "ID_PROP")}});
+        if (lot.next()) {
+            tenure = text(lot.value(0));
+            uniteLot = text(lot.value(1)).trimmed();
+            agence = text(lot.value(2));
+            secteur = text(lot.value(3));
+            uniteCadastre = text(lot.value(4));
+        }
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return {};
+    }
     const QString programme = AgencyOfLot::programmeCode(tenure);
     const QVariantMap o{{QStringLiteral("o"), old}};
     if (queryValue(db(), QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :o AND ETAT = 'PF'"), o).toLongLong() >= 1 ||
@@ -272,10 +294,8 @@ QString PrescriptionCommands::renumber()
     if (Messages::ask(QStringLiteral("Désirez-vous réellement changer le no. de la prescription?")) != Messages::Answer::Yes)
         return {};
 
-    const QString code = currentText(data_.wwMunicipa, "AGENCE").left(2);
-    const QString secteur = currentText(data_.wwMunicipa, "SECTEUR");
-    const QString uniteLot = currentText(data_.wwInf_prop, "UNITE_A").trimmed();
-    const QString unite = uniteLot.isEmpty() ? currentText(data_.wwcadastre, "UNITE_A").left(3) : uniteLot;
+    const QString code = agence.left(2);
+    const QString unite = uniteLot.isEmpty() ? uniteCadastre.left(3) : uniteLot;
     QString fresh;
     bool rekeyed = false;
     try {

@@ -315,6 +315,10 @@ protected:
         for (DbNavigator* nav : sheet_->findChildren<DbNavigator*>()) {
             Dataset* ds = nav->dataset();
             if (!ds || !ds->isEditing()) continue;
+            // A box's own typing was undone by its first Escape; what is left typed in the record
+            // is dropped only when the user says so.
+            if (ds->isModified() && Messages::ask(QStringLiteral("Annuler les modifications ?")) != Messages::Answer::Yes)
+                return true;
             nav->click(DbNavigator::Cancel);
             return true;
         }
@@ -380,10 +384,10 @@ void DbDictionaryCombo::loadChoices()
         const QSignalBlocker quiet(this);
         clear();
         // Each item shows its description and gives the bound field its code.
-        for (int row = 0; column >= 0 && row < list_->recordCount(); ++row) {
-            const QString description = list_->valueAt(row, column).toString();
-            addItem(description, PickLists::code(dictionary_, description));
-        }
+        QStringList descriptions;
+        for (int row = 0; column >= 0 && row < list_->recordCount(); ++row) descriptions << list_->valueAt(row, column).toString();
+        NameOrder::sortItems(descriptions);
+        for (const QString& description : descriptions) addItem(description, PickLists::code(dictionary_, description));
         int current = findText(shown);
         for (int i = 0; i < count() && current < 0 && !shown.isEmpty(); ++i)
             if (itemData(i).toString() == shown) current = i;

@@ -148,8 +148,10 @@ public:
     QToolButton* button(Button which) const { return buttons_[which]; }
     // Runs a button's action as a click does (delete asks first).
     void click(Button which);
-    // Escape in the sheet (a key no control of it used) cancels the edit or insert of the first of
-    // its navigators whose dataset is being edited, as that navigator's Cancel does.
+    // Escape in the sheet (a key no control of it used, a box's typing already undone by the box)
+    // cancels the edit or insert of the first of its navigators whose dataset is being edited, as
+    // that navigator's Cancel does; when the record holds typed values the user is asked first
+    // ("Annuler les modifications ?").
     static void cancelOnEscape(QWidget* sheet);
     // Asked before each button's action; false cancels the action (the hook has said why) and
     // clicked is not emitted. Unset: every action runs.

@@ -25,6 +25,7 @@
 #include "shell/Global_v.h"
 #include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
 #include "shell/TSelect_mult.h"
 #include "shell/rules/RecordRules.h"
@@ -213,10 +214,12 @@ void TInfo_peup::connectPickLists()
                 list->clear();
                 // The description shown, its code stored: the stands, the prescriptions and the
                 // transfers hold "B", not "B - 61 à 80 %".
-                for (choices->first(); !choices->eof(); choices->next()) {
-                    const QString description = choices->value(QStringLiteral("DESCRIPTION")).toString();
+                QStringList descriptions;
+                for (choices->first(); !choices->eof(); choices->next())
+                    descriptions << choices->value(QStringLiteral("DESCRIPTION")).toString();
+                NameOrder::sortItems(descriptions);
+                for (const QString& description : descriptions)
                     list->addItem(description, PickLists::code(dictionary, description));
-                }
                 if (FieldLink* link = FieldLink::linkOf(list)) link->refresh();
             });
         });
@@ -479,6 +482,11 @@ void TInfo_peup::AjouterMotCleClick()
 void TInfo_peup::NavigatorClick(int button)
 {
     if (button == DbNavigator::Insert) clearSpecies();
+    // As on the prescription and report sheets, the tree and the map wait for a stand being
+    // inserted or edited, whether its insert started here or from the tree.
+    if (F_main && (button == DbNavigator::Insert || button == DbNavigator::Edit || button == DbNavigator::Post ||
+                   button == DbNavigator::Cancel || button == DbNavigator::Delete))
+        F_main->ActiveModeEdition(!(data_->Inf_peup && data_->Inf_peup->isEditing()));
     Global_v::Champ_cle_courant = QStringLiteral("ID_PEUP");
     Global_v::Theme_actif = Global_v::Layer_peuplement;
 }

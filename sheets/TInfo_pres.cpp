@@ -119,12 +119,20 @@ bool TInfo_pres::InitInfo_pres(DatasetCatalogue& data, const QString& noPresc)
     Global_v::No_presc_courant = noPresc;
     const QString idProp = currentText(presc, "ID_PROP");
     if (idProp.isEmpty()) return true;
+    positionLot(data, idProp);
+    return true;
+}
+
+void TInfo_pres::positionLot(DatasetCatalogue& data, const QString& idProp)
+{
+    Dataset* presc = data.Inf_pres;
+    if (!presc) return;
     Global_v::Id_prop_courant = idProp;
     QSqlQuery lot(presc->database());
     lot.setForwardOnly(true);
     DatasetSql::run(lot, QStringLiteral("SELECT NO_ACT, NO_PROP, MUNICIP, UNITE_C FROM Inf_prop WHERE ID_PROP = :id"),
                     {{"id", idProp}});
-    if (!lot.next()) return true;
+    if (!lot.next()) return;
     const QString owner = lot.value(0).toString();
     Global_v::Cle_propriete = owner + lot.value(1).toString();
     if (data.wwInf_prod && !data.wwInf_prod->isEditing()) locateIn(data.wwInf_prod, "NO_ACT", owner);
@@ -139,7 +147,6 @@ bool TInfo_pres::InitInfo_pres(DatasetCatalogue& data, const QString& noPresc)
     }
     locateIn(data.wwMunicipa, "CODE_MUNIC", lot.value(2).toString());
     locateIn(data.wwcadastre, "CODE_CADAS", lot.value(3).toString());
-    return true;
 }
 
 void TInfo_pres::build()

@@ -25,6 +25,9 @@ public:
     // (Id_prop_courant, Cle_propriete, No_presc_courant). False when the prescription being
     // edited could not be saved first (nothing moved then).
     static bool InitInfo_pres(DatasetCatalogue& data, const QString& noPresc);
+    // Its second half: the lot's owner, lot, municipality and cadastral unit positioned and the
+    // current keys set, for a new prescription of a lot that has none yet.
+    static void positionLot(DatasetCatalogue& data, const QString& idProp);
 
     // Builds the controls and opens the datasets (once); the first showing calls it.
     void build();

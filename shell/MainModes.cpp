@@ -1,6 +1,7 @@
 // Edit mode (the map and the search tree locked while a sheet edits) and administrator mode.
 #include <QAction>
 #include <QLineEdit>
+#include <QMenuBar>
 
 #include "platform/Messages.h"
 #include "shell/AdminPassword.h"
@@ -16,8 +17,32 @@ void TF_main::ActiveModeEdition(bool Statut)
     B_select->setEnabled(Statut);
     ToolButton18->setEnabled(Statut);
     if (F_recherche) {
-        for (const char* name : {"TreeView1", "Button1", "Button2"})
+        // The search boxes too: Enter in them searches as "Rechercher" does.
+        for (const char* name : {"TreeView1", "Button1", "Button2", "Edit1", "Edit2", "Edit3"})
             if (auto* control = F_recherche->findChild<QWidget*>(QLatin1String(name))) control->setEnabled(Statut);
+    }
+    lockMenus(!Statut);
+}
+
+void TF_main::lockMenus(bool locked)
+{
+    if (!locked) {
+        for (const QPointer<QAction>& action : std::as_const(lockedActions_))
+            if (action) action->setEnabled(true);
+        lockedActions_.clear();
+        return;
+    }
+    if (!lockedActions_.isEmpty()) return;
+    // A window opened from the menus would take the docking area or the records from under the
+    // record being edited; the field searches work on that record.
+    static const QStringList kept{QStringLiteral("Rechercherunchampdelaprescription1"),
+                                  QStringLiteral("Rechercherunchampdurapportdexcution1"),
+                                  QStringLiteral("Rechercherunchampdelaprescription2"),
+                                  QStringLiteral("Rechercherunchampdurapportdexcution2")};
+    for (QAction* action : menuBar()->findChildren<QAction*>()) {
+        if (action->menu() || action->isSeparator() || !action->isEnabled() || kept.contains(action->objectName())) continue;
+        action->setEnabled(false);
+        lockedActions_ << action;
     }
 }
 

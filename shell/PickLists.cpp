@@ -14,6 +14,7 @@ QStringList descriptions(const QSqlDatabase& db, const QString& dictionary)
     items.open();
     QStringList out;
     for (items.first(); !items.eof(); items.next()) out << items.field(0).asString();
+    NameOrder::sortItems(out);
     return out;
 }
 

@@ -66,6 +66,8 @@ public:
         // ("Info_exec", "Apply_pattern_agence", key), ("Info_exec", "DataSource3DataChange", {}),
         // ("Info_exec", "InitInfo_exec", key).
         std::function<void(const QString& sheet, const QString& entry, const QVariant& argument)> callSheet;
+        // A new record started from a folder: true locks what Edit locks while a sheet edits.
+        std::function<void(bool editing)> editMode;
         // Called after the tree's shape changed (the view redraws).
         std::function<void()> changed;
     };
@@ -152,6 +154,10 @@ private:
     void locateOwner(const QString& noAct);
     void locateLot(const QString& idProp);
     QString lotAgency(TreeNode* lotNode) const;
+    // The lot key of a lot node ("L" or the rang tree's "LOT"); for another node the lot last clicked.
+    static QString lotKey(const TreeNode* lotNode);
+    // The key of the record a dataset shows when it is one of the lot's and not being edited.
+    static QString shownOfLot(Dataset* records, const char* keyField, const QString& idProp);
     void findFeature(const QString& layer, const QString& key, const QString& field, bool unique);
     void notify();
     void callSheet(const char* sheet, const char* entry, const QVariant& argument = {});

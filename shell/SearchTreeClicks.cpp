@@ -90,7 +90,8 @@ void SearchTree::click(TreeNode* node, bool userClick)
         return;
     }
     selected_ = node;
-    Cle_courante = node->key;
+    // A folder is no record: nothing for the map to associate with its caption.
+    Cle_courante = node->isFolder() && node->key != kRapports ? QString() : node->key;
     const QString& k = node->kind;
     auto hide = [&](const char* sheet) {
         if (hooks.hideSheet) hooks.hideSheet(QString::fromLatin1(sheet));
@@ -228,27 +229,45 @@ void SearchTree::doubleClick(TreeNode* node)
         return;
     }
     if (!node->isFolder() || !data_) return;
+    // The new record starts where the tree points, among the records of the folder's lot or
+    // prescription: its Cancel comes back to one of them, never to another lot's record.
     if (node->key == kPeuplements && data_->Inf_peup) {
+        const QString lot = lotKey(node->parent);
+        if (lot.isEmpty()) return;
         if (hooks.showSheet) hooks.showSheet(QStringLiteral("Info_peup"));
         callSheet("Info_peup", "InitInfo_peup", QStringLiteral("0"));
         if (!settle(data_->Inf_peup, hooks.message)) return;
-        if (!data_->Inf_peup->active()) data_->Inf_peup->open();
-        data_->Inf_peup->append();
+        Id_prop_courant = lot;
+        StandRecords::openLot(*data_, lot, shownOfLot(data_->Inf_peup, "ID_PEUP", lot));
+        if (!data_->Inf_peup->append()) return;
         Champ_cle_courant = QStringLiteral("ID_PEUP");
         Theme_actif = Layer_peuplement;
     } else if (node->key == kPrescriptions && data_->Inf_pres) {
+        const QString lot = lotKey(node->parent);
+        if (lot.isEmpty()) return;
         No_agence_courant = lotAgency(node->parent);
         if (hooks.showSheet) hooks.showSheet(QStringLiteral("Info_pres"));
         if (!settle(data_->Inf_pres, hooks.message)) return;
-        data_->Inf_pres->close();
-        data_->Inf_pres->setParam(QStringLiteral("Pno_presc"), QString());
-        data_->Inf_pres->open();
-        data_->Inf_pres->append();
+        QString shown = shownOfLot(data_->Inf_pres, "NO_PRESC", lot);
+        if (shown.isEmpty())
+            shown = queryValue(db_, QStringLiteral("SELECT MIN(NO_PRESC) FROM Inf_pres WHERE ID_PROP = :Pid"),
+                               {{QStringLiteral("Pid"), lot}})
+                        .toString();
+        // The sheet's own opening: the lot, its municipality and cadastral unit positioned, which
+        // the new number is made from.
+        if (shown.isEmpty() || !TInfo_pres::InitInfo_pres(*data_, shown)) {
+            data_->Inf_pres->close();
+            data_->Inf_pres->setParam(QStringLiteral("Pno_presc"), QString());
+            data_->Inf_pres->open();
+            TInfo_pres::positionLot(*data_, lot);
+        }
+        if (!data_->Inf_pres->append()) return;
         callSheet("Info_pres", "Lot_choices", lotChoices(Cle_propriete.mid(4, 2)));
         if (hooks.hideSheet) hooks.hideSheet(QStringLiteral("Info_prod"));
         Champ_cle_courant = QStringLiteral("ID_PRESC");
         Theme_actif = Layer_prescription;
     } else if (node->key == kRapports && data_->Inf_rap) {
+        if (node->parent && node->parent->kind == QLatin1String("C")) No_presc_courant = node->parent->key;
         No_agence_courant = lotAgency(node->up(3));
         if (hooks.showSheet) hooks.showSheet(QStringLiteral("Info_exec"));
         callSheet("Info_exec", "InitInfo_exec", kRapports);
@@ -256,10 +275,29 @@ void SearchTree::doubleClick(TreeNode* node)
         data_->Inf_rap->close();
         data_->Inf_rap->setParam(QStringLiteral("Pno_presc"), No_presc_courant);
         data_->Inf_rap->open();
-        data_->Inf_rap->append();
+        if (!data_->Inf_rap->append()) return;
         Theme_actif = Layer_travaux;
         if (hooks.hideSheet) hooks.hideSheet(QStringLiteral("Info_prod"));
+    } else {
+        return;
     }
+    // As the sheets' Edit does: the tree, the search, the map tools and the menus wait for the
+    // record's Save or Cancel.
+    if (hooks.editMode) hooks.editMode(true);
+}
+
+QString SearchTree::lotKey(const TreeNode* lotNode)
+{
+    if (lotNode && lotNode->kind == QLatin1String("L")) return lotNode->key;
+    if (lotNode && lotNode->kind == QLatin1String("LOT")) return lotNode->key.mid(4, 10);
+    return Global_v::Id_prop_courant;  // the lot last clicked
+}
+
+QString SearchTree::shownOfLot(Dataset* records, const char* keyField, const QString& idProp)
+{
+    if (!records || !records->active() || records->isEmpty() || records->isEditing()) return QString();
+    if (records->value(QStringLiteral("ID_PROP")).toString().trimmed() != idProp.trimmed()) return QString();
+    return records->value(QLatin1String(keyField)).toString();
 }
 
 // ---- map positioning and added nodes ----

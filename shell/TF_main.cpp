@@ -22,6 +22,7 @@
 #include "sheets/TInfo_prod.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_recherche.h"
+#include "shell/rules/RecordRules.h"
 #include "exchange/TUpdate_version.h"
 #include <QSqlQuery>
 
@@ -45,6 +46,10 @@ TF_main::TF_main(QWidget* parent) : QMainWindow(parent)
     };
     askNewName = [this](const QString& caption, const QString& folder) {
         return QFileDialog::getSaveFileName(this, caption, folder, QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    };
+    // A lot is deleted only once its polygon has left the map.
+    RecordRules::programContext().polygonesDuLot = [](const QString& idProp) {
+        return F_main ? F_main->lotPolygons(idProp) : 0;
     };
     buildFrame();
 }

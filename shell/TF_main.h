@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 // The main window: frame, menus, tool bars, docking panel and map area.
 //
 // Files: TF_main.cpp (creation, first activation, close), MainFrame.cpp (layout, tool bars,
@@ -84,6 +85,8 @@ public:
     bool Modif_cle(const QString& Pos_layer, const QString& Ancienne_cle, const QString& Nouvelle_cle,
                    const QString& Mchamp);
     void ShowPropriete(const QString& Mcle_s, const QString& Option);
+    // Polygons of the lot layer keyed to a lot (0 without a map or lot layer).
+    int lotPolygons(const QString& idProp);
     void ToolButton3Click();
     void Calculerlarpartitiondelasuperficieparlot1Click();
     void Rechercherunlotrformdanslacouchedelotsrforms1Click();
@@ -154,6 +157,7 @@ public:
     QWidget* Panel5 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar1b = nullptr;  // numbering start and password, beside or under ToolBar1
     QToolBar* ToolBar2 = nullptr;
     // Top tool bar
     QAction* ToolButton4 = nullptr;
@@ -211,10 +215,13 @@ public:
     QString rememberedSheet() const { return rememberedSheet_; }
 
     // ---- Modes ----
-    // False while a prescription or report is inserted or edited: the map cannot select or link
-    // and the search tree cannot move; true again after post or cancel. The zoom-in tool is pressed
-    // only when the mode changes: a refused edit leaves the user's map tool alone.
+    // False while a record of a sheet is inserted or edited: the map cannot select or link, the
+    // search tree and its search cannot move, and the menu commands wait (but the field searches
+    // of the sheets); true again after post or cancel. The zoom-in tool is pressed only when the
+    // mode changes: a refused edit leaves the user's map tool alone.
     void ActiveModeEdition(bool Statut);
+    bool inEditMode() const { return editModeOn_; }
+    void lockMenus(bool locked);
     // The administrator password check, run when the password box or the numbering start box
     // loses the focus.
     void Edit3Exit();
@@ -393,6 +400,8 @@ private:
     QString rememberedSheet_;
     QString lastPasswordError_;
     bool editModeOn_ = false;
+    // The menu commands edit mode turned off, turned on again when it ends.
+    QList<QPointer<QAction>> lockedActions_;
     int panelLeftWidth_ = PanelLeftClosedWidth;
 };
 

@@ -41,12 +41,8 @@ void deleteOwnerRows(const QSqlDatabase& db, const QString& noAct)
 
 void deleteLotRows(const QSqlDatabase& db, const QString& idProp)
 {
-    inTransaction(db, [&] {
-        deleteLotStandsIn(db, idProp);
-        deleteRows(db, QStringLiteral("Banque_t"), {{"ID_PROP", idProp}, {"ETAT", kPlanned}});
-        deleteRows(db, QStringLiteral("Suivie_p"), {{"ID_PROP", idProp}});
-        deleteRows(db, QStringLiteral("Banque_r"), {{"ID_PROP", idProp}});
-    });
+    // The guards have refused a lot that still has stands or works lines: its visits remain.
+    inTransaction(db, [&] { deleteRows(db, QStringLiteral("Suivie_p"), {{"ID_PROP", idProp}}); });
 }
 
 void deleteStandRows(const QSqlDatabase& db, const QString& idPeup)
@@ -103,7 +99,7 @@ static void reread(const Rules& rules, std::initializer_list<const char*> names)
 }
 
 void ownerAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"wwAction_p", "wwinf_appel", "mem_prop"}); }
-void lotAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"Inf_peup", "wwInf_inv", "mem_peup", "Banque_t", "wwSuivie_p"}); }
+void lotAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"wwSuivie_p"}); }
 void standAfterDelete(Dataset&, const Rules& rules) { reread(rules, {"wwInf_inv", "mem_peup", "Banque_t"}); }
 void prescriptionAfterDelete(Dataset&, const Rules& rules)
 {

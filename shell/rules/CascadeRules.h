@@ -11,8 +11,7 @@ namespace CascadeRules {
 
 // Share certificates, calls and remarks of an owner.
 void deleteOwnerRows(const QSqlDatabase& db, const QString& noAct);
-// Stands of a lot with their inventories, texts and planned works; follow-ups, works in
-// progress and planned works of the lot.
+// The follow-up visits of a lot (a lot with stands or works lines is refused before).
 void deleteLotRows(const QSqlDatabase& db, const QString& idProp);
 // Inventory, texts and planned ("PG") works of a stand; its prescribed works stay.
 void deleteStandRows(const QSqlDatabase& db, const QString& idPeup);

@@ -66,10 +66,20 @@ void choiceBeforePost(Dataset& ds, const Rules&)
         refuse(QStringLiteral("« %1 » est déjà dans la liste.").arg(item));
 }
 
-void lotBeforeDelete(Dataset& ds, const Rules&)
+void lotBeforeDelete(Dataset& ds, const Rules& rules)
 {
-    if (countRows(ds.database(), QStringLiteral("Inf_pres"), {{"ID_PROP", text(ds, "ID_PROP")}}) > 0)
+    const QString idProp = text(ds, "ID_PROP");
+    const QSqlDatabase db = ds.database();
+    if (countRows(db, QStringLiteral("Inf_pres"), {{"ID_PROP", idProp}}) > 0)
         refuse(QStringLiteral("Impossible il y a des prescriptions reliées à ce lot !!"));
+    // Only the lot row and its visits go with the question "Supprimer l'enregistrement ?": stands
+    // and works lines are records of their own, and their polygons would stay on the map.
+    for (const char* table : {"Inf_peup", "Banque_t", "Banque_r"})
+        if (countRows(db, QLatin1String(table), {{"ID_PROP", idProp}}) > 0)
+            refuse(QStringLiteral("Impossible il y a des peuplements ou des travaux reliés à ce lot !!"));
+    const auto& polygons = rules.context().polygonesDuLot;
+    if (polygons && polygons(idProp) > 0)
+        refuse(QStringLiteral("Impossible il y a un polygone relié à ce lot sur la carte : effacez-le d'abord !!"));
 }
 
 // Rows a dataset holds, its pending insertion included.

@@ -30,6 +30,9 @@ struct RuleContext {
     // Search tree: shows a new prescription (kind "C") or report ("R") under the selected node.
     std::function<void(const QString& label, const QString& kind, const QString& key)> ajouterNoeud;
 
+    // Map: how many polygons of the lot layer carry the lot key. Unset (no map): none known.
+    std::function<int(const QString& idProp)> polygonesDuLot;
+
     // Provincial validation of a prescription being saved: the prescription, its lot, its owner,
     // plant requests, works lines, species and texts, then the mode letter. Answers false to
     // refuse (Msg_erreur_sigga says why); may throw SilentAbort. Unset: no validation.

@@ -50,6 +50,20 @@ TEST(NameOrder, ProgramSortsNamesAsFrenchReadersDo)
     EXPECT_EQ(NameOrder::compare("Côté", "Côté"), 0);
 }
 
+// Ages, classes and codes that start with a number follow its value, not its characters.
+TEST(NameOrder, PickListItemsStartingWithANumberFollowItsValue)
+{
+    QStringList ages{"VIN", "120", "30", "10", "JIN", "90", "50", "70"};
+    NameOrder::sortItems(ages);
+    EXPECT_EQ(ages, (QStringList{"10", "30", "50", "70", "90", "120", "JIN", "VIN"}));
+    QStringList drains{"50 - mauvais", "10 - rapide", "100 - nul", "20 - bon"};
+    NameOrder::sortItems(drains);
+    EXPECT_EQ(drains, (QStringList{"10 - rapide", "20 - bon", "50 - mauvais", "100 - nul"}));
+    QStringList names{"Épais", "Mince", "Moyen"};
+    NameOrder::sortItems(names);
+    EXPECT_EQ(names, (QStringList{"Épais", "Mince", "Moyen"}));
+}
+
 TEST(NameOrder, BothEnginesOrderNamesAlikeInQueriesAndTableDatasets)
 {
     onEachEngine([](const QSqlDatabase& db) {

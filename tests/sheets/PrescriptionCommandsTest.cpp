@@ -216,6 +216,33 @@ TEST(PrescriptionCommandsTest, RenumberingIsAllOrNothing)
     }
 }
 
+// The new number comes from the prescription's own lot, municipality and cadastral unit, whatever
+// rows another command left current: here another owner's lot of an individual producer (4A1) in a
+// municipality of agency 02, whose AI row has counters of its own.
+TEST(PrescriptionCommandsTest, RenumberingReadsThePrescriptionsOwnLotRows)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        RulesFixture f(db);
+        numbered(f);
+        f.exec("UPDATE Inf_prop SET UNITE_A = '045'");
+        f.exec("INSERT INTO agence (CODE, PROGRAMME, REGION_ADM, CONS_FOR, NEXT_PRESC) VALUES ('02', 'AI', '02', '09', 230500)");
+        f.exec("INSERT INTO U_cadast (CODE_CADAS, NOM_CADAS, UNITE_A) VALUES ('C009', 'Autre', '077')");
+        f.exec("INSERT INTO Municipa (CODE_MUNIC, NOM_MUNIC, AGENCE, SECTEUR) VALUES ('99999', 'Val-Autre', '02 Autre', 'S9')");
+        f.exec("INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, LOT, MUNICIP, UNITE_C, TENURE) "
+               "VALUES ('LOT0000009', '0041', '02', '7', '99999', 'C009', '4A1')");
+        for (const char* name : {"wwInf_prop", "wwMunicipa", "wwcadastre"}) f.ds(name).refresh();
+        ASSERT_TRUE(f.ds("wwInf_prop").locate("ID_PROP", "LOT0000009"));
+        ASSERT_TRUE(f.ds("wwMunicipa").locate("CODE_MUNIC", "99999"));
+        ASSERT_TRUE(f.ds("wwcadastre").locate("CODE_CADAS", "C009"));
+        PrescriptionCommands commands(f.catalogue);
+        commands.modifCle = [](const QString&, const QString&, const QString&, const QString&) { return true; };
+        f.messages->answers = {Messages::Answer::Yes};
+        EXPECT_EQ(commands.renumber(), "0104507240015") << f.messages->shown.join(" | ").toStdString();
+        EXPECT_EQ(f.value("SELECT NEXT_PRESC FROM agence WHERE CODE = '01'").toLongLong(), 240016);
+        EXPECT_EQ(f.value("SELECT NEXT_PRESC FROM agence WHERE CODE = '02'").toLongLong(), 230500);
+    });
+}
+
 TEST(PrescriptionCommandsTest, MoveToAnotherLot)
 {
     onEachEngine([](const QSqlDatabase& db) {

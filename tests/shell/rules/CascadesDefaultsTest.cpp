@@ -85,15 +85,14 @@ TEST(Cascades, StandTakesItsPlannedWorksOnly)
     EXPECT_EQ(f.count("Banque_t", "ID_PEUP = 'PEUP000002'"), 4);
 }
 
-TEST(Cascades, LotWithoutPrescriptionTakesItsStands)
+TEST(Cascades, LotWithoutStandsOrWorksTakesItsVisitsOnly)
 {
     SqliteDb sqlite;
     RulesFixture f(sqlite.db());
     f.exec("INSERT INTO Inf_prop (ID_PROP, NO_ACT) VALUES ('LOT0000002', '0041')");
     f.exec("INSERT INTO Inf_peup (ID_PEUP, ID_PROP) VALUES ('PEUP000009', 'LOT0000002')");
-    addStand(f, "PEUP000001");
-    f.exec("DELETE FROM Banque_t WHERE ETAT = 'PS'");
     f.exec("INSERT INTO Suivie_p (ID_PROP, NO_PARC) VALUES ('LOT0000001', '3')");
+    f.exec("INSERT INTO Suivie_p (ID_PROP, NO_PARC) VALUES ('LOT0000002', '4')");
     Dataset& lots = f.ds("wwInf_prop");
     lots.open();
     ASSERT_TRUE(lots.locate("ID_PROP", "LOT0000001"));
@@ -101,7 +100,55 @@ TEST(Cascades, LotWithoutPrescriptionTakesItsStands)
     EXPECT_EQ(lots.recordCount(), 1); // gone from the list at once
     EXPECT_EQ(f.count("Inf_prop"), 1);
     EXPECT_EQ(f.count("Inf_peup"), 1);
-    for (const char* table : {"Inf_inv", "Mem_peup", "Banque_t", "Suivie_p"}) EXPECT_EQ(f.count(table), 0) << table;
+    EXPECT_EQ(f.count("Suivie_p"), 1);
+    EXPECT_EQ(f.count("Suivie_p", "ID_PROP = 'LOT0000002'"), 1);
+    EXPECT_TRUE(f.messages->shown.isEmpty());
+}
+
+// Stands and works lines are records of their own with polygons on the map: a lot that still has
+// any is refused, and so is one whose polygon is still drawn; nothing at all is deleted then.
+TEST(Cascades, LotWithStandsWorksOrPolygonIsRefusedWhole)
+{
+    const QString refusal = QStringLiteral("Impossible il y a des peuplements ou des travaux reliés à ce lot !!");
+    struct Case {
+        const char* name;
+        const char* sql;      // what the lot still has
+        int polygons;         // of the lot on the map
+        QString message;
+    };
+    const Case cases[] = {
+        {"a stand without works", "INSERT INTO Inf_peup (ID_PEUP, ID_PROP) VALUES ('PEUP000001', 'LOT0000001')", 0, refusal},
+        {"a planned works line without a stand",
+         "INSERT INTO Banque_t (ID_PEUP, ID_PROP, ETAT) VALUES ('', 'LOT0000001', 'PG')", 0, refusal},
+        {"works in progress", "INSERT INTO Banque_r (ID_PROP, CODE_INT, ETAT) VALUES ('LOT0000001', '001', 'EX')", 0,
+         refusal},
+        {"its polygon only", nullptr, 1,
+         QStringLiteral("Impossible il y a un polygone relié à ce lot sur la carte : effacez-le d'abord !!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteDb sqlite;
+        RulesFixture f(sqlite.db());
+        if (c.sql) f.exec(QString::fromUtf8(c.sql));
+        f.exec("INSERT INTO Suivie_p (ID_PROP, NO_PARC) VALUES ('LOT0000001', '3')");
+        QStringList asked;
+        f.context.polygonesDuLot = [&](const QString& idProp) {
+            asked << idProp;
+            return c.polygons;
+        };
+        const qlonglong stands = f.count("Inf_peup"), planned = f.count("Banque_t"), inProgress = f.count("Banque_r");
+        Dataset& lots = f.ds("wwInf_prop");
+        lots.open();
+        EXPECT_FALSE(lots.deleteRecord());
+        EXPECT_EQ(f.messages->shown, QStringList{c.message});
+        EXPECT_EQ(f.count("Inf_prop"), 1);
+        EXPECT_EQ(lots.recordCount(), 1);
+        EXPECT_EQ(f.count("Inf_peup"), stands);
+        EXPECT_EQ(f.count("Banque_t"), planned);
+        EXPECT_EQ(f.count("Banque_r"), inProgress);
+        EXPECT_EQ(f.count("Suivie_p"), 1);
+        if (c.polygons) EXPECT_EQ(asked, QStringList{"LOT0000001"});
+    }
 }
 
 TEST(Cascades, PrescriptionAndWorksEntryTakeTheirRows)
