@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -269,6 +270,9 @@ void TF_facturation::FormCreate()
         for (const auto& [list, dictionary] : {std::pair{ListBox1, "ENV_BUDG"}, {ListBox2, "TENURE"}}) {
             list->clear();
             list->addItems(PickLists::descriptions(db, QString::fromLatin1(dictionary)));
+            // Each item whole ("2B1 Organisme de gestion en commun"), its scroll bar beside it.
+            list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                                  list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
         }
     });
     listModel_ = captioned(SQL_fact, this,
@@ -280,6 +284,13 @@ void TF_facturation::FormCreate()
                             {"TEX_RED_E", "Red E"}, {"TEX_RED_T", "Red T"}});
     listModel_->setReadOnly(true);
     Facture->setModel(new InvoiceListModel(listModel_, invoicing_.get(), [this] { RefreshSql(); }, this));
+    fitNumberColumn();
+}
+
+void TF_facturation::fitNumberColumn()
+{
+    // The prescription number's thirteen digits read whole.
+    Facture->setColumnWidth(0, Facture->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 16);
 }
 
 void TF_facturation::InitFacture(QObject*, const QString& Option)
@@ -287,8 +298,10 @@ void TF_facturation::InitFacture(QObject*, const QString& Option)
     mode_ = Option;
     const bool invoice = Invoicing::modeOf(Option) == Invoicing::Mode::Invoice;
     invoicing_ = std::make_unique<Invoicing>(SQL_fact->database(), Invoicing::modeOf(Option));
-    if (listModel_)
+    if (listModel_) {
         Facture->setModel(new InvoiceListModel(listModel_, invoicing_.get(), [this] { RefreshSql(); }, this));
+        fitNumberColumn();
+    }
     setWindowTitle(invoice ? QStringLiteral("KALDO Forestier pour Windows - Facturation des travaux")
                            : QStringLiteral("KALDO Forestier pour Windows - Envoi de prescription"));
     Label_numero->setText(invoice ? QStringLiteral("# de la facture") : QStringLiteral("# d'envoi"));

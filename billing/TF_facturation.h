@@ -66,6 +66,7 @@ private:
     void build();
     QVector<Invoicing::Line> selectedLines() const;
     void guarded(const std::function<void()>& work);
+    void fitNumberColumn();
 
     QString mode_ = QStringLiteral("F");
     std::unique_ptr<Invoicing> invoicing_;

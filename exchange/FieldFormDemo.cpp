@@ -250,7 +250,7 @@ QString prescriptionWorkbook(const QSqlDatabase& db, const MapPlaces& map, const
                                      "NB_MICRO"};
     book.sheet("inf_pres", presColumns,
                {{"Sciage", "Débroussailleuse", 12000, p[2], "3", "30", "B", "NaN", "", "M", 10, 20, 30, "II",
-                 "Julie Després", "N", "C", "1A", "30", "MS22", "Aucune", "Sylvicoles du Roc", 75, 40, "O", 60, 5, 6, 7, 8,
+                 "Julie Després", "N", "C", "1A", "30", "MS22", "Aucune", "Coopérative sylvicole du Roc", 75, 40, "O", 60, 5, 6, 7, 8,
                  3}});
     book.sheet("demande", {"ESSENCE", "TYPE", "ESPACEMENT", "PROVENANCE"},
                {{"EPN", "Récipient 110", "2 m", "Pépinière du Roc"}, {"EPB", "Récipient 110", "2 m", "Pépinière du Roc"}});
@@ -356,7 +356,7 @@ QString reportWorkbook(const QSqlDatabase& db, const MapPlaces& map, const QStri
     book.sheet("inf_rap",
                {"SURF_RES_R", "LARG_CH", "BLESSURE", "EFF_TRAIT", "NB_M_SITE", "EQUIP", "DATE_TRAIT", "EXECUTANT",
                 "RESP_EX", "CONFORME", "TYPE_DEBAR", "NBR_SEMAN", "DATE_TR_F", "NOUV_APPEL"},
-               {{"12", "4", "Aucune", "Bonne", "3", "Débroussailleuse", done.addDays(-9), "Sylvicoles du Roc",
+               {{"12", "4", "Aucune", "Bonne", "3", "Débroussailleuse", done.addDays(-9), "Coopérative sylvicole du Roc",
                  "Martin L'Espérance", "O", "Porteur", "2", done, "NaN"}});
     Rows plants;
     for (const QVariantList& d : select(db, QStringLiteral("SELECT ESSENCE, TYPE_PLANT, ESPACEMENT, PROVENANCE FROM Demande "

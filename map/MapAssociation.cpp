@@ -77,7 +77,17 @@ bool MapAssociation::run()
     }
     QgsVectorLayer* layer = state_.Select_lyr;
     const QString field = Global_v::Champ_cle_courant;
-    if (field.isEmpty() || !state_.Activeshp || !layer) return false;
+    // A works polygon takes its key from the report's lines; the others the record chosen in the
+    // tree (a folder is none).
+    if (field.isEmpty() || (field != WorksField && Global_v::Cle_courante.trimmed().isEmpty())) {
+        Messages::show(QStringLiteral("Vous devez d'abord choisir dans l'arbre l'enregistrement à associer : rien n'a "
+                                      "été associé."));
+        return false;
+    }
+    if (!state_.Activeshp || !layer) {
+        Messages::show(QStringLiteral("Vous devez d'abord sélectionner le polygone à associer : rien n'a été associé."));
+        return false;
+    }
     const QString shapeKey = MapLink::fieldText(layer, state_.Activeshp->id, field).trimmed();
     try {
         bool areaWritten = false;

@@ -296,9 +296,9 @@ bool MapLink::ShowPropriete(const QStringList& lotKeys, const ConfigGis& setting
             for (const QgsFeature& feature : matching(lots, QStringLiteral("ID_PROP"), key))
                 if (feature.hasGeometry()) parts << feature.geometry();
         const QgsGeometry united = parts.isEmpty() ? QgsGeometry() : QgsGeometry::unaryUnion(parts);
-        auto frame = MapStyles::propertyFrame(settings);
-        // An outline only: a fill would hide the aerial photographs beneath.
-        if (frame) frame->fill = QColor();
+        // Filled when the agency's settings give a fill colour, an outline otherwise; beneath the
+        // record layers either way.
+        const auto frame = MapStyles::propertyFrame(settings);
         if (!united.isEmpty() && frame) {
             QgsFeature feature(outline->fields());
             feature.setGeometry(united);

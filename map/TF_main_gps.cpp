@@ -74,6 +74,9 @@ void importGps(TF_main* window, GpsPanel* panel)
     if (!outcome.message.isEmpty()) Messages::show(outcome.message);
 }
 
+const QString NoSurveyPicked =
+    QStringLiteral("Aucun relevé n'est sélectionné sur la carte : rien n'a été transféré.");
+
 void transferSurvey(TF_main* window, const QString& targetName, const QString& missing, const QString& keyField)
 {
     MapTools* tools = window->mapTools();
@@ -87,7 +90,10 @@ void transferSurvey(TF_main* window, const QString& targetName, const QString& m
         Messages::show(missing);
         return;
     }
-    if (!tools->state.Activeshp) return;
+    if (!tools->state.Activeshp) {
+        Messages::show(NoSurveyPicked);
+        return;
+    }
     const MapToolState::Shape shape = *tools->state.Activeshp;
     QgsVectorLayer* source = tools->workspace.vectorLayer(shape.layer);
     const SurveyTransfer::Result r = SurveyTransfer::toWorks(source, source ? shape.id : -1, shape.geometry, target, keyField);
@@ -100,6 +106,7 @@ void transferSurvey(TF_main* window, const QString& targetName, const QString& m
     Global_v::Theme_actif = target->name();
     window->SelectLayer(target->name());
     window->B_add_point->setChecked(false);
+    Messages::show(QStringLiteral("Relevé transféré dans la couche %1.").arg(target->name()));
 }
 
 void bufferConversion(TF_main* window, const QString& targetName, const QString& missing, const char* sourceKey,
@@ -179,18 +186,28 @@ void TF_main::Transfertdurelevversunfichiertemporaire1Click()
         return;
     }
     QgsVectorLayer* theme = tools->workspace.vectorLayer(Global_v::Theme_actif);
-    if (tools->workspace.layers().isEmpty() || !theme) return;
-    tools->workspace.removeLayer(SurveyTransfer::TemporaryFileName);
+    if (tools->workspace.layers().isEmpty() || !theme) {
+        Messages::show(QStringLiteral("Vous devez sélectionner un theme actif"));
+        return;
+    }
     QgsGeometry drawn;
     QList<qint64> ids;
     if (Global_v::Theme_actif == QLatin1String("Temp_poly")) {
         if (tools->state.Activeshp) drawn = tools->state.Activeshp->geometry;
     } else if (tools->state.Uid1) {
         for (qint64 id : tools->state.selectedIds()) ids << id;
+    }
+    // An empty layer said "créé" would pass for the survey.
+    if (drawn.isEmpty() && ids.isEmpty()) {
+        Messages::show(NoSurveyPicked);
+        return;
+    }
+    if (!ids.isEmpty()) {
         tools->state.resetSelection();
         tools->state.Uid1.reset();
         tools->state.Uid2.reset();
     }
+    tools->workspace.removeLayer(SurveyTransfer::TemporaryFileName);
     const QString folder = Paths::userFolder();
     const SurveyTransfer::Result r = SurveyTransfer::toTemporaryFile(folder, theme, drawn, ids);
     if (r.ok) AjoutTheme(folder, SurveyTransfer::TemporaryFileName);

@@ -139,14 +139,22 @@ void TF_main::CreateNewPaf(const QString&)
 void TF_main::Mthodebasesurlaphotointerprtation1Click()
 {
     MapTools* tools = mapTools();
-    if (!tools || (tools->state.ActiveMergeshp.isNull() && !tools->state.Activeshp)) return;
+    if (!tools) return;
+    if (tools->state.ActiveMergeshp.isNull() && !tools->state.Activeshp) {
+        Messages::show(QStringLiteral("Vous devez d'abord sélectionner le polygone de la propriété : la couche de base "
+                                      "n'a pas été créée."));
+        return;
+    }
     CreateNewPaf(QString());
-    if (!tools->workspace.vectorLayer(PlanLayer)) return;
+    QgsVectorLayer* plan = tools->workspace.vectorLayer(PlanLayer);
+    if (!plan) return;
     FindLayers();
     B_Annule_selectClick();
     numberUnlessOff(*this);
     Global_v::Theme_actif = PlanLayer;
     SelectLayer(PlanLayer);
+    if ((plan = tools->workspace.vectorLayer(PlanLayer)))
+        Messages::show(QStringLiteral("Couche de base créée : %1 polygone(s).").arg(plan->featureCount()));
 }
 
 void TF_main::Mthodeconventionnelle1Click()
@@ -270,9 +278,16 @@ void TF_main::CrationduclipsurlePPMV1Click()
     MapTools* tools = mapTools();
     if (!tools) return;
     QgsVectorLayer* ppmv = tools->workspace.vectorLayer(Global_v::Layer_ppmv);
-    if (!ppmv) return;
+    if (!ppmv) {
+        Messages::show(QStringLiteral("Vous devez charger une couche de PPMV : le clip n'a pas été créé."));
+        return;
+    }
     auto clip = ManagementPlan::ppmvClip(tools->workspace.vectorLayer(PlanLayer), ppmv);
-    if (!clip) return;
+    if (!clip) {
+        Messages::show(QStringLiteral("Vous devez d'abord créer le plan de gestion : le clip n'a pas été créé."));
+        return;
+    }
+    const long long pieces = clip->featureCount();
     tools->workspace.removeLayer(clip->name());
     QgsVectorLayer* layer = clip.release();
     tools->workspace.addLayerOnTop(layer);
@@ -280,6 +295,9 @@ void TF_main::CrationduclipsurlePPMV1Click()
     if (QFileInfo::exists(legendFile()) && !ManagementPlan::applyLegend(layer, legendFile(), &error)) Messages::show(error);
     tools->workspace.setLayerVisible(layer->name(), true);
     tools->workspace.refresh();
+    Messages::show(pieces > 0 ? QStringLiteral("Clip sur le PPMV créé : %1 polygone(s).").arg(pieces)
+                              : QStringLiteral("Clip sur le PPMV créé, vide : aucune strate de zonage 1 du plan ne "
+                                               "touche le PPMV."));
 }
 
 void TF_main::SauvegardedelalgendeduPPMV1Click()
@@ -348,7 +366,16 @@ void TF_main::Sauvegarderlaproprit1Click()
     MapTools* tools = mapTools();
     if (!tools) return;
     QgsVectorLayer* lots = tools->workspace.vectorLayer(Global_v::Layer_lot);
-    if (lots && tools->state.Activeshp) done(*this, *tools, lots, MapEditing::addPolygon(lots, tools->state.Activeshp->geometry));
+    if (!lots) {
+        Messages::show(QStringLiteral("Vous devez charger une couche de lot"));
+        return;
+    }
+    if (!tools->state.Activeshp || tools->state.Activeshp->geometry.isEmpty()) {
+        Messages::show(QStringLiteral("Aucune propriété n'est créée : rien n'a été ajouté à la couche de lots."));
+        return;
+    }
+    if (done(*this, *tools, lots, MapEditing::addPolygon(lots, tools->state.Activeshp->geometry)))
+        Messages::show(QStringLiteral("Propriété ajoutée à la couche de lots."));
     B_Annule_selectClick();
     tools->state.Limites_tracees = false;
     Global_v::Theme_actif = Global_v::Layer_lot;

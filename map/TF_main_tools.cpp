@@ -221,8 +221,9 @@ MapTools* TF_main::mapTools()
     });
     // Moves.
     d->addStep(Event::Move, 1, nullptr, [this](const Context& c) {
-        setPanel(this, 5, QStringLiteral("X: ") + readOut(c.point.x()));
-        setPanel(this, 7, QStringLiteral("Y: ") + readOut(c.point.y()));
+        // Panels 4 and 6 carry the captions "X:" and "Y:": the values stand alone beside them.
+        setPanel(this, 5, readOut(c.point.x()).trimmed());
+        setPanel(this, 7, readOut(c.point.y()).trimmed());
     });
     d->addStep(Event::Move, 2, B_rule, [this, &state](const Context& c) {
         const double leg = state.rulerLeg(c.point);

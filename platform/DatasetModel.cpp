@@ -136,7 +136,11 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         return dataset_->isEditing() ? QStringLiteral("*") : QStringLiteral("▶");
     }
     const int field = fieldIndexOf(section);
-    if (field < 0) return {};
+    if (field < 0) {
+        // A dataset not open yet still shows the titles of the columns it was given.
+        if (section < 0 || section >= columns_.size()) return {};
+        return captions_.value(columns_.at(section).toCaseFolded(), columns_.at(section));
+    }
     const QString name = dataset_->fieldNames().at(field);
     return captions_.value(name.toCaseFolded(), name);
 }

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QTranslator>
+#include <clocale>
 
 namespace Translations {
 
@@ -42,6 +43,20 @@ void installFrenchCalendars()
     if (filter || !QCoreApplication::instance()) return;
     filter = new FrenchCalendars(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
+}
+
+void useFrenchDates()
+{
+    // The desktop's locale for the C library; the application's own call below then fails on a
+    // machine without a French locale and leaves it as it is.
+    setlocale(LC_ALL, "");
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        // LC_ALL would hide LC_TIME: it stands for the other categories through LANG instead.
+        qputenv("LANG", all);
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_TIME", "fr_CA.UTF-8");
 }
 
 QTranslator* installQtFrench(QString* error)

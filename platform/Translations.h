@@ -22,4 +22,9 @@ int installReportFrench(QString* error = nullptr);
 // the French locale, as each is polished.
 void installFrenchCalendars();
 
+// Dates that Qt writes through the system's locale (the file dialogs' "modified" column) in French
+// whatever the desktop's language. Call before the application object exists: the C library's
+// locale is taken from the desktop first and kept, Qt's own date texts then read the French one.
+void useFrenchDates();
+
 } // namespace Translations

@@ -43,10 +43,12 @@ QVector<Property> compute(const QSqlDatabase& db, const QVector<Key>* keys)
     return out;
 }
 
-void rebuild(const QSqlDatabase& db)
+int rebuild(const QSqlDatabase& db)
 {
+    int listed = 0;
     inTransaction(db, [&] {
         const QVector<Property> properties = compute(db);
+        listed = properties.size();
         execSql(db, QStringLiteral("DELETE FROM List_lot"));
         QSqlQuery insert(db);
         if (!insert.prepare(QStringLiteral("INSERT INTO List_lot (No_act, No_prop, Liste_lot, Sup_t_a, Sup_t_b, "
@@ -59,6 +61,7 @@ void rebuild(const QSqlDatabase& db)
             if (!insert.exec()) throw DatasetError(insert.lastError().text());
         }
     });
+    return listed;
 }
 
 } // namespace LotLists

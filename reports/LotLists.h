@@ -23,7 +23,8 @@ struct Key {
 QVector<Property> compute(const QSqlDatabase& db, const QVector<Key>* keys = nullptr);
 
 // Rebuilds List_lot in one transaction: a reader sees the previous lists until the new ones are
-// all written, and a failure leaves the previous lists. Throws DatasetError.
-void rebuild(const QSqlDatabase& db);
+// all written, and a failure leaves the previous lists. Answers the number of properties listed.
+// Throws DatasetError.
+int rebuild(const QSqlDatabase& db);
 
 } // namespace LotLists

@@ -247,8 +247,9 @@ void ExecutionReport::postDetails()
         if (ds && ds->isEditing()) ds->post();
 }
 
-QString ExecutionReport::fillFromTypeReports()
+QString ExecutionReport::fillFromTypeReports(int* filled)
 {
+    if (filled) *filled = 0;
     Dataset& report = *data_.Inf_rap;
     Dataset& lines = *data_.Banque_f;
     Dataset& types = *data_.wwFiche_type;
@@ -275,6 +276,7 @@ QString ExecutionReport::fillFromTypeReports()
             const QVariant proposed = types.value(name);
             if (isBlank(proposed) || !isBlank(report.value(name))) continue;
             report.field(target).setValue(proposed);
+            if (filled) ++*filled;
         }
     }
     return works;

@@ -70,8 +70,8 @@ public:
     // "Automatique": with the report being edited, each works line's type report (Fiche_ty row
     // whose NO_PRESC is the line's CODE_INT, any case) fills the report's empty fields of the same
     // name; an earlier line's values stay. Answers the activity codes, each followed by "/" (empty
-    // when the report was not being edited).
-    QString fillFromTypeReports();
+    // when the report was not being edited); filled: how many fields took a value.
+    QString fillFromTypeReports(int* filled = nullptr);
     // "Saisie automatique": the carbon-plantation defaults (sheet from the current lot, land type
     // from the current works line); the report is left being edited. False when it refused edit.
     bool fillCarbonDefaults();

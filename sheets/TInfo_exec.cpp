@@ -171,7 +171,8 @@ void TInfo_exec::setUpGrids()
 {
     DatasetCatalogue* dm = DataModule1;
     auto* works = built_.get<QTableView>("wwDBGrid1");
-    setGrid(works, {{"CODE_ACT", "Act.", 4}, {"ENV_BUDGET", "Env.Bud", 9}, {"CODE_TRAV", "Code Trav.", 8},
+    // Activity codes of four capitals ("PMEC", "ECLR") read whole.
+    setGrid(works, {{"CODE_ACT", "Act.", 6}, {"ENV_BUDGET", "Env.Bud", 9}, {"CODE_TRAV", "Code Trav.", 8},
                     {"SUPERFICIE", "Unité", 6}, {"TEX_TEG", "Teg", 4}, {"TAUX_EXEC", "Exec.", 4}, {"TAUX_TECH", "Tech.", 5},
                     {"TEX_RED_E", "Réd. E $", 7}, {"TEX_RED_T", "Réd. T $", 7}, {"CLASSE_T", "Cl.T", 3}, {"CHEQUE_C", "Ch.", 2},
                     {"NO_FACT", "Facture", 9}, {"TEX_BEN_E", "B(E)", 4}, {"TEX_BEN_T", "B(T)", 4}, {"ID_ARC", "Clé GIS", 15}});
@@ -502,16 +503,25 @@ void TInfo_exec::SpeedButton4Click()
 void TInfo_exec::Button1Click()
 {
     QString works;
+    int filled = 0;
     Dataset* report = DataModule1->Inf_rap;
     Dataset* lines = DataModule1->Banque_f;
+    const bool editing = report->isEditing();
     report->disableControls();
     lines->disableControls();
-    guarded([this, &works] { works = report_->fillFromTypeReports(); });
+    guarded([this, &works, &filled] { works = report_->fillFromTypeReports(&filled); });
     lines->enableControls();
     report->enableControls();
     // The provincial required fields of these works are marked on the sheet.
     if (Valid_fonct) Valid_fonct->Aff_rap_type(works.split(QLatin1Char('/'), Qt::SkipEmptyParts), this);
     else FieldSearch::resetEditors(this);
+    if (!editing)
+        Messages::show(QStringLiteral("Vous devez être en édition/insertion."));
+    else if (filled == 0)
+        Messages::show(QStringLiteral("Aucun champ rempli : aucun rapport type ne s'applique aux travaux de ce rapport, "
+                                      "ou ses champs sont déjà remplis."));
+    else
+        Messages::show(QStringLiteral("%1 champ(s) rempli(s) à partir des rapports types.").arg(filled));
 }
 
 void TInfo_exec::Button4Click()

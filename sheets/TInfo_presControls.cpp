@@ -53,8 +53,9 @@ void top(QVector<Control>& c)
 
         {"GroupBox4", Kind::GroupBox, "", {252, 26, 393, 171}, "Travaux sylvicoles"},
         {"Label72", Kind::Label, "GroupBox4", {6, 16, 240, 14}, "Env.budgétaire en groupe   - ligne par ligne"},
-        {"wwDBLookupCombo1", Kind::ComboBox, "GroupBox4", {6, 32, 70, 20}, "ENV_BUDGET", 0, "", "Banque_t"},
-        {"wwDBLookupCombo5", Kind::ComboBox, "GroupBox4", {80, 32, 70, 20}, "ENV_BUDGET", 1, "", "Banque_t"},
+        // Wide enough for the longest envelope code with the list's arrow ("PAMV-AR", "FONDS-REG").
+        {"wwDBLookupCombo1", Kind::ComboBox, "GroupBox4", {6, 32, 118, 20}, "ENV_BUDGET", 0, "", "Banque_t"},
+        {"wwDBLookupCombo5", Kind::ComboBox, "GroupBox4", {128, 32, 118, 20}, "ENV_BUDGET", 1, "", "Banque_t"},
         {"Label2", Kind::Label, "GroupBox4", {252, 16, 40, 14}, "Date"},
         {"DBEdit7", Kind::Edit, "GroupBox4", {252, 32, 80, 20}, "DATE_PRESC", 2},
         {"SpeedButton6", Kind::Button, "GroupBox4", {338, 31, 52, 22}, "Champs"},

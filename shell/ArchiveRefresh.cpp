@@ -97,7 +97,9 @@ Result run(const QSqlDatabase& db, const QString& dataRoot, const QDate& today)
     }
     result.done = true;
     result.rows = files.size();
-    if (!result.refused.isEmpty())
+    if (result.refused.isEmpty())
+        result.message = QStringLiteral("Archives actualisées : %1 document(s) listé(s).").arg(result.rows);
+    else
         result.message = QStringLiteral("Ces fichiers du répertoire Documents n'ont pas été ajoutés aux archives, "
                                         "leur nom est trop long pour la table des archives (au plus %1 caractères "
                                         "avant le premier « - » et %2 après) :\n%3")

@@ -16,7 +16,7 @@ struct Result {
     bool done = false;     // the table was rebuilt
     int rows = 0;          // rows written
     QStringList refused;   // file names too long for their columns, not listed
-    QString message;       // French text for the user when not done or when files were refused
+    QString message;       // French text for the user: what was listed, what was refused, or why nothing was
 };
 
 Result run(const QSqlDatabase& db, const QString& dataRoot, const QDate& today = QDate::currentDate());

@@ -27,7 +27,8 @@ const QStringList firstNames = {"Jean", "Marie", "Pierre", "Louise", "Gilles", "
 const QStringList streets = {"rang Saint-Joseph", "chemin du Lac", "route de l'Église", "rue Principale",
                              "rang de l'Anse", "chemin des Érables"};
 const QStringList technicians = {"Julie Després", "Martin L'Espérance", "Sophie Fortin", "Éric D'Auteuil"};
-const QStringList contractors = {"Entreprises forestières Roy inc.", "Sylvicoles du Roc", "Coop forestière de l'Anse"};
+// Each starts with the kind the province reads from its first letter (E, C).
+const QStringList contractors = {"Entreprises forestières Roy inc.", "Coopérative sylvicole du Roc", "Coop forestière de l'Anse"};
 const QStringList rangNames = {"RANG UN", "RANG DEUX", "RANG SAINT-JEAN", "RANG DU LAC", "RANG DE L'ÉGLISE"};
 
 // Species of each stand type, main species first.

@@ -84,6 +84,16 @@ const Choice choices[] = {
     {"DEGAG_PL", {"Dégagé", "Partiellement dégagé", "À dégager"}},
     {"SANTE", {"Bonne", "Moyenne", "Mauvaise"}},
     {"FAUNE1", {"Cerf de Virginie", "Orignal", "Gélinotte huppée", "Lièvre d'Amérique"}},
+    // The prescription's and the plant requests' lists, in the forms the provincial checks accept:
+    // the plant types of the validation, objectives starting with their number 1 to 5, contractors
+    // starting with their kind (E entreprise, C coopérative, P producteur, A autre).
+    {"DENSITE", {"A", "B", "C", "D"}},
+    {"TYPE_PLANT", {"RC", "RN", "RS", "NS", "NT"}},
+    {"METHODE", {"Manuelle", "Mécanisée"}},
+    {"ESPACEMENT", {"1,8 m", "2 m", "2,5 m"}},
+    {"OBJR", {"1 - Production de matière ligneuse", "2 - Protection des sols et de l'eau", "3 - Habitat faunique",
+              "4 - Paysage", "5 - Autre objectif"}},
+    {"EXECUTANT", {"Entreprises forestières Roy inc.", "Coopérative sylvicole du Roc", "Coop forestière de l'Anse"}},
 };
 
 struct Keyword {

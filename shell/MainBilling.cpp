@@ -37,9 +37,16 @@ void TF_main::dockOverMap(QWidget* window)
 {
     CloseWindows();
     if (F_recherche) F_recherche->hide();
+    // The theme bar gives way to the window, and comes back as it was when the window goes.
+    const bool legendShown = GIS_ControlLegend1 && !GIS_ControlLegend1->isHidden();
     if (GIS_ControlLegend1) GIS_ControlLegend1->hide();
     if (B_add_theme) B_add_theme->setVisible(false);
     if (B_del_theme) B_del_theme->setVisible(false);
+    connect(window, &QObject::destroyed, this, [this, legendShown] {
+        if (legendShown && GIS_ControlLegend1) GIS_ControlLegend1->show();
+        if (B_add_theme) B_add_theme->setVisible(true);
+        if (B_del_theme) B_del_theme->setVisible(true);
+    });
     window->setParent(Panel1->parentWidget());
     window->setGeometry(Panel1->geometry());
     new FollowPanel(Panel1, window);

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/WrapRow.h"
 #include "shell/MainMenu.h"
 #include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
@@ -146,29 +147,33 @@ void TF_main::buildToolBars(QWidget* mapColumn)
     ToolButton5 = command(ToolBar1, "ToolButton5", QStringLiteral("\u21C4"),
                           QStringLiteral("conversion intégrale des couches réseaux en fichier SHP"),
                           &TF_main::ToolButton5Click);
-    ToolBar1->addSeparator();
-    CheckBox_orientation = new QCheckBox(QStringLiteral("Est-Ouest en démarrant à"), ToolBar1);
+    // The numbering start and the password box on a bar of their own, beside the commands while
+    // they fit and under them when a docked sheet narrows the map.
+    ToolBar1b = new QToolBar(mapColumn);
+    ToolBar1b->setObjectName(QStringLiteral("ToolBar1b"));
+    ToolBar1b->addSeparator();
+    CheckBox_orientation = new QCheckBox(QStringLiteral("Est-Ouest en démarrant à"), ToolBar1b);
     CheckBox_orientation->setObjectName(QStringLiteral("CheckBox_orientation"));
     CheckBox_orientation->setChecked(true);
-    ToolBar1->addWidget(CheckBox_orientation);
-    Edit1 = new QLineEdit(QStringLiteral("1"), ToolBar1);
+    ToolBar1b->addWidget(CheckBox_orientation);
+    Edit1 = new QLineEdit(QStringLiteral("1"), ToolBar1b);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setFixedWidth(50);
     Edit1->installEventFilter(this);
-    ToolBar1->addWidget(Edit1);
-    ToolBar1->addSeparator();
-    Label6 = new QLabel(QStringLiteral("Mot de passe"), ToolBar1);
+    ToolBar1b->addWidget(Edit1);
+    ToolBar1b->addSeparator();
+    Label6 = new QLabel(QStringLiteral("Mot de passe"), ToolBar1b);
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setContentsMargins(4, 0, 4, 0);
-    ToolBar1->addWidget(Label6);
-    Edit3 = new QLineEdit(QStringLiteral("1"), ToolBar1);
+    ToolBar1b->addWidget(Label6);
+    Edit3 = new QLineEdit(QStringLiteral("1"), ToolBar1b);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setEchoMode(QLineEdit::Password);
     Edit3->setContextMenuPolicy(Qt::NoContextMenu);
     Edit3->setFixedWidth(90);
     Edit3->installEventFilter(this);
-    ToolBar1->addWidget(Edit3);
-    column->addWidget(ToolBar1);
+    ToolBar1b->addWidget(Edit3);
+    column->addWidget(new WrapRow(ToolBar1, ToolBar1b, mapColumn));
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

@@ -11,8 +11,9 @@ void TF_main::Mise1Click()
 {
     if (!DataModule1) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    int listed = 0;
     try {
-        LotLists::rebuild(DataModule1->ADOConnection_kaldo());
+        listed = LotLists::rebuild(DataModule1->ADOConnection_kaldo());
         if (DataModule1->wwList_lot && DataModule1->wwList_lot->active()) DataModule1->wwList_lot->refresh();
     } catch (const DatasetError& e) {
         QApplication::restoreOverrideCursor();
@@ -20,4 +21,5 @@ void TF_main::Mise1Click()
         return;
     }
     QApplication::restoreOverrideCursor();
+    Messages::show(QStringLiteral("Table Liste_lot mise à jour : %1 propriété(s).").arg(listed));
 }

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "map/GisApplication.h"
+#include "platform/ComboPopups.h"
 #include "platform/Messages.h"
 #include "platform/Translations.h"
 #include "shell/ProgramBody.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    Translations::useFrenchDates();
     // The map library's application: the map needs its data providers.
     auto app = GisApplication::create(argc, argv);
     // The application title; the main window sets its own caption ("Kaldo Géomatique <version>").
@@ -22,6 +24,7 @@ int main(int argc, char** argv)
     // The template designer too, as far as the report library's catalogues go.
     if (Translations::installReportFrench(&translationError) < 3) qWarning("%s", qUtf8Printable(translationError));
     Translations::installFrenchCalendars();
+    ComboPopups::installWideDropDowns();
     TDataModule1::confirmNewMainDatabase = [](const QString& question) {
         // Enter or Escape creates nothing.
         return QMessageBox::question(nullptr, QApplication::applicationName(), question,

@@ -1,4 +1,5 @@
 // The invoicing and year-closing windows over a data module: what the user's clicks do.
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCalendarWidget>
@@ -164,14 +165,34 @@ TEST_F(BillingWindows, DispatchModeLeavesThePayeeAlone)
     EXPECT_FALSE(F_facturation->Button2->isEnabled());
 }
 
+// The list's prescription numbers and the tenure list's items read whole.
+TEST_F(BillingWindows, PrescriptionNumbersAndTenuresReadWhole)
+{
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "F");
+    F_facturation->resize(1280, 700);
+    F_facturation->show();
+    QApplication::processEvents();
+    EXPECT_GE(F_facturation->Facture->columnWidth(0),
+              F_facturation->Facture->fontMetrics().horizontalAdvance("0101230000001") + 8);
+    QListWidget* tenures = F_facturation->ListBox2;
+    ASSERT_GT(tenures->count(), 0);
+    for (int i = 0; i < tenures->count(); ++i)
+        EXPECT_GE(tenures->viewport()->width(), tenures->fontMetrics().horizontalAdvance(tenures->item(i)->text()))
+            << tenures->item(i)->text().toStdString();
+}
+
 TEST_F(BillingWindows, MenuOpensOneInvoicingWindowOverTheMap)
 {
     F_main = new TF_main;
     F_main->resize(1280, 800);
     F_main->show();
+    F_main->legendArea()->show(); // the theme bar shown
     F_main->Nouvellefacture1Click();
     TF_facturation* first = F_facturation;
     ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(F_main->legendArea()->isHidden());
+    EXPECT_FALSE(F_main->B_add_theme->isVisible());
     F_main->Envoideprescription1Click(); // nothing while one exists
     EXPECT_EQ(F_facturation, first);
     EXPECT_EQ(first->mode(), "F");
@@ -180,6 +201,10 @@ TEST_F(BillingWindows, MenuOpensOneInvoicingWindowOverTheMap)
     first->close();
     QApplication::processEvents();
     EXPECT_EQ(F_facturation, nullptr);
+    // The theme bar comes back with its buttons.
+    EXPECT_FALSE(F_main->legendArea()->isHidden());
+    EXPECT_TRUE(F_main->B_add_theme->isVisible());
+    EXPECT_TRUE(F_main->B_del_theme->isVisible());
     delete F_main;
     F_main = nullptr;
 }
@@ -190,7 +215,11 @@ TEST_F(BillingWindows, YearClosingWindowClosesTheChosenYear)
     Messages::Recorder said;
     TFiche_ferm window;
     EXPECT_EQ(window.Edit_annee->text(), QString::number(QDate::currentDate().year() - 1));
-    EXPECT_EQ(window.Memo->toPlainText().split('\n').size(), 24);
+    // Whole paragraphs, wrapped by the box: no sentence is cut into lines of its own.
+    const QStringList paragraphs = window.Memo->toPlainText().split('\n');
+    EXPECT_EQ(paragraphs.size(), 11);
+    EXPECT_TRUE(paragraphs.contains("Les dates des rapports d'exécution non facturés seront changées pour LA DATE "
+                                    "SÉLECTIONNÉE DANS LE CALENDRIER CI-BAS."));
     EXPECT_TRUE(DataModule1->wwAgence->active());
     window.Edit_annee->setText("2022");
     said.answers = {Messages::Answer::No};
@@ -199,6 +228,28 @@ TEST_F(BillingWindows, YearClosingWindowClosesTheChosenYear)
     window.SpeedButton1Click();
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_h WHERE ETAT = '22'"), 1);
     EXPECT_FALSE(DataModule1->wwAgence->active());
+}
+
+// The counters shown are those stored when the window opens, though the agencies were read
+// before (at the program's start) and moved since; a counter typed in the grid is written.
+TEST_F(BillingWindows, YearClosingWindowReadsTheCountersAfreshAndWritesTheTypedOne)
+{
+    DataModule1->wwAgence->open();
+    execSql(db, "UPDATE agence SET NO_FACTURE = 7, NEXT_ENVOI = 2 WHERE CODE = '01'");
+    Messages::Recorder said;
+    TFiche_ferm window;
+    QAbstractItemModel* grid = window.Grid_agence->model();
+    int row = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->index(r, 0).data().toString() == "01") row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(grid->index(row, 1).data().toString(), "2");  // Envoi
+    EXPECT_EQ(grid->index(row, 3).data().toString(), "7");  // Fact
+    ASSERT_TRUE(grid->setData(grid->index(row, 3), "8", Qt::EditRole));
+    window.reject();
+    EXPECT_EQ(world->count("SELECT NO_FACTURE FROM agence WHERE CODE = '01'"), 8);
+    EXPECT_EQ(world->count("SELECT NEXT_ENVOI FROM agence WHERE CODE = '01'"), 2);
+    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join(" | ").toStdString();
 }
 
 // The calendar names its months and days in French, as every date picker of the program.

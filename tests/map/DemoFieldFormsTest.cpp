@@ -199,7 +199,7 @@ TEST_F(DemoFieldFormsTest, PrescriptionWorkbookFillsTheDemoPrescription)
     for (const QString& id : column("SELECT ID FROM Banque_t WHERE NO_PRESC = :p", p))
         EXPECT_EQ(queryValue(quotes, "SELECT D_Acces FROM Devis_Presc WHERE No_Ref_Presc = :i", {{"i", id}}).toString(),
                   "Chemin nord");
-    EXPECT_EQ(f->ds("Inf_pres").field("EXECUTANT").asString(), "Sylvicoles du Roc");
+    EXPECT_EQ(f->ds("Inf_pres").field("EXECUTANT").asString(), "Coopérative sylvicole du Roc");
     EXPECT_EQ(points.points.size(), 8);
     EXPECT_TRUE(insideLot(f->ds("Inf_pres").field("ID_PROP").asString(), points.points));
     f->ds("Inf_pres").cancel();
@@ -258,7 +258,7 @@ TEST_F(DemoFieldFormsTest, ReportWorkbookFillsTheDemoReport)
               lines);
     EXPECT_EQ(column("SELECT ESSENCE FROM Demande WHERE NO_PRESC = :p AND NO_RAP = :r ORDER BY ID", r), plants);
     EXPECT_TRUE(column("SELECT DESCRIP FROM Rap_mem WHERE NO_PRESC = :p AND NO_RAP = :r", r).value(0).startsWith("Travaux vérifiés"));
-    EXPECT_EQ(f->ds("Inf_rap").field("EXECUTANT").asString(), "Sylvicoles du Roc");
+    EXPECT_EQ(f->ds("Inf_rap").field("EXECUTANT").asString(), "Coopérative sylvicole du Roc");
     EXPECT_EQ(f->ds("Inf_rap").field("DATE_TR_F").asDate(), QDate(QDate::currentDate().year() - 1, 8, 21));
     EXPECT_EQ(coordinates(layers).size(), 5);
     const QString lot = queryValue(main, "SELECT ID_PROP FROM Inf_pres WHERE NO_PRESC = :p", r).toString();

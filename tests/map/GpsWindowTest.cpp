@@ -191,6 +191,24 @@ TEST(GpsWindow, SurveyBecomesAPrescribedParcel)
     EXPECT_EQ(Global_v::Theme_actif, QString(LinkedMap::Parcels));
     EXPECT_FALSE(map.tools->state.Activeshp);
     EXPECT_EQ(map.stored(LinkedMap::Parcels, before, "ID_PRESC"), "");
+    EXPECT_EQ(map.messages.shown, QStringList{"Relevé transféré dans la couche " + QString(LinkedMap::Parcels) + "."});
+}
+
+// Nothing picked: each transfer says so and writes nothing, no empty temporary layer.
+TEST(GpsWindow, ATransferWithoutASurveySaysSo)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    QgsVectorLayer* parcels = map.layer(LinkedMap::Parcels);
+    const long long before = parcels->featureCount();
+    map.choose(LinkedMap::Works);
+    ASSERT_FALSE(map.tools->state.Activeshp);
+    const QString none = "Aucun relevé n'est sélectionné sur la carte : rien n'a été transféré.";
+    map.window->Transfert1Click();
+    map.window->Transfertdurelevversunfichiertemporaire1Click();
+    EXPECT_EQ(parcels->featureCount(), before);
+    EXPECT_EQ(map.messages.shown, QStringList({none, none}));
+    EXPECT_EQ(map.window->mapWorkspace()->vectorLayer("Temp_poly_s.shp"), nullptr);
 }
 
 TEST(GpsWindow, SelectionSentToTheReceiver)

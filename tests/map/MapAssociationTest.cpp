@@ -124,6 +124,27 @@ TEST(MapAssociation, AnAssociatedPolygonIsUnlinkedOnlyWhenTheUserSaysSo)
     EXPECT_TRUE(map.messages.shown.isEmpty());
 }
 
+// Without a record chosen in the tree (a folder clicked) or without a polygon picked, nothing is
+// written and the user is told which is missing.
+TEST(MapAssociation, WithoutARecordOrAPolygonNothingIsWrittenAndTheUserIsTold)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    showStand("S1");
+    Global_v::Cle_courante.clear();
+    const QString before = map.stored(LinkedMap::Stands, 1, "ID_PEUP");
+    EXPECT_FALSE(associationOn(map, LinkedMap::Stands, 1).run());
+    EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "ID_PEUP"), before);
+    EXPECT_EQ(map.messages.shown, QStringList{"Vous devez d'abord choisir dans l'arbre l'enregistrement à associer : "
+                                              "rien n'a été associé."});
+    map.messages.shown.clear();
+    showStand("S1");
+    map.tools->state.Activeshp.reset();
+    EXPECT_FALSE(MapAssociation(map.tools->workspace, map.tools->state, *DataModule1).run());
+    EXPECT_EQ(map.messages.shown, QStringList{"Vous devez d'abord sélectionner le polygone à associer : rien n'a été "
+                                              "associé."});
+}
+
 TEST(MapAssociation, WorksLinesAndThePolygonShareOneKey)
 {
     struct Case {

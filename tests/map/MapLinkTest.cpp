@@ -14,6 +14,9 @@
 #include <qgsspatialindex.h>
 #include <qgsmapcanvas.h>
 #include <qgsmaprendererparalleljob.h>
+#include <qgssinglesymbolrenderer.h>
+#include <qgsfillsymbollayer.h>
+#include <qgssymbol.h>
 #include <qgsvectorlayer.h>
 
 #include "LinkedMap.h"
@@ -194,8 +197,8 @@ TEST(MapLink, ThePropertyOutlineIsTheUnionOfItsLots)
     EXPECT_LE(canvas(map)->scale(), 15000.5);
 }
 
-// The property outline lies beneath the record layers, drawn as an outline whatever fill the
-// settings give it, and a stand selected inside the selected lot shows over both.
+// The property outline lies beneath the record layers, filled as the settings ask, and a stand
+// selected inside the selected lot shows over both.
 TEST(MapLink, ASelectedStandShowsOverTheLotAndThePropertyOutline)
 {
     TestSupport::SqliteDb sqlite;
@@ -238,6 +241,38 @@ TEST(MapLink, ASelectedStandShowsOverTheLotAndThePropertyOutline)
     };
     EXPECT_EQ(colourAt(300050, 5000050), canvas(map)->selectionColor()); // the stand, in its lot
     EXPECT_EQ(colourAt(300150, 5000050), green); // a stand of the property, over the frame
+}
+
+// The frame's fill is the settings' background colour when it is not 0, none when it is 0.
+TEST(MapLink, ThePropertyOutlineTakesTheFillOfItsSettings)
+{
+    struct Case {
+        int fond;
+        Qt::BrushStyle brush;
+        QColor fill;
+    };
+    const Case cases[] = {{0, Qt::NoBrush, QColor()}, {16777215, Qt::SolidPattern, Qt::white}, {65280, Qt::SolidPattern, Qt::green}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fond);
+        TestSupport::SqliteDb sqlite;
+        LinkedMap map(sqlite.db());
+        ConfigGis& settings = map.window->mapSettings;
+        settings.cadreActif = true;
+        settings.cadreCouleur = 255;
+        settings.cadreLargeur = 4;
+        settings.cadreFond = c.fond;
+        DataModule1->wwInf_prop->open();
+        map.window->ShowPropriete("LOT1", "");
+        QgsVectorLayer* outline = map.window->mapWorkspace()->vectorLayer("temp_prop");
+        ASSERT_NE(outline, nullptr);
+        auto* renderer = dynamic_cast<QgsSingleSymbolRenderer*>(outline->renderer());
+        ASSERT_NE(renderer, nullptr);
+        auto* layer = dynamic_cast<QgsSimpleFillSymbolLayer*>(renderer->symbol()->symbolLayer(0));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->brushStyle(), c.brush);
+        if (c.fill.isValid()) EXPECT_EQ(layer->fillColor(), c.fill);
+        EXPECT_EQ(layer->strokeColor(), QColor(Qt::red));
+    }
 }
 
 TEST(MapLink, AShapeSharedOutByLot)

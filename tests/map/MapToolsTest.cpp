@@ -81,7 +81,11 @@ TEST(MapTools, TheRulerMeasuresLegsAndTheWholeLine)
     };
     EXPECT_NEAR(number(1), 100, 2);
     EXPECT_NEAR(number(2), 600, 2);
-    EXPECT_TRUE(map.window->statusPanel(5)->text().startsWith("X: 300"));
+    // The coordinates beside their captions, each caption shown once.
+    EXPECT_EQ(map.window->statusPanel(4)->text(), "X:");
+    EXPECT_NEAR(map.window->statusPanel(5)->text().remove(' ').toDouble(), 300300, 2) << map.window->statusPanel(5)->text().toStdString();
+    EXPECT_EQ(map.window->statusPanel(6)->text(), "Y:");
+    EXPECT_NEAR(map.window->statusPanel(7)->text().remove(' ').toDouble(), 5000500, 2) << map.window->statusPanel(7)->text().toStdString();
     // A double click starts a new measurement.
     map.window->GISDblClick(map.pixel(300300, 5000400));
     map.click(300000, 5000000);

@@ -69,6 +69,19 @@ TEST_F(DatasetModelTest, CellsShowTheProgramsFormatsAndCheckBoxes)
     EXPECT_EQ(model->fieldIndexOf(1), ds->fieldIndex("SUP_T"));
 }
 
+// A grid whose dataset is not open yet (a list waiting for its owner) shows its column titles.
+TEST_F(DatasetModelTest, ColumnTitlesShowBeforeTheDatasetOpens)
+{
+    ds->close();
+    model->setColumns({"NO_ACT", "NOM_PROD"});
+    model->setHeaderCaption("NOM_PROD", "Propriétaire");
+    EXPECT_EQ(model->rowCount(), 0);
+    ASSERT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "NO_ACT");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Propriétaire");
+    EXPECT_FALSE(model->headerData(2, Qt::Horizontal).isValid());
+}
+
 TEST_F(DatasetModelTest, EditsGoThroughTheDatasetAndPostWhenTheRowChanges)
 {
     QStringList events;

@@ -229,12 +229,16 @@ TEST_P(ExecutionReportTest, TypeReportsFillTheEmptyFieldsFirstLineFirst)
     EXPECT_TRUE(data_.Inf_rap->value(QStringLiteral("EFF_TRAIT")).toString().isEmpty());
     ASSERT_TRUE(data_.Inf_rap->edit());
     data_.Inf_rap->field(QStringLiteral("RESP_EX")).setValue(QStringLiteral("JD"));
-    EXPECT_EQ(report_->fillFromTypeReports(), QStringLiteral("EC/PC/"));
+    int filled = 0;
+    EXPECT_EQ(report_->fillFromTypeReports(&filled), QStringLiteral("EC/PC/"));
+    EXPECT_GE(filled, 2) << "the count the button tells";
     EXPECT_EQ(data_.Inf_rap->value(QStringLiteral("EFF_TRAIT")).toString(), QStringLiteral("60")) << "first line's work";
     EXPECT_EQ(data_.Inf_rap->value(QStringLiteral("EQUIP")).toString(), QStringLiteral("Scie"));
     EXPECT_EQ(data_.Inf_rap->value(QStringLiteral("RESP_EX")).toString(), QStringLiteral("JD")) << "typed values stay";
     EXPECT_EQ(data_.Inf_rap->value(QStringLiteral("NO_PRESC")).toString(), P1);
     EXPECT_EQ(data_.Inf_rap->value(QStringLiteral("NO_RAP")).toString(), QStringLiteral("1"));
+    report_->fillFromTypeReports(&filled);
+    EXPECT_EQ(filled, 0) << "nothing left to fill";
 }
 
 TEST_P(ExecutionReportTest, CarbonDefaultsFromTheLotAndLine)

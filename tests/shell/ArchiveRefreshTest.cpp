@@ -54,7 +54,7 @@ void refreshOwnersDocuments(const QSqlDatabase& db)
     const ArchiveRefresh::Result result = ArchiveRefresh::run(db, root.path(), Today);
     EXPECT_TRUE(result.done);
     EXPECT_EQ(result.rows, 3);
-    EXPECT_TRUE(result.message.isEmpty()) << result.message;
+    EXPECT_EQ(result.message, "Archives actualisées : 3 document(s) listé(s).");
     EXPECT_EQ(rows(db), "0012|acte.pdf|2024-02-01, 0040|L'Heureux - plan.pdf|2024-06-14, |note.txt|2024-06-14");
 }
 

@@ -150,6 +150,30 @@ TEST_P(DemoDataTest, RecordsObeyTheProgramsOwnRules)
               0);
 }
 
+// The pick lists the prescription and report sheets offer exist, and what a user picks from them,
+// like what the records hold, passes the province's checks: plant types of the validation's list,
+// objectives starting with 1 to 5, contractors starting with their kind.
+TEST_P(DemoDataTest, PickListsHoldWhatTheProvincialChecksAccept)
+{
+    DemoData::Options options;
+    options.owners = 10;
+    QString error;
+    ASSERT_TRUE(DemoData::fill(db(), options, &error)) << error;
+    const auto items = [&](const char* dictionary) {
+        return column(db(), QString("SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = '%1'").arg(dictionary));
+    };
+    for (const char* dictionary : {"DENSITE", "TYPE_PLANT", "METHODE", "ESPACEMENT", "OBJR", "EXECUTANT"})
+        EXPECT_FALSE(items(dictionary).isEmpty()) << dictionary;
+    for (const QString& type : items("TYPE_PLANT"))
+        EXPECT_TRUE(type.size() == 2 && QString("RC/RN/RS/NS/NT/").contains(type)) << type.toStdString();
+    for (const QString& objective : items("OBJR")) EXPECT_TRUE(QString("12345").contains(objective.left(1))) << objective.toStdString();
+    QStringList contractors = items("EXECUTANT");
+    contractors << column(db(), "SELECT DISTINCT EXECUTANT FROM Inf_pres WHERE EXECUTANT IS NOT NULL")
+                << column(db(), "SELECT DISTINCT EXECUTANT FROM Inf_rap WHERE EXECUTANT IS NOT NULL");
+    for (const QString& contractor : contractors)
+        EXPECT_TRUE(QString("PCEA").contains(contractor.left(1)) && !contractor.isEmpty()) << contractor.toStdString();
+}
+
 TEST_P(DemoDataTest, SectorNumberingTakesTheSectorCounters)
 {
     DemoData::Options options;
