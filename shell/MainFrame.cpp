@@ -147,11 +147,12 @@ void TF_main::buildToolBars(QWidget* mapColumn)
     ToolButton5 = command(ToolBar1, "ToolButton5", QStringLiteral("\u21C4"),
                           QStringLiteral("conversion intégrale des couches réseaux en fichier SHP"),
                           &TF_main::ToolButton5Click);
-    // The numbering start and the password box on a bar of their own, beside the commands while
-    // they fit and under them when a docked sheet narrows the map.
+    // The numbering start and the password box on bars of their own, beside the commands while
+    // they fit and under them (one under the other if need be) when a docked sheet narrows the map.
     ToolBar1b = new QToolBar(mapColumn);
     ToolBar1b->setObjectName(QStringLiteral("ToolBar1b"));
-    ToolBar1b->addSeparator();
+    ToolBar1c = new QToolBar(mapColumn);
+    ToolBar1c->setObjectName(QStringLiteral("ToolBar1c"));
     CheckBox_orientation = new QCheckBox(QStringLiteral("Est-Ouest en démarrant à"), ToolBar1b);
     CheckBox_orientation->setObjectName(QStringLiteral("CheckBox_orientation"));
     CheckBox_orientation->setChecked(true);
@@ -161,19 +162,18 @@ void TF_main::buildToolBars(QWidget* mapColumn)
     Edit1->setFixedWidth(50);
     Edit1->installEventFilter(this);
     ToolBar1b->addWidget(Edit1);
-    ToolBar1b->addSeparator();
-    Label6 = new QLabel(QStringLiteral("Mot de passe"), ToolBar1b);
+    Label6 = new QLabel(QStringLiteral("Mot de passe"), ToolBar1c);
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setContentsMargins(4, 0, 4, 0);
-    ToolBar1b->addWidget(Label6);
-    Edit3 = new QLineEdit(QStringLiteral("1"), ToolBar1b);
+    ToolBar1c->addWidget(Label6);
+    Edit3 = new QLineEdit(QStringLiteral("1"), ToolBar1c);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setEchoMode(QLineEdit::Password);
     Edit3->setContextMenuPolicy(Qt::NoContextMenu);
     Edit3->setFixedWidth(90);
     Edit3->installEventFilter(this);
-    ToolBar1b->addWidget(Edit3);
-    column->addWidget(new WrapRow(ToolBar1, ToolBar1b, mapColumn));
+    ToolBar1c->addWidget(Edit3);
+    column->addWidget(new WrapRow(ToolBar1, new WrapRow(ToolBar1b, ToolBar1c, mapColumn), mapColumn));
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);

@@ -157,7 +157,8 @@ public:
     QWidget* Panel5 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
-    QToolBar* ToolBar1b = nullptr;  // numbering start and password, beside or under ToolBar1
+    QToolBar* ToolBar1b = nullptr;  // numbering start, beside or under ToolBar1
+    QToolBar* ToolBar1c = nullptr;  // password, beside or under the numbering start
     QToolBar* ToolBar2 = nullptr;
     // Top tool bar
     QAction* ToolButton4 = nullptr;

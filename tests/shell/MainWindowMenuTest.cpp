@@ -299,6 +299,27 @@ TEST_F(MainWindow, ToolBarsInOrderWithTheirHints)
     EXPECT_EQ(window.Edit3->echoMode(), QLineEdit::Password);
 }
 
+// At 1280 x 800 with a sheet docked and the theme bar shown, the numbering start and the password
+// box stay on screen, not behind the tool bar's overflow button.
+TEST_F(MainWindow, EveryToolBarControlStaysReachableWithASheetDocked)
+{
+    window.resize(1280, 800);
+    window.show();
+    window.legendArea()->show();
+    window.setPanelLeftOpen(true);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    for (QWidget* control : std::initializer_list<QWidget*>{window.CheckBox_orientation, window.Edit1, window.Label6,
+                                                            window.Edit3}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_TRUE(control->isVisible());
+        const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window.rect().contains(place)) << place.x() << "," << place.y() << " " << place.width();
+    }
+    for (QAction* command : window.ToolBar1->actions())
+        if (!command->isSeparator() && command->isVisible()) EXPECT_TRUE(window.ToolBar1->widgetForAction(command)->isVisible()) << command->objectName().toStdString();
+}
+
 TEST_F(MainWindow, StatusBarAndHiddenPanels)
 {
     const QStringList texts{"KALDO GEOMATIQUE 2018", "Distance du troncon", "Distance cumulative", "Projection",
