@@ -2,6 +2,7 @@
 // the year closing.
 #include <QAction>
 #include <QEvent>
+#include <QPointer>
 
 #include "billing/TDDM_DevisOperation.h"
 #include "map/QuoteSiteMap.h"
@@ -42,10 +43,13 @@ void TF_main::dockOverMap(QWidget* window)
     if (GIS_ControlLegend1) GIS_ControlLegend1->hide();
     if (B_add_theme) B_add_theme->setVisible(false);
     if (B_del_theme) B_del_theme->setVisible(false);
-    connect(window, &QObject::destroyed, this, [this, legendShown] {
-        if (legendShown && GIS_ControlLegend1) GIS_ControlLegend1->show();
-        if (B_add_theme) B_add_theme->setVisible(true);
-        if (B_del_theme) B_del_theme->setVisible(true);
+    // Guarded: the main window's own closing destroys these with the docked window.
+    const QPointer<QWidget> legend = GIS_ControlLegend1;
+    const QPointer<QAction> add = B_add_theme, remove = B_del_theme;
+    connect(window, &QObject::destroyed, this, [legend, add, remove, legendShown] {
+        if (legendShown && legend) legend->show();
+        if (add) add->setVisible(true);
+        if (remove) remove->setVisible(true);
     });
     window->setParent(Panel1->parentWidget());
     window->setGeometry(Panel1->geometry());

@@ -290,6 +290,9 @@ TEST_F(MainWindowEditing, PlanBaseFromThePickedPolygonIsNumbered)
     QgsFeature f;
     plan->getFeatures().nextFeature(f);
     EXPECT_EQ(f.attribute("No_peup").toString(), "1");
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown.first().startsWith("Couche de base créée : ")) << recorder.shown.first().toStdString();
+    recorder.shown.clear();
     window.Edit1->setText("un");
     window.Numrotationautomatiquedesstrates1Click();
     ASSERT_EQ(recorder.shown.size(), 1);
