@@ -84,10 +84,9 @@ const Choice choices[] = {
     {"DEGAG_PL", {"Dégagé", "Partiellement dégagé", "À dégager"}},
     {"SANTE", {"Bonne", "Moyenne", "Mauvaise"}},
     {"FAUNE1", {"Cerf de Virginie", "Orignal", "Gélinotte huppée", "Lièvre d'Amérique"}},
-    // The prescription's and the plant requests' lists, in the forms the provincial checks accept:
+    // The plant requests' and the contractors' lists, in the forms the provincial checks accept:
     // the plant types of the validation, objectives starting with their number 1 to 5, contractors
     // starting with their kind (E entreprise, C coopérative, P producteur, A autre).
-    {"DENSITE", {"A", "B", "C", "D"}},
     {"TYPE_PLANT", {"RC", "RN", "RS", "NS", "NT"}},
     {"METHODE", {"Manuelle", "Mécanisée"}},
     {"ESPACEMENT", {"1,8 m", "2 m", "2,5 m"}},
