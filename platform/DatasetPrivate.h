@@ -97,7 +97,6 @@ struct Dataset::Private {
     std::unique_ptr<QSqlQuery> insertQuery;
     QString insertText;
     QVector<int> insertColumns;  // the fields it writes
-    bool insertReturning = false;
     void forgetTable()
     {
         tableLoaded = false;
@@ -201,6 +200,14 @@ struct Dataset::Private {
     // Writes the edit buffer: the changed columns of the row (edit) or the assigned ones (insert).
     void write();
     void writeRow();
+    // Updates the row with sets (their values first in values) where the guarded columns still hold
+    // their original values; throws DatasetError naming the record when another workstation changed
+    // them since they were read, the values it saved then taking the place of those read.
+    void update(const QStringList& sets, const QVariantList& values, const QVector<int>& guarded);
+    // The row as stored now (found by its original key), in the layout of a row; false when gone.
+    bool readStored(QVector<QVariant>* stored) const;
+    // "NO_PRESC 0303507230027": the key columns and values of a row.
+    QString recordName(const QVector<QVariant>& values) const;
     void deleteRow(const QVector<QVariant>& values);
 
     QVariant coerce(const FieldDef& f, const QVariant& v) const;

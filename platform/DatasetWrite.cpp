@@ -168,6 +168,96 @@ DatasetError Dataset::Private::duplicateKey(const DatasetError& error) const
                         error.code);
 }
 
+QString Dataset::Private::recordName(const QVector<QVariant>& values) const
+{
+    QStringList parts;
+    // Named alike on both engines (the server gives its column names in lower case).
+    for (int i : keyFields) parts << fields.at(i).name.toUpper() + ' ' + DatasetValue::text(values.at(i));
+    return parts.join(QStringLiteral(", "));
+}
+
+bool Dataset::Private::readStored(QVector<QVariant>* stored) const
+{
+    QStringList columns;
+    QVector<int> read;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).tableColumn.isEmpty()) continue;
+        columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
+        read << i;
+    }
+    QVariantList bound;
+    const QString where = rowCondition(original, &bound);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    DatasetSql::runPositional(query, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                         .arg(columns.join(", "), DatasetSql::quoteTable(db, tableResolved), where),
+                              bound);
+    if (!query.next()) return false;
+    *stored = original;
+    for (int c = 0; c < read.size(); ++c) (*stored)[read.at(c)] = query.value(c);
+    return true;
+}
+
+void Dataset::Private::update(const QStringList& sets, const QVariantList& values, const QVector<int>& guarded)
+{
+    QVariantList bound = values;
+    QString where = rowCondition(original, &bound);
+    // Only where the columns this save changes still hold what was read: another workstation's
+    // change to them since is not overwritten without a word. Other columns merge.
+    for (int i : guarded) {
+        if (keyFields.contains(i)) continue;
+        const QString col = DatasetSql::quoteColumn(fields.at(i).tableColumn);
+        if (DatasetValue::isNull(original.at(i))) {
+            where += QStringLiteral(" AND ") + col + QStringLiteral(" IS NULL");
+        } else {
+            where += QStringLiteral(" AND ") + col + QStringLiteral(" = ?");
+            bound << original.at(i);
+        }
+    }
+    QSqlQuery query(db);
+    DatasetSql::runPositional(query, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                         .arg(DatasetSql::quoteTable(db, tableResolved), sets.join(", "), where),
+                              bound);
+    if (query.numRowsAffected() > 0) return;
+    if (guarded.isEmpty() || keyFields.isEmpty()) throw DatasetError(notFound());
+    // Not written: the row is gone, or what it holds differs from what was read.
+    inTransaction(db, [&] {
+        QVector<QVariant> stored;
+        if (!readStored(&stored)) throw DatasetError(notFound());
+        QStringList others;
+        for (int i : guarded) {
+            if (DatasetValue::same(stored.at(i), original.at(i))) continue;
+            others << QStringLiteral("%1 : « %2 » (la vôtre : « %3 »)")
+                          .arg(fields.at(i).name.toUpper(), DatasetValue::text(stored.at(i)),
+                               DatasetValue::text(buffer.at(i)));
+        }
+        if (others.isEmpty()) {  // stored under another form of the same values
+            update(sets, values, {});
+            return;
+        }
+        // What the other workstation saved becomes what was read: the fields left alone here show
+        // it, the user's own changes stay on screen, and saving again keeps them knowingly.
+        const QString name = recordName(original);
+        const int physical = visible.at(cur);
+        QVector<QVariant> row = rows.copy(physical);
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).tableColumn.isEmpty()) continue;
+            original[i] = stored.at(i);
+            row[i] = stored.at(i);
+            if (!assigned.at(i)) buffer[i] = stored.at(i);
+        }
+        calc(row.data());
+        rows.assign(physical, row);
+        touched();
+        signalRow();
+        throw DatasetError(QStringLiteral("L'enregistrement %1 de la table %2 a été modifié par un autre poste depuis "
+                                          "qu'il a été lu : rien n'a été enregistré. Valeurs enregistrées par l'autre "
+                                          "poste : %3. Elles sont maintenant affichées, sauf celles que vous avez "
+                                          "changées : enregistrez de nouveau pour garder les vôtres, ou annulez.")
+                               .arg(name, tableResolved, others.join(QStringLiteral(" ; "))));
+    });
+}
+
 void Dataset::Private::write()
 {
     try {
@@ -181,20 +271,18 @@ void Dataset::Private::writeRow()
 {
     requireTable();
     if (q->state_ == State::Edit) {
-        const QString target = DatasetSql::quoteTable(db, tableResolved);
-        QSqlQuery query(db);
         QStringList sets;
         QVariantList bound;
+        QVector<int> changed;
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).tableColumn.isEmpty() || !assigned.at(i)) continue;
             if (DatasetValue::same(buffer.at(i), original.at(i))) continue;
             sets << DatasetSql::quoteColumn(fields.at(i).tableColumn) + QStringLiteral(" = ?");
             bound << buffer.at(i);
+            changed << i;
         }
         if (sets.isEmpty()) return;
-        const QString where = rowCondition(original, &bound);
-        DatasetSql::runPositional(query, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(target, sets.join(", "), where), bound);
-        if (query.numRowsAffected() == 0) throw DatasetError(notFound());
+        update(sets, bound, changed);
         return;
     }
     QVector<int> written;
@@ -206,29 +294,38 @@ void Dataset::Private::writeRow()
     }
     const int key = autoKey && DatasetValue::isNull(buffer.at(keyFields.first())) ? keyFields.first() : -1;
     const bool returning = key >= 0 && postgres();
-    // The statement is written and prepared again only when other columns are written. On a
-    // server it is prepared for each row: a connection lost and opened again loses its statements.
-    if (!insertQuery || written != insertColumns || returning != insertReturning || postgres()) {
+    auto text = [&] {
         const QString target = DatasetSql::quoteTable(db, tableResolved);
         QStringList columns, marks;
         for (int i : written) {
             columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
             marks << QStringLiteral("?");
         }
-        insertText = columns.isEmpty()
+        QString sql = columns.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(target, columns.join(", "), marks.join(", "));
-        if (returning) insertText += QStringLiteral(" RETURNING ") + DatasetSql::quoteColumn(fields.at(key).tableColumn);
+        if (returning) sql += QStringLiteral(" RETURNING ") + DatasetSql::quoteColumn(fields.at(key).tableColumn);
+        return sql;
+    };
+    if (postgres()) {
+        // A statement the server prepared goes with its connection; one kept past a connection lost
+        // and opened again would be released on the new one, inside the next save's transaction,
+        // which the server then refuses whole. Each row is prepared and released here.
+        insertQuery.reset();
+        QSqlQuery insert(db);
+        DatasetSql::runPositional(insert, text(), bound);
+        if (key >= 0) buffer[key] = insert.next() ? insert.value(0) : QVariant();
+        return;
+    }
+    // The statement is written and prepared again only when other columns are written.
+    if (!insertQuery || written != insertColumns) {
+        insertText = text();
         insertQuery = std::make_unique<QSqlQuery>(db);
         insertColumns = written;
-        insertReturning = returning;
     }
     QSqlQuery& insert = *insertQuery;
     DatasetSql::runPositional(insert, insertText, bound);
-    if (key >= 0) {
-        const QVariant id = postgres() ? (insert.next() ? insert.value(0) : QVariant()) : insert.lastInsertId();
-        buffer[key] = id;
-    }
+    if (key >= 0) buffer[key] = insert.lastInsertId();
 }
 
 void Dataset::Private::deleteRow(const QVector<QVariant>& values)

@@ -2,6 +2,8 @@
 // in the sheet's grids and saved; then a change the province refuses, refused with its French
 // message and nothing of it written.
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -113,6 +115,59 @@ TEST_P(PrescriptionJourney, LinesEnteredInTheGridsAreSavedAndARefusedSaveWritesN
                       {{"n", Prescription}})
                   .toString(),
               "1/3.1");
+}
+
+namespace {
+
+// The editor the sheet shows for a field: the plain editor or, where the agency's layout shows it
+// instead, the list of the same field.
+QLineEdit* shownEditor(const char* edit, const char* list)
+{
+    auto* line = RunningProgram::control<QLineEdit>(Info_pres, edit);
+    if (line && line->isVisible()) return line;
+    auto* combo = RunningProgram::control<QComboBox>(Info_pres, list);
+    return combo && combo->isVisible() ? combo->lineEdit() : nullptr;
+}
+
+} // namespace
+
+TEST_P(PrescriptionJourney, ASaveOverAnotherWorkstationsChangeIsRefusedShowingItsValues)
+{
+    RunningProgram& p = program();
+    p.openPrescription(Owner, Lot, Prescription);
+    ASSERT_EQ(p.shownSheet(), Info_pres);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1");
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    ASSERT_TRUE(DataModule1->Inf_pres->isEditing());
+    // Another workstation saves the same prescription meanwhile.
+    p.exec("UPDATE Inf_pres SET AGE = 50, HAUT = 7 WHERE NO_PRESC = :n", {{"n", Prescription}});
+    QLineEdit* age = shownEditor("E_17", "ComboBox_age");
+    QLineEdit* height = shownEditor("E_16", "ComboBox_haut");
+    ASSERT_TRUE(age && height);
+    QTest::mouseClick(age, Qt::LeftButton);
+    age->selectAll();
+    QTest::keyClicks(age, "60");
+    p.messages.shown.clear();
+    RunningProgram::press(navigator, DbNavigator::Post);
+    ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+    const QString told = p.messages.shown.first();
+    EXPECT_TRUE(told.contains("L'enregistrement NO_PRESC " + Prescription + " de la table Inf_pres a été modifié par "
+                              "un autre poste"))
+        << told;
+    EXPECT_TRUE(told.contains("AGE : « 50 » (la vôtre : « 60 »)")) << told;
+    EXPECT_TRUE(DataModule1->Inf_pres->isEditing()) << "the user's edit stays";
+    EXPECT_EQ(p.value("SELECT AGE FROM Inf_pres WHERE NO_PRESC = :n", {{"n", Prescription}}).toInt(), 50);
+    // The other workstation's height shows; the user's age stays as typed.
+    EXPECT_EQ(height->text(), "7");
+    EXPECT_EQ(age->text(), "60");
+
+    // Saved again, knowingly: the user's age, the other's height.
+    p.messages.shown.clear();
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
+    EXPECT_EQ(p.value("SELECT AGE || '/' || HAUT FROM Inf_pres WHERE NO_PRESC = :n", {{"n", Prescription}}).toString(),
+              "60/7");
 }
 
 ON_BOTH_ENGINES(PrescriptionJourney);
