@@ -655,7 +655,19 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
     ServerConnection::reopenIfLost(driver);
     QSqlQuery begin(conn);
     const bool sqlite = conn.driverName() == QLatin1String("QSQLITE");
-    if (sqlite ? !begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : !conn.transaction()) {
+    bool begun = sqlite ? begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : conn.transaction();
+    if (!begun && !sqlite) {
+        // Nothing ran yet: a server connection dropped since the last statement (the server
+        // restarted) is opened again and the transaction begun on it, as any other.
+        bool reopened = false;
+        try {
+            reopened = ServerConnection::reopenAfterFailedRead(driver, conn.lastError().nativeErrorCode());
+        } catch (const DatasetError&) {
+            throw DatasetError(ServerConnection::message(false));
+        }
+        begun = reopened && conn.transaction();
+    }
+    if (!begun) {
         ServerConnection::throwIfLost(driver);
         throw DatasetSql::refusal(sqlite ? begin.lastError() : conn.lastError(),
                                   QStringLiteral("Impossible de commencer une transaction : "));

@@ -3,9 +3,11 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QString>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 
 namespace ServerConnection {
 
@@ -77,6 +79,32 @@ bool reopenAfterFailedRead(const QSqlDriver* driver, const QString& code)
     lostConnections.insert(name);
     if (reopen(name)) return true;
     throw DatasetError(readMessage());
+}
+
+bool ready(const QSqlDatabase& db, QString* why)
+{
+    if (!isServer(db.driver())) {
+        if (db.isOpen()) return true;
+        if (why) *why = QStringLiteral("La base de données principale n'est pas ouverte.");
+        return false;
+    }
+    if (!db.driver()->isOpen() && !inTransactionOn.contains(db.driver())) {
+        QSqlDatabase conn = db;
+        conn.close();
+        if (!conn.open()) {
+            if (why) *why = readMessage();
+            return false;
+        }
+        lostConnections.remove(db.connectionName());
+    }
+    try {
+        QSqlQuery probe(db);
+        DatasetSql::runPositional(probe, QStringLiteral("SELECT 1"), {});
+    } catch (const DatasetError& e) {
+        if (why) *why = e.text;
+        return false;
+    }
+    return true;
 }
 
 void setInTransaction(const QSqlDriver* driver, bool open)

@@ -8,6 +8,7 @@
 // cut read outside a transaction runs once more on the connection opened again.
 #include <QString>
 
+class QSqlDatabase;
 class QSqlDriver;
 
 namespace ServerConnection {
@@ -28,6 +29,12 @@ void throwIfLost(const QSqlDriver* driver, bool atCommit = false, const QString&
 // changes nothing). Throws DatasetError with the French message when the server does not answer.
 // False when the connection is not the cause, or a transaction is open (throwIfLost tells then).
 bool reopenAfterFailedRead(const QSqlDriver* driver, const QString& code = QString());
+
+// Before a command that needs the database: a server connection found lost earlier is opened
+// again, and one the server may have dropped meanwhile is tried with a one-row read (which opens it
+// again when it was). False when the database cannot be used: a file that is not open, or a server
+// that does not answer; why then says so in French, of reading.
+bool ready(const QSqlDatabase& db, QString* why);
 
 // inTransaction marks the span of its transactions, so that nothing reopens within one.
 void setInTransaction(const QSqlDriver* driver, bool open);

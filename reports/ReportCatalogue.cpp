@@ -6,6 +6,7 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/ServerConnection.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
 #include "reports/LetterValues.h"
@@ -129,6 +130,11 @@ CatalogueAnswer ReportCatalogue::prepare(const CatalogueRequest& request) const
 
     FillContext context{request, settings_, answer.code, QUuid::createUuid().toString(QUuid::WithoutBraces),
                         CatalogueArgs::worksCodes(request.Mtravaux)};
+    QString unreachable;
+    if (!ServerConnection::ready(settings_.db, &unreachable)) {
+        answer.error = QStringLiteral("Le rapport « %1 » ne peut pas être préparé : %2").arg(answer.code.code, unreachable);
+        return answer;
+    }
     try {
         inTransaction(settings_.db, [&] {
             FillResult result;

@@ -9,6 +9,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/ServerConnection.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -74,9 +75,9 @@ bool AdminPassword::verify(const QString& typed)
 {
     lastError_.clear();
     if (typed.isEmpty()) return false;
-    if (!db_.isOpen()) {
-        lastError_ = QStringLiteral("La base de données principale n'est pas ouverte : "
-                                    "le mode administrateur n'est pas disponible.");
+    QString why = QStringLiteral("La base de données principale n'est pas ouverte.");
+    if (!ServerConnection::ready(db_, &why)) {
+        lastError_ = why + QStringLiteral(" Le mode administrateur n'est pas disponible.");
         return false;
     }
     QSqlQuery read(db_);

@@ -7,6 +7,7 @@
 #include "exchange/TMaj_Sigga.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/ServerConnection.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_pres.h"
 #include "shell/ArchiveRefresh.h"
@@ -45,9 +46,9 @@ void TF_main::Rechercherunchampdurapportdexcution1Click() { fieldSearch(Info_exe
 void TF_main::Actualiserlesarchives1Click()
 {
     const QSqlDatabase db = DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase();
-    if (!db.isOpen()) {
-        Messages::show(QStringLiteral("La base de données principale n'est pas ouverte : les archives ne peuvent "
-                                      "pas être actualisées."));
+    QString why = QStringLiteral("La base de données principale n'est pas ouverte.");
+    if (!ServerConnection::ready(db, &why)) {
+        Messages::show(why + QStringLiteral(" Les archives ne peuvent pas être actualisées."));
         return;
     }
     // The table changes under the dataset that lists it: it is left closed, as after the refresh.

@@ -5,6 +5,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/ServerConnection.h"
 #include "reports/PrintWorkTables.h"
 #include "reports/TRap_enregist_p.h"
 #include "reports/TF_rap_trav.h"
@@ -17,10 +18,12 @@
 
 namespace {
 
+// Whether the main database can be read, opened again first if the server dropped it; says why not.
 bool databaseOpen()
 {
-    if (DataModule1 && DataModule1->ADOConnection_kaldo().isOpen()) return true;
-    Messages::show(QStringLiteral("La base de données principale n'est pas ouverte."));
+    QString why = QStringLiteral("La base de données principale n'est pas ouverte.");
+    if (DataModule1 && ServerConnection::ready(DataModule1->ADOConnection_kaldo(), &why)) return true;
+    Messages::show(why);
     return false;
 }
 

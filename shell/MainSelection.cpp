@@ -1,5 +1,6 @@
 // The main window's commands that open the lot multiple-selection dialog.
 #include "platform/Messages.h"
+#include "platform/ServerConnection.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 #include "shell/TSelect_mult.h"
@@ -8,9 +9,9 @@ namespace {
 
 void openSelection(QWidget* owner, const QString& mode)
 {
-    if (!DataModule1 || !DataModule1->ADOConnection_kaldo().isOpen()) {
-        Messages::show(QStringLiteral("La base de données principale n'est pas ouverte : la sélection de propriétés "
-                                      "n'est pas possible."));
+    QString why = QStringLiteral("La base de données principale n'est pas ouverte.");
+    if (!DataModule1 || !ServerConnection::ready(DataModule1->ADOConnection_kaldo(), &why)) {
+        Messages::show(why + QStringLiteral(" La sélection de propriétés n'est pas possible."));
         return;
     }
     auto* dialog = new TSelect_mult(owner);

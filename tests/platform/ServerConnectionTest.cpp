@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/ServerConnection.h"
 
 namespace {
 
@@ -32,10 +33,19 @@ TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
     run(admin.db(), "CREATE TABLE Releve (ID serial PRIMARY KEY, NOM varchar(20))");
     run(admin.db(), "INSERT INTO Releve (NOM) VALUES ('Avant')");
     run(admin.db(), "GRANT SELECT, INSERT, UPDATE, DELETE ON Releve TO " + role);
+    // What a rule writes beside the row within the save's transaction.
+    run(admin.db(), "CREATE TABLE Releve_journal (NOTE varchar(20))");
+    run(admin.db(), "INSERT INTO Releve_journal (NOTE) VALUES ('Vide')");
+    run(admin.db(), "GRANT SELECT, UPDATE ON Releve_journal TO " + role);
     run(admin.db(), "GRANT USAGE ON SEQUENCE releve_id_seq TO " + role);
     auto stored = [&] {
         QSqlQuery q(admin.db());
         q.exec("SELECT NOM FROM Releve");
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    auto journal = [&] {
+        QSqlQuery q(admin.db());
+        q.exec("SELECT NOTE FROM Releve_journal");
         return q.next() ? q.value(0).toString() : QString();
     };
     // Ends the workstation's server process and waits until it is gone.
@@ -69,11 +79,12 @@ TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             bool cutPending = c.cut == Cut::InsideSaveTransaction;
+            run(admin.db(), "UPDATE Releve_journal SET NOTE = 'Vide'");
             ds.beforeWrite = nullptr;
             if (cutPending) {
                 // A save with a rule that writes inside its transaction (as the owner numbering does).
                 ds.beforeWrite = [&](Dataset&) {
-                    execSql(db, "UPDATE Releve SET NOM = 'Partiel'");
+                    execSql(db, "UPDATE Releve_journal SET NOTE = 'Partiel'");
                     if (!cutPending) return;
                     cutPending = false;
                     if (c.serverAway) run(admin.db(), "ALTER ROLE " + role + " NOLOGIN");
@@ -99,7 +110,7 @@ TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
             EXPECT_TRUE(ds.isEditing()) << "the edit is not reported as saved";
             EXPECT_EQ(ds.field("NOM").asString(), c.typed);
             EXPECT_NE(stored(), c.typed);
-            EXPECT_NE(stored(), "Partiel") << "half a transaction reached the server";
+            EXPECT_NE(journal(), "Partiel") << "half a transaction reached the server";
 
             // Still away: the next try says so again and loses nothing.
             if (c.serverAway) {
@@ -127,9 +138,44 @@ TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
         QSqlQuery count(admin.db());
         count.exec("SELECT COUNT(*) FROM Releve WHERE NOM IN ('Premier', 'Second')");
         EXPECT_TRUE(count.next() && count.value(0).toInt() == 2);
+
+        // The same within the save's transaction (a rule that reads there, as the owner numbering
+        // does): nothing of the lost connection is sent on the new one, which would abort it.
+        ds.beforeWrite = [&](Dataset&) { queryValue(db, "SELECT COUNT(*) FROM Releve"); };
+        ASSERT_TRUE(ds.append());
+        ds.field("NOM").setValue("Troisieme");
+        EXPECT_TRUE(ds.post());
+        dropWorkstation();
+        EXPECT_EQ(queryValue(db, "SELECT NOM FROM Releve WHERE NOM = 'Troisieme'").toString(), "Troisieme");
+        ASSERT_TRUE(ds.append());
+        ds.field("NOM").setValue("Quatrieme");
+        try {
+            EXPECT_TRUE(ds.post());
+        } catch (const DatasetError& e) {
+            ADD_FAILURE() << "the first save after the connection came back: " << e.text.toStdString();
+        }
+        count.exec("SELECT COUNT(*) FROM Releve WHERE NOM = 'Quatrieme'");
+        EXPECT_TRUE(count.next() && count.value(0).toInt() == 1);
+        ds.beforeWrite = nullptr;
+
+        // A command checks the connection before it starts: cut, it is opened again without a word;
+        // the server away, the command is told so, of reading.
+        dropWorkstation();
+        QString why;
+        EXPECT_TRUE(ServerConnection::ready(db, &why)) << why.toStdString();
+        EXPECT_TRUE(db.isOpen());
+        run(admin.db(), "ALTER ROLE " + role + " NOLOGIN");
+        dropWorkstation();
+        EXPECT_FALSE(ServerConnection::ready(db, &why));
+        EXPECT_EQ(why, ServerConnection::readMessage());
+        EXPECT_FALSE(ServerConnection::ready(db, &why)) << "still away";
+        run(admin.db(), "ALTER ROLE " + role + " LOGIN");
+        EXPECT_TRUE(ServerConnection::ready(db, &why)) << why.toStdString();
+        EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Releve WHERE NOM = 'Quatrieme'").toInt(), 1);
     }
     QSqlDatabase::removeDatabase("poste_coupe");
     run(admin.db(), "DROP TABLE Releve");
+    run(admin.db(), "DROP TABLE Releve_journal");
     run(admin.db(), "DROP OWNED BY " + role);
     run(admin.db(), "DROP ROLE " + role);
 }

@@ -18,6 +18,8 @@
 #include "platform/Dataset.h"
 #include "platform/Settings.h"
 #include "reports/ConditionParser.h"
+#include "reports/ReportCatalogue.h"
+#include "reports/ReportDataSource.h"
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
 #include "shell/PickLists.h"
@@ -133,6 +135,8 @@ TEST(ServerRestartReads, EveryReaderReconnectsByItself)
         fill(db);
         const qlonglong agency = queryValue(db, "SELECT ID FROM agence").toLongLong();
         SearchTree tree(db);
+        QTemporaryDir root;
+        TestSupport::writeFile(root.filePath("RTM/rap_prod.rtm"), "");
         const struct {
             const char* name;
             std::function<QString()> read;
@@ -159,6 +163,17 @@ TEST(ServerRestartReads, EveryReaderReconnectsByItself)
                  return InvoiceNumbering::propose(db, InvoiceNumbering::Kind::Invoice, agency, QDate(2023, 3, 1));
              },
              "2023070041"},
+            {"list of owners printed",
+             [&] {
+                 CatalogueSettings settings;
+                 settings.db = db;
+                 settings.dataRoot = root.path();
+                 CatalogueRequest request;
+                 request.Choix_rap = "P1";
+                 const CatalogueAnswer answer = ReportCatalogue(settings).prepare(request);
+                 return answer.ok() ? QString::number(answer.rows->rowCount()) : answer.error;
+             },
+             "2"},
             {"dataset of a list",
              [&] {
                  Dataset owners(db);
