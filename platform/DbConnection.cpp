@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <sqlite3.h>
 #include <string>
 
@@ -43,6 +44,36 @@ void unicodeUpper(sqlite3_context* context, int, sqlite3_value** arguments)
     for (int i = 0; i < characters.size(); ++i) upper[i] = QChar::toUpper(characters[i]);
     const QByteArray bytes = QString::fromUcs4(upper.constData(), upper.size()).toUtf8();
     sqlite3_result_text(context, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+
+// Whether the file's header says write-ahead log (its read and write versions are 2).
+bool inWriteAheadLog(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 && head.at(18) == 2 && head.at(19) == 2;
+}
+
+// Waits a few seconds at most for the writer to leave the write-ahead log.
+void waitForRollbackJournal(const QString& path)
+{
+    for (int waited = 0; waited < 10000 && inWriteAheadLog(path); waited += 20) QThread::msleep(20);
+}
+
+// Over a share the file must use the rollback journal. Leaving the write-ahead log needs the file
+// alone for a moment: a reader opening at that very moment makes it fail, so it is asked again.
+void leaveWriteAheadLog(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    for (int waited = 0; waited < 10000; waited += 20) {
+        if (q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) && q.next() &&
+            q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+            return;
+        q.finish();
+        QThread::msleep(20);
+    }
 }
 
 } // namespace
@@ -104,6 +135,10 @@ QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfM
     // the file at a time, the others read it.
     const bool shared = NetworkShare::isOnNetworkShare(path);
     const ShareLock::Attempt lock = shared ? ShareLock::take(path, name) : ShareLock::Attempt{true, {}, {}};
+    // A reader must not open the file in write-ahead log mode (left so by a program that had it on
+    // a local disk): its connection would keep the writer from leaving that mode, and would fail
+    // while the writer leaves it. The writer leaves it as it opens: wait for it.
+    if (shared && !lock.held) waitForRollbackJournal(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     db.setConnectOptions(lock.held ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
@@ -116,8 +151,10 @@ QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfM
     addTextFunctions(db);
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    if (lock.held)
-        q.exec(shared ? QStringLiteral("PRAGMA journal_mode = DELETE") : QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (lock.held && shared)
+        leaveWriteAheadLog(db);
+    else if (lock.held)
+        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     else
         Messages::show(ShareLock::readOnlyMessage(path, lock));
     static bool told = false;
@@ -125,8 +162,8 @@ QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfM
         told = true;
         Messages::show(QStringLiteral("La base de données %1 est sur un partage réseau : elle est ouverte sans journal "
                                       "anticipé, plus lentement. Plusieurs postes de travail doivent partager le serveur "
-                                      "de base de données PostgreSQL (voir la section « %2 » du fichier README).")
-                           .arg(QDir::toNativeSeparators(path), SeveralWorkstationsSection));
+                                      "de base de données PostgreSQL (voir le fichier README).")
+                           .arg(QDir::toNativeSeparators(path)));
     }
     return db;
 }
@@ -166,9 +203,9 @@ QSqlDatabase openQuoteServer(const QString& name)
     const QString database = Settings::value(Settings::DbQuoteName).toString().trimmed();
     const QString where = QStringLiteral("Indiquez dans %1 le réglage %2 : le nom de la base des devis sur le serveur "
                                          "%3, une base distincte de la base principale, la même sur chaque poste "
-                                         "(voir la section « %4 » du fichier README).")
+                                         "(voir le fichier README).")
                               .arg(QDir::toNativeSeparators(Settings::fileName()), Settings::DbQuoteName,
-                                   Settings::value(Settings::DbHost, "127.0.0.1").toString(), SeveralWorkstationsSection);
+                                   Settings::value(Settings::DbHost, "127.0.0.1").toString());
     if (database.isEmpty())
         throw DatasetError(QStringLiteral("La base des devis d'opération n'est pas nommée. ") + where);
     if (database.compare(mainServerDatabase(), Qt::CaseInsensitive) == 0)

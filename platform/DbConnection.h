@@ -35,9 +35,6 @@ QSqlDatabase openServer(const QString& name);
 // anywhere else would be split between the workstations. Throws DatasetError.
 QSqlDatabase openQuoteServer(const QString& name);
 
-// The README section that tells how several workstations share the server database.
-inline const QString SeveralWorkstationsSection = QStringLiteral("Several workstations");
-
 bool isPostgres(const QSqlDatabase& db);
 
 // Closes and removes the connection.

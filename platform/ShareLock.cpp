@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSysInfo>
+#include <QThread>
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -37,9 +40,17 @@ QString userName()
     return qEnvironmentVariable("USER");
 }
 
+QString& hostOverride()
+{
+    static QString name;
+    return name;
+}
+
+QString hostName() { return hostOverride().isEmpty() ? QSysInfo::machineHostName() : hostOverride(); }
+
 Holder self()
 {
-    return {QSysInfo::machineHostName(), userName(), QCoreApplication::applicationPid(), QDateTime::currentDateTime()};
+    return {hostName(), userName(), QCoreApplication::applicationPid(), QDateTime::currentDateTime()};
 }
 
 QByteArray text(const Holder& h)
@@ -51,21 +62,39 @@ QByteArray text(const Holder& h)
         .toUtf8();
 }
 
+// The holder these bytes name; complete is false while they lack a line (a lock being written).
+Holder parse(const QByteArray& bytes, bool* complete)
+{
+    Holder h;
+    int lines = 0;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QString l = QString::fromUtf8(line).trimmed();
+        const QString value = l.section(QLatin1Char('='), 1);
+        if (l.startsWith(QLatin1String("hote="))) h.host = value, lines |= 1;
+        else if (l.startsWith(QLatin1String("utilisateur="))) h.user = value, lines |= 2;
+        else if (l.startsWith(QLatin1String("processus="))) h.process = value.toLongLong(), lines |= 4;
+        else if (l.startsWith(QLatin1String("depuis=")) && bytes.endsWith('\n'))
+            h.since = QDateTime::fromString(value, Qt::ISODate), lines |= 8;
+    }
+    if (complete) *complete = lines == 15;
+    return h;
+}
+
+// The bytes of a lock file; false when there is none (or it cannot be read).
+bool readBytes(const QString& path, QByteArray* bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    *bytes = f.read(4096);
+    return true;
+}
+
 // The holder a lock file names; a file that cannot be read names nobody (process 0).
 Holder read(const QString& path)
 {
-    Holder h;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return h;
-    for (const QByteArray& line : f.read(4096).split('\n')) {
-        const QString l = QString::fromUtf8(line).trimmed();
-        const QString value = l.section(QLatin1Char('='), 1);
-        if (l.startsWith(QLatin1String("hote="))) h.host = value;
-        else if (l.startsWith(QLatin1String("utilisateur="))) h.user = value;
-        else if (l.startsWith(QLatin1String("processus="))) h.process = value.toLongLong();
-        else if (l.startsWith(QLatin1String("depuis="))) h.since = QDateTime::fromString(value, Qt::ISODate);
-    }
-    return h;
+    QByteArray bytes;
+    readBytes(path, &bytes);
+    return parse(bytes, nullptr);
 }
 
 bool isSelf(const Holder& h)
@@ -75,18 +104,67 @@ bool isSelf(const Holder& h)
 }
 
 // Whether the holder's process is gone: only a process of this host can be looked at.
-bool gone(const Holder& h) { return ProcessOwner::gone(h.host, h.process); }
+bool gone(const Holder& h)
+{
+    // Under a host name of its own (a test playing another machine), only that name's locks are its.
+    if (!hostOverride().isEmpty())
+        return h.host == hostOverride() && ProcessOwner::gone(QSysInfo::machineHostName(), h.process);
+    return ProcessOwner::gone(h.host, h.process);
+}
 
-// Creates the lock file naming this process; false when one exists already.
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
+// Creates the lock file naming this process; false when one exists already. The lock is written
+// whole under a name of this process's own, then linked under its name in one step: no other
+// process ever reads it half written. Where the share makes no hard links, it is created
+// exclusively and written in place (a reader then waits for its last line).
 bool create(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    const bool written = f.write(text(self())) > 0 && f.flush();
-    ::fsync(f.handle());
-    f.close();
-    if (!written) QFile::remove(path);
+    const QByteArray bytes = text(self());
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray draft = QFile::encodeName(path + QStringLiteral(".%1.%2.nouveau").arg(hostName()).arg(self().process));
+    int fd = ::open(draft.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        const bool written = writeAll(fd, bytes);
+        ::close(fd);
+        const int linked = written ? ::link(draft.constData(), target.constData()) : -1;
+        const int why = errno;
+        ::unlink(draft.constData());
+        if (linked == 0) return true;
+        if (!written || why == EEXIST) return false;
+        if (why != EPERM && why != ENOSYS && why != EOPNOTSUPP && why != EMLINK && why != EXDEV) return false;
+    }
+    fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool written = writeAll(fd, bytes);
+    ::close(fd);
+    if (!written) ::unlink(target.constData());
     return written;
+}
+
+// Removes the lock file when it still holds the stale bytes read. The processes of this host that
+// found it stale at the same moment take their turn on the folder's lock, so that none removes a
+// fresh lock another wrote meanwhile (only this host's processes can find one of its locks stale).
+void removeStale(const QString& path, const QByteArray& stale)
+{
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (folder < 0) return;
+    int locked;
+    while ((locked = ::flock(folder, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    QByteArray now;
+    if (locked == 0 && readBytes(path, &now) && now == stale) QFile::remove(path);
+    ::close(folder);  // lets go of the folder's lock
 }
 
 // A program that ends without closing its connections lets go of its locks all the same.
@@ -116,23 +194,31 @@ Attempt take(const QString& database, const QString& connection)
         return attempt;
     };
     if (connectionsOfLock().value(attempt.lockFile) > 0) return held();
-    for (int tries = 0; tries < 3; ++tries) {
+    // A lock being written is read again after a short wait; one that stays incomplete names nobody.
+    constexpr int Tries = 200;
+    constexpr int WaitMs = 10;
+    for (int tries = 0; tries < Tries; ++tries) {
         if (create(attempt.lockFile)) return held();
-        const Holder holder = read(attempt.lockFile);
+        QByteArray bytes;
+        if (!readBytes(attempt.lockFile, &bytes)) continue;  // let go meanwhile
+        bool complete = false;
+        const Holder holder = parse(bytes, &complete);
+        if (!complete && tries < Tries - 1) {
+            QThread::msleep(WaitMs);
+            continue;
+        }
         if (isSelf(holder)) return held();
-        if (!QFileInfo::exists(attempt.lockFile)) continue; // let go meanwhile
         if (!gone(holder)) {
             attempt.holder = holder;
             return attempt;
         }
-        // The holder died without letting go. Renaming is atomic: of two processes taking it over
-        // at once, one moves the stale file away and the other finds it gone, then tries again.
-        const QString stale = attempt.lockFile + QStringLiteral(".%1.%2").arg(self().host).arg(self().process);
-        if (QFile::rename(attempt.lockFile, stale)) QFile::remove(stale);
+        removeStale(attempt.lockFile, bytes);  // the holder died without letting go
     }
     attempt.holder = read(attempt.lockFile);
     return attempt;
 }
+
+void setHostName(const QString& name) { hostOverride() = name; }
 
 void release(const QString& connection)
 {

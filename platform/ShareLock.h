@@ -33,6 +33,10 @@ Attempt take(const QString& database, const QString& connection);
 // Lets go of the connection's share of the lock; the file goes with the last connection.
 void release(const QString& connection);
 
+// The host name locks carry: the machine's, or this one (tests play two machines on one); an
+// empty name restores the machine's.
+void setHostName(const QString& name);
+
 // The French message of a file opened read-only because another process holds it.
 QString readOnlyMessage(const QString& database, const Attempt& attempt);
 

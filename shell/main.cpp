@@ -4,6 +4,7 @@
 
 #include "map/GisApplication.h"
 #include "platform/ComboPopups.h"
+#include "platform/EndSignals.h"
 #include "platform/Messages.h"
 #include "platform/Translations.h"
 #include "shell/ProgramBody.h"
@@ -32,6 +33,12 @@ int main(int argc, char** argv)
     };
     createStartupWindows(QApplication::arguments().mid(1));
     F_main->showMaximized();
+    // The session's end closes the program as its main window's closing does: the map project
+    // saved, the session's work rows and the database locks let go.
+    EndSignals::install([] {
+        if (F_main) F_main->close();
+        QCoreApplication::exit(0);
+    });
     const int result = app->exec();
     destroyStartupWindows();
     return result;

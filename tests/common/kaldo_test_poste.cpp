@@ -4,7 +4,13 @@
 //                    --create owners|prescriptions|sectors|invoices|dispatches --count N --poste I
 // (invoices: workstation I invoices the executed works lines I×N to I×N+N−1 in ID order, one each;
 // dispatches: the same with the prescribed works lines, one prescription per dispatch).
-// --partage: the SQLite file is taken as one on a network share (two machines reaching it).
+// --partage: the SQLite file is taken as one on a network share (two machines reaching it);
+// --hote NAME: the machine's name this workstation gives its locks (several machines on one);
+// --ouvrir-au-signal: "pret" comes before the database is opened, so that every workstation opens
+// it at one moment; then "lu N" once it has read its N agencies. --attendre-fin: after "fin" the
+// workstation stays open, its database too, until SIGTERM or SIGHUP ends it as the program ends.
+// --tours N: N sessions in a row, each opened at the signal after its "pret" and kept open after its
+// "fin" until the next line, then closed (its lock let go).
 // The PostgreSQL server comes from KALDO_TEST_PG_*. The program prints "pret" once ready and
 // waits for a line on its input, so that the test starts every workstation at one moment; then
 // one line per record: "cree <key>", or "refus <message>" for a save that was refused; at the end
@@ -19,8 +25,10 @@
 #include "billing/Invoicing.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
+#include "platform/EndSignals.h"
 #include "platform/Messages.h"
 #include "platform/NetworkShare.h"
+#include "platform/ShareLock.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 #include "shell/rules/RecordRules.h"
@@ -32,6 +40,7 @@ QTextStream out(stdout);
 QSqlDatabase connect(const QStringList& args)
 {
     const int sqlite = args.indexOf("--sqlite");
+    if (args.contains("--hote")) ShareLock::setHostName(args.value(args.indexOf("--hote") + 1));
     if (args.contains("--partage"))
         NetworkShare::setProbe([](const QString&) { return NetworkShare::Filesystem{0x6969, "nfs4"}; });
     if (sqlite >= 0) return DbConnection::openSqlite("poste", args.value(sqlite + 1), false);
@@ -94,19 +103,25 @@ void invoice(const Invoicing& invoicing, qlonglong agency, const Invoicing::Line
     else out << "refus " << proposed << ' ' << problem << Qt::endl;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// "pret" (unless told not to say it), then waits for the line that lets it go on.
+void waitForGo(bool say = true)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    if (say) out << "pret" << Qt::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// One session on the database: opened, records created, "fin". Answers the exit code.
+int session(QCoreApplication& app, const QStringList& args)
+{
     const QString what = args.value(args.indexOf("--create") + 1);
     const int count = args.value(args.indexOf("--count") + 1).toInt();
     const int station = args.value(args.indexOf("--poste") + 1).toInt();
-    Messages::install({[](const QString& text) { out << "message " << QString(text).replace('\n', ' ') << Qt::endl; },
-                       [](const QString&, bool) { return Messages::Answer::Yes; }});
+    const bool openAtSignal = args.contains("--ouvrir-au-signal") || args.contains("--tours");
     try {
+        if (openAtSignal) waitForGo();
         QSqlDatabase db = connect(args);
+        if (openAtSignal) out << "lu " << queryValue(db, "SELECT COUNT(*) FROM agence").toInt() << Qt::endl;
         QObject owner;
         DatasetCatalogue catalogue;
         RuleContext context;
@@ -132,9 +147,7 @@ int main(int argc, char** argv)
         const QVector<Invoicing::Line> lines =
             commits ? invoiceLines(db, what == "dispatches", station, count) : QVector<Invoicing::Line>();
 
-        out << "pret" << Qt::endl;
-        std::string line;
-        std::getline(std::cin, line);
+        if (!openAtSignal) waitForGo();
         for (int i = 0; i < count; ++i) {
             if (commits) {
                 invoice(invoicing, agency, lines.value(i));
@@ -161,10 +174,33 @@ int main(int argc, char** argv)
             }
         }
         out << "reprises " << contentionRetries() << Qt::endl;
+        if (args.contains("--attendre-fin")) {
+            EndSignals::install([] { QCoreApplication::exit(0); });
+            out << "fin" << Qt::endl;
+            return app.exec();
+        }
         out << "fin" << Qt::endl;
+        // A tour keeps the database open until every workstation has had its try at it.
+        if (args.contains("--tours")) waitForGo(false);
     } catch (const DatasetError& e) {
         out << "erreur " << e.text << Qt::endl;
         return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    Messages::install({[](const QString& text) { out << "message " << QString(text).replace('\n', ' ') << Qt::endl; },
+                       [](const QString&, bool) { return Messages::Answer::Yes; }});
+    const int tours = args.contains("--tours") ? args.value(args.indexOf("--tours") + 1).toInt() : 1;
+    for (int tour = 0; tour < tours; ++tour) {
+        if (const int code = session(app, args)) return code;
+        if (tours > 1) DbConnection::closeConnection("poste");  // lets go of its lock, as a program ending
     }
     return 0;
 }

@@ -61,7 +61,8 @@ TEST(NetworkShare, AFileOnAShareOpensWithTheRollbackJournalAndSaysSoOnce)
     EXPECT_EQ(journal("local_a", local.filePath("DataKaldo.mdb")), "wal");
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown.first().contains("partage réseau")) << messages.shown.first();
-    EXPECT_TRUE(messages.shown.first().contains(DbConnection::SeveralWorkstationsSection));
+    EXPECT_TRUE(messages.shown.first().contains("(voir le fichier README)")) << messages.shown.first();
+    EXPECT_FALSE(messages.shown.first().contains("Several")) << "a section named in English";
 
     // A file once opened with the log on a local disk, then reached through a share, leaves it.
     const QString moved = local.filePath("DataKaldo.mdb");

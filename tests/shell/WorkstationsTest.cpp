@@ -1,13 +1,17 @@
 // Several workstations creating records at one moment on one database: real processes, each
 // with the data module's datasets and rules, on one SQLite file and on one server database.
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSysInfo>
 #include <QThread>
 #include <QFileInfo>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <functional>
+#include <iostream>
 #include <memory>
 
 #include "TestSupport.h"
@@ -28,16 +32,19 @@ struct Outcome {
     QStringList refused;   // saves or creations refused, with the reason
     QStringList messages;  // messages shown
     int retries = 0;       // transactions run again after a contention refusal
+    int writers = 0;       // workstations that saved at least one record
+    QStringList reads;     // "lu N" of the workstations that opened at the signal
 };
 
 // Starts the workstations, lets them go at one moment, and gathers what each did.
-Outcome runWorkstations(int stations, const QStringList& arguments)
+Outcome runWorkstations(int stations, const QStringList& arguments,
+                        const std::function<QStringList(int)>& own = [](int) { return QStringList(); })
 {
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < stations; ++i) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QStringLiteral(KALDO_TEST_POSTE), arguments + QStringList{"--poste", QString::number(i)});
+        p->start(QStringLiteral(KALDO_TEST_POSTE), arguments + own(i) + QStringList{"--poste", QString::number(i)});
         processes.push_back(std::move(p));
     }
     // What a workstation says while it opens (messages) comes before it is ready.
@@ -69,8 +76,10 @@ Outcome runWorkstations(int stations, const QStringList& arguments)
         if (p->state() != QProcess::NotRunning) p->kill(), p->waitForFinished(5000);
         EXPECT_EQ(p->exitCode(), 0);
         bool finished = false;
+        bool wrote = false;
         for (const QString& line : (opening[i] + QString::fromUtf8(p->readAllStandardOutput())).split('\n', Qt::SkipEmptyParts)) {
-            if (line.startsWith("cree ")) outcome.created << line.mid(5);
+            if (line.startsWith("cree ")) outcome.created << line.mid(5), wrote = true;
+            else if (line.startsWith("lu ")) outcome.reads << line.mid(3);
             else if (line.startsWith("refus")) outcome.refused << line;
             else if (line.startsWith("message ")) outcome.messages << line.mid(8);
             else if (line.startsWith("reprises ")) outcome.retries += line.mid(9).toInt();
@@ -78,8 +87,73 @@ Outcome runWorkstations(int stations, const QStringList& arguments)
             else ADD_FAILURE() << line.toStdString();
         }
         EXPECT_TRUE(finished);
+        outcome.writers += wrote;
     }
     return outcome;
+}
+
+// Workstations started once that open the database together tour after tour (--tours): each tour
+// they say "pret", before() runs, they open at one moment, work, say "fin", and all keep the
+// database open until every one has said it; then they close it (their locks let go).
+QVector<Outcome> runTours(int stations, int tours, const QStringList& arguments, const std::function<void(int)>& before,
+                          const std::function<QStringList(int)>& own = [](int) { return QStringList(); })
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < stations; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(KALDO_TEST_POSTE),
+                 arguments + own(i) + QStringList{"--tours", QString::number(tours), "--poste", QString::number(i)});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes.push_back(std::move(p));
+    }
+    // The lines of one workstation up to the one awaited (that one left out).
+    auto linesUntil = [](QProcess& p, const QByteArray& awaited) {
+        QStringList lines;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            while (!p.canReadLine() && clock.elapsed() < 60000 && p.state() == QProcess::Running) p.waitForReadyRead(500);
+            if (!p.canReadLine()) break;
+            const QByteArray line = p.readLine().trimmed();
+            if (line == awaited) return lines;
+            lines << QString::fromUtf8(line);
+        }
+        ADD_FAILURE() << "a workstation did not say " << awaited.constData() << ": " << lines.join('\n').toStdString();
+        return lines;
+    };
+    auto tell = [&] {
+        for (auto& p : processes) p->write("go\n");
+        for (auto& p : processes) p->waitForBytesWritten(5000);
+    };
+    QVector<Outcome> outcomes;
+    for (int t = 0; t < tours; ++t) {
+        Outcome outcome;
+        for (auto& p : processes) linesUntil(*p, "pret");
+        before(t);
+        tell();
+        for (auto& p : processes) {
+            bool wrote = false;
+            for (const QString& line : linesUntil(*p, "fin")) {
+                if (line.startsWith("cree ")) outcome.created << line.mid(5), wrote = true;
+                else if (line.startsWith("lu ")) outcome.reads << line.mid(3);
+                else if (line.startsWith("refus")) outcome.refused << line;
+                else if (line.startsWith("message ")) outcome.messages << line.mid(8);
+                else if (line.startsWith("reprises ")) outcome.retries += line.mid(9).toInt();
+                else ADD_FAILURE() << line.toStdString();
+            }
+            outcome.writers += wrote;
+        }
+        tell();  // every one has had its try: they close
+        outcomes << outcome;
+    }
+    for (auto& p : processes) {
+        p->closeWriteChannel();
+        EXPECT_TRUE(p->waitForFinished(30000));
+        if (p->state() != QProcess::NotRunning) p->kill(), p->waitForFinished(5000);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    return outcomes;
 }
 
 class WorkstationsTest : public testing::TestWithParam<Engine> {
@@ -368,6 +442,109 @@ TEST_F(SqliteOnAShare, OneWorkstationWritesTheOtherOnlyReads)
     EXPECT_EQ(value("PRAGMA integrity_check").toString(), "ok");
     EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_pres").toInt(), kEach);
     EXPECT_FALSE(QFileInfo::exists(file() + ".verrou")) << "the writer let go when it ended";
+}
+
+// The lock a workstation of this host left when it was killed: a process that is gone.
+QByteArray staleLock()
+{
+    QProcess gone;
+    gone.start("sh", {"-c", "echo $$"});
+    gone.waitForFinished(5000);
+    const QByteArray pid = gone.readAllStandardOutput().trimmed();
+    return "hote=" + QSysInfo::machineHostName().toUtf8() + "\nutilisateur=marie\nprocessus=" + pid +
+           "\ndepuis=2024-05-01T08:30:00\n";
+}
+
+TEST_F(SqliteOnAShare, ManyWorkstationsTakingOverOneStaleLockLeaveOneWriterEveryTime)
+{
+    constexpr int Tours = 60;
+    constexpr int Stations = 6;
+    constexpr int Each = 2;
+    const QByteArray stale = staleLock();
+    const QVector<Outcome> tours = runTours(Stations, Tours, arguments(Each), [&](int) {
+        EXPECT_FALSE(QFileInfo::exists(file() + ".verrou")) << "the writer of the last tour let go";
+        TestSupport::writeFile(file() + ".verrou", stale);
+    });
+    QMap<int, int> toursByWriters;
+    QStringList numbers;
+    for (const Outcome& o : tours) {
+        ++toursByWriters[o.writers];
+        numbers += o.created;
+        EXPECT_EQ(o.reads.size(), Stations) << "every workstation reads";
+        EXPECT_EQ(o.messages.filter("inconnu"), QStringList());
+    }
+    std::cout << "tours by number of writers:";
+    for (auto it = toursByWriters.cbegin(); it != toursByWriters.cend(); ++it)
+        std::cout << ' ' << it.key() << " writer(s): " << it.value();
+    std::cout << std::endl;
+    EXPECT_EQ(toursByWriters, (QMap<int, int>{{1, Tours}}));
+    EXPECT_EQ(numbers.size(), Tours * Each);
+    EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size()) << "a number given twice";
+    EXPECT_EQ(value("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_pres").toInt(), numbers.size());
+    EXPECT_FALSE(QFileInfo::exists(file() + ".verrou"));
+}
+
+TEST_F(SqliteOnAShare, MachinesOpeningAtOneMomentOneWritesTheOthersReadAndKnowWhoWrites)
+{
+    constexpr int Tours = 30;
+    constexpr int Machines = 6;
+    const QString agencies = value("SELECT COUNT(*) FROM agence").toString();
+    // Each machine is one workstation under a name of its own; each tour the file is as a local
+    // program leaves it: in write-ahead log mode.
+    const QVector<Outcome> tours = runTours(
+        Machines, Tours, arguments(1),
+        [&](int) {
+            DbConnection::openSqlite("share_local", file(), false);
+            DbConnection::closeConnection("share_local");
+        },
+        [](int m) { return QStringList{"--hote", QString("poste-%1").arg(m)}; });
+    QMap<int, int> toursByWriters;
+    for (const Outcome& o : tours) {
+        ++toursByWriters[o.writers];
+        EXPECT_EQ(o.reads.filter(QRegularExpression("^" + agencies + "$")).size(), Machines)
+            << "every machine reads the database: " << o.reads.join(' ').toStdString();
+        const QStringList told = o.messages.filter("l'a ouverte en écriture depuis le");
+        EXPECT_EQ(told.size(), Machines - 1) << o.messages.join('\n').toStdString();
+        for (const QString& t : told) EXPECT_FALSE(t.contains("inconnu")) << t.toStdString();
+        EXPECT_EQ(o.refused.filter("lecture seule").size(), Machines - 1) << o.refused.join('\n').toStdString();
+    }
+    std::cout << "tours by number of writers:";
+    for (auto it = toursByWriters.cbegin(); it != toursByWriters.cend(); ++it)
+        std::cout << ' ' << it.key() << " writer(s): " << it.value();
+    std::cout << std::endl;
+    EXPECT_EQ(toursByWriters, (QMap<int, int>{{1, Tours}}));
+    EXPECT_EQ(value("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_pres").toInt(), Tours);
+}
+
+TEST_F(SqliteOnAShare, TheSessionsEndLetsGoOfTheLock)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess station;
+        station.start(QStringLiteral(KALDO_TEST_POSTE), arguments(1) + QStringList{"--attendre-fin", "--poste", "0"});
+        ASSERT_TRUE(station.waitForStarted(10000));
+        auto waitFor = [&](const QByteArray& said) {
+            QByteArray line;
+            while (line != said) {
+                while (!station.canReadLine() && station.waitForReadyRead(30000)) {
+                }
+                if (!station.canReadLine()) return false;
+                line = station.readLine().trimmed();
+            }
+            return true;
+        };
+        ASSERT_TRUE(waitFor("pret"));
+        station.write("go\n");
+        ASSERT_TRUE(waitFor("fin"));
+        ASSERT_TRUE(QFileInfo::exists(file() + ".verrou"));
+        ::kill(pid_t(station.processId()), signal);
+        ASSERT_TRUE(station.waitForFinished(10000));
+        EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(station.exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(file() + ".verrou"));
+    }
 }
 
 TEST_F(SqliteOnAShare, ALockWhoseProcessIsGoneIsTakenOverOneOfAnotherHostIsNot)
