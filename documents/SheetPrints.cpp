@@ -49,20 +49,61 @@ std::optional<int> askScale()
     return PrintScale::typed(answer, accepted);
 }
 
+namespace {
+
+// Another workstation may have changed the record or its rows since the sheet read them: unless one
+// of them is being edited (then printed as the sheet shows it), they are read again, and the sheet
+// shows them so.
+void readAgain(std::initializer_list<Dataset*> datasets)
+{
+    for (Dataset* ds : datasets)
+        if (ds && ds->isEditing()) return;
+    for (Dataset* ds : datasets)
+        if (ds && ds->active()) ds->refresh();
+}
+
+} // namespace
+
+PrescriptionSources printedPrescriptionSources(const DatasetCatalogue& dm)
+{
+    readAgain({dm.Inf_pres, dm.Banque_t, dm.Demande, dm.wwPresc_inv, dm.Pres_memo});
+    return prescriptionSources(dm);
+}
+
+ExecutionReportSources printedReportSources(const DatasetCatalogue& dm)
+{
+    readAgain({dm.Inf_rap, dm.Banque_f, dm.Demande_exec, dm.Rap_memo});
+    return reportSources(dm);
+}
+
 TechnicalPrintJob::Result printPrescription(QWidget* sheet, int scale, bool newImage)
 {
+    PrescriptionSources sources;
+    try {
+        sources = printedPrescriptionSources(*DataModule1);
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return {QString(), scale, -1, ReportRun::Outcome::Nothing, true};
+    }
     WindowReportCaller caller(sheet);
     MainWindowPrintMap map;
     TechnicalPrintJob job(DataModule1->ADOConnection_kaldo(), caller, &map);
-    return job.printPrescription(prescriptionSources(*DataModule1), scale, newImage, sheet);
+    return job.printPrescription(sources, scale, newImage, sheet);
 }
 
 TechnicalPrintJob::Result printReport(QWidget* sheet, int scale, bool newImage, bool prescribedImage)
 {
+    ExecutionReportSources sources;
+    try {
+        sources = printedReportSources(*DataModule1);
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return {QString(), scale, -1, ReportRun::Outcome::Nothing, true};
+    }
     WindowReportCaller caller(sheet);
     MainWindowPrintMap map;
     TechnicalPrintJob job(DataModule1->ADOConnection_kaldo(), caller, &map);
-    return job.printReport(reportSources(*DataModule1), scale, newImage, prescribedImage, sheet);
+    return job.printReport(sources, scale, newImage, prescribedImage, sheet);
 }
 
 namespace {

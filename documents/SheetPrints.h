@@ -19,6 +19,10 @@ namespace SheetPrints {
 PrescriptionSources prescriptionSources(const DatasetCatalogue& dm);
 // Inf_rap, its owner and lot, texts, plant requests and works lines (Banque_f as the sheet points it).
 ExecutionReportSources reportSources(const DatasetCatalogue& dm);
+// The same as a print takes them: the record and its rows read again from the database first (the
+// sheet then shows them so), unless one of them is being edited. Throws DatasetError.
+PrescriptionSources printedPrescriptionSources(const DatasetCatalogue& dm);
+ExecutionReportSources printedReportSources(const DatasetCatalogue& dm);
 
 inline const QString UnsavedPrescription = QStringLiteral("Vous devez sauvegarder votre prescription !!!");
 inline const QString UnsavedReport = QStringLiteral("Vous devez sauvegarder votre rapport d'éxécution !!");

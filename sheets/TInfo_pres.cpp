@@ -115,6 +115,9 @@ bool TInfo_pres::InitInfo_pres(DatasetCatalogue& data, const QString& noPresc)
         Messages::show(e.text);
         return false;
     }
+    // Opened again, the prescription shows its rows as the database holds them now, even the same
+    // prescription (another workstation may have changed them).
+    if (Info_pres && Info_pres->editing_) Info_pres->editing_->forgetLoaded();
     presc->enableControls();
     Global_v::No_presc_courant = noPresc;
     const QString idProp = currentText(presc, "ID_PROP");

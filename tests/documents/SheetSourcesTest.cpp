@@ -102,6 +102,32 @@ TEST_P(SheetSourcesTest, PendingEditsPrintAsShownAndStayPending)
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
 }
 
+// Another workstation changed the prescription and the report and added a line to each since the
+// sheets read them: a print gives them as the database holds them, and the sheets show them so.
+TEST_P(SheetSourcesTest, ThePrintReadsTheRecordAndItsRowsAsTheDatabaseHoldsThem)
+{
+    execSql(db(), "UPDATE Inf_pres SET PLOT1 = '77B' WHERE NO_PRESC = :n", {{"n", Number}});
+    insert(db(), "Banque_t", {{"NO_PRESC", Number}, {"CODE_INT", "101"}, {"ENV_BUDGET", "AR"}, {"TEX_TEG", "G"},
+                              {"SUPERF_P", 2.5}});
+    execSql(db(), "UPDATE Inf_rap SET EXECUTANT = 'Autre poste' WHERE NO_PRESC = :n", {{"n", Number}});
+    insert(db(), "Banque_f", {{"NO_PRESC", Number}, {"NO_RAP", "1"}, {"CODE_INT", "103"}, {"ENV_BUDGET", "AR"},
+                              {"TEX_TEG", "G"}, {"SUPERFICIE", 1.0}, {"TAUX_EXEC", 100}, {"TAUX_TECH", 40}});
+
+    RecordingReportCaller caller(db(), {"Paf_pres1", "Paf_exec"});
+    TechnicalPrintJob job(db(), caller, nullptr);
+    job.printPrescription(SheetPrints::printedPrescriptionSources(catalogue), 20000, false, nullptr);
+    job.printReport(SheetPrints::printedReportSources(catalogue), 20000, false, false, nullptr);
+    ASSERT_EQ(caller.calls.size(), 2);
+    const QVariantMap main = caller.rowsOf(0, "Paf_pres1").value(0);
+    EXPECT_EQ(main.value("LOT1").toString(), "77B");
+    EXPECT_EQ(main.value("CODE_ACT3").toString(), "PL01") << "the line added by the other workstation";
+    EXPECT_EQ(caller.rowsOf(1, "Paf_exec").value(0).value("EXECUTANT").toString(), "Autre poste");
+    EXPECT_EQ(catalogue.Banque_t->recordCount(), 3);
+    EXPECT_EQ(catalogue.Banque_f->recordCount(), 3);
+    EXPECT_EQ(catalogue.Inf_pres->field("PLOT1").asString(), "77B");
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
+}
+
 ON_BOTH_ENGINES(SheetSourcesTest);
 
 // The print buttons refuse an unsaved record and write nothing; the boxes stay as they were.
