@@ -110,7 +110,13 @@ NumberingRow numberingRow(const QSqlDatabase& db, qlonglong chosenAgencyId)
 QString propose(const QSqlDatabase& db, Kind kind, qlonglong chosenAgencyId, const QDate& date)
 {
     const NumberingRow row = numberingRow(db, chosenAgencyId);
-    return build(date, row.consFor, kind == Kind::Invoice ? row.invoiceCounter : row.dispatchCounter);
+    const QVariant counter = kind == Kind::Invoice ? row.invoiceCounter : row.dispatchCounter;
+    QString number = build(date, row.consFor, counter);
+    // The commit passes the numbers that exist already: so does the proposal.
+    if (counter.isNull() || counter.toString().trimmed().isEmpty()) return number;
+    for (qlonglong next = counterValue(counter) + 1; exists(db, kind, number) && next < counterValue(counter) + 10000; ++next)
+        number = build(date, row.consFor, next);
+    return number;
 }
 
 bool exists(const QSqlDatabase& db, Kind kind, const QString& number)

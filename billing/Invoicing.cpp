@@ -237,14 +237,24 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
     const Kind kind = invoice ? Kind::Invoice : Kind::Dispatch;
     QString given;
     int stamped = 0;
+    int passed = 0;  // numbers of the counter found existing
     try {
         const auto row = InvoiceNumbering::numberingRow(db_, in.agencyId);
         // Workstations invoicing at one moment meet on the counter: a transaction the server
         // refuses for that runs again whole.
         inRetriedTransaction(db_, [&] {
             stamped = 0;
-            const auto taken = InvoiceNumbering::take(db_, kind, row, date);
+            auto taken = InvoiceNumbering::take(db_, kind, row, date);
             given = typed ? number : taken.number;
+            // A number the counter gives may exist already (typed by hand earlier, a counter set
+            // back): the counter moves on past it instead of refusing the same number every time.
+            passed = 0;
+            while (!typed && passed < 10000 && InvoiceNumbering::exists(db_, kind, given)) {
+                InvoiceNumbering::advance(db_, kind, taken);
+                taken = InvoiceNumbering::take(db_, kind, row, date);
+                given = taken.number;
+                ++passed;
+            }
             if (InvoiceNumbering::exists(db_, kind, given))
                 throw Refused(QStringLiteral("Le numéro %1 existe déjà : rien n'a été écrit.").arg(given));
             if (invoice) {
@@ -275,7 +285,10 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
         return result;
     }
     const QString what = invoice ? QStringLiteral("la facture") : QStringLiteral("l'envoi");
-    if (given.mid(4) != number.mid(4)) // the counter moved since the proposal
+    if (given.mid(4) != number.mid(4) && passed > 0 && InvoiceNumbering::exists(db_, kind, number) &&
+        number.left(4) == given.left(4))
+        Messages::show(QStringLiteral("Le numéro %1 existe déjà : %2 a reçu le numéro %3.").arg(number, what, given));
+    else if (given.mid(4) != number.mid(4)) // the counter moved since the proposal
         Messages::show(QStringLiteral("Le numéro %1 a été donné entre-temps par un autre poste : %2 a reçu le "
                                       "numéro %3.").arg(number, what, given));
     else if (given != number) // only the year: the number follows the date

@@ -411,7 +411,18 @@ void TF_facturation::Button3Click()
         in.proposedNumber = proposed_;
         in.lines = invoicing_->lines(*SQL_fact);
         const Invoicing::CommitResult result = invoicing_->commit(in);
-        if (!result.committed) return;
+        if (!result.committed) {
+            // Another workstation may have invoiced the lines or used the number meanwhile: the
+            // list and the proposed number follow the database; a number typed by hand stays.
+            const bool typed = in.numberText.trimmed() != proposed_.trimmed();
+            const QString next = invoicing_->proposal(in.agencyId, Edit_date->text(), nullptr);
+            if (!next.isEmpty()) {
+                proposed_ = next;
+                if (!typed) Edit_numero->setText(proposed_);
+            }
+            RefreshSql();
+            return;
+        }
         // The box shows the next proposal.
         proposed_ = invoicing_->proposal(in.agencyId, Edit_date->text(), nullptr);
         Edit_numero->setText(proposed_);

@@ -326,7 +326,7 @@ void TTrans_fact::FormCreate()
             {QStringLiteral("ENV_BUDG")});
         for (int i = 0; i < envelopes.size(); ++i) ListBox2->addItem(envelopes.text(i, QStringLiteral("DESCRIPTION")));
         const TransferLines factures =
-            TransferLines::query(settings_.db, QStringLiteral("SELECT ID, NUMERO, DATE FROM Facture ORDER BY DATE DESC"), {});
+            TransferLines::query(settings_.db, QStringLiteral("SELECT ID, NUMERO, DATE FROM Facture ORDER BY DATE DESC, NUMERO DESC"), {});
         for (int i = 0; i < factures.size(); ++i) {
             factureIds_ << factures.value(i, QStringLiteral("ID")).toLongLong();
             wwDBLookupCombo1->addItem(QStringLiteral("%1    %2").arg(factures.text(i, QStringLiteral("NUMERO")),
@@ -709,7 +709,15 @@ void TTrans_fact::Button1Click() { GroupBox_criteres->setVisible(!GroupBox_crite
 void TTrans_fact::SpeedButton5Click()
 {
     if (!selection_.administrative()) return Messages::show(QStringLiteral("Choisissez d'abord une facture ou un envoi."));
-    guarded([&] { InvoiceCorrections(settings_.db).delay(Mode_envoi, selection_.number, line()); });
+    guarded([&] {
+        InvoiceCorrections(settings_.db).delay(Mode_envoi, selection_.number, line());
+        // The delayed line leaves the list at once: it shows what the database holds.
+        selection_ = selection_.modeEnvoi
+                         ? TransferLoading::dispatch(settings_.db, wwDBLookupCombo2->currentText(),
+                                                     TransferSelection::Destination(RadioGroup1->checkedId()))
+                         : TransferLoading::invoice(settings_.db, selection_.factureId);
+        afterLoading();
+    });
 }
 
 void TTrans_fact::Button2Click()

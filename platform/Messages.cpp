@@ -21,14 +21,39 @@ Sink install(Sink sink)
 
 Sink current() { return sinkRef(); }
 
+namespace {
+
+// The text with each run of more than 200 characters without a blank (a path, a name read from a
+// file: one typed or read wrong can be megabytes long) cut to its first and last 90 around "…",
+// and the whole kept under 5000 characters, so that a message box stays a message box.
+QString shortened(const QString& text)
+{
+    constexpr int LongestWord = 200, Kept = 90, Longest = 5000;
+    QString out;
+    int i = 0;
+    while (i < text.size()) {
+        int end = i;
+        while (end < text.size() && !text.at(end).isSpace()) ++end;
+        if (end - i > LongestWord)
+            out += text.midRef(i, Kept) + QStringLiteral("…") + text.midRef(end - Kept, Kept);
+        else
+            out += text.midRef(i, end - i);
+        for (i = end; i < text.size() && text.at(i).isSpace(); ++i) out += text.at(i);
+    }
+    if (out.size() > Longest) out = out.left(Longest / 2) + QStringLiteral("\n…\n") + out.right(Longest / 2);
+    return out;
+}
+
+} // namespace
+
 void show(const QString& text)
 {
-    if (sinkRef().show) sinkRef().show(text);
+    if (sinkRef().show) sinkRef().show(shortened(text));
 }
 
 Answer ask(const QString& question, bool withCancel)
 {
-    return sinkRef().ask ? sinkRef().ask(question, withCancel) : Answer::Yes;
+    return sinkRef().ask ? sinkRef().ask(shortened(question), withCancel) : Answer::Yes;
 }
 
 Sink messageBoxSink()

@@ -54,7 +54,7 @@ const Definition definitions[] = {
      nullptr, nullptr, JobKey::None},
     {DS(wwTravaux), Conn::Kaldo, "TRAVAUX", nullptr, "CODE_ACT", "ACTIF = 1", JobKey::None},
     {DS(Taux), Conn::Kaldo, "Taux", nullptr, nullptr, nullptr, JobKey::None},
-    {DS(wwAgence), Conn::Kaldo, "agence", nullptr, "CODE", nullptr, JobKey::None},
+    {DS(wwAgence), Conn::Kaldo, "agence", nullptr, "CODE;PROGRAMME", nullptr, JobKey::None},
     {DS(wwSecteur), Conn::Kaldo, "SECTEUR", nullptr, nullptr, nullptr, JobKey::None},
     {DS(wwMunicipa), Conn::Kaldo, "Municipa", nullptr, "NOM_MUNIC", nullptr, JobKey::None, true},
     {DS(ADODict_list), Conn::Kaldo, nullptr, nullptr, nullptr, nullptr, JobKey::None},

@@ -17,6 +17,9 @@ namespace DemoRecords {
 
 namespace {
 
+// The counters of the demonstration's dispatches run from 1 to this.
+constexpr int LastDispatch = 40;
+
 using DemoReference::Work;
 
 const QStringList surnames = {"Gagnon", "Tremblay", "L'Heureux", "Bélanger", "D'Amour", "Côté", "Pelletier",
@@ -366,7 +369,7 @@ private:
                    species.isEmpty() ? QVariant() : QVariant(QString::number(between(10, 20))), species.value(1),
                    species.size() > 1 ? QVariant(QString::number(between(100, 600))) : QVariant(),
                    species.size() > 1 ? QVariant(QString::number(between(10, 20))) : QVariant(), sent ? 1 : 0,
-                   sent ? QVariant(QString("2023%1%2").arg(agency.adviser, padded(between(1, 40), 4))) : QVariant(),
+                   sent ? QVariant(QString("2023%1%2").arg(agency.adviser, padded(between(1, LastDispatch), 4))) : QVariant(),
                    chance(50) ? 1 : 0, "N", "N", lot.firstStandType == "FRIC" ? "O" : "N", "O", 0, pick(contractors), "B"});
         presMem_.add({no, QString("Intervention dans le peuplement %1 du lot %2.").arg(lot.firstStandType, lot.lot),
                       "Travaux mécanisés l'été, en dehors des périodes de nidification.", QVariant(), "Standard", "N", "N"});
@@ -454,9 +457,11 @@ private:
     {
         for (const auto& a : DemoReference::agencies()) {
             QSqlQuery q(db_);
-            q.prepare("UPDATE agence SET NEXT_PRESC = ?, NO_FACTURE = ? WHERE CODE = ?");
+            // The dispatch counter goes on after the dispatches made above.
+            q.prepare("UPDATE agence SET NEXT_PRESC = ?, NO_FACTURE = ?, NEXT_ENVOI = ? WHERE CODE = ?");
             q.addBindValue(prescriptionCounter_.value(a.code));
             q.addBindValue(invoiceCounter_.value(a.code));
+            q.addBindValue(LastDispatch + 1);
             q.addBindValue(QString(a.code));
             if (!q.exec()) throw DemoRows::Error(q.lastError().text());
         }

@@ -87,9 +87,13 @@ void TF_main::FormCreate(const QStringList& arguments)
                 Global_v::Sans_numerotation_paf = mapSettings.sansNumerotationPaf;
                 if (!mapSettings.defautDir.isEmpty()) Global_v::Defaut_dir = mapSettings.defautDir;
                 Global_v::Zone_mtm = mapSettings.zoneMtm;
-                if (mapSettings.zone() == 0)
+                if (mapSettings.zone() == 0 && mapSettings.zoneMtm.trimmed().isEmpty())
                     Messages::show(QStringLiteral("La zone MTM est absente du fichier Config_gis.ini : "
                                                   "choisissez-la dans la gestion des paramètres géomatiques."));
+                else if (mapSettings.zone() == 0)
+                    Messages::show(QStringLiteral("La zone MTM « %1 » du fichier Config_gis.ini est illisible : "
+                                                  "choisissez-la dans la gestion des paramètres géomatiques.")
+                                       .arg(mapSettings.zoneMtm.trimmed()));
             } else {
                 Messages::show(error);
             }

@@ -113,6 +113,49 @@ TEST_P(InvoicingTest, RefusalsWriteNothingAndLeaveTheCounter)
     }
 }
 
+// Numbers the counter would give again exist already (the counter set back, numbers typed by hand):
+// the proposal and the commit pass them, the counter moves on, and the user is told.
+TEST_P(InvoicingTest, CountersPassTheNumbersThatExistAlready)
+{
+    Messages::Recorder said;
+    // Invoices: 2023070012 and 2023070013 were given already.
+    world->executed({"0101230000009", "1", "ECL", 1.0, 1.0, 1.0, 0.0, 0.0, "REG", "PF", "2023070012"});
+    execSql(db(), "INSERT INTO Facture (NUMERO) VALUES ('2023070013')");
+    const qlonglong line = world->executed({"0101230000001"});
+    Invoicing invoices(db(), Invoicing::Mode::Invoice);
+    EXPECT_EQ(invoices.proposal(agency, "2023-03-10", nullptr), "2023070014");
+    // A proposal made before: its number was entered meanwhile.
+    const auto invoiced = commitAll(invoices);
+    ASSERT_TRUE(invoiced.committed) << said.shown.join("|").toStdString();
+    EXPECT_EQ(invoiced.number, "2023070014");
+    EXPECT_EQ(world->lineValue(line, "NO_FACT").toString(), "2023070014");
+    EXPECT_EQ(world->value("SELECT NO_FACTURE FROM agence").toInt(), 15);
+    EXPECT_EQ(said.shown, QStringList{"Le numéro 2023070012 existe déjà : la facture a reçu le numéro 2023070014."});
+
+    // Dispatches: 2023070001 to 2023070003 were sent already, the counter still at 1.
+    said.shown.clear();
+    for (int i = 1; i <= 3; ++i) {
+        const QString presc = QString("010123000010%1").arg(i);
+        world->prescription(presc);
+        world->prescribed(presc, "101", 1.0, 1.0, 1.0);
+        execSql(db(), "UPDATE Inf_pres SET ENVOYE = 1, NO_ENVOI = :e WHERE NO_PRESC = :p",
+                {{"e", QString("202307000%1").arg(i)}, {"p", presc}});
+    }
+    world->prescribed("0101230000001", "101", 2.0, 10.0, 20.0);
+    Invoicing dispatches(db(), Invoicing::Mode::Dispatch);
+    Invoicing::CommitInput in;
+    in.agencyId = agency;
+    in.dateText = "2023-03-10";
+    in.numberText = in.proposedNumber = dispatches.proposal(agency, in.dateText, nullptr);
+    EXPECT_EQ(in.numberText, "2023070004");
+    in.lines = listed(dispatches);
+    const auto sent = dispatches.commit(in);
+    ASSERT_TRUE(sent.committed) << said.shown.join("|").toStdString();
+    EXPECT_EQ(sent.number, "2023070004");
+    EXPECT_EQ(world->value("SELECT NEXT_ENVOI FROM agence").toInt(), 5);
+    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+}
+
 TEST_P(InvoicingTest, TypedNumberIsKeptAndYearFollowsTheDate)
 {
     const qlonglong a = world->executed({"0101230000001"});

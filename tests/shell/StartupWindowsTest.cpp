@@ -116,6 +116,35 @@ TEST_F(StartedProgram, UpdateWindowShowsBothVersions)
     EXPECT_EQ(Update_version->publishedVersionText(), "1.1.0.32");
 }
 
+// The MTM zone of Config_gis.ini: a missing line is said to be missing, one that cannot be read
+// to be unreadable, naming what it holds.
+TEST_F(StartedProgram, AZoneMissingOrUnreadableIsSaidSo)
+{
+    const struct {
+        const char* line;
+        const char* told;
+    } cases[] = {
+        {"", "La zone MTM est absente du fichier Config_gis.ini : choisissez-la dans la gestion des paramètres "
+             "géomatiques."},
+        {"huit", "La zone MTM « huit » du fichier Config_gis.ini est illisible : choisissez-la dans la gestion des "
+                 "paramètres géomatiques."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestSupport::writeFile(dataRoot + "/Config_gis.ini",
+                               QByteArray("[CADRE PROPRIETE]\r\n255;40;-1;16777215\r\n[POLYGONE PRESCRIT]\r\n65280;40;16777215\r\n"
+                                          "[POLYGONE EXECUTE]\r\n16711680;40;16777215\r\n[AFFICHE SUPERF]\r\n0;16777215\r\n"
+                                          "[POLYGONE PAF]\r\n\r\n[LOT INVISIBLE]\r\n-1;\r\n[NUMERORATION AUTO]\r\n0;\r\n"
+                                          "[DEFAUT DIR]\r\n/couches;\r\n[ZONE MTM]\r\n") +
+                                   c.line + "\r\n");
+        messages.shown.clear();
+        ASSERT_TRUE(createStartupWindows({}));
+        EXPECT_EQ(messages.shown.filter("zone MTM"), QStringList{QString::fromUtf8(c.told)})
+            << messages.shown.join(" | ").toStdString();
+        destroyStartupWindows();
+    }
+}
+
 TEST(StartWithoutPathFile, ReportsAndGoesOn)
 {
     Global_v::reset();
@@ -129,6 +158,30 @@ TEST(StartWithoutPathFile, ReportsAndGoesOn)
     EXPECT_TRUE(messages.shown.first().contains("KaldoAppPath.ini"));
     EXPECT_FALSE(DataModule1->ADOConnection_kaldo().isOpen());
     EXPECT_EQ(F_main->windowTitle(), "Kaldo Géomatique " + Startup::runningVersion());
+    destroyStartupWindows();
+    QDir::setCurrent(previous);
+}
+
+// A path file whose data-root line is megabytes long (a file written wrong): the start says the data
+// root is not there in a message of a few lines, its path shortened, and goes on.
+TEST(StartWithAHugeDataRoot, SaysItInAShortMessage)
+{
+    Global_v::reset();
+    Messages::Recorder messages;
+    QTemporaryDir work;
+    const QString previous = QDir::currentPath();
+    const QByteArray root = "/donnees/" + QByteArray(4 * 1024 * 1024, 'x') + "/fin";
+    TestSupport::writeFile(work.filePath("KaldoAppPath.ini"), "[PATH KALDO GEOMATIQUE]\n" + root + "\n");
+    TestSupport::writeFile(work.filePath("Kaldo_no_live_update.txt"), "");
+    QDir::setCurrent(work.path());
+    createStartupWindows({});
+    ASSERT_FALSE(messages.shown.isEmpty());
+    for (const QString& m : messages.shown) EXPECT_LT(m.size(), 5000);
+    const QStringList told = messages.shown.filter("Le répertoire de données /donnees/xxx");
+    ASSERT_EQ(told.size(), 1) << messages.shown.join('\n').left(2000).toStdString();
+    EXPECT_TRUE(told[0].contains("xxx…xxx")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("xxx/fin est introuvable")) << told[0].toStdString();
+    EXPECT_FALSE(DataModule1->ADOConnection_kaldo().isOpen());
     destroyStartupWindows();
     QDir::setCurrent(previous);
 }
