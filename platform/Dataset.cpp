@@ -49,7 +49,16 @@ Dataset::Dataset(const QSqlDatabase& db, const QString& name, QObject* parent)
     setObjectName(name);
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    if (!d->holding) return;
+    d->holding = false;
+    try {
+        dropHeldEdit(this, d->db, false);  // the other datasets may be going too
+    } catch (...) {
+        // the connection is going with the program
+    }
+}
 
 void Dataset::setDatabase(const QSqlDatabase& db)
 {
@@ -184,6 +193,10 @@ void Dataset::close()
 {
     if (!active()) return;
     if (!d->fire(beforeClose)) return;
+    if (d->holding) {
+        d->holding = false;
+        dropHeldEdit(this, d->db);
+    }
     d->rows.reset(0);
     d->ids.clear();
     d->visible.clear();
@@ -431,7 +444,10 @@ bool Dataset::isModified(const QString& name) const
     return state_ == State::Insert || !DatasetValue::same(d->buffer.at(i), d->original.at(i));
 }
 
-bool Dataset::isModified() const { return isEditing() && d->modified; }
+bool Dataset::isModified() const
+{
+    return isEditing() && (d->modified || (d->holding && heldEditWrote(this, d->db)));
+}
 
 QVariant Dataset::oldValue(const QString& name) const
 {
@@ -469,6 +485,7 @@ bool Dataset::edit()
     if (isEditing()) return true;
     if (d->count() == 0) return insert();
     if (!d->fire(beforeEdit)) return false;
+    if (holdsEdit(this)) d->holding = holdEdit(this, d->db);
     d->original = d->rows.copy(d->visible.at(d->cur));
     d->buffer = d->original;
     d->assigned = QVector<bool>(d->fields.size(), false);
@@ -492,8 +509,15 @@ bool Dataset::post()
             if (!aborted) d->write();
         });
         if (aborted) return false;
+    } else if (inHeldEdit(d->db)) {
+        inTransaction(d->db, [&] { d->write(); });
     } else {
         d->write();  // throws DatasetError: still editing, buffer intact
+    }
+    wroteInHeldEdit(this, d->db);
+    if (d->holding) {
+        d->holding = false;
+        keepHeldEdit(this, d->db);  // a refused commit undid the edit's writes: the user saves again
     }
     const int physical = d->visible.at(d->cur);
     d->calc(d->buffer.data());
@@ -522,6 +546,10 @@ void Dataset::cancel()
     } else {
         d->signalRow();
     }
+    if (d->holding) {
+        d->holding = false;
+        dropHeldEdit(this, d->db);
+    }
     d->fire(afterCancel);
 }
 
@@ -537,7 +565,14 @@ bool Dataset::deleteRecord()
     if (!d->fire(beforeDelete)) return false;
     if (!d->fire(beforeScroll)) return false;
     const int physical = d->visible.at(d->cur);
-    d->deleteRow(state_ == State::Edit ? d->original : d->rows.copy(physical));
+    const QVector<QVariant> values = state_ == State::Edit ? d->original : d->rows.copy(physical);
+    if (inHeldEdit(d->db)) inTransaction(d->db, [&] { d->deleteRow(values); });
+    else d->deleteRow(values);
+    wroteInHeldEdit(this, d->db);
+    if (d->holding) {
+        d->holding = false;
+        keepHeldEdit(this, d->db);
+    }
     if (isEditing()) d->endEdit();
     d->removePhysical(physical);
     if (d->cur >= d->count()) d->cur = d->count() - 1;
@@ -626,109 +661,4 @@ QVariant queryValue(const QSqlDatabase& db, const QString& sql, const QVariantMa
     query.setForwardOnly(true);
     DatasetSql::run(query, sql, values);
     return query.next() ? query.value(0) : QVariant();
-}
-
-namespace {
-
-// Open transactions by connection name; one thread uses the connections: the user interface's.
-QHash<QString, int>& transactionDepth()
-{
-    static QHash<QString, int> depth;
-    return depth;
-}
-
-} // namespace
-
-void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
-{
-    QHash<QString, int>& depth = transactionDepth();
-    const QString name = db.connectionName();
-    if (depth.value(name) > 0) {
-        fn();
-        return;
-    }
-    QSqlDatabase conn = db;
-    // On SQLite a transaction that reads before it writes could not take the write lock once
-    // another workstation wrote meanwhile (its snapshot is stale: waiting would not help, the
-    // engine refuses at once). It takes the lock at its start instead, waiting its turn.
-    const QSqlDriver* driver = conn.driver();
-    ServerConnection::reopenIfLost(driver);
-    QSqlQuery begin(conn);
-    const bool sqlite = conn.driverName() == QLatin1String("QSQLITE");
-    bool begun = sqlite ? begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : conn.transaction();
-    if (!begun && !sqlite) {
-        // Nothing ran yet: a server connection dropped since the last statement (the server
-        // restarted) is opened again and the transaction begun on it, as any other.
-        bool reopened = false;
-        try {
-            reopened = ServerConnection::reopenAfterFailedRead(driver, conn.lastError().nativeErrorCode());
-        } catch (const DatasetError&) {
-            throw DatasetError(ServerConnection::message(false));
-        }
-        begun = reopened && conn.transaction();
-    }
-    if (!begun) {
-        ServerConnection::throwIfLost(driver);
-        throw DatasetSql::refusal(sqlite ? begin.lastError() : conn.lastError(),
-                                  QStringLiteral("Impossible de commencer une transaction : "));
-    }
-    depth[name] = 1;
-    ServerConnection::setInTransaction(driver, true);
-    try {
-        fn();
-    } catch (...) {
-        depth.remove(name);
-        ServerConnection::setInTransaction(driver, false);
-        conn.rollback();
-        ServerConnection::throwIfLost(driver);  // the whole transaction died with the connection
-        throw;
-    }
-    depth.remove(name);
-    ServerConnection::setInTransaction(driver, false);
-    if (!conn.commit()) {
-        ServerConnection::throwIfLost(driver, true);
-        const QSqlError error = conn.lastError();
-        conn.rollback();
-        throw DatasetSql::refusal(error, QStringLiteral("Impossible d'enregistrer les modifications : "));
-    }
-}
-
-bool isContention(const DatasetError& error)
-{
-    // Server (SQLSTATE, five characters): deadlock detected, serialization failure. SQLite (a number
-    // of at most four digits, the extended code in its high bits): busy or locked once its wait ran out.
-    const QString code = error.code.trimmed();
-    if (code == QLatin1String("40P01") || code == QLatin1String("40001")) return true;
-    bool number = false;
-    const int sqlite = code.size() < 5 ? code.toInt(&number) : 0;
-    return number && ((sqlite & 0xFF) == 5 || (sqlite & 0xFF) == 6);
-}
-
-namespace {
-std::atomic<int> retries{0};
-} // namespace
-
-int contentionRetries()
-{
-    return retries.load();
-}
-
-void inRetriedTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
-{
-    if (transactionDepth().value(db.connectionName()) > 0) {
-        fn();
-        return;
-    }
-    constexpr int Attempts = 6;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            inTransaction(db, fn);
-            return;
-        } catch (const DatasetError& e) {
-            if (!isContention(e) || attempt == Attempts) throw; // the refusal says it in French
-            // The workstations that met wait unequal times, so that they do not meet again at once.
-            QThread::msleep(quint32(QRandomGenerator::global()->bounded(10, 40) * attempt));
-            ++retries;
-        }
-    }
 }

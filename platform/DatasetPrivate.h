@@ -41,6 +41,18 @@ struct Restore {
     ~Restore() { ref = saved; }
 };
 
+// The transaction a record's edit holds (RecordEdit), kept per connection.
+bool holdsEdit(const Dataset* ds);
+// holdEdit opens it (a savepoint when another record's edit holds it already) and answers false
+// when a command's own transaction is open: that one governs. keepHeldEdit commits (or releases)
+// it; dropHeldEdit undoes it and reads again the datasets that wrote within it.
+bool holdEdit(Dataset* ds, const QSqlDatabase& db);
+bool inHeldEdit(const QSqlDatabase& db);
+void wroteInHeldEdit(Dataset* ds, const QSqlDatabase& db);
+bool heldEditWrote(const Dataset* ds, const QSqlDatabase& db);
+void keepHeldEdit(Dataset* ds, const QSqlDatabase& db);
+void dropHeldEdit(Dataset* ds, const QSqlDatabase& db, bool rereadWriters = true);
+
 } // namespace DatasetImpl
 
 struct Dataset::Private {
@@ -73,6 +85,7 @@ struct Dataset::Private {
     bool modified = false;
     bool inNewRecord = false;
     int insertReturn = -1;
+    bool holding = false;  // this edit holds its connection's transaction now (RecordEdit)
 
     // filter
     QString filterText;

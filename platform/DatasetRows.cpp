@@ -186,7 +186,7 @@ void Dataset::Private::setValue(int column, const QVariant& value)
 bool Dataset::Private::checkBrowseMode()
 {
     if (!editing()) return true;
-    if (modified) return q->post();
+    if (q->isModified()) return q->post();
     q->cancel();
     return !editing();
 }
@@ -250,6 +250,8 @@ bool Dataset::Private::startInsert(bool atEnd)
     if (!checkBrowseMode()) return false;
     if (!fire(q->beforeInsert)) return false;
     if (!fire(q->beforeScroll)) return false;
+    // What the new row's rules write (its texts row...) belongs to its edit already.
+    if (holdsEdit(q)) holding = holdEdit(q, db);
     const int returnTo = cur;
     const int position = atEnd || count() == 0 ? count() : cur;
     const int physical = position < count() ? visible.at(position) : rows.size();
@@ -267,6 +269,10 @@ bool Dataset::Private::startInsert(bool atEnd)
         if (q->onNewRecord) q->onNewRecord(*q);
         calc(buffer.data());
     } catch (...) {
+        if (holding) {
+            holding = false;
+            dropHeldEdit(q, db);
+        }
         // a rule refused the new row: it goes away as if never inserted
         removePhysical(physical);
         cur = returnTo;

@@ -173,6 +173,19 @@ void reportAfterCancel(Dataset&, const Rules& rules)
                                  rules.find(QStringLiteral("Banque_f"))});
 }
 
+void standAfterCancel(Dataset&, const Rules& rules)
+{
+    PendingRows::cancelTogether({rules.find(QStringLiteral("wwInf_inv")), rules.find(QStringLiteral("Banque_t")),
+                                 rules.find(QStringLiteral("mem_peup"))});
+}
+
+void ownerAfterCancel(Dataset&, const Rules& rules)
+{
+    PendingRows::cancelTogether({rules.find(QStringLiteral("wwInf_prop")), rules.find(QStringLiteral("wwAction_p")),
+                                 rules.find(QStringLiteral("wwinf_appel")), rules.find(QStringLiteral("mem_prop")),
+                                 rules.find(QStringLiteral("wwSuivie_p"))});
+}
+
 void reportBeforeDelete(Dataset& ds, const Rules&)
 {
     // Read in the table, not in a sheet's list: an invoiced line (state other than "PE", or an

@@ -17,6 +17,8 @@ void prescriptionBeforeDelete(Dataset& ds, const Rules& rules);
 // A prescription's or report's edit cancelled: the child rows typed with it are dropped too.
 void prescriptionAfterCancel(Dataset& ds, const Rules& rules);
 void reportAfterCancel(Dataset& ds, const Rules& rules);
+void standAfterCancel(Dataset& ds, const Rules& rules);
+void ownerAfterCancel(Dataset& ds, const Rules& rules);
 void speciesBeforePost(Dataset& ds, const Rules& rules);
 void reportPlantsBeforeEdit(Dataset& ds, const Rules& rules);
 void reportBeforePost(Dataset& ds, const Rules& rules);

@@ -277,7 +277,11 @@ static void openOn(Dataset& ds, const QString& sql, const QVariantMap& params)
     ds.open();
 }
 
-void prescriptionNewRecord(Dataset& ds, const Rules& rules)
+// The number of a new prescription is taken before its insertion starts: the counter is
+// committed at once, while the new record's own edit keeps its rows until it is saved.
+static QString preparedPrescription;
+
+void prescriptionBeforeInsert(Dataset& ds, const Rules& rules)
 {
     PrescriptionSource source;
     source.agenceMunicipalite = rules.current(QStringLiteral("wwMunicipa"), QStringLiteral("AGENCE"));
@@ -286,8 +290,12 @@ void prescriptionNewRecord(Dataset& ds, const Rules& rules)
     source.tenure = rules.current(QStringLiteral("wwInf_prop"), QStringLiteral("TENURE"));
     source.uniteCadastre = rules.current(QStringLiteral("wwcadastre"), QStringLiteral("UNITE_A"));
     source.modeSecteur = Global_v::Mode_secteur;
-    const QString number = newPrescriptionNumber(ds.database(), source);
+    preparedPrescription = newPrescriptionNumber(ds.database(), source);
+}
 
+void prescriptionNewRecord(Dataset& ds, const Rules& rules)
+{
+    const QString number = preparedPrescription;
     if (Dataset* memo = rules.find(QStringLiteral("Pres_memo"))) {
         openOn(*memo, QStringLiteral("SELECT * FROM Pres_mem WHERE NO_PRESC = :Pno_presc"), {{"Pno_presc", number}});
         settle(*memo);

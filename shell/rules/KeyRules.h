@@ -55,6 +55,7 @@ void ownerBeforeWrite(Dataset& ds, const Rules& rules);
 void ownerAfterPost(Dataset& ds, const Rules& rules);
 void lotNewRecord(Dataset& ds, const Rules& rules);
 void standNewRecord(Dataset& ds, const Rules& rules);
+void prescriptionBeforeInsert(Dataset& ds, const Rules& rules);
 void prescriptionNewRecord(Dataset& ds, const Rules& rules);
 void reportBeforeInsert(Dataset& ds, const Rules& rules);
 void reportNewRecord(Dataset& ds, const Rules& rules);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Dataset.h"
+#include "platform/RecordEdit.h"
 #include "sheets/TValid_fonct.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/rules/CascadeRules.h"
@@ -32,12 +33,19 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     using namespace WorksLineRules;
     using D = Dataset;
 
+    // A record's edit takes along the rows typed meanwhile in its grids and pages: they are saved
+    // with its Save, after its checks, or dropped with its Cancel, and a program stopped midway
+    // leaves none of them.
+    for (const char* name : {"wwInf_prod", "wwInf_prop", "Inf_peup", "Inf_pres", "Inf_rap"})
+        RecordEdit::holdTransaction(rules->find(QLatin1String(name)));
+
     // Owners, lots and their companions
     hang("wwInf_prod", &D::beforeInsert, {ownerBeforeInsert});
     hang("wwInf_prod", &D::onNewRecord, {ownerNewRecord});
     hang("wwInf_prod", &D::beforePost, {GuardRules::ownerBeforePost});
     hang("wwInf_prod", &D::beforeWrite, {ownerBeforeWrite});
     hang("wwInf_prod", &D::afterPost, {ownerAfterPost});
+    hang("wwInf_prod", &D::afterCancel, {GuardRules::ownerAfterCancel});
     hang("wwInf_prod", &D::beforeDelete, {GuardRules::ownerBeforeDelete, CascadeRules::ownerBeforeDelete});
     hang("wwInf_prod", &D::afterDelete, {CascadeRules::ownerAfterDelete});
     for (auto event : {&D::beforeInsert, &D::beforeEdit, &D::beforeDelete})
@@ -54,12 +62,14 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("Inf_peup", &D::onNewRecord, {standNewRecord});
     hang("Inf_peup", &D::beforeEdit, {DefaultRules::standBeforeEdit});
     hang("Inf_peup", &D::beforePost, {DefaultRules::standBeforePost});
+    hang("Inf_peup", &D::afterCancel, {GuardRules::standAfterCancel});
     hang("Inf_peup", &D::beforeDelete, {CascadeRules::standBeforeDelete});
     hang("Inf_peup", &D::afterDelete, {CascadeRules::standAfterDelete});
     hang("wwInf_inv", &D::onNewRecord, {DefaultRules::standChildNewRecord});
     hang("mem_peup", &D::onNewRecord, {DefaultRules::standChildNewRecord});
 
     // Prescriptions
+    hang("Inf_pres", &D::beforeInsert, {prescriptionBeforeInsert});
     hang("Inf_pres", &D::onNewRecord, {prescriptionNewRecord});
     hang("Inf_pres", &D::beforePost, {GuardRules::prescriptionBeforePost});
     hang("Inf_pres", &D::afterCancel, {GuardRules::prescriptionAfterCancel});

@@ -15,6 +15,8 @@
 // waits for a line on its input, so that the test starts every workstation at one moment; then
 // one line per record: "cree <key>", or "refus <message>" for a save that was refused; at the end
 // "reprises N", the transactions run again after the engine refused them for contention, and "fin".
+// --create saisie: a new prescription typed as the sheet does, its works line and plant left (so
+// posted), then "saisie <number>", and the workstation waits for the test to kill it.
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -148,6 +150,26 @@ int session(QCoreApplication& app, const QStringList& args)
             commits ? invoiceLines(db, what == "dispatches", station, count) : QVector<Invoicing::Line>();
 
         if (!openAtSignal) waitForGo();
+        if (what == "saisie") {
+            if (!presc.append()) throw DatasetError("nouvelle prescription refusée");
+            const QString number = presc.field("NO_PRESC").asString();
+            Dataset& lines = *catalogue.Banque_t;
+            Dataset& plants = *catalogue.Demande;
+            for (Dataset* ds : {&lines, &plants}) {
+                ds->setParam("Pno_presc", number);
+                ds->open();
+            }
+            if (!lines.append()) throw DatasetError("ligne de travaux refusée");
+            lines.field("CODE_INT").setValue("57");
+            lines.field("ENV_BUDGET").setValue("AR");
+            if (!lines.post()) throw DatasetError("ligne de travaux refusée");
+            if (!plants.append()) throw DatasetError("plant refusé");
+            plants.field("ESSENCE").setValue("EPB");
+            if (!plants.post()) throw DatasetError("plant refusé");
+            out << "saisie " << number << Qt::endl;
+            waitForGo(false);
+            return 0;
+        }
         for (int i = 0; i < count; ++i) {
             if (commits) {
                 invoice(invoicing, agency, lines.value(i));

@@ -8,6 +8,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
+#include "platform/RecordEdit.h"
 
 using TestSupport::PostgresDb;
 using TestSupport::SqliteDb;
@@ -658,6 +659,103 @@ TEST_P(DatasetTest, TransactionsAreAllOrNothingAndNest)
         inTransaction(db, [&] { execSql(db, "DELETE FROM Inf_prod WHERE NO_ACT = '0002'"); });
     });
     EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Inf_prod").toInt(), 2);
+}
+
+// A record's edit takes along what its detail rows write meanwhile: kept by its post, undone by its
+// cancel (the details read their rows again), a refused statement on the way undoing itself alone.
+TEST_P(DatasetTest, ARecordEditKeepsOrDropsTheRowsWrittenDuringIt)
+{
+    execSql(db, "INSERT INTO Banque_t (NO_PRESC, CODE_INT, SUPERF_P) VALUES ('P1', '57', 2)");
+    auto record = owners();
+    RecordEdit::holdTransaction(record.get());
+    Dataset lines(db, "Banque_t");
+    lines.setSql("SELECT * FROM Banque_t ORDER BY ID");
+    lines.open();
+    Dataset towns(db, "wwMunicipa");
+    towns.setSql("SELECT * FROM Municipa ORDER BY CODE_MUNIC");
+    towns.open();
+    const auto typeLines = [&] {
+        ASSERT_TRUE(lines.edit());
+        lines.field("SUPERF_P").setValue(3.5);
+        ASSERT_TRUE(lines.post());
+        ASSERT_TRUE(lines.append());
+        lines.field("CODE_INT").setValue("12");
+        ASSERT_TRUE(lines.post());
+        // a row the engine refuses, dropped by the user: the edit goes on
+        ASSERT_TRUE(towns.append());
+        towns.field("CODE_MUNIC").setValue("M1");
+        EXPECT_THROW(towns.post(), DatasetError);
+        towns.cancel();
+    };
+    const auto linesStored = [&] {
+        return QString("%1/%2")
+            .arg(queryValue(db, "SELECT COUNT(*) FROM Banque_t").toInt())
+            .arg(queryValue(db, "SELECT COALESCE(SUM(SUPERF_P), 0) FROM Banque_t").toDouble());
+    };
+
+    ASSERT_TRUE(record->edit());
+    typeLines();
+    // only the details changed: the record counts as changed, so leaving it saves it
+    EXPECT_TRUE(record->isModified());
+    record->cancel();
+    EXPECT_EQ(linesStored(), "1/2");
+    EXPECT_EQ(lines.recordCount(), 1);
+    EXPECT_EQ(lines.field("SUPERF_P").asFloat(), 2.0);
+
+    ASSERT_TRUE(record->edit());
+    record->field("NOM_PROD").setValue("Tremblay-Roy");
+    typeLines();
+    lines.first();
+    ASSERT_TRUE(lines.deleteRecord());
+    ASSERT_TRUE(record->post());
+    EXPECT_EQ(linesStored(), "1/0");
+    EXPECT_EQ(stored("NOM_PROD", "0001").toString(), "Tremblay-Roy");
+    // committed: a later failure undoes nothing of it
+    EXPECT_THROW(inTransaction(db, [&] { throw DatasetError("échec"); }), DatasetError);
+    EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Banque_t").toInt(), 1);
+
+    // A record edited within another one's edit undoes only its own part.
+    RecordEdit::holdTransaction(&towns);
+    ASSERT_TRUE(record->edit());
+    ASSERT_TRUE(lines.append());
+    lines.field("CODE_INT").setValue("A1");
+    ASSERT_TRUE(lines.post());
+    ASSERT_TRUE(towns.edit());
+    towns.field("NOM_MUNIC").setValue("Saint-Anselme-Est");
+    Dataset demand(db, "Demande");
+    demand.setSql("SELECT * FROM Demande");
+    demand.open();
+    ASSERT_TRUE(demand.append());
+    demand.field("ESSENCE").setValue("EPB");
+    ASSERT_TRUE(demand.post());
+    towns.cancel();
+    EXPECT_EQ(demand.recordCount(), 0);
+    EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Demande").toInt(), 0);
+    ASSERT_TRUE(record->post());
+    EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Banque_t WHERE CODE_INT = 'A1'").toInt(), 1);
+    EXPECT_EQ(queryValue(db, "SELECT NOM_MUNIC FROM Municipa WHERE CODE_MUNIC = 'M1'").toString(), "Saint-Anselme");
+}
+
+// Within a command's own transaction a record's edit holds nothing: the command decides.
+TEST_P(DatasetTest, ACommandsTransactionGovernsTheRecordsItEdits)
+{
+    auto record = owners();
+    RecordEdit::holdTransaction(record.get());
+    EXPECT_THROW(inTransaction(db, [&] {
+                     ASSERT_TRUE(record->edit());
+                     record->field("NOM_PROD").setValue("Autre");
+                     ASSERT_TRUE(record->post());
+                     throw DatasetError("échec");
+                 }),
+                 DatasetError);
+    EXPECT_EQ(stored("NOM_PROD", "0001").toString(), "Tremblay");
+    inTransaction(db, [&] {
+        ASSERT_TRUE(record->edit());
+        record->field("NOM_PROD").setValue("Autre");
+        record->cancel();
+        execSql(db, "DELETE FROM Municipa WHERE CODE_MUNIC = 'M2'");
+    });
+    EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Municipa").toInt(), 1);
 }
 
 TEST_P(DatasetTest, TableDatasetsFollowTheirIndexFields)

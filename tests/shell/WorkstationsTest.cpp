@@ -313,6 +313,36 @@ TEST_P(WorkstationsTest, FourWorkstationsInvoiceAndDispatchWithoutARefusal)
     EXPECT_EQ(value("SELECT MIN(NEXT_ENVOI) FROM agence WHERE CODE = '01'").toInt(), 300 + kTotal);
 }
 
+// A workstation killed while a new prescription is typed, its works line and plant already left:
+// nothing of the prescription stays, and the database takes the next writer at once.
+TEST_P(WorkstationsTest, KilledWhileTypingANewPrescriptionLeavesNoRow)
+{
+    QProcess station;
+    station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    station.start(QStringLiteral(KALDO_TEST_POSTE), QStringList{"--create", "saisie", "--poste", "0"} + target_);
+    ASSERT_TRUE(station.waitForStarted(10000));
+    QByteArray line;
+    while (line != "pret" && station.waitForReadyRead(30000))
+        while (station.canReadLine() && line != "pret") line = station.readLine().trimmed();
+    ASSERT_EQ(line, "pret");
+    station.write("go\n");
+    station.waitForBytesWritten(5000);
+    while (!line.startsWith("saisie ") && !line.startsWith("erreur") && station.waitForReadyRead(30000))
+        while (station.canReadLine() && !line.startsWith("saisie ")) line = station.readLine().trimmed();
+    ASSERT_TRUE(line.startsWith("saisie ")) << line.toStdString();
+    station.kill(); // SIGKILL
+    ASSERT_TRUE(station.waitForFinished(10000));
+
+    const QString number = QString::fromUtf8(line.mid(7));
+    EXPECT_EQ(number, "0103207240015");
+    for (const char* table : {"Inf_pres", "Banque_t", "Demande", "Pres_mem"})
+        EXPECT_EQ(value(QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0) << table;
+    // The counter was taken before the typing: the next prescription has the next number.
+    EXPECT_EQ(value("SELECT NEXT_PRESC FROM agence WHERE CODE = '01'").toInt(), 240016);
+    execSql(db_, "UPDATE agence SET NEXT_PRESC = 240017 WHERE CODE = '01'");
+    EXPECT_EQ(value("SELECT NEXT_PRESC FROM agence WHERE CODE = '01'").toInt(), 240017);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, WorkstationsTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const testing::TestParamInfo<Engine>& info) {
                              return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
