@@ -48,6 +48,7 @@ void ReportGridEditors::setEditorData(QWidget* editor, const QModelIndex& index)
         const QSignalBlocker quiet(combo);
         combo->setCurrentIndex(combo->findText(text));
         if (combo->isEditable()) combo->setEditText(text);
+        PickListDelegate::typingReplaces(combo);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         edit->setText(text);
     }

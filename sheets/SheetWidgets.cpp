@@ -1,5 +1,7 @@
 #include "sheets/SheetWidgets.h"
 
+#include <QApplication>
+#include <algorithm>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -11,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,13 +120,74 @@ void DbLookupCombo::setFilterWhileOpen(bool on)
 {
     disconnect(this, &DbPickList::droppedDown, this, nullptr);
     disconnect(this, &DbPickList::closedUp, this, nullptr);
+    filterWhileOpen_ = on;
     if (!on) return;
-    connect(this, &DbPickList::droppedDown, this, [this] {
-        if (lookup_) lookup_->setFiltered(true);
-    });
+    connect(this, &DbPickList::droppedDown, this, [this] { filterRows(true); });
+    // The list closes before the row clicked in it is chosen: the rows stay as the list showed
+    // them until that choice is made.
     connect(this, &DbPickList::closedUp, this, [this] {
-        if (lookup_) lookup_->setFiltered(false);
+        QTimer::singleShot(0, this, [this] {
+            if (!view()->isVisible()) filterRows(false);
+        });
     });
+}
+
+void DbLookupCombo::filterRows(bool filtered)
+{
+    // The rows change under the list: the chosen row stays the chosen one, found again by its key.
+    if (!lookup_ || !lookup_->active()) return;
+    // A retired value the list did not offer is still the value once it closes unchosen.
+    QString key = currentKey();
+    if (filtered) keyBeforeFilter_ = key;
+    else if (key.isEmpty()) key = keyBeforeFilter_;
+    const QSignalBlocker quiet(this);
+    lookup_->setFiltered(filtered);
+    setCurrentIndex(findKey(key));
+}
+
+void DbLookupCombo::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool typing = text.size() == 1 && text.at(0).isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!typing || !model_ || isEditable()) {
+        DbPickList::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!typedClock_.isValid() || typedClock_.elapsed() > QApplication::keyboardInputInterval()) typed_.clear();
+    typedClock_.start();
+    typed_ += text;
+    const bool narrowed = filterWhileOpen_ && !view()->isVisible();
+    if (narrowed) filterRows(true);
+    QString found;
+    const int column = modelColumn();
+    for (int row = 0; row < model_->rowCount() && found.isEmpty(); ++row)
+        if (model_->index(row, column).data().toString().startsWith(typed_, Qt::CaseInsensitive))
+            found = model_->index(row, keyColumn_).data().toString();
+    if (narrowed) filterRows(false);
+    if (found.isEmpty()) return;
+    const int row = findKey(found);
+    if (row == currentIndex()) return;
+    setCurrentIndex(row);
+    emit activated(row);
+}
+
+void DbLookupCombo::setShownField(const QString& field)
+{
+    if (!model_ || model_->columnOf(field) < 0) return;
+    const QString key = currentKey();
+    const QSignalBlocker quiet(this);
+    setModelColumn(model_->columnOf(field));
+    setCurrentIndex(findKey(key));
+}
+
+int DbLookupCombo::findKey(const QString& key) const
+{
+    if (!model_ || keyColumn_ < 0 || key.isEmpty()) return -1;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (model_->index(row, keyColumn_).data().toString() == key) return row;
+    return -1;
 }
 
 void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QVector<Column>& columns)
@@ -151,7 +215,8 @@ void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QV
     setView(view);
     delete model_;
     model_ = model;
-    setModelColumn(model->columnOf(keyField));
+    keyColumn_ = model->columnOf(keyField);
+    setModelColumn(keyColumn_);
     const int charWidth = fontMetrics().averageCharWidth();
     int total = 0;
     for (int i = 0; i < columns.size(); ++i) {
@@ -175,7 +240,11 @@ void DbLookupCombo::lookupChanged()
     if (FieldLink* link = FieldLink::linkOf(this)) link->refresh();
 }
 
-QString DbLookupCombo::currentKey() const { return currentIndex() < 0 ? QString() : currentText(); }
+QString DbLookupCombo::currentKey() const
+{
+    if (currentIndex() < 0 || !model_ || keyColumn_ < 0) return {};
+    return model_->index(currentIndex(), keyColumn_).data().toString();
+}
 
 QVariant DbLookupCombo::currentValue(const QString& field) const
 {
@@ -196,6 +265,7 @@ QWidget* DbLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 {
     auto* combo = new DbLookupCombo(parent);
     if (lookup_) combo->setLookup(lookup_, keyField_, columns_);
+    if (!shownField_.isEmpty()) combo->setShownField(shownField_);
     combo->setFilterWhileOpen(true);
     return combo;
 }
@@ -204,10 +274,17 @@ void DbLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 {
     auto* combo = static_cast<DbLookupCombo*>(editor);
     auto* model = qobject_cast<const DatasetModel*>(index.model());
-    if (!targetField_.isEmpty() && model && model->dataset() && model->dataset()->active())
-        combo->setCurrentIndex(combo->findText(model->dataset()->value(targetField_).toString()));
-    else
-        combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+    // The grid sets the editor again whenever its row changes: an open list keeps what it shows.
+    if (combo->view()->isVisible()) return;
+    QString key = index.data(Qt::EditRole).toString();
+    if (!targetField_.isEmpty() && model && model->dataset() && model->dataset()->active()) {
+        Dataset* ds = model->dataset();
+        const int field = ds->fieldIndex(targetField_);
+        key = field < 0 ? QString() : DatasetValue::text(ds->valueAt(index.row(), field));
+        if (ds->recNo() == index.row()) key = DatasetValue::text(ds->value(targetField_));
+    }
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(combo->findKey(key));
 }
 
 void DbLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
@@ -269,9 +346,59 @@ void DbNavigator::setVisibleButtons(const QVector<Button>& buttons)
     for (int i = 0; i < ButtonCount; ++i) buttons_[i]->setVisible(buttons.contains(Button(i)));
 }
 
+namespace {
+
+// The grids of the navigator's window that show its dataset (any dataset when ds is null).
+QList<QAbstractItemView*> viewsOf(const QWidget* navigator, const Dataset* ds)
+{
+    QList<QAbstractItemView*> views;
+    for (QAbstractItemView* view : navigator->window()->findChildren<QAbstractItemView*>()) {
+        auto* model = qobject_cast<DatasetModel*>(view->model());
+        if (model && (!ds || model->dataset() == ds)) views << view;
+    }
+    return views;
+}
+
+// The cell being typed in goes to the dataset, and its editor closes, as when the user leaves it.
+void commitOpenCells(const QList<QAbstractItemView*>& views)
+{
+    for (QAbstractItemView* view : views) {
+        QAbstractItemDelegate* delegate = view->itemDelegate(view->currentIndex());
+        // A cell's editor is a child of the viewport, shown while the cell is being typed in.
+        for (QWidget* editor : view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible()) continue;
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+}
+
+// The keyboard goes to the new row's first cell the user can type in.
+void focusCurrentRow(const QList<QAbstractItemView*>& views, const Dataset* ds)
+{
+    for (QAbstractItemView* view : views) {
+        if (!view->isVisible()) continue;
+        QAbstractItemModel* model = view->model();
+        const int row = ds->recNo();
+        for (int column = 0; row >= 0 && column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(row, column);
+            auto* table = qobject_cast<QTableView*>(view);
+            if ((table && table->isColumnHidden(column)) || !(model->flags(cell) & Qt::ItemIsEditable)) continue;
+            view->setCurrentIndex(cell);
+            break;
+        }
+        view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+} // namespace
+
 void DbNavigator::click(Button which)
 {
     if (!dataset_ || !dataset_->active()) return;
+    // What a cell of the window holds is saved too: the record's grids' rows go with its Save.
+    if (which == Post) commitOpenCells(viewsOf(this, nullptr));
     if (beforeAction && !beforeAction(which)) {
         updateButtons();
         return;
@@ -297,6 +424,7 @@ void DbNavigator::click(Button which)
         Messages::show(e.text);
     }
     updateButtons();
+    if (which == Insert && dataset_ && dataset_->state() == Dataset::State::Insert) focusCurrentRow(viewsOf(this, dataset_), dataset_);
     emit clicked(which);
 }
 
@@ -444,7 +572,30 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-PickListDelegate::PickListDelegate(const QStringList& items, QObject* parent) : QStyledItemDelegate(parent), items_(items) {}
+PickListDelegate::PickListDelegate(const QStringList& items, QObject* parent, bool onlyItems)
+    : QStyledItemDelegate(parent), items_(items), onlyItems_(onlyItems)
+{
+}
+
+QString PickListDelegate::itemOf(const QStringList& items, const QString& typed)
+{
+    const QString wanted = typed.trimmed();
+    for (const QString& item : items)
+        if (item.trimmed().compare(wanted, Qt::CaseInsensitive) == 0) return item;
+    return {};
+}
+
+bool PickListDelegate::refuseNotInList(const QString& typed)
+{
+    Messages::show(QStringLiteral("« %1 » n'est pas une valeur de la liste : choisissez une valeur de la liste.")
+                       .arg(typed.trimmed()));
+    return false;
+}
+
+void PickListDelegate::typingReplaces(QComboBox* combo)
+{
+    if (combo && combo->lineEdit()) combo->lineEdit()->selectAll();
+}
 
 QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
 {
@@ -463,9 +614,22 @@ void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
         combo->setCurrentIndex(at);
     else
         combo->setEditText(current);
+    typingReplaces(combo);
 }
 
 void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    const QString typed = static_cast<QComboBox*>(editor)->currentText();
+    // A list not filled in yet refuses nothing.
+    const bool listed = std::any_of(items_.cbegin(), items_.cend(), [](const QString& i) { return !i.trimmed().isEmpty(); });
+    if (!onlyItems_ || !listed || typed.trimmed().isEmpty()) {
+        model->setData(index, typed);
+        return;
+    }
+    const QString item = itemOf(items_, typed);
+    if (item.isNull()) {
+        refuseNotInList(typed);
+        return;
+    }
+    model->setData(index, item);
 }

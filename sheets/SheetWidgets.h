@@ -14,6 +14,7 @@
 //   DbNavigator    first, prior, next, last, insert, delete, edit, post, cancel and refresh of one
 //                  dataset, each button enabled as the dataset's state allows.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -100,20 +101,36 @@ public:
     void setLookup(Dataset* lookup, const QString& keyField, const QVector<Column>& columns);
     Dataset* lookupDataset() const { return lookup_; }
     QString keyField() const { return keyField_; }
+    // The column the closed list shows and typing searches, when it is not the key's (a code the
+    // user knows standing for an internal key). Call after setLookup.
+    void setShownField(const QString& field);
     // The key of the chosen row; empty when none.
     QString currentKey() const;
+    // The row holding this key, -1 when none.
+    int findKey(const QString& key) const;
     // A value of the chosen lookup row (empty when none).
     QVariant currentValue(const QString& field) const;
     // The lookup dataset's own filter (retired entries left out) applies only while the list is
     // open, so that a stored retired value still shows.
     void setFilterWhileOpen(bool on);
 
+protected:
+    // Letters typed find the first row offered whose shown column starts with them (the list's
+    // filter applied), as long as they come quickly one after another.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void lookupChanged();
+    void filterRows(bool filtered);
 
     QPointer<Dataset> lookup_;
     DatasetModel* model_ = nullptr;
     QString keyField_;
+    int keyColumn_ = -1;
+    bool filterWhileOpen_ = false;
+    QString keyBeforeFilter_;
+    QString typed_;
+    QElapsedTimer typedClock_;
 };
 
 class DbLookupDelegate : public QStyledItemDelegate {
@@ -124,6 +141,8 @@ public:
     // The key goes to this field of the grid's row instead of the column's own (a column that
     // shows a looked-up code while the row stores the key behind it).
     void setTargetField(const QString& field) { targetField_ = field; }
+    // The lookup column the editor shows and typing searches (DbLookupCombo::setShownField).
+    void setShownField(const QString& field) { shownField_ = field; }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -132,6 +151,7 @@ private:
     QPointer<Dataset> lookup_;
     QString keyField_;
     QString targetField_;
+    QString shownField_;
     QVector<DbLookupCombo::Column> columns_;
 };
 
@@ -209,12 +229,21 @@ private:
 class PickListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    // A grid column edited with a list of fixed items (the typed text is kept too).
-    PickListDelegate(const QStringList& items, QObject* parent);
+    // A grid column edited with a list of fixed items. Typing replaces the cell's text and
+    // completes it to an item. The typed text is kept too, unless onlyItems: then the cell takes
+    // an item of the list only (an empty text clears it), and refuses any other text in French.
+    PickListDelegate(const QStringList& items, QObject* parent, bool onlyItems = false);
+    // The item of the list the typed text names (any letter case), or a null string when none.
+    static QString itemOf(const QStringList& items, const QString& typed);
+    // Refuses a typed text that is no item of the cell's list (a French message); false.
+    static bool refuseNotInList(const QString& typed);
+    // A list cell opened: what the user types replaces the text shown.
+    static void typingReplaces(QComboBox* combo);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
     QStringList items_;
+    bool onlyItems_ = false;
 };

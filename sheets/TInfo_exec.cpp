@@ -28,6 +28,7 @@
 #include "sheets/ReportGridEditors.h"
 #include "sheets/TValid_fonct.h"
 #include "shell/FieldSearch.h"
+#include "shell/PickLists.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -294,7 +295,20 @@ void TInfo_exec::setUpGrids()
                                                      return combo;
                                                  },
                                                  [dm, field](QWidget* editor) {
-                                                     write(dm->Demande_exec, field, static_cast<QComboBox*>(editor)->currentText());
+                                                     QString typed = static_cast<QComboBox*>(editor)->currentText();
+                                                     // The spacing is one of its list's values.
+                                                     if (QLatin1String(field) == QLatin1String("ESPACEMENT") &&
+                                                         !typed.trimmed().isEmpty()) {
+                                                         const QStringList items = PickLists::descriptions(
+                                                             dm->Demande_exec->database(), QLatin1String(field));
+                                                         if (!items.isEmpty()) typed = PickListDelegate::itemOf(items, typed);
+                                                         if (typed.isNull()) {
+                                                             PickListDelegate::refuseNotInList(
+                                                                 static_cast<QComboBox*>(editor)->currentText());
+                                                             return;
+                                                         }
+                                                     }
+                                                     write(dm->Demande_exec, field, typed);
                                                  }});
     plants->setColumn(QStringLiteral("DENSITE"), {[](QWidget* parent) {
                                                       auto* edit = new QLineEdit(parent);

@@ -340,6 +340,7 @@ void TInfo_pres::setUpGrids()
                                            works);
     catalogue->setObjectName(QStringLiteral("wwDBLookupCombo2"));
     catalogue->setTargetField(QStringLiteral("CODE_INT"));
+    catalogue->setShownField(QStringLiteral("CODE_ACT"));
     works->setItemDelegateForColumn(0, catalogue);
     if (auto* model = qobject_cast<DatasetModel*>(works->model())) model->setEditedThrough(QStringLiteral("code_act"));
     works->setItemDelegateForColumn(8, new PickListDelegate({"T", "E", "G"}, works));
@@ -358,7 +359,7 @@ void TInfo_pres::setUpGrids()
     plants->setItemDelegateForColumn(1, species);
     plants->setItemDelegateForColumn(3, new PickListDelegate(dictionary("TYPE_PLANT"), plants));
     plants->setItemDelegateForColumn(4, new PickListDelegate(dictionary("METHODE"), plants));
-    plants->setItemDelegateForColumn(5, new PickListDelegate(dictionary("ESPACEMENT"), plants));
+    plants->setItemDelegateForColumn(5, new PickListDelegate(dictionary("ESPACEMENT"), plants, true));
 
     auto* inventory = built_.get<QTableView>("wwDBGrid3");
     setGrid(inventory, {{"ESSENCE", "Ess", 4}, {"TNM_NB_HA", "Tnm", 10}, {"TNM_PR_HA", "Tnm prév.", 11}, {"TM_NB_HA", "Tm", 9},

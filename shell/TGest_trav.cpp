@@ -34,29 +34,6 @@ namespace {
 const QString kFixText = QStringLiteral("Fixer une colonne  ");
 const QString kReleaseText = QStringLiteral("Libérer la colonne");
 
-// The envelope column of the rates grid is chosen from the "ENV_BUDG" dictionary.
-class EnvelopeDelegate : public QStyledItemDelegate {
-public:
-    EnvelopeDelegate(QStringList names, QObject* parent) : QStyledItemDelegate(parent), names_(std::move(names)) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* combo = new QComboBox(parent);
-        combo->addItems(names_);
-        combo->setEditable(true);
-        return combo;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
-    }
-private:
-    QStringList names_;
-};
-
 } // namespace
 
 TGest_trav::TGest_trav(QWidget* parent, DatasetCatalogue* catalogue)
@@ -130,7 +107,7 @@ void TGest_trav::buildRatesNotebook()
                                {"BUDGET_AI", 8, "Budget AI"},
                                {"TAUX_EXEC_", 9, "Taux exec."},
                                {"TAUX_TECH_", 10, "Taux Tech"}});
-    wwDBGrid2->setItemDelegateForColumn(0, new EnvelopeDelegate(dictionary_.envelopeNames(), wwDBGrid2));
+    wwDBGrid2->setItemDelegateForColumn(0, new PickListDelegate(dictionary_.envelopeNames(), wwDBGrid2, true));
     auto* ratesPage = new QWidget(ratesNotebook);
     auto* ratesLayout = new QVBoxLayout(ratesPage);
     auto* ratesNavigator = ReferenceGrid::navigator(ratesPage);

@@ -1,19 +1,26 @@
 // A technician edits a prescription in the running program: a works line and a plant row entered
 // in the sheet's grids and saved; then a change the province refuses, refused with its French
 // message and nothing of it written.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QScreen>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include "RunningProgram.h"
 #include "platform/Dataset.h"
 #include "sheets/DbGrid.h"
+#include "sheets/SheetWidgets.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
 #include "shell/SearchTree.h"
+#include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 
 namespace {
@@ -129,6 +136,43 @@ QLineEdit* shownEditor(const char* edit, const char* list)
     return combo && combo->isVisible() ? combo->lineEdit() : nullptr;
 }
 
+// The "Act." cell's editor of a works line, opened by a double click.
+DbLookupCombo* openWorkCell(DbGrid* works, int row)
+{
+    RunningProgram::clickCell(works, row, 0);
+    const QModelIndex cell = works->model()->index(row, 0);
+    QTest::mouseDClick(works->viewport(), Qt::LeftButton, Qt::NoModifier, works->visualRect(cell).center());
+    QApplication::processEvents();
+    return qobject_cast<DbLookupCombo*>(QApplication::focusWidget());
+}
+
+QString linesOf(RunningProgram& p, const QString& number)
+{
+    QSqlQuery q(p.db());
+    q.prepare("SELECT CODE_INT, SUPERF_P FROM Banque_t WHERE NO_PRESC = :n ORDER BY NO_LIGNE, ID");
+    q.bindValue(":n", number);
+    q.exec();
+    QStringList lines;
+    while (q.next()) lines << q.value(0).toString() + ':' + QString::number(q.value(1).toDouble());
+    return lines.join(',');
+}
+
+// What another workstation reads, on a connection of its own.
+int seenElsewhere(RunningProgram& p, const QString& sql, const QString& number)
+{
+    int n = -1;
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(p.db(), "autre_poste");
+        if (!other.open()) return -1;
+        QSqlQuery q(other);
+        q.prepare(sql);
+        q.bindValue(":n", number);
+        if (q.exec() && q.next()) n = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("autre_poste");
+    return n;
+}
+
 } // namespace
 
 TEST_P(PrescriptionJourney, ASaveOverAnotherWorkstationsChangeIsRefusedShowingItsValues)
@@ -168,6 +212,133 @@ TEST_P(PrescriptionJourney, ASaveOverAnotherWorkstationsChangeIsRefusedShowingIt
     EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
     EXPECT_EQ(p.value("SELECT AGE || '/' || HAUT FROM Inf_pres WHERE NO_PRESC = :n", {{"n", Prescription}}).toString(),
               "60/7");
+}
+
+// A new prescription from the lot's folder: its first work chosen in the open "Act." list with the
+// mouse, its second one by typing its code; each stays with its line as the envelope is picked.
+TEST_P(PrescriptionJourney, ANewPrescriptionsWorksAreChosenFromTheActListByMouseAndByTyping)
+{
+    RunningProgram& p = program();
+    p.openLot(Owner, Lot);
+    QTreeWidgetItem* folder = nullptr;
+    for (QTreeWidgetItem* l = p.node("L", Lot); l && !folder;)
+        for (int i = 0; i < l->childCount() && !folder; ++i)
+            if (p.nodeOf(l->child(i))->key == "Prescriptions") folder = l->child(i);
+    ASSERT_TRUE(folder);
+    p.doubleClick(folder);
+    ASSERT_EQ(p.shownSheet(), Info_pres);
+    Dataset* presc = DataModule1->Inf_pres;
+    ASSERT_EQ(presc->state(), Dataset::State::Insert);
+    const QString number = presc->value("NO_PRESC").toString();
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1");
+    auto* works = RunningProgram::control<DbGrid>(Info_pres, "wwDBGrid1");
+    auto* plants = RunningProgram::control<DbGrid>(Info_pres, "wwDBGrid2");
+    auto* envelope = RunningProgram::control<QComboBox>(Info_pres, "wwDBLookupCombo5");
+    ASSERT_TRUE(navigator && works && plants && envelope);
+    const int active = p.value("SELECT COUNT(*) FROM TRAVAUX WHERE ACTIF = 1").toInt();
+
+    // First line: the list opened with a click, PMEC clicked in it.
+    RunningProgram::clickCell(works, 0, 0);
+    RunningProgram::key(works, Qt::Key_Insert);
+    ASSERT_EQ(works->model()->rowCount(), 1);
+    DbLookupCombo* cell = openWorkCell(works, 0);
+    ASSERT_TRUE(cell) << "no list in the Act. cell";
+    QTest::mouseClick(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
+    QAbstractItemView* list = cell->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), active) << "the active works are offered";
+    EXPECT_EQ(cell->currentKey(), "") << "opening the list chooses nothing";
+    const QRect popup = list->window()->geometry();
+    EXPECT_TRUE(QApplication::primaryScreen()->geometry().contains(popup)) << "the list fits on the screen";
+    const int pmec = cell->findKey("001");
+    ASSERT_GE(pmec, 0);
+    list->scrollTo(list->model()->index(pmec, 0));
+    const QRect row = list->visualRect(list->model()->index(pmec, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(row.center())) << "the works are drawn in the list";
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // the user looks for the work, then clicks it
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(works->model()->index(0, 0).data().toString(), "PMEC");
+    RunningProgram::typeInCell(works, 0, 2, "2");
+    ASSERT_TRUE(RunningProgram::chooseItem(envelope, "PAMV-AR"));
+    EXPECT_EQ(DataModule1->Banque_t->value("CODE_INT").toString(), "001") << "the work stays with its line";
+    EXPECT_EQ(works->model()->index(0, 0).data().toString(), "PMEC");
+
+    // Second line: its code typed in the closed cell.
+    RunningProgram::clickCell(works, 0, 0);
+    RunningProgram::key(works, Qt::Key_Down);
+    ASSERT_EQ(works->model()->rowCount(), 2);
+    RunningProgram::clickCell(works, 1, 0);
+    QTest::keyClick(works, Qt::Key_P);  // opens the cell's list editor with the letter
+    QApplication::processEvents();
+    QWidget* typed = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<DbLookupCombo*>(typed));
+    QTest::keyClicks(typed, "LRE");
+    EXPECT_EQ(static_cast<DbLookupCombo*>(typed)->currentKey(), "002");
+    QTest::keyClick(typed, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(works->model()->index(1, 0).data().toString(), "PLRE");
+    RunningProgram::typeInCell(works, 1, 2, "1.5");
+    ASSERT_TRUE(RunningProgram::chooseItem(envelope, "PAMV-AR"));
+    EXPECT_EQ(works->model()->index(1, 0).data().toString(), "PLRE");
+
+    // A plant row, then the save.
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_pres, "TabbedNotebook2"), "Plants");
+    RunningProgram::clickCell(plants, 0, 0);
+    RunningProgram::key(plants, Qt::Key_Insert);
+    RunningProgram::typeInCell(plants, 0, 1, "EPN");
+    RunningProgram::typeInCell(plants, 0, 2, "1200");
+    RunningProgram::typeInCell(plants, 0, 3, "RC");
+    // Nothing of the new prescription is stored before its save.
+    EXPECT_EQ(seenElsewhere(p, "SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC = :n", number), 0)
+        << "seen from another workstation";
+    // The province's checks of a whole prescription have journeys of their own.
+    Global_v::Valid_sigga_actif = false;
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_FALSE(presc->isEditing()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(p.value("SELECT COUNT(*) FROM Inf_pres WHERE NO_PRESC = :n", {{"n", number}}).toInt(), 1);
+    EXPECT_EQ(linesOf(p, number), "001:2,002:1.5");
+    EXPECT_EQ(p.value("SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC = :n AND ENV_BUDGET = 'PAMV-AR'", {{"n", number}}).toInt(), 2);
+    EXPECT_EQ(p.value("SELECT ESSENCE || '/' || QUANTITE_P FROM Demande WHERE NO_PRESC = :n", {{"n", number}}).toString(),
+              "EPN/1200");
+}
+
+// Rows left while the prescription is edited (a line changed, a line added, a plant) are all
+// undone by its Cancel; nothing was written meanwhile that another workstation could see.
+TEST_P(PrescriptionJourney, CancelAfterLeavingChangedRowsRestoresEveryRow)
+{
+    RunningProgram& p = program();
+    const QString before = linesOf(p, Prescription);
+    const QString classes = p.value("SELECT CLASSE_T FROM Banque_t WHERE NO_PRESC = :n", {{"n", Prescription}}).toString();
+    p.openPrescription(Owner, Lot, Prescription);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1");
+    auto* works = RunningProgram::control<DbGrid>(Info_pres, "wwDBGrid1");
+    ASSERT_TRUE(navigator && works);
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    RunningProgram::typeInCell(works, 0, 2, "7.5");
+    RunningProgram::typeInCell(works, 0, 5, "3");
+    RunningProgram::key(works, Qt::Key_Down);
+    ASSERT_EQ(works->model()->rowCount(), 2);
+    RunningProgram::typeInCell(works, 1, 0, "ECOM");
+    RunningProgram::typeInCell(works, 1, 2, "2");
+    RunningProgram::clickCell(works, 0, 0);  // leaving the new line writes it
+    EXPECT_FALSE(DataModule1->Banque_t->isEditing());
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+    EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
+    EXPECT_EQ(linesOf(p, Prescription), before);
+    EXPECT_EQ(p.value("SELECT CLASSE_T FROM Banque_t WHERE NO_PRESC = :n", {{"n", Prescription}}).toString(), classes);
+    EXPECT_EQ(works->model()->rowCount(), 1);
+    EXPECT_EQ(DataModule1->Banque_t->value("SUPERF_P").toDouble(), before.section(':', 1).toDouble());
+    // The next record shown writes nothing either.
+    QTreeWidgetItem* stand = nullptr;
+    for (QTreeWidgetItemIterator it(p.tree()); *it && !stand; ++it)
+        if (TreeNode* n = p.nodeOf(*it); n && n->kind == "M") stand = *it;
+    ASSERT_TRUE(stand);
+    p.click(stand);
+    EXPECT_EQ(linesOf(p, Prescription), before);
 }
 
 ON_BOTH_ENGINES(PrescriptionJourney);

@@ -1,12 +1,18 @@
 // The sheets' own data-aware widgets bound to a dataset: the radio group through its value, the
 // lookup combo showing the key of its lookup rows, the navigator's buttons following the state
 // and its before-action hook.
+#include <QApplication>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
 #include "sheets/SheetBuilder.h"
 #include "sheets/SheetWidgets.h"
 
@@ -86,6 +92,7 @@ TEST_F(SheetWidgetsTest, LookupFilterAppliesOnlyWhileTheListIsOpen)
     lookup->showPopup();
     EXPECT_EQ(works->recordCount(), 1) << "retired entries are not offered";
     lookup->hidePopup();
+    QApplication::processEvents();
     EXPECT_EQ(works->recordCount(), 2);
     EXPECT_EQ(lookup->currentKey(), "PL");
     EXPECT_FALSE(owners->isEditing()) << "opening the list writes nothing";
@@ -128,6 +135,184 @@ TEST_F(SheetWidgetsTest, NavigatorHookRefusesAnActionBeforeItRuns)
     EXPECT_EQ(owners->recNo(), 1);
     EXPECT_EQ(asked, (QList<DbNavigator::Button>{DbNavigator::Edit, DbNavigator::Next}));
     EXPECT_EQ(done, QList<DbNavigator::Button>{DbNavigator::Next});
+}
+
+// A works line's "Act." cell: the row stores the internal key, the cell and the list show the
+// activity code, the list offers the active works only while it is open.
+class WorksCellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = sqlite.db();
+        execSql(db, "CREATE TABLE TRAVAUX (CODE_INT VARCHAR(3) PRIMARY KEY, CODE_ACT VARCHAR(4), CODE_TRAV VARCHAR(8), "
+                    "TRAITEMENT VARCHAR(45), ACTIF SMALLINT)");
+        execSql(db, "INSERT INTO TRAVAUX VALUES ('011', 'CJAR', 'CC-JAR', 'Coupe de jardinage', 1), "
+                    "('001', 'PMEC', 'PT-MEC', 'Préparation mécanique', 1), ('002', 'PLRE', 'PL-RES', 'Plantation', 1), "
+                    "('003', 'PLAN', 'PL-ANC', 'Ancienne plantation', 0), ('009', 'VMAR', 'TP-MAR', 'Martelage', 1)");
+        execSql(db, "CREATE TABLE Banque_t (ID INTEGER PRIMARY KEY AUTOINCREMENT, CODE_INT VARCHAR(3), ENV_BUDGET VARCHAR(10))");
+        execSql(db, "INSERT INTO Banque_t (CODE_INT) VALUES ('009'), ('003')");
+        works = std::make_unique<Dataset>(db, "wwTravaux");
+        works->setTableName("TRAVAUX");
+        works->setIndexFieldNames("CODE_ACT");
+        works->setFilter("ACTIF = 1");
+        works->open();
+        lines = std::make_unique<Dataset>(db, "Banque_t");
+        lines->setSql("SELECT * FROM Banque_t ORDER BY ID");
+        lines->addLookupField("code_act", works.get(), "CODE_INT", "CODE_INT", "CODE_ACT");
+        lines->open();
+        auto* model = new DatasetModel(lines.get(), &grid);
+        model->setColumns({"code_act", "ENV_BUDGET"});
+        model->setEditedThrough("code_act");
+        model->attachView(&grid);
+        auto* delegate = new DbLookupDelegate(works.get(), "CODE_INT",
+                                              {{"CODE_ACT", "Code act", 4}, {"CODE_TRAV", "Code trav", 10},
+                                               {"TRAITEMENT", "Description", 45}},
+                                              &grid);
+        delegate->setTargetField("CODE_INT");
+        delegate->setShownField("CODE_ACT");
+        grid.setItemDelegateForColumn(0, delegate);
+        grid.resize(400, 200);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+    DbLookupCombo* openCell(int row)
+    {
+        const QModelIndex cell = grid.model()->index(row, 0);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        return qobject_cast<DbLookupCombo*>(grid.indexWidget(cell) ? grid.indexWidget(cell) : QApplication::focusWidget());
+    }
+    QString stored(int id)
+    {
+        return queryValue(db, "SELECT CODE_INT FROM Banque_t WHERE ID = :id", {{"id", id}}).toString();
+    }
+    TestSupport::SqliteDb sqlite;
+    QSqlDatabase db;
+    std::unique_ptr<Dataset> works, lines;
+    QTableView grid;
+};
+
+TEST_F(WorksCellTest, TheOpenListShowsTheActiveWorksAndKeepsTheCellsWork)
+{
+    works->setFiltered(false);
+    DbLookupCombo* combo = openCell(0);
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), "VMAR");
+    EXPECT_EQ(combo->currentKey(), "009");
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 4) << "the retired work is not offered";
+    EXPECT_EQ(combo->currentKey(), "009") << "opening the list keeps the cell's work";
+    // the rows are drawn inside the list, the list inside the screen
+    const QRect firstRow = list->visualRect(list->model()->index(0, 0));
+    EXPECT_TRUE(list->viewport()->rect().intersects(firstRow));
+    const QRect popup(list->window()->geometry());
+    EXPECT_TRUE(list->screen()->availableGeometry().contains(popup));
+    combo->hidePopup();
+    QApplication::processEvents();
+    EXPECT_EQ(works->recordCount(), 5);
+    EXPECT_EQ(combo->currentKey(), "009");
+    EXPECT_EQ(lines->field("CODE_INT").asString(), "009") << "opening and closing the list changes nothing";
+    // a line whose work is retired still shows it
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_EQ(grid.model()->index(1, 0).data().toString(), "PLAN");
+}
+
+TEST_F(WorksCellTest, AWorkIsFoundByTheCodeTypedOrClickedAndStaysWithItsLine)
+{
+    works->setFiltered(false);
+    struct Case {
+        const char* typed;
+        const char* key;
+    } cases[] = {{"PLRE", "002"}, {"pm", "001"}, {"C", "011"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DbLookupCombo* combo = openCell(0);
+        ASSERT_TRUE(combo);
+        QTest::keyClicks(combo, c.typed);
+        EXPECT_EQ(combo->currentKey(), c.key);
+        QTest::keyClick(combo, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(lines->field("CODE_INT").asString(), c.key);
+        ASSERT_TRUE(lines->post());
+        EXPECT_EQ(stored(1), c.key);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);  // the next search starts afresh
+    }
+    // By the mouse: the list opened, a row clicked.
+    DbLookupCombo* combo = openCell(0);
+    ASSERT_TRUE(combo);
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    const int row = combo->findKey("009");
+    ASSERT_GE(row, 0);
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // a click of its own, not the one that opened it
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(combo->currentKey(), "009");
+    QTest::keyClick(combo, Qt::Key_Return);
+    QApplication::processEvents();
+    // the envelope is picked next: the work stays with the line
+    const QModelIndex envelope = grid.model()->index(0, 1);
+    grid.setCurrentIndex(envelope);
+    EXPECT_EQ(lines->field("CODE_INT").asString(), "009");
+    ASSERT_TRUE(grid.model()->setData(envelope, "PAMV-AR"));
+    ASSERT_TRUE(lines->post());
+    EXPECT_EQ(stored(1), "009");
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), "VMAR");
+}
+
+// Whether a cell's editor is open in the view.
+bool cellOpen(const QAbstractItemView* view)
+{
+    for (QWidget* w : view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) return true;
+    return false;
+}
+
+// The navigator's ✔ takes what the open cell holds; its + puts the keyboard in the new row.
+TEST_F(SheetWidgetsTest, NavigatorPostTakesTheOpenCellAndInsertGoesToTheNewRow)
+{
+    QWidget window;
+    auto* view = new QTableView(&window);
+    view->setGeometry(0, 0, 300, 150);
+    view->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
+    auto* model = new DatasetModel(owners.get(), view);
+    model->setColumns({"NO_ACT", "LANGUE"});
+    model->attachView(view);
+    auto* nav = new DbNavigator(&window);
+    nav->setGeometry(0, 160, 250, 25);
+    nav->setDataset(owners.get());
+    auto* other = new QLineEdit(&window);  // a box of the window that had the keyboard
+    other->setGeometry(0, 190, 100, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    owners->open();
+
+    other->setFocus();
+    nav->click(DbNavigator::Insert);
+    ASSERT_EQ(owners->state(), Dataset::State::Insert);
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->currentIndex(), model->index(owners->recNo(), 0));
+    QTest::keyClick(view, '0');  // opens the cell's editor, which takes the key
+    ASSERT_TRUE(cellOpen(view));
+    QTest::keyClicks(QApplication::focusWidget(), "009");
+    nav->click(DbNavigator::Post);
+    EXPECT_FALSE(owners->isEditing());
+    EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Inf_prod WHERE NO_ACT = '0009'").toInt(), 1);
+
+    // An existing row changed with its cell still open.
+    ASSERT_TRUE(owners->locate("NO_ACT", "0001"));
+    const QModelIndex language = model->index(owners->recNo(), 1);
+    view->setCurrentIndex(language);
+    view->setFocus();
+    QTest::keyClick(view, 'A');
+    ASSERT_TRUE(cellOpen(view));
+    nav->click(DbNavigator::Post);
+    EXPECT_EQ(queryValue(db, "SELECT LANGUE FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "A");
+    EXPECT_FALSE(cellOpen(view));
 }
 
 } // namespace
