@@ -132,6 +132,27 @@ void DbLookupCombo::setFilterWhileOpen(bool on)
     });
 }
 
+void DbLookupCombo::showPopup()
+{
+    // In a grid the list stays over the grid, clear of the panels beside it: its last column
+    // gives up what the grid lacks, down to a readable width.
+    auto* view = qobject_cast<QTableView*>(this->view());
+    QAbstractItemView* grid = nullptr;
+    for (QWidget* w = parentWidget(); w && !grid; w = w->parentWidget()) grid = qobject_cast<QAbstractItemView*>(w);
+    int last = -1;
+    for (int c = 0; view && model_ && c < model_->columnCount(); ++c)
+        if (!view->isColumnHidden(c)) last = c;
+    if (grid && view && last >= 0 && fullWidth_ > 0) {
+        const int room = grid->mapToGlobal(QPoint(grid->width(), 0)).x() - mapToGlobal(QPoint(0, 0)).x();
+        const int lastFull = lastColumnWidth_ > 0 ? lastColumnWidth_ : view->columnWidth(last);
+        lastColumnWidth_ = lastFull;
+        const int spare = qBound(0, fullWidth_ - room, lastFull - 12 * fontMetrics().averageCharWidth());
+        view->setColumnWidth(last, lastFull - spare);
+        view->setMinimumWidth(qMax(300, fullWidth_ - spare));
+    }
+    DbPickList::showPopup();
+}
+
 void DbLookupCombo::filterRows(bool filtered)
 {
     // The rows change under the list: the chosen row stays the chosen one, found again by its key.
@@ -227,7 +248,8 @@ void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QV
     }
     if (!keyShown) view->setColumnHidden(fields.size() - 1, true);
     view->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    view->setMinimumWidth(qMax(300, total + view->verticalScrollBar()->sizeHint().width() + 4));
+    fullWidth_ = qMax(300, total + view->verticalScrollBar()->sizeHint().width() + 4);
+    view->setMinimumWidth(fullWidth_);
     connect(lookup, &Dataset::dataChanged, this, &DbLookupCombo::lookupChanged);
     connect(lookup, &Dataset::stateChanged, this, &DbLookupCombo::lookupChanged);
     lookupChanged();

@@ -113,6 +113,7 @@ public:
     // The lookup dataset's own filter (retired entries left out) applies only while the list is
     // open, so that a stored retired value still shows.
     void setFilterWhileOpen(bool on);
+    void showPopup() override;
 
 protected:
     // Letters typed find the first row offered whose shown column starts with them (the list's
@@ -129,6 +130,8 @@ private:
     int keyColumn_ = -1;
     bool filterWhileOpen_ = false;
     QString keyBeforeFilter_;
+    int fullWidth_ = 0;         // the list with every column whole
+    int lastColumnWidth_ = 0;
     QString typed_;
     QElapsedTimer typedClock_;
 };

@@ -64,7 +64,7 @@ TEST_P(PrescriptionJourney, LinesEnteredInTheGridsAreSavedAndARefusedSaveWritesN
     EXPECT_TRUE(DataModule1->Inf_pres->isEditing()) << "the grid's Escape cancels its own row only";
     RunningProgram::key(works, Qt::Key_Insert);
     ASSERT_EQ(works->model()->rowCount(), 2);
-    RunningProgram::typeInCell(works, 1, 0, "009");  // VMAR, TP-MAR
+    RunningProgram::typeInCell(works, 1, 0, "VMAR");  // the code the cell shows: work 009, TP-MAR
     RunningProgram::typeInCell(works, 1, 2, "3.1");
     RunningProgram::typeInCell(works, 1, 5, "1");
     RunningProgram::chooseItem(RunningProgram::control<QComboBox>(Info_pres, "wwDBLookupCombo5"), "PAMV-AI");

@@ -315,4 +315,50 @@ TEST_F(SheetWidgetsTest, NavigatorPostTakesTheOpenCellAndInsertGoesToTheNewRow)
     EXPECT_FALSE(cellOpen(view));
 }
 
+// A list cell: typing replaces its text; a list of codes takes one of its codes only.
+TEST_F(SheetWidgetsTest, AListCellTakesTheTypedTextInPlaceOfItsOwn)
+{
+    QTableView view;
+    view.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
+    auto* model = new DatasetModel(owners.get(), &view);
+    model->setColumns({"NO_ACT", "CODE_ACT"});
+    model->attachView(&view);
+    view.resize(300, 150);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    owners->open();
+    const QModelIndex cell = model->index(0, 1);  // "EP"
+    const auto type = [&](const QString& text) {
+        view.setCurrentIndex(cell);
+        view.setFocus();
+        QTest::keyClick(&view, text.at(0).toLatin1());
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        if (owners->isEditing()) owners->post();
+        return queryValue(db, "SELECT CODE_ACT FROM Inf_prod WHERE NO_ACT = '0001'").toString();
+    };
+    struct Case {
+        bool onlyItems;
+        const char* typed;
+        const char* stored;
+        int refusals;
+    } cases[] = {
+        {false, "PL", "PL", 0},       // replaces, not "EPPL"
+        {false, "XYZ", "XYZ", 0},     // a free list keeps any text
+        {true, "pl", "PL", 0},        // the item, in its own letters
+        {true, "XYZ", "EP", 1},       // not in the list: refused, the cell keeps its value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        execSql(db, "UPDATE Inf_prod SET CODE_ACT = 'EP' WHERE NO_ACT = '0001'");
+        owners->refresh();
+        view.setItemDelegateForColumn(1, new PickListDelegate({"", "EP", "PL"}, &view, c.onlyItems));
+        Messages::Recorder messages;
+        EXPECT_EQ(type(c.typed), c.stored);
+        EXPECT_EQ(messages.shown.size(), c.refusals);
+        if (owners->isEditing()) owners->cancel();
+    }
+}
+
 } // namespace
