@@ -289,9 +289,14 @@ TEST_P(FieldPrescriptionImportTest, AnyFailureLeavesEverythingAsItWas)
     EXPECT_EQ(queryValue(db(), "SELECT LENGTH(DESCRIP) FROM Pres_mem WHERE NO_PRESC = :p", {{"p", P1}}).toInt(), 32767);
 }
 
-TEST_P(FieldPrescriptionImportTest, QuotesGoAgainWhenTheMainCommitFails)
+// The imported rows wait in the prescription's edit with what the user typed: a main database
+// that refuses the commit itself refuses the prescription's Save, and its Cancel leaves the main
+// database as it was.
+TEST_P(FieldPrescriptionImportTest, AMainCommitRefusedAtTheSaveLeavesNothingOfTheImport)
 {
-    // The main database refuses the commit itself: a deferred check fails only then.
+    // The main database refuses the commit itself: a deferred check fails only then. Set up
+    // before the prescription's edit begins (SQLite takes no such setting within a transaction).
+    data_.Inf_pres->cancel();
     if (!postgres()) {
         execSql(db(), "CREATE TABLE garde_parent (ID INTEGER PRIMARY KEY)");
         execSql(db(), "CREATE TABLE garde (ID INTEGER PRIMARY KEY, REF INTEGER REFERENCES garde_parent(ID) DEFERRABLE "
@@ -306,11 +311,20 @@ TEST_P(FieldPrescriptionImportTest, QuotesGoAgainWhenTheMainCommitFails)
                       "RETURN NEW; END $$ LANGUAGE plpgsql");
         execSql(db(), "CREATE TRIGGER garde_t AFTER INSERT ON Presc_inv FOR EACH ROW EXECUTE FUNCTION garde_f()");
     }
-    const QStringList before = snapshot();
+    const auto mainRows = [&] {
+        return column(db(), "SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC = ?") +
+               column(db(), "SELECT COUNT(*) FROM Demande WHERE NO_PRESC = ?") +
+               column(db(), "SELECT COUNT(*) FROM Presc_inv WHERE NO_PRESC = ?") +
+               column(db(), "SELECT COUNT(*) FROM garde WHERE ID > 0 OR ? = ''");
+    };
+    ASSERT_TRUE(data_.Inf_pres->edit());
+    const QStringList before = mainRows();
     Messages::Recorder messages;
-    EXPECT_FALSE(import_->importWorkbook(workbook()));
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(import_->importWorkbook(workbook())) << messages.shown.join('\n').toStdString();
+    EXPECT_THROW(data_.Inf_pres->post(), DatasetError);
+    EXPECT_TRUE(data_.Inf_pres->isEditing());
+    data_.Inf_pres->cancel();
+    EXPECT_EQ(mainRows(), before);
 }
 
 TEST_P(FieldPrescriptionImportTest, WithoutTheQuoteDatabaseTheLinesComeWithoutQuotes)
