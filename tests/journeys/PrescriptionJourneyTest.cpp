@@ -255,7 +255,10 @@ TEST_P(PrescriptionJourney, ANewPrescriptionsWorksAreChosenFromTheActListByMouse
     list->scrollTo(list->model()->index(pmec, 0));
     const QRect row = list->visualRect(list->model()->index(pmec, 0));
     EXPECT_TRUE(list->viewport()->rect().contains(row.center())) << "the works are drawn in the list";
-    QTest::qWait(QApplication::doubleClickInterval() + 50);  // the user looks for the work, then clicks it
+    // The user looks for the work, moves onto it, then clicks it.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseMove(list->viewport(), row.center());
+    QApplication::processEvents();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QApplication::processEvents();
     EXPECT_FALSE(list->isVisible());
