@@ -9,6 +9,7 @@
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/NameOrder.h"
+#include "platform/TypedInput.h"
 
 namespace {
 
@@ -338,11 +339,9 @@ bool Invoicing::editLine(qlonglong id, const QString& column, const QString& tex
     }
     QVariant value;
     if (!text.trimmed().isEmpty()) {
-        const auto d = Decimal::parse(text);
-        if (!d) {
-            if (problem) *problem = QStringLiteral("« %1 » n'est pas un nombre.").arg(text.trimmed());
-            return false;
-        }
+        // Rates and reductions are dollars: a third decimal is refused rather than cut.
+        const auto d = TypedInput::number(text, problem, name == QLatin1String("SUPERFICIE") ? -1 : 2);
+        if (!d) return false;
         value = d->toDouble();
     }
     bool done = false;

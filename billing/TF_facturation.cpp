@@ -18,6 +18,7 @@
 
 #include "billing/InvoiceNumbering.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetDelegate.h"
 #include "platform/DatasetModel.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
@@ -284,6 +285,7 @@ void TF_facturation::FormCreate()
                             {"TEX_RED_E", "Red E"}, {"TEX_RED_T", "Red T"}});
     listModel_->setReadOnly(true);
     Facture->setModel(new InvoiceListModel(listModel_, invoicing_.get(), [this] { RefreshSql(); }, this));
+    Facture->setItemDelegate(new DatasetDelegate(Facture));
     fitNumberColumn();
 }
 

@@ -472,6 +472,13 @@ bool Dataset::isBooleanField(int index) const
     return d->fields.at(index).boolean;
 }
 
+int Dataset::fieldWidth(int index) const
+{
+    if (index < 0 || index >= d->fields.size() || d->fields.at(index).kind != FieldKind::Data) return 0;
+    d->loadTable();
+    return d->fields.at(index).width;
+}
+
 bool Dataset::isCalculatedField(int index) const
 {
     return index >= 0 && index < d->fields.size() && d->fields.at(index).kind != FieldKind::Data;

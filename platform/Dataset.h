@@ -160,6 +160,9 @@ public:
     // Invalid (untyped).
     QVariant::Type fieldType(int index) const;
     bool isBooleanField(int index) const;
+    // Characters the update table's text column holds (its declared width); 0 when unknown or
+    // not text. An editor of the field holds no more.
+    int fieldWidth(int index) const;
     bool isCalculatedField(int index) const;                // calculated or lookup: never posted
     QVariant oldValue(const QString& name) const;           // value before the current edit
 

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 
+#include "platform/DatasetDelegate.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
@@ -77,15 +79,11 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return boolean ? QVariant() : QVariant(DatasetValue::text(value));
     case Qt::EditRole:
+        // Numbers and dates are edited as text, read back by the program's reader: Qt's own number
+        // and date editors would read "12,5" as 125 and take a date's year from the old value.
         if (DatasetValue::isNull(value)) return QVariant();
         if (boolean) return DatasetValue::truth(value);
-        switch (dataset_->fieldType(field)) {
-        case QVariant::Date: return Formats::toDate(value);
-        case QVariant::Int:
-        case QVariant::LongLong: return qlonglong(DatasetValue::number(value));
-        case QVariant::Double: return DatasetValue::number(value);
-        default: return DatasetValue::text(value);
-        }
+        return DatasetValue::text(value);
     case Qt::CheckStateRole:
         if (!boolean) return {};
         return DatasetValue::truth(value) ? Qt::Checked : Qt::Unchecked;
@@ -148,6 +146,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 void DatasetModel::attachView(QAbstractItemView* view)
 {
     if (view->model() != this) view->setModel(this);
+    if (view->itemDelegate() && view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
+        view->setItemDelegate(new DatasetDelegate(view));
     view_ = view;
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { viewMoved(current); });

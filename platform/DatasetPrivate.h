@@ -26,6 +26,7 @@ struct FieldDef {
     FieldKind kind = FieldKind::Data;
     QVariant::Type type = QVariant::Invalid;
     bool boolean = false;
+    int width = 0;        // characters a text column holds; 0 when the table does not say
     QString tableColumn;  // the update table's column it is posted to; empty: never posted
     // lookup fields
     QPointer<Dataset> lookupDataset;

@@ -11,6 +11,7 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
+#include "platform/TypedInput.h"
 
 using namespace DatasetImpl;
 
@@ -36,6 +37,17 @@ QVariant::Type sqliteType(const QString& declared, bool* boolean)
     return u.isEmpty() ? QVariant::Invalid : QVariant::String;
 }
 
+// The n of a declared "VARCHAR(n)"; 0 for a text of no declared width.
+int declaredWidth(const QString& declared)
+{
+    const int open = declared.indexOf('(');
+    const int close = declared.indexOf(')', open + 1);
+    if (open < 0 || close < 0) return 0;
+    bool ok = false;
+    const int n = declared.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
 bool isIntegerType(QVariant::Type t)
 {
     return t == QVariant::Int || t == QVariant::LongLong || t == QVariant::UInt || t == QVariant::ULongLong;
@@ -54,7 +66,7 @@ void Dataset::Private::loadTable()
     for (FieldDef& f : fields) f.tableColumn.clear();
     if (tableResolved.isEmpty()) return;
 
-    struct Column { QString name; QVariant::Type type; bool boolean; bool key; };
+    struct Column { QString name; QVariant::Type type; bool boolean; bool key; int width; };
     QVector<Column> columns;
     if (postgres()) {
         // unquoted names are folded to lower case by PostgreSQL, not by the driver's catalogue look-ups
@@ -63,14 +75,16 @@ void Dataset::Private::loadTable()
         const QSqlIndex pk = db.primaryIndex(name);
         for (int i = 0; i < rec.count(); ++i)
             columns.append({rec.fieldName(i), rec.field(i).type(), rec.field(i).type() == QVariant::Bool,
-                            pk.contains(rec.fieldName(i))});
+                            pk.contains(rec.fieldName(i)),
+                            rec.field(i).type() == QVariant::String ? std::max(0, rec.field(i).length()) : 0});
     } else {
         QSqlQuery info(db);
         if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(DatasetSql::quoteTable(db, tableResolved)))) {
             while (info.next()) {
                 bool boolean = false;
                 const QVariant::Type type = sqliteType(info.value(2).toString(), &boolean);
-                columns.append({info.value(1).toString(), type, boolean, info.value(5).toInt() > 0});
+                columns.append({info.value(1).toString(), type, boolean, info.value(5).toInt() > 0,
+                                type == QVariant::String ? declaredWidth(info.value(2).toString()) : 0});
             }
         }
     }
@@ -84,6 +98,7 @@ void Dataset::Private::loadTable()
             f.tableColumn = c.name;
             if (c.type != QVariant::Invalid) f.type = c.type;
             f.boolean = f.boolean || c.boolean;
+            f.width = c.width;
         }
         if (c.key) {
             if (usable) keyFields.append(i);
@@ -356,18 +371,39 @@ QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const
     case QVariant::LongLong:
     case QVariant::ULongLong:
     case QVariant::Double: {
-        bool ok = false;
-        const double n = DatasetValue::number(v, &ok);
-        if (!ok)
-            throw DatasetError(QStringLiteral("« %1 » n'est pas une valeur numérique valide pour le champ %2.")
-                                   .arg(DatasetValue::text(v), f.name));
-        if (f.type != QVariant::Double && n == std::trunc(n) && std::fabs(n) < 9e15) return qlonglong(n);
+        const bool whole = f.type != QVariant::Double;
+        double n = 0;
+        if (text) {
+            // typed text: the program's reader (a decimal comma is a decimal mark, never a thousands one)
+            QString problem;
+            const std::optional<Decimal> typed = TypedInput::number(v.toString(), &problem, whole ? 0 : -1);
+            if (!typed) throw DatasetError(QStringLiteral("Champ %1 : %2").arg(f.name, problem));
+            n = typed->toDouble();
+        } else {
+            bool ok = false;
+            n = DatasetValue::number(v, &ok);
+            if (!ok)
+                throw DatasetError(QStringLiteral("« %1 » n'est pas une valeur numérique valide pour le champ %2.")
+                                       .arg(DatasetValue::text(v), f.name));
+        }
+        if (whole && n != std::trunc(n))
+            throw DatasetError(QStringLiteral("Champ %1 : « %2 » n'est pas un nombre entier : ce champ n'accepte que des "
+                                              "nombres entiers.").arg(f.name, DatasetValue::text(v)));
+        if (whole && std::fabs(n) < 9e15) return qlonglong(n);
         return n;
     }
     case QVariant::Date:
     case QVariant::DateTime: {
         QDateTime dt = v.type() == QVariant::DateTime ? v.toDateTime() : QDateTime();
-        if (!dt.isValid() && text) dt = QDateTime::fromString(v.toString().trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QString problem;
+        if (text) {
+            // a whole date typed by hand, in either form; then the stored forms of a date and time
+            if (const std::optional<QDate> typed = TypedInput::date(v.toString(), &problem)) dt = QDateTime(*typed, QTime(0, 0));
+            if (!dt.isValid()) dt = QDateTime::fromString(v.toString().trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            if (!dt.isValid()) dt = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
+            if (!dt.isValid()) dt = QDateTime(QDate::fromString(v.toString().trimmed(), QStringLiteral("yyyy/MM/dd")), QTime(0, 0));
+            if (!dt.isValid()) throw DatasetError(QStringLiteral("Champ %1 : %2").arg(f.name, problem));
+        }
         if (!dt.isValid()) {
             const QDate d = Formats::toDate(v);
             if (d.isValid()) dt = QDateTime(d, QTime(0, 0));

@@ -11,6 +11,7 @@
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/TypedInput.h"
 
 namespace {
 
@@ -85,14 +86,17 @@ void FieldLink::setCheckValues(const QVariant& checked, const QVariant& unchecke
 void FieldLink::connectEditor()
 {
     if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
-        connect(line, &QLineEdit::textEdited, this, [this](const QString& text) { userChanged(text); });
+        connect(line, &QLineEdit::textEdited, this, [this](const QString& text) {
+            startTyping();
+            userChanged(typedText(text));
+        });
         connect(line, &QLineEdit::editingFinished, this, &FieldLink::editingFinished);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
         connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { userChanged(comboValue(i)); });
         connect(combo, &QComboBox::editTextChanged, this, [this, combo](const QString& text) {
             if (updating_ || !combo->isEditable()) return;
             const int index = combo->findText(text);
-            userChanged(index >= 0 ? comboValue(index) : QVariant(text));
+            userChanged(index >= 0 ? comboValue(index) : QVariant(typedText(text)));
         });
     } else if (auto* box = qobject_cast<QCheckBox*>(editor_)) {
         connect(box, &QCheckBox::clicked, this, [this](bool on) { userChanged(on ? checked_ : unchecked_); });
@@ -151,11 +155,40 @@ void FieldLink::userChanged(const QVariant& value)
     }
 }
 
+QString FieldLink::typedText(const QString& text) const
+{
+    // a number typed in a text column is written in the form its other rows hold
+    if (!dataset_ || !dataset_->active()) return text;
+    const int field = dataset_->fieldIndex(field_);
+    return field >= 0 && dataset_->fieldType(field) == QVariant::String ? TypedInput::text(text) : text;
+}
+
+void FieldLink::startTyping()
+{
+    if (typing_ || !dataset_ || !dataset_->active() || !dataset_->hasField(field_)) return;
+    typing_ = true;
+    beforeTyping_ = dataset_->value(field_);
+}
+
 void FieldLink::editingFinished()
 {
-    if (pendingError_.isEmpty()) return;
+    const bool typed = typing_;
+    typing_ = false;
+    if (pendingError_.isEmpty()) {
+        refresh();  // the value as stored: "13/12/2026" shows 2026-12-13, "4,75" in a text 4.75
+        return;
+    }
     const QString message = pendingError_;
     pendingError_.clear();
+    // The field was written on each key: a refused text must not leave the number its first
+    // characters made ("1,25" of "1,250.5"), but the value it had before the typing.
+    if (typed && dataset_ && dataset_->isEditing()) {
+        Flag<bool> writing(writing_);
+        try {
+            dataset_->field(field_).setValue(beforeTyping_);
+        } catch (const DatasetError&) {
+        }
+    }
     Messages::show(message);
     refresh();
 }
@@ -204,9 +237,18 @@ bool FieldLink::undoTyping()
     return true;
 }
 
+void FieldLink::holdWidth(QLineEdit* line, const QString& shown) const
+{
+    const int field = dataset_ && dataset_->active() ? dataset_->fieldIndex(field_) : -1;
+    const int width = field >= 0 ? dataset_->fieldWidth(field) : 0;
+    // a stored text longer than its column still shows whole
+    line->setMaxLength(width > 0 ? std::max(width, int(shown.size())) : 32767);
+}
+
 void FieldLink::refresh()
 {
     if (writing_) return;
+    typing_ = false;
     Flag<bool> updating(updating_);
     QVariant value;
     bool calculated = false;
@@ -216,6 +258,7 @@ void FieldLink::refresh()
     }
     const QString text = DatasetValue::text(value);
     if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
+        holdWidth(line, text);
         if (line->text() != text) line->setText(text);
         line->setReadOnly(calculated);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
@@ -224,6 +267,7 @@ void FieldLink::refresh()
             if (combo->itemData(i).isValid() && DatasetValue::same(combo->itemData(i), value)) index = i;
         if (index < 0) index = DatasetValue::isNull(value) ? -1 : combo->findText(text);
         combo->setCurrentIndex(index);
+        if (combo->lineEdit()) holdWidth(combo->lineEdit(), text);
         if (combo->isEditable() && index < 0) combo->setEditText(text);
     } else if (auto* box = qobject_cast<QCheckBox*>(editor_)) {
         box->setChecked(customCheckValues_ ? text.compare(DatasetValue::text(checked_), Qt::CaseInsensitive) == 0

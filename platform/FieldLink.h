@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QWidget>
 
+class QLineEdit;
+
 #include "platform/Dataset.h"
 
 class FieldLink : public QObject {
@@ -49,6 +51,10 @@ private:
     void userChanged(const QVariant& value);
     void editingFinished();
     QVariant comboValue(int index) const;
+    QString typedText(const QString& text) const;
+    void startTyping();
+    // The line edit holds at most the column's width.
+    void holdWidth(QLineEdit* line, const QString& shown) const;
 
     QPointer<Dataset> dataset_;
     QString field_;
@@ -63,4 +69,6 @@ private:
     int entryRow_ = -1;
     bool editingOnEntry_ = false;
     bool typed_ = false;       // the user has written into the field since
+    bool typing_ = false;      // keys typed in the line edit since it was last left
+    QVariant beforeTyping_;    // the field's value before them
 };

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +17,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/DateBox.h"
 #include "platform/FieldLink.h"
 #include "sheets/DbGrid.h"
 #include "sheets/SheetControls.h"
@@ -91,9 +91,7 @@ QWidget* create(const Control& c, QWidget* parent, const Sources& sources)
         return combo;
     }
     case Kind::DateEdit: {
-        auto* date = new QDateEdit(parent);
-        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        date->setCalendarPopup(true);
+        auto* date = new DateBox(parent);
         if (!c.text.isEmpty()) FieldLink::bind(date, sourceOf(c, sources), c.text);
         return date;
     }

@@ -48,7 +48,7 @@ enum class Kind {
     ComboBox,     // DbPickList (pick list, items added by the sheet); text: field
     LookupCombo,  // DbLookupCombo (the sheet calls setLookup); text: field
     DictCombo,    // DbDictionaryCombo on the field's own dictionary (the sheet may name another); text: field
-    DateEdit,     // QDateEdit, empty allowed; text: field
+    DateEdit,     // DateBox (typed or picked, empty allowed); text: field
     CheckBox,     // QCheckBox; text: caption, field: field
     RadioGroup,   // DbRadioGroup (the sheet calls setItems); text: caption, field: field
     Memo,         // QPlainTextEdit; text: field

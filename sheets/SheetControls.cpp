@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QVariant>
 
+#include "platform/DateBox.h"
 #include "sheets/SheetWidgets.h"
 
 namespace SheetControls {
@@ -48,7 +49,7 @@ Kind kindOf(const QWidget* control)
     if (qobject_cast<const DbRadioGroup*>(control)) return Kind::RadioGroup;
     if (qobject_cast<const QGroupBox*>(control)) return Kind::GroupBox;
     if (qobject_cast<const QCheckBox*>(control)) return Kind::CheckBox;
-    if (qobject_cast<const QDateEdit*>(control)) return Kind::DateEdit;
+    if (qobject_cast<const QDateEdit*>(control) || qobject_cast<const DateBox*>(control)) return Kind::DateEdit;
     if (qobject_cast<const QComboBox*>(control)) return Kind::ComboBox;
     if (qobject_cast<const QLineEdit*>(control)) return Kind::Edit;
     if (control->metaObject() == &QFrame::staticMetaObject) return Kind::Panel;

@@ -4,7 +4,7 @@
 // the sheet's own colours back.
 //
 // A control's kind comes from its class, tested in this order: QLabel, the radio group (its own
-// class, never a group box), QGroupBox, QCheckBox, QDateEdit, QComboBox (lookup combos too),
+// class, never a group box), QGroupBox, QCheckBox, QDateEdit or DateBox, QComboBox (lookup combos too),
 // QLineEdit, and a plain QFrame (a panel, used as a parent only). Anything else is not handled.
 #include <QList>
 #include <QString>

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetDelegate.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
@@ -53,14 +54,14 @@ void setGrid(const SheetBuilder::Built& b, const char* grid, const QVector<QPair
 }
 
 // The lots grid paints the reference lots silver.
-class ReferenceRows : public QStyledItemDelegate {
+class ReferenceRows : public DatasetDelegate {
 public:
-    ReferenceRows(Dataset* lots, QObject* parent) : QStyledItemDelegate(parent), lots_(lots) {}
+    ReferenceRows(Dataset* lots, QObject* parent) : DatasetDelegate(parent), lots_(lots) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
+        DatasetDelegate::initStyleOption(option, index);
         const int column = lots_ ? lots_->fieldIndex(QStringLiteral("REFERENCE")) : -1;
         if (column >= 0 && lots_->valueAt(index.row(), column).toString().trimmed() == QLatin1String("O"))
             option->backgroundBrush = QColor(192, 192, 192);

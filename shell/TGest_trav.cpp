@@ -125,6 +125,7 @@ void TGest_trav::buildRatesNotebook()
     // The fixed first column: a view of the same rows over the grid's left edge.
     frozenColumn = new QTableView(wwDBGrid2);
     frozenColumn->setModel(ratesModel_.get());
+    frozenColumn->setItemDelegate(wwDBGrid2->itemDelegate());
     frozenColumn->setSelectionModel(wwDBGrid2->selectionModel());
     frozenColumn->setItemDelegateForColumn(0, wwDBGrid2->itemDelegateForColumn(0));
     frozenColumn->verticalHeader()->hide();

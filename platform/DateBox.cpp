@@ -1,0 +1,44 @@
+#include "platform/DateBox.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QStyle>
+
+#include "platform/Formats.h"
+#include "platform/TypedInput.h"
+
+DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
+{
+    setPlaceholderText(QStringLiteral("aaaa-mm-jj"));
+    QAction* open = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    open->setToolTip(QStringLiteral("Calendrier"));
+    connect(open, &QAction::triggered, this, &DateBox::showCalendar);
+}
+
+void DateBox::showCalendar()
+{
+    if (isReadOnly()) return;
+    if (!calendar_) {
+        calendar_ = new QCalendarWidget(this);
+        calendar_->setWindowFlags(Qt::Popup);
+        calendar_->setFirstDayOfWeek(Qt::Sunday);
+        connect(calendar_, &QCalendarWidget::clicked, this, &DateBox::picked);
+        connect(calendar_, &QCalendarWidget::activated, this, &DateBox::picked);
+    }
+    const std::optional<QDate> current = TypedInput::date(text());
+    calendar_->setSelectedDate(current ? *current : QDate::currentDate());
+    calendar_->move(mapToGlobal(QPoint(0, height())));
+    calendar_->show();
+    calendar_->setFocus();
+}
+
+void DateBox::picked(const QDate& date)
+{
+    if (calendar_) calendar_->hide();
+    const QString t = Formats::date(date);
+    setText(t);
+    setModified(true);
+    emit textEdited(t);  // a pick is the user's edit, as typing is
+    emit editingFinished();
+    setFocus();
+}

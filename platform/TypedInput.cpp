@@ -1,0 +1,85 @@
+#include "platform/TypedInput.h"
+
+#include <QRegularExpression>
+
+namespace TypedInput {
+
+namespace {
+
+bool isBlank(QChar c) { return c == ' ' || c == QChar(0x00A0) || c == QChar(0x202F); }
+
+void say(QString* problem, const QString& text)
+{
+    if (problem) *problem = text;
+}
+
+} // namespace
+
+std::optional<Decimal> number(const QString& text, QString* problem, int decimals)
+{
+    const QString typed = text.trimmed();
+    // sign, whole part with blanks only between groups of three, one decimal mark
+    static const QRegularExpression form(
+        QStringLiteral("^([-+]?)(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+|\\d*)(?:[.,](\\d*))?$"));
+    const QRegularExpressionMatch m = form.match(typed);
+    if (typed.isEmpty() || !m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
+        say(problem, QStringLiteral("« %1 » n'est pas un nombre : tapez les chiffres avec une virgule ou un point "
+                                    "pour les décimales (12,5 ou 12.5).").arg(typed));
+        return std::nullopt;
+    }
+    QString whole;
+    for (QChar c : m.captured(2))
+        if (!isBlank(c)) whole += c;
+    QString fraction = m.captured(3);
+    while (fraction.endsWith('0')) fraction.chop(1);  // "12,50" holds two decimals as "12,5" holds one
+    if (decimals == 0 && !fraction.isEmpty()) {
+        say(problem, QStringLiteral("« %1 » n'est pas un nombre entier : ce champ n'accepte que des nombres "
+                                    "entiers.").arg(typed));
+        return std::nullopt;
+    }
+    if (decimals > 0 && fraction.size() > decimals) {
+        say(problem, QStringLiteral("« %1 » a trop de décimales : ce champ en accepte au plus %2.").arg(typed).arg(decimals));
+        return std::nullopt;
+    }
+    const QString plain = m.captured(1) + whole + (fraction.isEmpty() ? QString() : '.' + fraction);
+    const std::optional<Decimal> value = Decimal::parse(plain);
+    if (!value) say(problem, QStringLiteral("« %1 » n'est pas un nombre que le programme peut garder.").arg(typed));
+    return value;
+}
+
+std::optional<QDate> date(const QString& text, QString* problem)
+{
+    const QString typed = text.trimmed();
+    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    int y = 0, mo = 0, d = 0;
+    if (const auto m = yearFirst.match(typed); m.hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+    } else if (const auto m2 = dayFirst.match(typed); m2.hasMatch()) {
+        d = m2.captured(1).toInt();
+        mo = m2.captured(2).toInt();
+        y = m2.captured(3).toInt();
+    } else {
+        say(problem, QStringLiteral("« %1 » n'est pas une date : tapez-la en entier, aaaa-mm-jj ou jj/mm/aaaa "
+                                    "(2026-12-13 ou 13/12/2026).").arg(typed));
+        return std::nullopt;
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid()) {
+        say(problem, QStringLiteral("« %1 » n'est pas une date du calendrier.").arg(typed));
+        return std::nullopt;
+    }
+    return date;
+}
+
+QString text(const QString& typed)
+{
+    static const QRegularExpression commaNumber(QStringLiteral("^\\s*[-+]?\\d+,\\d+\\s*$"));
+    if (!commaNumber.match(typed).hasMatch()) return typed;
+    QString t = typed.trimmed();
+    return t.replace(',', '.');
+}
+
+} // namespace TypedInput

@@ -1,0 +1,29 @@
+#pragma once
+// What a user types into a number or date box or cell, read as the program's users write it: a
+// decimal comma as often as a point, dates by hand in either of two forms. Every editor of the
+// program reads typed values through here (the dataset does when a text reaches a number or date
+// column), so that "12,5" is 12.5 everywhere and never 125.
+#include <QDate>
+#include <QString>
+#include <optional>
+
+#include "platform/Decimal.h"
+
+namespace TypedInput {
+
+// A typed number: one decimal mark, a comma or a point ("12,5", "12.5"); blanks only between
+// groups of three digits ("1 250,5"); an optional sign; no exponent. With decimals >= 0, more
+// decimals than that are refused (0: whole numbers only). Nothing, and the French reason in
+// problem, when the text is not such a number; an empty text is no number either.
+std::optional<Decimal> number(const QString& text, QString* problem = nullptr, int decimals = -1);
+
+// A typed whole date: "2026-12-13" (year-month-day) or "13/12/2026" (day/month/year), the day and
+// month on one or two digits, the year on four. Nothing, and the French reason in problem, for
+// another form or a day the calendar does not have ("31/02/2026").
+std::optional<QDate> date(const QString& text, QString* problem = nullptr);
+
+// The text a text column receives: a number written with a decimal comma gets the point, the
+// form the column's other rows hold ("4,75" gives "4.75"); any other text as typed.
+QString text(const QString& typed);
+
+} // namespace TypedInput

@@ -1,0 +1,237 @@
+// An office clerk types numbers and dates as French Canadian staff write them, in the running
+// program's real editors: the owner sheet's date and name boxes, its calls grid, a stand's works
+// grid, the works dictionary's rates and the invoicing list. Each value is read back from the
+// database: a decimal comma is a decimal mark, a date typed whole in either form is that date, an
+// impossible or half-read value is refused in French and nothing of it is stored.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "RunningProgram.h"
+#include "billing/TF_facturation.h"
+#include "platform/Dataset.h"
+#include "sheets/DbGrid.h"
+#include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_prod.h"
+#include "shell/SearchTree.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+#include "shell/TGest_trav.h"
+
+namespace {
+
+class TypedValuesJourney : public ProgramTest {};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// A box's text replaced as a user does: a click in it, all selected, the text typed, Tab.
+void retype(QLineEdit* box, const QString& text)
+{
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Delete);
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(box, Qt::Key_Tab);
+    settle();
+}
+
+// The first row of a grid whose cell in column shows text; -1 when none.
+int rowShowing(QTableView* grid, int column, const QString& text)
+{
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        if (grid->model()->index(row, column).data().toString() == text) return row;
+    return -1;
+}
+
+QString day(const QVariant& stored)
+{
+    if (stored.isNull()) return QStringLiteral("null");
+    return stored.type() == QVariant::Date ? stored.toDate().toString("yyyy-MM-dd") : stored.toString();
+}
+
+} // namespace
+
+TEST_P(TypedValuesJourney, OwnerSheetDateBoxesCallsGridAndNameBox)
+{
+    RunningProgram& p = program();
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1");
+    auto* status = RunningProgram::control<QLineEdit>(Info_prod, "E_11a");
+    auto* birth = RunningProgram::control<QLineEdit>(Info_prod, "E_7");
+    auto* name = RunningProgram::control<QLineEdit>(Info_prod, "E_2");
+    ASSERT_TRUE(navigator && status && birth && name) << "the date boxes take typed text";
+    auto stored = [&](const char* column) {
+        return day(p.value(QStringLiteral("SELECT %1 FROM Inf_prod WHERE NO_ACT = '0002'").arg(column)));
+    };
+
+    struct Case {
+        QLineEdit* box;
+        const char* column;
+        QString typed, stored;
+        bool refused;
+    } cases[] = {
+        {status, "DATE_STAT", "2026-12-13", "2026-12-13", false},  // the year too, not only month and day
+        {status, "DATE_STAT", "13/11/2025", "2025-11-13", false},
+        {status, "DATE_STAT", "31/02/2026", "2025-11-13", true},   // no such day: nothing of it is stored
+        {status, "DATE_STAT", "2026-12-1x", "2025-11-13", true},
+        {birth, "DATE_NAIS", "3/4/1961", "1961-04-03", false},
+        {birth, "DATE_NAIS", "", "null", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        p.messages.shown.clear();
+        retype(c.box, c.typed);
+        RunningProgram::press(navigator, DbNavigator::Post);
+        EXPECT_EQ(stored(c.column), c.stored);
+        ASSERT_EQ(p.messages.shown.size(), c.refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
+        if (c.refused) EXPECT_TRUE(p.messages.shown.first().contains("« " + c.typed + " »")) << p.messages.shown.first();
+    }
+    EXPECT_EQ(status->text(), "2025-11-13");
+
+    // An empty date box lets Tab go on to the next box.
+    birth->setFocus();
+    QTest::keyClick(birth, Qt::Key_Tab);
+    settle();
+    EXPECT_NE(QApplication::focusWidget(), birth);
+
+    // The name box holds the column's 60 characters.
+    retype(name, QString(70, QChar('x')));
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_EQ(stored("NOM_PROD"), QString(60, QChar('x')));
+
+    // The calls grid's date column: one stored form, impossible dates and other texts refused.
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
+    auto* callsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9");
+    ASSERT_TRUE(calls && callsNavigator);
+    ASSERT_EQ(calls->model()->rowCount(), 1);
+    for (const auto& [typed, expected, refused] : {std::tuple<QString, QString, bool>{"13/12/2026", "2026-12-13", false},
+                                                   {"31/02/2026", "2026-12-13", true},
+                                                   {"demain matin", "2026-12-13", true},
+                                                   {"2026-12-14", "2026-12-14", false}}) {
+        SCOPED_TRACE(typed.toStdString());
+        p.messages.shown.clear();
+        RunningProgram::typeInCell(calls, 0, 0, typed);
+        RunningProgram::press(callsNavigator, DbNavigator::Post);
+        EXPECT_EQ(day(p.value("SELECT DATE_APPEL FROM Inf_appel WHERE NO_ACT = '0002'")), expected);
+        EXPECT_EQ(p.messages.shown.size(), refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
+    }
+}
+
+TEST_P(TypedValuesJourney, StandWorksGridTakesADecimalComma)
+{
+    RunningProgram& p = program();
+    p.openLot("0002", "WAPO1TQDX8");
+    QTreeWidgetItem* stand = p.node("M", "PACHEFJT07");
+    ASSERT_TRUE(stand);
+    p.click(stand);
+    ASSERT_EQ(p.shownSheet(), Info_peup);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
+    auto* works = RunningProgram::control<DbGrid>(Info_peup, "wwDBGrid1");
+    ASSERT_TRUE(navigator && works);
+    ASSERT_EQ(works->model()->rowCount(), 1);
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    for (const auto& [typed, expected, refused] : {std::tuple<QString, double, bool>{"3,5", 3.5, false},
+                                                   {"1 250,5", 1250.5, false},
+                                                   {"1,250.5", 1250.5, true},
+                                                   {"12.25", 12.25, false}}) {
+        SCOPED_TRACE(typed.toStdString());
+        p.messages.shown.clear();
+        RunningProgram::typeInCell(works, 0, 3, typed);
+        RunningProgram::press(navigator, DbNavigator::Post);
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        EXPECT_DOUBLE_EQ(p.value("SELECT SUPERF_P FROM Banque_t WHERE ID_PEUP = 'PACHEFJT07'").toDouble(), expected);
+        EXPECT_EQ(p.messages.shown.size(), refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
+    }
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+}
+
+TEST_P(TypedValuesJourney, WorksDictionaryRatesTakeADecimalComma)
+{
+    RunningProgram& p = program();
+    QAction* command = F_main->findChild<QAction*>("Gestiondudictionnairedestravaux1");
+    ASSERT_TRUE(command);
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        TGest_trav* window = Gest_trav;
+        if (!window) return;
+        QTableView* rates = window->wwDBGrid2;
+        const int row = rowShowing(rates, 0, "PAMV-AR");
+        const QString work = window->dictionary().rates()->field("CODE_INT").asString();
+        if (row >= 0 && !work.isEmpty()) {
+            RunningProgram::typeInCell(rates, row, 1, "750,25");
+            RunningProgram::typeInCell(rates, row, 3, "190,123456");
+            RunningProgram::typeInCell(rates, row, 2, "1 250,5");
+            window->dictionary().rates()->post();
+            const QVariantMap key{{"c", work}};
+            EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_AR FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
+                             750.25);
+            EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_TECH FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
+                             190.123456);
+            EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_SUBV FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
+                             1250.5);
+            done = true;
+        }
+        window->close();
+    });
+    command->trigger();
+    EXPECT_TRUE(done) << "the rates of a work with a PAMV-AR row were shown";
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+}
+
+TEST_P(TypedValuesJourney, InvoicingListTakesADecimalCommaAndRefusesAThirdDecimal)
+{
+    RunningProgram& p = program();
+    QAction* command = F_main->findChild<QAction*>("Nouvellefacture1");
+    ASSERT_TRUE(command);
+    command->trigger();
+    settle();
+    ASSERT_TRUE(F_facturation);
+    // The agency "02" lists its one executed line.
+    const int agency = rowShowing(F_facturation->wwDBGrid2, 0, "02");
+    ASSERT_GE(agency, 0);
+    RunningProgram::clickCell(F_facturation->wwDBGrid2, agency, 0);
+    F_facturation->wwDBGrid2MouseUp();
+    QTableView* list = F_facturation->Facture;
+    ASSERT_GE(list->model()->rowCount(), 1);
+    const QString prescription = list->model()->index(0, 0).data().toString();
+    auto stored = [&](const char* column) {
+        return p.value(QStringLiteral("SELECT %1 FROM Banque_f WHERE NO_PRESC = :n AND ETAT = 'PE'").arg(column),
+                       {{"n", prescription}})
+            .toDouble();
+    };
+    const double rate = stored("TAUX_TECH");
+    struct Case {
+        int column;
+        const char* field;
+        QString typed;
+        double stored;
+        bool refused;
+    } cases[] = {
+        {16, "TEX_RED_T", "12,5", 12.5, false},   // "Red T": not 125
+        {15, "TEX_RED_E", "1 250,5", 1250.5, false},
+        {14, "TAUX_TECH", "85.555", rate, true},  // dollars: a third decimal is refused, not cut
+        {14, "TAUX_TECH", "85,56", 85.56, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        p.messages.shown.clear();
+        RunningProgram::typeInCell(F_facturation->Facture, 0, c.column, c.typed);
+        EXPECT_DOUBLE_EQ(stored(c.field), c.stored);
+        ASSERT_EQ(p.messages.shown.size(), c.refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
+        if (c.refused) EXPECT_TRUE(p.messages.shown.first().contains("décimales")) << p.messages.shown.first();
+    }
+}
+
+ON_BOTH_ENGINES(TypedValuesJourney);

@@ -1,0 +1,168 @@
+// Values typed into the editors bound to a dataset (boxes and grid cells), with real key events,
+// read back from the database on each engine: numbers with a decimal comma, whole dates in either
+// form, texts no longer than their column, whole numbers in whole-number columns.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include "EachEngine.h"
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/DateBox.h"
+#include "platform/FieldLink.h"
+#include "platform/Messages.h"
+
+namespace {
+
+void key(QWidget* w, int k, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void type(QWidget* w, const QString& text)
+{
+    for (QChar c : text) key(w, 0, QString(c));
+}
+
+// Replaces a box's text as a user does: all selected, the new text typed, Tab.
+void retype(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    if (text.isEmpty()) key(box, Qt::Key_Delete);
+    type(box, text);
+    key(box, Qt::Key_Tab);
+    emit box->editingFinished();  // offscreen, Tab does not always move the focus out
+}
+
+struct World {
+    explicit World(const QSqlDatabase& database) : db(database)
+    {
+        execSql(db, "CREATE TABLE Lot (ID_PROP VARCHAR(10) PRIMARY KEY, CODE_POST VARCHAR(7), HAUT_MOY VARCHAR(255), "
+                    "ALTITUDE INTEGER, SUP_T DOUBLE PRECISION, DATE_SIGN DATE)");
+        execSql(db, "INSERT INTO Lot (ID_PROP, CODE_POST, ALTITUDE, SUP_T, DATE_SIGN) "
+                    "VALUES ('A', 'G0R 2A4', 300, 10, '2019-09-15')");
+        ds = std::make_unique<Dataset>(db, "wwLot");
+        ds->setSql("SELECT * FROM Lot");
+    }
+    QString stored(const QString& column) const
+    {
+        const QVariant v = queryValue(db, "SELECT " + column + " FROM Lot WHERE ID_PROP = 'A'");
+        if (v.isNull()) return QStringLiteral("null");
+        return v.type() == QVariant::Date ? v.toDate().toString("yyyy-MM-dd") : v.toString();
+    }
+    QSqlDatabase db;
+    std::unique_ptr<Dataset> ds;
+};
+
+} // namespace
+
+TEST(TypedEntry, BoxesReadTypedNumbersDatesAndTextsAsMeant)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        World w(db);
+        QWidget sheet;
+        auto* post = new QLineEdit(&sheet);
+        auto* height = new QLineEdit(&sheet);
+        auto* altitude = new QLineEdit(&sheet);
+        auto* area = new QLineEdit(&sheet);
+        auto* signedOn = new DateBox(&sheet);
+        FieldLink::bind(post, w.ds.get(), "CODE_POST");
+        FieldLink::bind(height, w.ds.get(), "HAUT_MOY");
+        FieldLink::bind(altitude, w.ds.get(), "ALTITUDE");
+        FieldLink::bind(area, w.ds.get(), "SUP_T");
+        FieldLink::bind(signedOn, w.ds.get(), "DATE_SIGN");
+        w.ds->open();
+        sheet.show();
+        Messages::Recorder said;
+
+        struct Case {
+            QLineEdit* box;
+            QString column, typed, stored;
+            bool refused;
+        } cases[] = {
+            {area, "SUP_T", "12,5", "12.5", false},
+            {area, "SUP_T", "12.5", "12.5", false},
+            {area, "SUP_T", "1 250,5", "1250.5", false},
+            {area, "SUP_T", "1,250.5", "1250.5", true},  // refused: the former value stays
+            {height, "HAUT_MOY", "4,75", "4.75", false},
+            {post, "CODE_POST", "G0R 2A4 XYZ 12345", "G0R 2A4", false},  // the box holds 7 characters
+            {altitude, "ALTITUDE", "307", "307", false},
+            {altitude, "ALTITUDE", "307,8", "307", true},
+            {signedOn, "DATE_SIGN", "2026-12-13", "2026-12-13", false},
+            {signedOn, "DATE_SIGN", "13/11/2026", "2026-11-13", false},
+            {signedOn, "DATE_SIGN", "31/02/2026", "2026-11-13", true},
+            {signedOn, "DATE_SIGN", "", "null", false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            said.shown.clear();
+            retype(c.box, c.typed);
+            if (w.ds->isEditing()) w.ds->post();
+            EXPECT_EQ(w.stored(c.column), c.stored);
+            EXPECT_EQ(said.shown.size(), c.refused ? 1 : 0) << said.shown.join("|").toStdString();
+            if (c.refused && !said.shown.isEmpty()) EXPECT_TRUE(said.shown.first().contains(c.typed));
+        }
+        EXPECT_EQ(signedOn->text(), "");
+        retype(signedOn, "13/12/2026");
+        EXPECT_EQ(signedOn->text(), "2026-12-13") << "the box shows the date in the one stored form";
+    });
+}
+
+TEST(TypedEntry, GridCellsReadTypedValuesThroughTheSameReader)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        World w(db);
+        w.ds->open();
+        QTableView grid;
+        auto* model = new DatasetModel(w.ds.get(), &grid);
+        model->setColumns({"CODE_POST", "HAUT_MOY", "ALTITUDE", "SUP_T", "DATE_SIGN"});
+        model->attachView(&grid);
+        grid.resize(800, 200);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        Messages::Recorder said;
+
+        struct Case {
+            int column;
+            QString typed, stored;
+            bool refused;
+        } cases[] = {
+            {3, "12,5", "12.5", false},
+            {3, "85.555", "85.555", false},
+            {3, "1 250,5", "1250.5", false},
+            {1, "0,45", "0.45", false},
+            {0, "G0R 2A4 XYZ", "G0R 2A4", false},
+            {2, "307,8", "300", true},
+            {2, "1500", "1500", false},
+            {4, "13/12/2026", "2026-12-13", false},
+            {4, "31/02/2026", "2026-12-13", true},
+            {4, "demain matin", "2026-12-13", true},
+        };
+        const char* columns[] = {"CODE_POST", "HAUT_MOY", "ALTITUDE", "SUP_T", "DATE_SIGN"};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            said.shown.clear();
+            grid.setFocus();
+            grid.setCurrentIndex(model->index(0, c.column));
+            key(&grid, Qt::Key_F2);
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : grid.findChildren<QLineEdit*>())
+                if (e->isVisible()) editor = e;
+            ASSERT_TRUE(editor) << "a line edit opens in the cell";
+            editor->selectAll();
+            type(editor, c.typed);
+            key(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();  // Return commits the cell through a queued call
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor goes
+            if (w.ds->isEditing()) w.ds->post();
+            EXPECT_EQ(w.stored(columns[c.column]), c.stored);
+            EXPECT_EQ(said.shown.size(), c.refused ? 1 : 0) << said.shown.join("|").toStdString();
+        }
+    });
+}

@@ -1,0 +1,77 @@
+// What users type into number and date boxes, read as they mean it.
+#include <gtest/gtest.h>
+
+#include "platform/TypedInput.h"
+
+TEST(TypedInput, NumbersTakeACommaOrAPointAsTheDecimalMark)
+{
+    struct Case {
+        QString typed;
+        int decimals;      // -1: any
+        QString read;      // "" when refused
+        QString problem;   // a piece of the French reason when refused
+    } cases[] = {
+        {"12,5", -1, "12.5", ""},
+        {"12.5", -1, "12.5", ""},
+        {" 750,25 ", -1, "750.25", ""},
+        {"190,123456", -1, "190.123456", ""},
+        {"1 250,5", -1, "1250.5", ""},           // blanks between thousands, as the program prints them
+        {"1\u00A0250,5", -1, "1250.5", ""},
+        {"-3,5", -1, "-3.5", ""},
+        {",5", -1, "0.5", ""},
+        {"1,250.5", -1, "", "n'est pas un nombre"},  // two marks: which one is the decimal?
+        {"1.250,5", -1, "", "n'est pas un nombre"},
+        {"12 50", -1, "", "n'est pas un nombre"},    // blanks that do not group thousands
+        {"1e3", -1, "", "n'est pas un nombre"},
+        {"douze", -1, "", "n'est pas un nombre"},
+        {"", -1, "", "n'est pas un nombre"},
+        {"85.555", 2, "", "trop de décimales"},
+        {"85.55", 2, "85.55", ""},
+        {"85,550", 2, "85.55", ""},                 // a trailing zero is no decimal
+        {"307,8", 0, "", "n'est pas un nombre entier"},
+        {"2500,0", 0, "2500", ""},
+    };
+    for (const Case& c : cases) {
+        QString problem;
+        const auto read = TypedInput::number(c.typed, &problem, c.decimals);
+        EXPECT_EQ(read ? read->toString() : QString(), c.read) << c.typed.toStdString();
+        if (c.read.isEmpty()) EXPECT_TRUE(problem.contains(c.problem)) << c.typed.toStdString() << ": " << problem.toStdString();
+    }
+}
+
+TEST(TypedInput, DatesAreTypedWholeInEitherForm)
+{
+    struct Case {
+        QString typed;
+        QDate read;        // invalid when refused
+    } cases[] = {
+        {"2026-12-13", QDate(2026, 12, 13)},
+        {"13/12/2026", QDate(2026, 12, 13)},
+        {"3/2/2026", QDate(2026, 2, 3)},
+        {" 2026-1-5 ", QDate(2026, 1, 5)},
+        {"31/02/2026", QDate()},      // the calendar has no such day
+        {"2026-02-30", QDate()},
+        {"13/12/26", QDate()},        // the year is typed whole
+        {"12-13", QDate()},
+        {"2026-12-133", QDate()},
+        {"demain matin", QDate()},
+    };
+    for (const Case& c : cases) {
+        QString problem;
+        const auto read = TypedInput::date(c.typed, &problem);
+        EXPECT_EQ(read.value_or(QDate()), c.read) << c.typed.toStdString();
+        if (!c.read.isValid()) EXPECT_TRUE(problem.startsWith("« ")) << c.typed.toStdString();
+    }
+    QString problem;
+    TypedInput::date("31/02/2026", &problem);
+    EXPECT_EQ(problem, "« 31/02/2026 » n'est pas une date du calendrier.");
+}
+
+TEST(TypedInput, ANumberInATextIsWrittenWithAPoint)
+{
+    EXPECT_EQ(TypedInput::text("4,75"), "4.75");
+    EXPECT_EQ(TypedInput::text(" 0,45 "), "0.45");
+    EXPECT_EQ(TypedInput::text("4.75"), "4.75");
+    for (const char* kept : {"2 m x 2 m", "1,2,3", "Côte 12,5 nord", "A,5", ""})
+        EXPECT_EQ(TypedInput::text(kept), kept);
+}
