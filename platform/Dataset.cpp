@@ -163,6 +163,14 @@ void Dataset::setBooleanFields(const QStringList& names)
         if (d->booleanNames.contains(f.name.toCaseFolded())) f.boolean = true;
 }
 
+void Dataset::setDateFields(const QStringList& names)
+{
+    d->dateNames.clear();
+    for (const QString& n : names) d->dateNames << n.toCaseFolded();
+    for (FieldDef& f : d->fields)
+        if (f.kind == FieldKind::Data && !f.boolean && d->dateNames.contains(f.name.toCaseFolded())) f.type = QVariant::Date;
+}
+
 // ---------------------------------------------------------------- life cycle
 
 void Dataset::open()

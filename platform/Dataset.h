@@ -110,6 +110,9 @@ public:
     // Yes/no columns stored as SMALLINT 0/1: written as 1/0, shown as check boxes, compared by truth
     // in filters. Columns the database declares Boolean are Boolean without being named here.
     void setBooleanFields(const QStringList& names);
+    // Date columns the engine keeps as text (yyyy-MM-dd on SQLite): read and written as dates, a
+    // typed text read as a date. Columns the database declares DATE are dates without being named.
+    void setDateFields(const QStringList& names);
 
     // --- life cycle ---
     void open();             // throws DatasetError

@@ -66,6 +66,7 @@ struct Dataset::Private {
     QVariantMap params;
     QVector<FieldDef> extra;     // calculated and lookup fields, kept across openings
     QStringList booleanNames;    // folded
+    QStringList dateNames;       // folded
 
     // the opened result
     QVector<FieldDef> fields;

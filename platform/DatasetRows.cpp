@@ -117,6 +117,7 @@ void Dataset::Private::load()
         // SQLite's driver calls every declared type it does not know "String"
         if (!pg && f.type == QVariant::String) f.type = QVariant::Invalid;
         f.boolean = f.type == QVariant::Bool || booleanNames.contains(f.name.toCaseFolded());
+        if (!f.boolean && dateNames.contains(f.name.toCaseFolded())) f.type = QVariant::Date;
         newNames.insert(f.name.toCaseFolded(), newFields.size());
         newFields.append(f);
     }

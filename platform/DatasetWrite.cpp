@@ -98,6 +98,7 @@ void Dataset::Private::loadTable()
             f.tableColumn = c.name;
             if (c.type != QVariant::Invalid) f.type = c.type;
             f.boolean = f.boolean || c.boolean;
+            if (!f.boolean && dateNames.contains(f.name.toCaseFolded())) f.type = QVariant::Date;
             f.width = c.width;
         }
         if (c.key) {

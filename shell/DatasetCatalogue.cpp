@@ -252,7 +252,13 @@ void DatasetCatalogue::createCatalogue(QObject* owner, const QSqlDatabase& kaldo
             ds->setFilter(QString::fromLatin1(d.filter));
             ds->setFiltered(false);
         }
-        if (d.conn == Conn::Kaldo) ds->setBooleanFields(booleansFor(d));
+        if (d.conn == Conn::Kaldo) {
+            ds->setBooleanFields(booleansFor(d));
+            // SQLite keeps dates as text: the dataset learns which columns are dates from the schema
+            if (d.table || d.sql)
+                ds->setDateFields(SchemaDefinition::dateColumns(d.table ? QString::fromLatin1(d.table)
+                                                                        : DatasetSql::firstFromTable(QString::fromLatin1(d.sql))));
+        }
         if (d.key == JobKey::Session)
             ds->beforeOpen = [](Dataset& self) { self.setParam(QStringLiteral("Cle_session"), Global_v::Cle_session); };
         if (d.key == JobKey::PrintJob)

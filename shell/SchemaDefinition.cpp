@@ -481,14 +481,22 @@ Kind columnKind(const QString& tableName, const QString& columnName, bool* found
     return c ? c->kind : Kind::Text;
 }
 
-QStringList booleanColumns(const QString& tableName)
+namespace {
+
+QStringList columnsOfKind(const QString& tableName, Kind kind)
 {
     QStringList names;
     if (const Table* t = table(tableName))
         for (const Column& c : t->columns)
-            if (c.kind == Kind::Boolean) names << c.name;
+            if (c.kind == kind) names << c.name;
     return names;
 }
+
+} // namespace
+
+QStringList booleanColumns(const QString& tableName) { return columnsOfKind(tableName, Kind::Boolean); }
+
+QStringList dateColumns(const QString& tableName) { return columnsOfKind(tableName, Kind::Date); }
 
 QStringList unambiguousBooleanColumns()
 {

@@ -44,6 +44,8 @@ const Table* table(const QString& name);
 Kind columnKind(const QString& table, const QString& column, bool* found = nullptr);
 // The yes/no columns of a table (stored as SMALLINT 0/1).
 QStringList booleanColumns(const QString& table);
+// The date columns of a table (text yyyy-MM-dd on SQLite).
+QStringList dateColumns(const QString& table);
 // The column names that are yes/no in every table that has them, for queries whose tables are
 // only known when they run.
 QStringList unambiguousBooleanColumns();

@@ -43,12 +43,16 @@ void retype(QLineEdit* box, const QString& text)
 struct World {
     explicit World(const QSqlDatabase& database) : db(database)
     {
-        execSql(db, "CREATE TABLE Lot (ID_PROP VARCHAR(10) PRIMARY KEY, CODE_POST VARCHAR(7), HAUT_MOY VARCHAR(255), "
-                    "ALTITUDE INTEGER, SUP_T DOUBLE PRECISION, DATE_SIGN DATE)");
+        // as the main schema makes it: dates are text on SQLite, the dataset told which they are
+        const bool pg = db.driverName() == "QPSQL";
+        execSql(db, QStringLiteral("CREATE TABLE Lot (ID_PROP VARCHAR(10) PRIMARY KEY, CODE_POST VARCHAR(7), "
+                                   "HAUT_MOY VARCHAR(255), ALTITUDE INTEGER, SUP_T DOUBLE PRECISION, DATE_SIGN %1)")
+                        .arg(pg ? "DATE" : "TEXT"));
         execSql(db, "INSERT INTO Lot (ID_PROP, CODE_POST, ALTITUDE, SUP_T, DATE_SIGN) "
                     "VALUES ('A', 'G0R 2A4', 300, 10, '2019-09-15')");
         ds = std::make_unique<Dataset>(db, "wwLot");
         ds->setSql("SELECT * FROM Lot");
+        ds->setDateFields({"DATE_SIGN"});
     }
     QString stored(const QString& column) const
     {
