@@ -375,7 +375,9 @@ QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const
         const bool whole = f.type != QVariant::Double;
         double n = 0;
         if (text) {
-            // typed text: the program's reader (a decimal comma is a decimal mark, never a thousands one)
+            // typed text: the program's reader (a decimal comma is a decimal mark, never a thousands
+            // one; a whole-number column refuses a fraction); a computed value is kept as the rules
+            // made it
             QString problem;
             const std::optional<Decimal> typed = TypedInput::number(v.toString(), &problem, whole ? 0 : -1);
             if (!typed) throw DatasetError(QStringLiteral("Champ %1 : %2").arg(f.name, problem));
@@ -387,10 +389,7 @@ QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const
                 throw DatasetError(QStringLiteral("« %1 » n'est pas une valeur numérique valide pour le champ %2.")
                                        .arg(DatasetValue::text(v), f.name));
         }
-        if (whole && n != std::trunc(n))
-            throw DatasetError(QStringLiteral("Champ %1 : « %2 » n'est pas un nombre entier : ce champ n'accepte que des "
-                                              "nombres entiers.").arg(f.name, DatasetValue::text(v)));
-        if (whole && std::fabs(n) < 9e15) return qlonglong(n);
+        if (whole && n == std::trunc(n) && std::fabs(n) < 9e15) return qlonglong(n);
         return n;
     }
     case QVariant::Date:
