@@ -10,6 +10,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 #include "platform/NameOrder.h"
+#include "platform/TypedInput.h"
 #include "shell/SchemaDefinition.h"
 
 namespace ConditionParser {
@@ -204,19 +205,6 @@ QVariant dateValue(const QString& text)
     return {};
 }
 
-// A whole date as users type it: yyyy-mm-dd or dd/mm/yyyy; invalid for anything else.
-QDate typedDate(const QString& text)
-{
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    static const QRegularExpression french(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    const QString t = text.trimmed();
-    QRegularExpressionMatch m = iso.match(t);
-    if (m.hasMatch()) return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    m = french.match(t);
-    if (m.hasMatch()) return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    return {};
-}
-
 QString rightTrimmed(QString value)
 {
     while (!value.isEmpty() && value.back().isSpace()) value.chop(1);
@@ -393,7 +381,7 @@ private:
     {
         if (!o.textValue || isEmptyText(o)) return;
         const QString typed = o.sql.values.value(0).toString();
-        const QDate d = typedDate(typed);
+        const QDate d = TypedInput::date(typed).value_or(QDate());
         if (!d.isValid())
             refuse(QStringLiteral("« %1 » n'est pas une date : écrivez-la aaaa-mm-jj ou jj/mm/aaaa.").arg(typed));
         o.sql.values = {DatasetSql::toDb(db_, d)};
