@@ -78,6 +78,20 @@ Table ogr(const QString& shp)
     return table;
 }
 
+// Runs a reader script on one file; its standard output, or its error text when it failed.
+static QByteArray runPython(const char* script, const QString& file, QString* error, bool* ok)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), file});
+    python.waitForFinished(60000);
+    *ok = python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+    if (!*ok) {
+        if (error) *error = QString::fromLocal8Bit(python.readAllStandardError());
+        return {};
+    }
+    return python.readAllStandardOutput();
+}
+
 QList<QVariantMap> dbfread(const QString& dbf, QString* error)
 {
     const char* script = R"(
@@ -88,15 +102,11 @@ for record in DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict'):
     rows.append({k: (v.isoformat() if isinstance(v, datetime.date) else v) for k, v in record.items()})
 print(json.dumps(rows))
 )";
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dbf});
-    python.waitForFinished(60000);
-    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        if (error) *error = QString::fromLocal8Bit(python.readAllStandardError());
-        return {};
-    }
+    bool ok = false;
+    const QByteArray out = runPython(script, dbf, error, &ok);
+    if (!ok) return {};
     QList<QVariantMap> rows;
-    for (const QJsonValue& v : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+    for (const QJsonValue& v : QJsonDocument::fromJson(out).array())
         rows << v.toObject().toVariantMap();
     return rows;
 }
@@ -109,14 +119,10 @@ from dbfread import DBF
 for f in DBF(sys.argv[1], encoding='cp1252', load=False).fields:
     print('%s %s(%d.%d)' % (f.name, f.type, f.length, f.decimal_count))
 )";
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dbf});
-    python.waitForFinished(60000);
-    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        if (error) *error = QString::fromLocal8Bit(python.readAllStandardError());
-        return {};
-    }
-    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    bool ok = false;
+    const QByteArray out = runPython(script, dbf, error, &ok);
+    if (!ok) return {};
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
 }
 
 QList<QVariantMap> dbfDeclared(const QString& dbf, QString* declared, QString* error)
@@ -134,14 +140,10 @@ table = DBF(path, encoding=encoding, char_decode_errors='strict')
 rows = [dict(record) for record in table]
 print(json.dumps({'encoding': table.encoding, 'rows': rows}, default=str))
 )";
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), dbf});
-    python.waitForFinished(60000);
-    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        if (error) *error = QString::fromLocal8Bit(python.readAllStandardError());
-        return {};
-    }
-    const QJsonObject answer = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    bool ok = false;
+    const QByteArray out = runPython(script, dbf, error, &ok);
+    if (!ok) return {};
+    const QJsonObject answer = QJsonDocument::fromJson(out).object();
     if (declared) *declared = answer.value(QStringLiteral("encoding")).toString();
     QList<QVariantMap> rows;
     for (const QJsonValue& v : answer.value(QStringLiteral("rows")).toArray()) rows << v.toObject().toVariantMap();
