@@ -1,88 +1,13 @@
 // The dataset layer on both engines: navigation, editing and its events, the silent abort, what a
 // post writes, filters, locate, bookmarks, calculated and lookup fields, dates and Booleans.
-#include <QSqlQuery>
-#include <gtest/gtest.h>
-#include <memory>
-
-#include "TestSupport.h"
-#include "platform/Dataset.h"
+#include "DatasetFixture.h"
 #include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
 #include "platform/RecordEdit.h"
 
-using TestSupport::PostgresDb;
-using TestSupport::SqliteDb;
+using namespace DatasetTesting;
 
 namespace {
-
-enum class Engine { Sqlite, Postgres };
-
-class DatasetTest : public ::testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() == Engine::Postgres) {
-            pg_ = std::make_unique<PostgresDb>();
-            if (!pg_->valid()) GTEST_SKIP() << "no PostgreSQL test server";
-            db = pg_->db();
-        } else {
-            lite_ = std::make_unique<SqliteDb>();
-            db = lite_->db();
-        }
-        const bool postgres = GetParam() == Engine::Postgres;
-        execSql(db, "CREATE TABLE Inf_prod (NO_ACT VARCHAR(4) PRIMARY KEY, NOM_PROD VARCHAR(60) NOT NULL, "
-                    "MUNICIP VARCHAR(5), DATE_NAIS DATE, ABON_JOURN SMALLINT, SUP_T DOUBLE PRECISION)");
-        execSql(db, "CREATE TABLE Municipa (CODE_MUNIC VARCHAR(5) PRIMARY KEY, NOM_MUNIC VARCHAR(20))");
-        execSql(db, QString("CREATE TABLE Banque_t (ID %1, NO_PRESC VARCHAR(13), CODE_INT VARCHAR(3), "
-                            "SUPERF_P DOUBLE PRECISION, TAUX_TECH DOUBLE PRECISION)")
-                        .arg(postgres ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT"));
-        execSql(db, "CREATE TABLE Demande (NO_PRESC VARCHAR(13), ESSENCE VARCHAR(3), QUANTITE_P INTEGER)");
-
-        addOwner("0001", "Tremblay", "M1", QDate(1950, 1, 2), 1, 12.5);
-        addOwner("0002", "L'Heureux", "M2", QDate(), 0, 3);
-        addOwner("0003", "lavoie", "M1", QDate(1988, 12, 31), -1, 0.1);
-        addOwner("0004", "Gagnon", QVariant(), QDate(), QVariant(), QVariant());
-        execSql(db, "INSERT INTO Municipa (CODE_MUNIC, NOM_MUNIC) VALUES ('M1', 'Saint-Anselme'), ('M2', 'Lévis')");
-    }
-
-    void addOwner(const QString& no, const QString& name, const QVariant& municip, const QDate& birth,
-                  const QVariant& subscribed, const QVariant& area)
-    {
-        execSql(db, "INSERT INTO Inf_prod (NO_ACT, NOM_PROD, MUNICIP, DATE_NAIS, ABON_JOURN, SUP_T) "
-                    "VALUES (:no, :nom, :mun, :date, :abon, :sup)",
-                {{"no", no}, {"nom", name}, {"mun", municip}, {"date", birth.isValid() ? QVariant(birth) : QVariant()},
-                 {"abon", subscribed}, {"sup", area}});
-    }
-
-    // One column of one owner straight from the database.
-    QVariant stored(const QString& column, const QString& noAct)
-    {
-        return queryValue(db, "SELECT " + column + " FROM Inf_prod WHERE NO_ACT = :no", {{"no", noAct}});
-    }
-
-    std::unique_ptr<Dataset> owners(const QString& sql = "SELECT * FROM Inf_prod ORDER BY NO_ACT")
-    {
-        auto ds = std::make_unique<Dataset>(db, "wwInf_prod");
-        ds->setSql(sql);
-        ds->setBooleanFields({"ABON_JOURN"});
-        ds->open();
-        return ds;
-    }
-
-    static QStringList column(Dataset& ds, const QString& field)
-    {
-        QStringList out;
-        for (ds.first(); !ds.eof(); ds.next()) out << ds.field(field).asString();
-        return out;
-    }
-
-private:
-    std::unique_ptr<SqliteDb> lite_;
-    std::unique_ptr<PostgresDb> pg_;
-
-protected:
-    QSqlDatabase db;  // released before the connection is removed
-};
 
 TEST_P(DatasetTest, NavigatesAndReadsFieldsWhateverTheEngineCallsThem)
 {
@@ -772,114 +697,6 @@ TEST_P(DatasetTest, TableDatasetsFollowTheirIndexFields)
     EXPECT_THROW(ds.setIndexFieldNames("NOM_PROD; DROP TABLE x"), DatasetError);
     EXPECT_THROW(ds.setTableName("Inf_prod; DROP TABLE x"), DatasetError);
 }
-
-std::string engineName(const ::testing::TestParamInfo<Engine>& info)
-{
-    return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
-}
-
-// A second workstation: its own connection to the same database (the same schema on the server).
-class OtherWorkstation {
-public:
-    explicit OtherWorkstation(const QSqlDatabase& db)
-    {
-        const QString schema = DatasetSql::isPostgres(db) ? queryValue(db, "SELECT current_schema()").toString() : QString();
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(db, name_);
-        other.open();
-        if (!schema.isEmpty()) QSqlQuery(other).exec("SET search_path TO " + schema);  // a name the test made
-    }
-    ~OtherWorkstation()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
-
-private:
-    QString name_ = QStringLiteral("autre_poste");
-};
-
-TEST_P(DatasetTest, ASaveOverAnotherWorkstationsChangeIsRefusedShowingItsValues)
-{
-    OtherWorkstation other(db);
-    struct Case {
-        const char* owner;
-        const char* field;
-        QVariant first, second;  // saved by the first workstation, then by the second
-        const char* shown;       // the first one's value as the refusal gives it
-    };
-    const Case cases[] = {
-        {"0001", "SUP_T", 50.0, 60.0, "« 50 »"},
-        {"0002", "NOM_PROD", "L'Heureux-Roy", "Lheureux", "« L'Heureux-Roy »"},
-        {"0003", "DATE_NAIS", QDate(1990, 5, 1), QDate(1991, 6, 2), "« 1990-05-01 »"},
-        {"0004", "MUNICIP", "M1", "M2", "« M1 »"},  // empty when both read it
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.field);
-        auto a = owners();
-        Dataset b(other.db(), "wwInf_prod");
-        b.setSql("SELECT * FROM Inf_prod ORDER BY NO_ACT");
-        b.open();
-        ASSERT_TRUE(a->locate("NO_ACT", c.owner));
-        ASSERT_TRUE(b.locate("NO_ACT", c.owner));
-        ASSERT_TRUE(a->edit());
-        ASSERT_TRUE(b.edit());
-        a->field(c.field).setValue(c.first);
-        a->field("ABON_JOURN").setValue(1);  // a field the second workstation leaves alone
-        ASSERT_TRUE(a->post());
-        b.field(c.field).setValue(c.second);
-        try {
-            b.post();
-            ADD_FAILURE() << "the second save overwrote the first without a word";
-        } catch (const DatasetError& e) {
-            EXPECT_TRUE(e.text.contains(QString("L'enregistrement NO_ACT %1 de la table Inf_prod a été modifié par un "
-                                                "autre poste").arg(c.owner)))
-                << e.text;
-            EXPECT_TRUE(e.text.contains(QString("%1 : %2").arg(c.field, c.shown))) << e.text;
-        }
-        EXPECT_EQ(DatasetValue::text(stored(c.field, c.owner)), DatasetValue::text(c.first));
-        // Still editing with the user's own value; what the other saved shows in the other fields.
-        EXPECT_EQ(b.state(), Dataset::State::Edit);
-        EXPECT_EQ(b.field(c.field).asString(), DatasetValue::text(c.second));
-        EXPECT_TRUE(b.field("ABON_JOURN").asBoolean());
-        // Saving again, knowingly, keeps the second value.
-        ASSERT_TRUE(b.post());
-        EXPECT_EQ(DatasetValue::text(stored(c.field, c.owner)), DatasetValue::text(c.second));
-        EXPECT_EQ(stored("ABON_JOURN", c.owner).toInt(), 1);
-    }
-}
-
-TEST_P(DatasetTest, SavesOfDifferentFieldsMergeAndARowSavedTwiceIsNoConflict)
-{
-    OtherWorkstation other(db);
-    auto a = owners();
-    Dataset b(other.db(), "wwInf_prod");
-    b.setSql("SELECT * FROM Inf_prod ORDER BY NO_ACT");
-    b.open();
-    ASSERT_TRUE(b.locate("NO_ACT", "0003"));
-    ASSERT_TRUE(a->locate("NO_ACT", "0003"));
-    ASSERT_TRUE(a->edit());
-    ASSERT_TRUE(b.edit());
-    a->field("SUP_T").setValue(0.3);
-    b.field("MUNICIP").setValue("M2");
-    ASSERT_TRUE(a->post());
-    ASSERT_TRUE(b.post());
-    EXPECT_DOUBLE_EQ(stored("SUP_T", "0003").toDouble(), 0.3);
-    EXPECT_EQ(stored("MUNICIP", "0003").toString(), "M2");
-    // Each workstation edits again the fields it saved: what it holds is what it wrote.
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(a->edit());
-        a->field("SUP_T").setValue(0.1 + i);
-        a->field("DATE_NAIS").setValue(QDate(2000, 1, 1 + i));
-        ASSERT_NO_THROW(a->post());
-        ASSERT_TRUE(b.edit());
-        b.field("MUNICIP").setValue(i ? "M1" : "M3");
-        ASSERT_NO_THROW(b.post());
-    }
-    EXPECT_DOUBLE_EQ(stored("SUP_T", "0003").toDouble(), 1.1);
-    EXPECT_EQ(stored("MUNICIP", "0003").toString(), "M1");
-}
-
 INSTANTIATE_TEST_SUITE_P(Engines, DatasetTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 TEST(DatasetSql, FindsTheUpdateTableAndTheParametersOfAStatement)
