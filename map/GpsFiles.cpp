@@ -23,6 +23,7 @@
 #include "map/StagedShapefile.h"
 #include "platform/FileSetSwap.h"
 #include "platform/FilePermissions.h"
+#include "platform/Formats.h"
 #include "platform/ShapefileCodePage.h"
 
 namespace GpsFiles {
@@ -31,7 +32,7 @@ bool DateFilter::passes(const QString& time) const
 {
     if (all) return true;
     const QString day = time.left(10);
-    return !(day < from.toString(QStringLiteral("yyyy-MM-dd"))) && !(day > to.toString(QStringLiteral("yyyy-MM-dd")));
+    return (!from.isValid() || !(day < Formats::date(from))) && (!to.isValid() || !(day > Formats::date(to)));
 }
 
 namespace {

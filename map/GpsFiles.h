@@ -24,7 +24,8 @@ struct Data {
     int skipped = 0; // text records whose coordinates could not be read
 };
 
-// "Récupérer tout", or the "Du" and "Au" dates compared with the first ten characters of a time.
+// "Récupérer tout", or the "Du" and "Au" dates compared with the first ten characters of a time;
+// an empty date (invalid) leaves that side open.
 struct DateFilter {
     bool all = true;
     QDate from, to;

@@ -1,13 +1,12 @@
 #include "map/GpsPanel.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include "platform/DateBox.h"
 
 GpsPanel::GpsPanel(QWidget* parent) : QWidget(parent)
 {
@@ -23,13 +22,12 @@ GpsPanel::GpsPanel(QWidget* parent) : QWidget(parent)
     grid->addWidget(CheckBox1, 1, 0, 1, 2);
     const QDate today = QDate::currentDate();
     auto picker = [this](const char* name, const QDate& date) {
-        auto* edit = new QDateEdit(date, this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        auto* box = new DateBox(this, DateBox::Use::Unbound);
+        box->setObjectName(QLatin1String(name));
+        box->setDate(date);
         // Opening the calendar means dates are wanted.
-        edit->calendarWidget()->window()->installEventFilter(this); // the drop-down
-        return edit;
+        connect(box, &DateBox::calendarShown, CheckBox1, [this] { CheckBox1->setChecked(false); });
+        return box;
     };
     wwDBDateTimePicker1 = picker("wwDBDateTimePicker1", today);
     wwDBDateTimePicker2 = picker("wwDBDateTimePicker2", today);
@@ -56,16 +54,18 @@ GpsPanel::GpsPanel(QWidget* parent) : QWidget(parent)
     connect(Button10, &QPushButton::clicked, this, &GpsPanel::closeRequested);
 }
 
-GpsFiles::DateFilter GpsPanel::filter() const
+std::optional<GpsFiles::DateFilter> GpsPanel::filter(QString* problem) const
 {
-    return {CheckBox1->isChecked(), wwDBDateTimePicker1->date(), wwDBDateTimePicker2->date()};
-}
-
-bool GpsPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Show
-        && (watched == wwDBDateTimePicker1->calendarWidget()->window()
-            || watched == wwDBDateTimePicker2->calendarWidget()->window()))
-        CheckBox1->setChecked(false);
-    return QWidget::eventFilter(watched, event);
+    QString why;
+    const std::optional<QDate> from = wwDBDateTimePicker1->date(&why);
+    if (!why.isEmpty() && !CheckBox1->isChecked()) {
+        if (problem) *problem = QStringLiteral("Du : ") + why;
+        return std::nullopt;
+    }
+    const std::optional<QDate> to = wwDBDateTimePicker2->date(&why);
+    if (!why.isEmpty() && !CheckBox1->isChecked()) {
+        if (problem) *problem = QStringLiteral("Au : ") + why;
+        return std::nullopt;
+    }
+    return GpsFiles::DateFilter{CheckBox1->isChecked(), from.value_or(QDate()), to.value_or(QDate())};
 }

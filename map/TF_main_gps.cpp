@@ -4,7 +4,6 @@
 // and asks the user.
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
@@ -46,32 +45,41 @@ QVector<QPointF> vertices(const QgsGeometry& geometry)
 
 void importGps(TF_main* window, GpsPanel* panel)
 {
+    QString problem;
+    const std::optional<GpsFiles::DateFilter> filter = panel->filter(&problem);
+    if (!filter) {
+        Messages::show(problem + QStringLiteral("\nRien n'a été importé."));
+        return;
+    }
     MapWorkspace* workspace = window->mapWorkspace();
-    if (!workspace) return;
-    for (const char* name : {"Recup_garmin_p.shp", "Recup_garmin.shp"}) workspace->removeLayer(QLatin1String(name));
-    workspace->refresh();
+    if (workspace) {
+        for (const char* name : {"Recup_garmin_p.shp", "Recup_garmin.shp"}) workspace->removeLayer(QLatin1String(name));
+        workspace->refresh();
+    }
     GpsImport::Request request;
-    request.projectFolder = Paths::native(Global_v::Path_projet);
+    request.projectFolder = Global_v::Path_projet.trimmed().isEmpty() ? QString() : Paths::native(Global_v::Path_projet);
     request.epsg = window->mapSettings.epsg();
     request.mounts = GpsReceiver::mountedFolders();
-    request.filter = panel->filter();
+    request.filter = *filter;
     request.chooseGpxFolder = [window] {
-        const QString file = QFileDialog::getOpenFileName(window, QStringLiteral("Sélectionner le répertoire ou se trouve vos fichiers GPX"),
-                                                          Paths::programFolder(), QStringLiteral("*.gpx"));
+        const QString file = window->askOpenFile(QStringLiteral("Sélectionner le répertoire ou se trouve vos fichiers GPX"),
+                                                 Paths::programFolder());
         return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const GpsImport::Outcome outcome = GpsImport::run(request);
     // The new layers, or the previous ones again when nothing was imported.
     const QDir project(request.projectFolder);
-    if (QFileInfo::exists(project.filePath(QStringLiteral("Recup_garmin.shp")))
-        && window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin.shp")))
-        MapStyles::applyGpsTracks(workspace->vectorLayer(QStringLiteral("Recup_garmin.shp")));
-    if (QFileInfo::exists(project.filePath(QStringLiteral("Recup_garmin_p.shp")))
-        && window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin_p.shp")))
-        MapStyles::applyGpsWaypoints(workspace->vectorLayer(QStringLiteral("Recup_garmin_p.shp")));
+    if (workspace && !request.projectFolder.isEmpty()) {
+        if (QFileInfo::exists(project.filePath(QStringLiteral("Recup_garmin.shp")))
+            && window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin.shp")))
+            MapStyles::applyGpsTracks(workspace->vectorLayer(QStringLiteral("Recup_garmin.shp")));
+        if (QFileInfo::exists(project.filePath(QStringLiteral("Recup_garmin_p.shp")))
+            && window->AjoutTheme(request.projectFolder, QStringLiteral("Recup_garmin_p.shp")))
+            MapStyles::applyGpsWaypoints(workspace->vectorLayer(QStringLiteral("Recup_garmin_p.shp")));
+    }
     QApplication::restoreOverrideCursor();
-    if (!outcome.message.isEmpty()) Messages::show(outcome.message);
+    Messages::show(outcome.message);
 }
 
 const QString NoSurveyPicked =

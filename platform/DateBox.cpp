@@ -5,14 +5,16 @@
 #include <QStyle>
 
 #include "platform/Formats.h"
+#include "platform/Messages.h"
 #include "platform/TypedInput.h"
 
-DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
+DateBox::DateBox(QWidget* parent, Use use) : QLineEdit(parent)
 {
     setPlaceholderText(QStringLiteral("aaaa-mm-jj"));
     QAction* open = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     open->setToolTip(QStringLiteral("Calendrier"));
     connect(open, &QAction::triggered, this, &DateBox::showCalendar);
+    if (use == Use::Unbound) connect(this, &QLineEdit::editingFinished, this, &DateBox::leftUnbound);
 }
 
 void DateBox::showCalendar()
@@ -30,6 +32,20 @@ void DateBox::showCalendar()
     calendar_->move(mapToGlobal(QPoint(0, height())));
     calendar_->show();
     calendar_->setFocus();
+    emit calendarShown();
+}
+
+std::optional<QDate> DateBox::date(QString* problem) const
+{
+    if (problem) problem->clear();
+    if (text().trimmed().isEmpty()) return std::nullopt;
+    return TypedInput::date(text(), problem);
+}
+
+void DateBox::setDate(const QDate& date)
+{
+    accepted_ = date.isValid() ? Formats::date(date) : QString();
+    setText(accepted_);
 }
 
 void DateBox::picked(const QDate& date)
@@ -41,4 +57,17 @@ void DateBox::picked(const QDate& date)
     emit textEdited(t);  // a pick is the user's edit, as typing is
     emit editingFinished();
     setFocus();
+}
+
+void DateBox::leftUnbound()
+{
+    QString problem;
+    const std::optional<QDate> typed = date(&problem);
+    if (typed || problem.isEmpty()) {
+        setDate(typed ? *typed : QDate());
+        return;
+    }
+    // Put back first: the message box takes the focus, and this box is left a second time.
+    setText(accepted_);
+    Messages::show(problem);
 }

@@ -275,6 +275,20 @@ void RunningProgram::key(QWidget* widget, int key, Qt::KeyboardModifiers modifie
     settle();
 }
 
+void RunningProgram::retype(QLineEdit* box, const QString& text)
+{
+    if (!box) {
+        ADD_FAILURE() << "no box to type in";
+        return;
+    }
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Delete);
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(box, Qt::Key_Tab);
+    settle();
+}
+
 void RunningProgram::clickCell(QTableView* grid, int row, int column)
 {
     if (!grid) {

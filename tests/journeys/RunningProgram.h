@@ -32,6 +32,7 @@
 class QAbstractItemView;
 class QAction;
 class QComboBox;
+class QLineEdit;
 class QTabWidget;
 class QTableView;
 class QTreeWidget;
@@ -89,6 +90,8 @@ public:
     static void press(DbNavigator* navigator, DbNavigator::Button button);
     // A key typed in a widget (a grid, an editor, the sheet itself).
     static void key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A box's text replaced as a user does: a click in it, all selected, the text typed, Tab.
+    static void retype(QLineEdit* box, const QString& text);
     // Makes row, column the grid's current cell (a click on it).
     static void clickCell(QTableView* grid, int row, int column);
     // Types text into a grid cell through its editor, as a user does: the cell's editor opened

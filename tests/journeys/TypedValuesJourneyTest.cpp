@@ -33,18 +33,6 @@ void settle()
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-// A box's text replaced as a user does: a click in it, all selected, the text typed, Tab.
-void retype(QLineEdit* box, const QString& text)
-{
-    ASSERT_TRUE(box);
-    QTest::mouseClick(box, Qt::LeftButton);
-    box->selectAll();
-    if (text.isEmpty()) QTest::keyClick(box, Qt::Key_Delete);
-    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::keyClick(box, Qt::Key_Tab);
-    settle();
-}
-
 // The first row of a grid whose cell in column shows text; -1 when none.
 int rowShowing(QTableView* grid, int column, const QString& text)
 {
@@ -91,7 +79,7 @@ TEST_P(TypedValuesJourney, OwnerSheetDateBoxesCallsGridAndNameBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         p.messages.shown.clear();
-        retype(c.box, c.typed);
+        RunningProgram::retype(c.box, c.typed);
         RunningProgram::press(navigator, DbNavigator::Post);
         EXPECT_EQ(stored(c.column), c.stored);
         ASSERT_EQ(p.messages.shown.size(), c.refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
@@ -106,7 +94,7 @@ TEST_P(TypedValuesJourney, OwnerSheetDateBoxesCallsGridAndNameBox)
     EXPECT_NE(QApplication::focusWidget(), birth);
 
     // The name box holds the column's 60 characters.
-    retype(name, QString(70, QChar('x')));
+    RunningProgram::retype(name, QString(70, QChar('x')));
     RunningProgram::press(navigator, DbNavigator::Post);
     EXPECT_EQ(stored("NOM_PROD"), QString(60, QChar('x')));
 

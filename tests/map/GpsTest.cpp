@@ -3,6 +3,7 @@
 // a track sent as GPX coming back to the same MTM coordinates.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,6 +50,18 @@ QString receiver(const QString& root, const QString& id)
         TestSupport::writeFile(QDir(root).filePath("GARMIN/GarminDevice.xml"),
                                QStringLiteral("<?xml version=\"1.0\"?>\n<Device>\n  <Model><Id>%1</Id></Model>\n</Device>\n").arg(id).toUtf8());
     return root;
+}
+
+// The files of a project folder by name (the GPS layers and their archives).
+QMap<QString, QByteArray> layerFiles(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList({"Recup_garmin*"}, QDir::Files)) {
+        QFile f(QDir(folder).filePath(name));
+        f.open(QIODevice::ReadOnly);
+        files.insert(name, f.readAll());
+    }
+    return files;
 }
 
 } // namespace
@@ -114,6 +127,11 @@ TEST(GpsFiles, DuAuFilterOnGpxDates)
         {false, QDate(2023, 5, 14), QDate(2023, 5, 14), 1, 1},
         {false, QDate(2023, 5, 15), QDate(2023, 5, 20), 0, 0},
         {false, QDate(2023, 5, 1), QDate(2023, 5, 13), 0, 0},
+        // an empty box leaves its side of the period open
+        {false, QDate(2023, 5, 1), {}, 1, 1},
+        {false, {}, QDate(2023, 5, 14), 1, 1},
+        {false, {}, QDate(2023, 5, 13), 0, 0},
+        {false, {}, {}, 1, 1},
     };
     for (const auto& c : cases) {
         GpsFiles::Data data;
@@ -166,6 +184,10 @@ TEST(GpsImport, SourcesInOrderAndLayersSaved)
     ASSERT_TRUE(o.saved) << o.message;
     EXPECT_EQ(o.source, "42");
     EXPECT_EQ(o.archivedAs, 0);
+    EXPECT_EQ(o.message, QStringLiteral("Importation terminée : 1 tracé(s) et 1 point(s) lus dans le GARMIN 42 (%1), écrits en "
+                                        "NAD83 / MTM zone 8 dans %2 (lignes) et %3 (points).")
+                             .arg(QDir(usb).filePath("GARMIN/gpx"), QDir(project).filePath("Recup_garmin.shp"),
+                                  QDir(project).filePath("Recup_garmin_p.shp")));
     auto points = ExportReadBack::ogr(QDir(project).filePath("Recup_garmin_p.shp"));
     ASSERT_EQ(points.rows.size(), 1);
     EXPECT_EQ(points.rows.at(0).value("WPT_NO"), "WP1");
@@ -181,20 +203,89 @@ TEST(GpsImport, SourcesInOrderAndLayersSaved)
     ASSERT_TRUE(o.saved) << o.message;
     EXPECT_EQ(o.archivedAs, 1);
     EXPECT_EQ(o.skipped, 1);
-    EXPECT_TRUE(o.message.contains("1 enregistrement")) << o.message;
+    EXPECT_TRUE(o.message.contains(" La récupération précédente est archivée sous Recup_garmin1.shp et Recup_garmin_p1.shp. "
+                                   "1 enregistrement(s) aux coordonnées illisibles ont été ignorés."))
+        << o.message;
     tracks = ExportReadBack::ogr(QDir(project).filePath("Recup_garmin.shp"));
     ASSERT_EQ(tracks.rows.size(), 1);
     EXPECT_TRUE(tracks.geometries.at(0).startsWith("LINESTRING")) << tracks.geometries.at(0);
     EXPECT_EQ(ExportReadBack::ogr(QDir(project).filePath("Recup_garmin1.shp")).rows.size(), 1);
 
-    // Then the folder question; cancelling it writes nothing and leaves the previous import.
+    // Then the folder question; cancelling it writes nothing, says so and leaves the previous import.
     QFile::remove(QDir(project).filePath("FileOut.txt"));
     o = GpsImport::run(request);
     EXPECT_FALSE(o.saved);
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(o.message.isEmpty());
+    EXPECT_EQ(o.message, "Aucun GARMIN n'est branché, le fichier FileOut.txt est absent du répertoire du projet et aucun "
+                         "fichier GPX n'a été choisi : rien n'a été importé.\nLes couches de la récupération précédente "
+                         "sont inchangées.");
     EXPECT_TRUE(QFile::exists(QDir(project).filePath("Recup_garmin.shp")));
     EXPECT_FALSE(QFile::exists(QDir(project).filePath("Recup_garmin2.shp")));
+}
+
+// Every import that writes nothing says why, and leaves the previous import as it was: no
+// empty layers in its place, no archive.
+TEST(GpsImport, AnImportThatWritesNothingSaysWhyAndKeepsThePreviousLayers)
+{
+    QTemporaryDir dir;
+    const QString project = QDir(dir.path()).filePath("projet");
+    const QString gpxFolder = QDir(dir.path()).filePath("gpx"), emptyFolder = QDir(dir.path()).filePath("vide");
+    TestSupport::writeFile(QDir(gpxFolder).filePath("a.gpx"), gpx("2023-05-14T10:00:00Z", "2023-05-14T11:00:00Z").toUtf8());
+    QDir().mkpath(emptyFolder);
+    const QString emptyReceiver = receiver(QDir(dir.path()).filePath("usb"), "77");
+    touch(QDir(dir.path()).filePath("fichier"));
+    const QString unwritable = QDir(dir.path()).filePath("fichier/projet");
+    const QString unchanged = "\nLes couches de la récupération précédente sont inchangées.";
+    const struct {
+        const char* name;
+        QString project;
+        int epsg;
+        QStringList mounts;
+        GpsFiles::DateFilter filter;
+        QString chosen;
+        QString message;
+    } cases[] = {
+        {"no project folder", "", 32188, {}, {}, gpxFolder,
+         "Le répertoire du projet de la carte n'est pas défini : rien n'a été importé."},
+        {"no MTM zone", project, 0, {}, {}, gpxFolder,
+         "La zone MTM des paramètres géomatiques n'est pas choisie : les données GPS ne peuvent pas être converties ; "
+         "rien n'a été importé."},
+        {"a folder without GPX files", project, 32188, {}, {}, emptyFolder,
+         "Le dossier " + emptyFolder + " ne contient aucun fichier GPX : rien n'a été importé."},
+        {"a receiver without GPX files", project, 32188, {emptyReceiver}, {}, gpxFolder,
+         "Le GARMIN 77 ne contient aucun fichier GPX (" + QDir(emptyReceiver).filePath("GARMIN/gpx") + ") : rien n'a été importé."},
+        {"nothing in the period", project, 32188, {}, {false, QDate(2024, 1, 1), QDate(2024, 12, 31)}, gpxFolder,
+         "Aucun tracé ni point n'a été trouvé du 2024-01-01 au 2024-12-31 dans le dossier " + gpxFolder + " : rien n'a été importé."},
+        {"nothing after the first date", project, 32188, {}, {false, QDate(2024, 1, 1), {}}, gpxFolder,
+         "Aucun tracé ni point n'a été trouvé à partir du 2024-01-01 dans le dossier " + gpxFolder + " : rien n'a été importé."},
+        {"a project folder that cannot be made", unwritable, 32188, {}, {}, gpxFolder,
+         "Impossible d'écrire dans le répertoire " + unwritable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The previous import, which must stay whole.
+        if (c.project == project) {
+            GpsImport::Request first;
+            first.projectFolder = project;
+            first.epsg = 32188;
+            first.chooseGpxFolder = [&] { return gpxFolder; };
+            ASSERT_TRUE(GpsImport::run(first).saved);
+        }
+        const QMap<QString, QByteArray> before = c.project == project ? layerFiles(project) : QMap<QString, QByteArray>();
+        GpsImport::Request request;
+        request.projectFolder = c.project;
+        request.epsg = c.epsg;
+        request.mounts = c.mounts;
+        request.filter = c.filter;
+        request.chooseGpxFolder = [&] { return c.chosen; };
+        const GpsImport::Outcome o = GpsImport::run(request);
+        EXPECT_FALSE(o.saved);
+        EXPECT_EQ(o.message, c.message + unchanged);
+        if (c.project == project) EXPECT_EQ(layerFiles(project), before);
+        EXPECT_FALSE(QFileInfo::exists(unwritable));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"fichier", "gpx", "projet", "usb", "vide"}));
 }
 
 // Texts go into the layer in the code page it declares, cut to their field, and the closing
@@ -305,18 +396,6 @@ TEST(GpsImport, AFailedWriteLeavesThePreviousLayers)
     EXPECT_EQ(ExportReadBack::ogr(QDir(dir.path()).filePath("Recup_garmin_p.shp")).rows.size(), 1);
     EXPECT_EQ(ExportReadBack::ogr(QDir(dir.path()).filePath("Recup_garmin.shp")).rows.size(), 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"gpx"});
-}
-
-// The files of a project folder by name (the GPS layers and their archives).
-static QMap<QString, QByteArray> layerFiles(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList({"Recup_garmin*"}, QDir::Files)) {
-        QFile f(QDir(folder).filePath(name));
-        f.open(QIODevice::ReadOnly);
-        files.insert(name, f.readAll());
-    }
-    return files;
 }
 
 // A program killed at any step of an import that archives the previous one leaves either the

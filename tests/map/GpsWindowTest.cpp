@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,6 +31,7 @@
 #include "map/MapToolDispatcher.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
+#include "platform/DateBox.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
 #include "shell/TF_main.h"
@@ -99,8 +99,8 @@ TEST(GpsWindow, PanelTicksAndImportPutOnTheMap)
     EXPECT_FALSE(panel->CheckBox1->isChecked()) << "ticking a track unticks Récupérer tout";
     panel->CheckBox1->setChecked(true);
     EXPECT_EQ(panel->Liste_track->count(), 0) << "Récupérer tout empties the list";
-    panel->wwDBDateTimePicker1->calendarWidget()->window()->show(); // its drop-down
-    panel->wwDBDateTimePicker1->calendarWidget()->window()->hide();
+    panel->wwDBDateTimePicker1->showCalendar(); // its drop-down
+    panel->wwDBDateTimePicker1->calendar()->hide();
     EXPECT_FALSE(panel->CheckBox1->isChecked()) << "opening Du unticks Récupérer tout";
     panel->CheckBox1->setChecked(true);
 
