@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include "documents/FieldVisitForms.h"
 #include "documents/OwnTemplatePrint.h"
 #include "platform/Dataset.h"
+#include "platform/DateBox.h"
 #include "platform/Messages.h"
 #include "shell/PickLists.h"
 #include "platform/WaitCursor.h"
@@ -111,12 +111,10 @@ TPrint_vis::TPrint_vis(const FieldVisitPrints::Settings& settings, bool administ
 
     auto* visits = new QGroupBox(QStringLiteral("Vistes terrain  réalisées"), this);
     // From the start of last year: the visits of the last season are in.
-    from_ = new QDateEdit(QDate(QDate::currentDate().year() - 1, 1, 1), visits);
-    to_ = new QDateEdit(QDate::currentDate(), visits);
-    for (QDateEdit* d : {from_, to_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    from_ = new DateBox(visits, DateBox::Use::Unbound);
+    to_ = new DateBox(visits, DateBox::Use::Unbound);
+    from_->setDate(QDate(QDate::currentDate().year() - 1, 1, 1));
+    to_->setDate(QDate::currentDate());
     auto* format = new QGroupBox(QStringLiteral("Format"), visits);
     asList_ = new QRadioButton(QStringLiteral("Liste"), format);
     asLetter_ = new QRadioButton(QStringLiteral("Lettre"), format);
@@ -190,10 +188,14 @@ void TPrint_vis::printKind(FieldVisitPrints::Kind kind)
 
 void TPrint_vis::SpeedButton5Click()
 {
+    const std::optional<QDate> from = from_->requiredDate(QStringLiteral("Entre le"));
+    if (!from) return;
+    const std::optional<QDate> to = to_->requiredDate(QStringLiteral("et le"));
+    if (!to) return;
     try {
         WaitCursor wait;
         FieldVisitForms(settings_.db, settings_.sessionKey)
-            .visitsDone({from_->date(), to_->date(), FieldVisitForms::tenureCodes(ticked(tenures_)), toDo_->isChecked()});
+            .visitsDone({*from, *to, FieldVisitForms::tenureCodes(ticked(tenures_)), toDo_->isChecked()});
     } catch (const DatasetError& e) {
         Messages::show(e.text);
         return;

@@ -8,7 +8,7 @@
 #include "documents/FieldVisitPrints.h"
 
 class QCheckBox;
-class QDateEdit;
+class DateBox;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -23,6 +23,8 @@ public:
     QListWidget* years() const { return years_; }
     QListWidget* tenures() const { return tenures_; }
     QListWidget* visitTypes() const { return visitTypes_; }
+    DateBox* visitsFrom() const { return from_; }  // "Entre le"
+    DateBox* visitsTo() const { return to_; }      // "et le"
 
 public slots:
     void SpeedButton3Click();  // "Rechercher"
@@ -50,8 +52,8 @@ private:
     QPushButton* form_;
     QPushButton* visitsPrint_;
     QCheckBox* mapResult_;
-    QDateEdit* from_;
-    QDateEdit* to_;
+    DateBox* from_;
+    DateBox* to_;
     QRadioButton* asList_;
     QRadioButton* asLetter_;
     QRadioButton* toDo_;

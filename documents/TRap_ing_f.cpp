@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "documents/OwnTemplatePrint.h"
 #include "documents/TaxRefundReport.h"
 #include "platform/Dataset.h"
+#include "platform/DateBox.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "reports/ReportDataSource.h"
@@ -27,12 +27,10 @@ TRap_ing_f::TRap_ing_f(const Settings& settings, QWidget* parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Impression du formulaire de remboursement de taxes "));
 
     const auto [from, to] = TaxRefundReport::presetPeriod(QDate::currentDate());
-    first_ = new QDateEdit(from, this);
-    last_ = new QDateEdit(to, this);
-    for (QDateEdit* d : {first_, last_}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    first_ = new DateBox(this, DateBox::Use::Unbound);
+    last_ = new DateBox(this, DateBox::Use::Unbound);
+    first_->setDate(from);
+    last_->setDate(to);
     envelopes_ = new QListWidget(this);
     envelopes_->setSelectionMode(QAbstractItemView::MultiSelection);
     try {
@@ -67,9 +65,13 @@ TRap_ing_f::TRap_ing_f(const Settings& settings, QWidget* parent) : QDialog(pare
 
 void TRap_ing_f::SpeedButton1Click()
 {
+    const std::optional<QDate> first = first_->requiredDate(QStringLiteral("Travaux réalisés entre le"));
+    if (!first) return;
+    const std::optional<QDate> last = last_->requiredDate(QStringLiteral("et le"));
+    if (!last) return;
     TaxRefundReport::Choice choice;
-    choice.first = first_->date();
-    choice.last = last_->date();
+    choice.first = *first;
+    choice.last = *last;
     for (const QListWidgetItem* item : envelopes_->selectedItems()) choice.envelopes << item->text().left(10);
     choice.allOwners = allOwners_->isChecked();
     choice.selectedLotsOnly = selectedLots_->isChecked();

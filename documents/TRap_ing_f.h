@@ -6,7 +6,7 @@
 #include <QString>
 
 class QCheckBox;
-class QDateEdit;
+class DateBox;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -22,8 +22,8 @@ public:
     };
     explicit TRap_ing_f(const Settings& settings, QWidget* parent = nullptr);
 
-    QDateEdit* firstDate() const { return first_; }
-    QDateEdit* lastDate() const { return last_; }
+    DateBox* firstDate() const { return first_; }
+    DateBox* lastDate() const { return last_; }
     QListWidget* envelopes() const { return envelopes_; }
 
 public slots:
@@ -31,8 +31,8 @@ public slots:
 
 private:
     Settings settings_;
-    QDateEdit* first_;
-    QDateEdit* last_;
+    DateBox* first_;
+    DateBox* last_;
     QListWidget* envelopes_;
     QCheckBox* allOwners_;
     QCheckBox* selectedLots_;

@@ -48,6 +48,16 @@ void DateBox::setDate(const QDate& date)
     setText(accepted_);
 }
 
+std::optional<QDate> DateBox::requiredDate(const QString& label) const
+{
+    QString problem;
+    const std::optional<QDate> typed = date(&problem);
+    if (!typed)
+        Messages::show(problem.isEmpty() ? QStringLiteral("« %1 » : tapez une date, aaaa-mm-jj ou jj/mm/aaaa.").arg(label)
+                                         : problem);
+    return typed;
+}
+
 void DateBox::picked(const QDate& date)
 {
     if (calendar_) calendar_->hide();

@@ -25,6 +25,9 @@ public:
     std::optional<QDate> date(QString* problem = nullptr) const;
     // Shows date in the one form; a null date empties the box.
     void setDate(const QDate& date);
+    // The date a required box holds; nothing, after saying so in French, when it is empty (the box
+    // named by label) or its text is no date.
+    std::optional<QDate> requiredDate(const QString& label) const;
 
 signals:
     void calendarShown();

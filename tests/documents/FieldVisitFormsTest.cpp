@@ -133,11 +133,15 @@ ON_BOTH_ENGINES(FieldVisitRun);
 // --- printing the rows ---
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "documents/FieldVisitPrints.h"
 #include "documents/OwnTemplatePrint.h"
+#include "WindowInput.h"
+#include "documents/TPrint_vis.h"
+#include "platform/DateBox.h"
 #include "platform/Messages.h"
 #include "reports/ReportTemplates.h"
 
@@ -217,6 +221,50 @@ TEST_P(FieldVisitRun, FormsListsAndLettersPrintFromTheSessionRows)
         << recorder.shown[0].toStdString();
     // No social insurance number in any message.
     for (const QString& message : recorder.shown) EXPECT_FALSE(message.contains("123456789"));
+}
+
+// The visits-done period typed in the window's own boxes, then its print button: the visits the
+// period holds reach the work table (the list's template is missing here, which is said).
+TEST_P(FieldVisitRun, TheVisitsPeriodIsTypedWholeInEitherForm)
+{
+    QTemporaryDir root;
+    TPrint_vis window({db(), "S", root.path(), root.path()}, false);
+    QPushButton* print = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == "Imprimer") print = b;
+    ASSERT_NE(print, nullptr);
+    const QString missing = "Formulaire visit_3.rtm inexistant";
+    struct Case {
+        const char* name;
+        QString from, to;        // typed, then Tab
+        QString shownFrom, shownTo;
+        QStringList said;
+        QStringList visits;      // DATE_VIS1 of the session's rows after the print
+    } cases[] = {
+        {"an empty box is left by Tab, then named", "", "2022-06-30", "", "2022-06-30",
+         {"« Entre le » : tapez une date, aaaa-mm-jj ou jj/mm/aaaa."}, {}},
+        {"both forms, the year too", "2022-02-01", "30/06/2022", "2022-02-01", "2022-06-30", {missing},
+         {"2022-03-01", "2022-05-01"}},
+        {"one-digit day and month", "1/3/2022", "2022-7-1", "2022-03-01", "2022-07-01", {missing},
+         {"2022-03-01", "2022-05-01", "2022-07-01"}},
+        {"an impossible date is refused, the box keeps its date", "31/02/2022", "2022-05-31", "2022-03-01",
+         "2022-05-31", {"« 31/02/2022 » n'est pas une date du calendrier.", missing}, {"2022-03-01", "2022-05-01"}},
+        {"a date without its year is refused", "2022-03-01", "13/12", "2022-03-01", "2022-05-31",
+         {"« 13/12 » n'est pas une date : tapez-la en entier, aaaa-mm-jj ou jj/mm/aaaa (2026-12-13 ou 13/12/2026).",
+          missing},
+         {"2022-03-01", "2022-05-01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages::Recorder said;
+        EXPECT_TRUE(WindowInput::retype(window.visitsFrom(), c.from));
+        EXPECT_TRUE(WindowInput::retype(window.visitsTo(), c.to));
+        EXPECT_EQ(window.visitsFrom()->text(), c.shownFrom);
+        EXPECT_EQ(window.visitsTo()->text(), c.shownTo);
+        WindowInput::click(print);
+        EXPECT_EQ(said.shown, c.said);
+        EXPECT_EQ(column("DATE_VIS1"), c.visits);
+    }
 }
 
 } // namespace

@@ -1,13 +1,18 @@
+#include <QCheckBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "../shell/EngineFixture.h"
+#include "WindowInput.h"
 #include "documents/OwnTemplatePrint.h"
+#include "documents/TRap_ing_f.h"
 #include "documents/TaxRefundReport.h"
 #include "platform/Dataset.h"
+#include "platform/DateBox.h"
 #include "platform/Messages.h"
 #include "platform/RowInserter.h"
 #include "reports/ReportTemplates.h"
@@ -380,6 +385,55 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
         const double cell = left + (extent.first < left + 9 * cm ? 6.1 : 10.9) * cm;
         EXPECT_TRUE(extent.first >= cell - 2 && extent.second <= cell + 1.3 * cm + 2)
             << "Taxe " << extent.first << "-" << extent.second << " outside its column at " << cell;
+    }
+}
+
+// The period typed in the window's own boxes, then its print button: the reports the period holds
+// reach the work table with the period (the template is missing here, which is said).
+TEST_P(TaxRefundRun, ThePeriodIsTypedWholeInEitherForm)
+{
+    QTemporaryDir root;
+    TRap_ing_f window({db(), "S", root.path(), false});
+    QPushButton* print = nullptr;
+    QCheckBox* zeroLines = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == "Imprimer") print = b;
+    for (QCheckBox* b : window.findChildren<QCheckBox*>())
+        if (b->text() == "Imprimer les lignes à zéro") zeroLines = b;
+    ASSERT_TRUE(print && zeroLines);
+    WindowInput::click(zeroLines);  // owner 0002's only line is worth nothing
+    ASSERT_TRUE(zeroLines->isChecked());
+    const QString missing = "Formulaire rap_tax2.rtm inexistant";
+    const QString lines = "SELECT DISTINCT NO_ACT, DATE_DEBUT, DATE_FIN FROM rap_taxe "
+                          "WHERE CLE_SESSION = 'S' AND CODE_ACT <> 'CERT' ORDER BY NO_ACT";
+    struct Case {
+        const char* name;
+        QString first, last;  // typed, then Tab
+        QString shownFirst, shownLast;
+        QStringList said;
+        QList<QStringList> rows;  // the session's works lines after the print
+    } cases[] = {
+        {"an empty box is left by Tab, then named", "", "2022-12-31", "", "2022-12-31",
+         {"« Travaux réalisés entre le » : tapez une date, aaaa-mm-jj ou jj/mm/aaaa."}, {}},
+        {"both forms, the year too", "10/06/2022", "2022-12-31", "2022-06-10", "2022-12-31", {missing},
+         {{"0002", "2022-06-10", "2022-12-31"}}},
+        {"an impossible date is refused, the box keeps its date", "2022-06-01", "31/02/2023", "2022-06-01",
+         "2022-12-31", {"« 31/02/2023 » n'est pas une date du calendrier.", missing},
+         {{"0001", "2022-06-01", "2022-12-31"}, {"0002", "2022-06-01", "2022-12-31"}}},
+        {"a period across the change of rules is refused", "01/06/2013", "2014-06-01", "2013-06-01", "2014-06-01",
+         {"Vous devez générer 2 rapport pour cette sélection !!"},
+         {{"0001", "2022-06-01", "2022-12-31"}, {"0002", "2022-06-01", "2022-12-31"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages::Recorder said;
+        EXPECT_TRUE(WindowInput::retype(window.firstDate(), c.first));
+        EXPECT_TRUE(WindowInput::retype(window.lastDate(), c.last));
+        EXPECT_EQ(window.firstDate()->text(), c.shownFirst);
+        EXPECT_EQ(window.lastDate()->text(), c.shownLast);
+        WindowInput::click(print);
+        EXPECT_EQ(said.shown, c.said);
+        EXPECT_EQ(rows(lines), c.rows);
     }
 }
 
