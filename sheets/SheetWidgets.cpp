@@ -599,12 +599,37 @@ PickListDelegate::PickListDelegate(const QStringList& items, QObject* parent, bo
 {
 }
 
-QString PickListDelegate::itemOf(const QStringList& items, const QString& typed)
+PickListDelegate* PickListDelegate::codesOf(const QString& dictionary, const QStringList& items, QObject* parent)
+{
+    auto* delegate = new PickListDelegate(items, parent, true);
+    delegate->dictionary_ = dictionary;
+    return delegate;
+}
+
+QString PickListDelegate::itemOf(const QStringList& items, const QString& typed, const QString& dictionary)
 {
     const QString wanted = typed.trimmed();
     for (const QString& item : items)
         if (item.trimmed().compare(wanted, Qt::CaseInsensitive) == 0) return item;
+    if (dictionary.isEmpty() || wanted.isEmpty()) return {};
+    for (const QString& item : items)
+        if (PickLists::code(dictionary, item).compare(wanted, Qt::CaseInsensitive) == 0) return item;
     return {};
+}
+
+std::optional<QString> PickListDelegate::listedValue(const QStringList& items, const QString& typed,
+                                                     const QString& current, const QString& dictionary)
+{
+    if (typed.trimmed().isEmpty()) return QString();
+    if (typed == current) return typed;
+    const bool listed = std::any_of(items.cbegin(), items.cend(), [](const QString& i) { return !i.trimmed().isEmpty(); });
+    if (!listed) return typed;
+    const QString item = itemOf(items, typed, dictionary);
+    if (item.isNull()) {
+        refuseNotInList(typed);
+        return std::nullopt;
+    }
+    return dictionary.isEmpty() ? item : PickLists::code(dictionary, item);
 }
 
 bool PickListDelegate::refuseNotInList(const QString& typed)
@@ -631,7 +656,10 @@ void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 {
     auto* combo = static_cast<QComboBox*>(editor);
     const QString current = index.data(Qt::EditRole).toString();
-    const int at = combo->findText(current);
+    int at = combo->findText(current);
+    // A stored code shows as the item it stands for.
+    for (int i = 0; at < 0 && !dictionary_.isEmpty() && !current.isEmpty() && i < items_.size(); ++i)
+        if (PickLists::code(dictionary_, items_[i]) == current) at = i;
     if (at >= 0)
         combo->setCurrentIndex(at);
     else
@@ -642,16 +670,13 @@ void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     const QString typed = static_cast<QComboBox*>(editor)->currentText();
-    // A list not filled in yet refuses nothing.
-    const bool listed = std::any_of(items_.cbegin(), items_.cend(), [](const QString& i) { return !i.trimmed().isEmpty(); });
-    if (!onlyItems_ || !listed || typed.trimmed().isEmpty()) {
+    if (!onlyItems_) {
         model->setData(index, typed);
         return;
     }
-    const QString item = itemOf(items_, typed);
-    if (item.isNull()) {
-        refuseNotInList(typed);
-        return;
-    }
-    model->setData(index, item);
+    const QString current = index.data(Qt::EditRole).toString();
+    // The item showing a stored code is that code, unchanged.
+    const QString shown = dictionary_.isEmpty() || current.isEmpty() ? current : itemOf(items_, current, dictionary_);
+    const std::optional<QString> value = listedValue(items_, typed == shown ? current : typed, current, dictionary_);
+    if (value && *value != current) model->setData(index, *value);
 }

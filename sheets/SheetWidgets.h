@@ -23,6 +23,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "platform/Dataset.h"
 
@@ -236,10 +237,20 @@ public:
     // completes it to an item. The typed text is kept too, unless onlyItems: then the cell takes
     // an item of the list only (an empty text clears it), and refuses any other text in French.
     PickListDelegate(const QStringList& items, QObject* parent, bool onlyItems = false);
+    // A cell taking only the items of a dictionary, storing an item's code (PickLists::code), the
+    // form the records and their readers hold.
+    static PickListDelegate* codesOf(const QString& dictionary, const QStringList& items, QObject* parent);
     // The item of the list the typed text names (any letter case), or a null string when none.
-    static QString itemOf(const QStringList& items, const QString& typed);
+    // With a dictionary, a typed code names its item too.
+    static QString itemOf(const QStringList& items, const QString& typed, const QString& dictionary = {});
     // Refuses a typed text that is no item of the cell's list (a French message); false.
     static bool refuseNotInList(const QString& typed);
+    // What a cell taking only its list's items stores for the typed text: the item named, in its
+    // own spelling (its code with a dictionary), or an empty text. Nothing, after saying so in
+    // French, for a text naming no item. The cell's current value passes as it is, listed or not
+    // (an older row's value), and a list not filled in yet refuses nothing.
+    static std::optional<QString> listedValue(const QStringList& items, const QString& typed, const QString& current,
+                                              const QString& dictionary = {});
     // A list cell opened: what the user types replaces the text shown.
     static void typingReplaces(QComboBox* combo);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -249,4 +260,5 @@ public:
 private:
     QStringList items_;
     bool onlyItems_ = false;
+    QString dictionary_;  // set: the cell stores the items' codes
 };

@@ -16,6 +16,7 @@
 #include "documents/SheetPrints.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/DatasetValue.h"
 #include "platform/FieldLink.h"
 #include "platform/NameOrder.h"
 #include "platform/Messages.h"
@@ -70,6 +71,21 @@ bool write(Dataset* ds, const char* field, const QVariant& value)
     if (!ds->isEditing() && !ds->edit()) return false;
     ds->field(QLatin1String(field)).setValue(value);
     return true;
+}
+
+// What a list cell of a dictionary stores for the text its editor holds: an item of the list (its
+// code when codes), an empty text, or the row's value left as it was; nothing, after saying why,
+// for a text naming no item.
+std::optional<QString> listed(Dataset* rows, const char* field, const char* dictionary, bool codes, QWidget* editor)
+{
+    if (!rows || !rows->active()) return std::nullopt;
+    const QString name = QLatin1String(dictionary);
+    const QString current = DatasetValue::text(rows->value(QLatin1String(field)));
+    const QStringList items = PickLists::descriptions(rows->database(), name);
+    QString typed = static_cast<QComboBox*>(editor)->currentText();
+    // A stored code shows as its item: left as shown, it stays the code.
+    if (codes && !current.isEmpty() && typed == PickListDelegate::itemOf(items, current, name)) typed = current;
+    return PickListDelegate::listedValue(items, typed, current, codes ? name : QString());
 }
 
 } // namespace
@@ -221,7 +237,8 @@ void TInfo_exec::setUpGrids()
                           return combo;
                       },
                       [dm, r](QWidget* editor) {
-                          if (!write(dm->Banque_f, "ENV_BUDGET", static_cast<QComboBox*>(editor)->currentText())) return;
+                          const std::optional<QString> envelope = listed(dm->Banque_f, "ENV_BUDGET", "ENV_BUDG", true, editor);
+                          if (!envelope || !write(dm->Banque_f, "ENV_BUDGET", *envelope)) return;
                           r->envelopeChosen(dm->Banque_f->field(QStringLiteral("TEX_TEG")).asString());
                       }});
     const auto rateList = [dm, r](const char* field, const char* name, const QStringList& items) {
@@ -295,20 +312,11 @@ void TInfo_exec::setUpGrids()
                                                      return combo;
                                                  },
                                                  [dm, field](QWidget* editor) {
-                                                     QString typed = static_cast<QComboBox*>(editor)->currentText();
-                                                     // The spacing is one of its list's values.
-                                                     if (QLatin1String(field) == QLatin1String("ESPACEMENT") &&
-                                                         !typed.trimmed().isEmpty()) {
-                                                         const QStringList items = PickLists::descriptions(
-                                                             dm->Demande_exec->database(), QLatin1String(field));
-                                                         if (!items.isEmpty()) typed = PickListDelegate::itemOf(items, typed);
-                                                         if (typed.isNull()) {
-                                                             PickListDelegate::refuseNotInList(
-                                                                 static_cast<QComboBox*>(editor)->currentText());
-                                                             return;
-                                                         }
-                                                     }
-                                                     write(dm->Demande_exec, field, typed);
+                                                     // The spacing is kept whole, the method as its code.
+                                                     const bool codes = QLatin1String(field) == QLatin1String("METHODE");
+                                                     const std::optional<QString> value =
+                                                         listed(dm->Demande_exec, field, field, codes, editor);
+                                                     if (value) write(dm->Demande_exec, field, *value);
                                                  }});
     plants->setColumn(QStringLiteral("DENSITE"), {[](QWidget* parent) {
                                                       auto* edit = new QLineEdit(parent);

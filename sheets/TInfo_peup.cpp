@@ -138,8 +138,9 @@ void TInfo_peup::build()
                                                                grid));
         grid->setColumnWidth(2, 200);
         const QSqlDatabase db = dm->Inf_peup->database();
-        grid->setItemDelegateForColumn(4, new PickListDelegate(PickLists::choices(db, QStringLiteral("PRIORITE")), grid));
-        grid->setItemDelegateForColumn(5, new PickListDelegate(PickLists::choices(db, QStringLiteral("PROGRAM")), grid));
+        for (const auto& [column, name] : {std::pair(4, "PRIORITE"), std::pair(5, "PROGRAM")})
+            grid->setItemDelegateForColumn(
+                column, PickListDelegate::codesOf(QLatin1String(name), PickLists::choices(db, QLatin1String(name)), grid));
     }
     connectPickLists();
 

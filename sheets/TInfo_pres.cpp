@@ -343,10 +343,10 @@ void TInfo_pres::setUpGrids()
     catalogue->setShownField(QStringLiteral("CODE_ACT"));
     works->setItemDelegateForColumn(0, catalogue);
     if (auto* model = qobject_cast<DatasetModel*>(works->model())) model->setEditedThrough(QStringLiteral("code_act"));
-    works->setItemDelegateForColumn(8, new PickListDelegate({"T", "E", "G"}, works));
+    works->setItemDelegateForColumn(8, new PickListDelegate({"T", "E", "G"}, works, true));
     const QSqlDatabase db = dm->Inf_pres->database();
     const auto dictionary = [&](const char* name) { return PickLists::choices(db, QLatin1String(name)); };
-    auto* programme = new PickListDelegate(dictionary("PROGRAM"), works);
+    auto* programme = PickListDelegate::codesOf(QStringLiteral("PROGRAM"), dictionary("PROGRAM"), works);
     programme->setObjectName(QStringLiteral("wwDBLookupCombo9"));
     works->setItemDelegateForColumn(3, programme);
     connect(programme, &QAbstractItemDelegate::closeEditor, this, [this] { editing_->programChanged(); });
@@ -357,8 +357,8 @@ void TInfo_pres::setUpGrids()
     const QVector<DbLookupCombo::Column> speciesColumns = {{"CODE_ESS", "Code", 3}, {"NOM_ESS", "Nom", 25}};
     auto* species = new DbLookupDelegate(dm->wwEssence, "CODE_ESS", speciesColumns, plants);
     plants->setItemDelegateForColumn(1, species);
-    plants->setItemDelegateForColumn(3, new PickListDelegate(dictionary("TYPE_PLANT"), plants));
-    plants->setItemDelegateForColumn(4, new PickListDelegate(dictionary("METHODE"), plants));
+    for (const auto& [column, name] : {std::pair(3, "TYPE_PLANT"), std::pair(4, "METHODE")})
+        plants->setItemDelegateForColumn(column, PickListDelegate::codesOf(QLatin1String(name), dictionary(name), plants));
     plants->setItemDelegateForColumn(5, new PickListDelegate(dictionary("ESPACEMENT"), plants, true));
 
     auto* inventory = built_.get<QTableView>("wwDBGrid3");

@@ -71,7 +71,7 @@ private:
     QPointer<Dataset> lots_;
 };
 
-// A grid column edited with a dictionary's descriptions.
+// A grid column taking only the codes of a dictionary's items.
 void gridPickList(const SheetBuilder::Built& b, const char* grid, int column, Dataset* list, const char* dictionary)
 {
     auto* view = b.get<QTableView>(QLatin1String(grid));
@@ -82,7 +82,7 @@ void gridPickList(const SheetBuilder::Built& b, const char* grid, int column, Da
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }
-    view->setItemDelegateForColumn(column, new PickListDelegate(items, view));
+    view->setItemDelegateForColumn(column, PickListDelegate::codesOf(QLatin1String(dictionary), items, view));
 }
 
 // Runs a command, its database error shown.
