@@ -182,7 +182,7 @@ TEST_P(ListCellsJourney, OwnerActionsAndCallsCells)
     expectStored(p, callCells);
 }
 
-TEST_P(ListCellsJourney, ReportEnvelopeCell)
+TEST_P(ListCellsJourney, ReportEnvelopeAndMethodCells)
 {
     RunningProgram& p = program();
     // Owner 0003's prescription without a report: a new report from its "Rapports" folder.
@@ -202,9 +202,17 @@ TEST_P(ListCellsJourney, ReportEnvelopeCell)
     ASSERT_EQ(works->model()->rowCount(), 1);
     RunningProgram::typeInCell(works, 0, 0, "EPCR");
     ASSERT_EQ(DataModule1->Banque_f->value("ENV_BUDGET").toString(), "PAMV-AR");
+    // A plantation row of the report, its method typed.
+    auto* plants = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid2");
+    ASSERT_TRUE(plants);
+    RunningProgram::clickCell(plants, 0, 0);
+    RunningProgram::key(plants, Qt::Key_Insert);
+    ASSERT_EQ(plants->model()->rowCount(), 1);
     const std::vector<ListCell> cells = {
         {"budget envelope", works, 0, 1, "pamv-ai", "PAMV-AI", "PAMV-XX",
          "SELECT ENV_BUDGET FROM Banque_f WHERE NO_PRESC = '" + prescription + "'"},
+        {"method", plants, 0, 5, "mécanisée", "Mécanisée", "A la main",
+         "SELECT METHODE FROM Demande WHERE NO_PRESC = '" + prescription + "' AND NO_RAP = '1'"},
     };
     typeEachCell(p, cells);
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), DbNavigator::Post);

@@ -2,6 +2,7 @@
 // lookup combo showing the key of its lookup rows, the navigator's buttons following the state
 // and its before-action hook.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -356,6 +357,60 @@ TEST_F(SheetWidgetsTest, AListCellTakesTheTypedTextInPlaceOfItsOwn)
         view.setItemDelegateForColumn(1, new PickListDelegate({"", "EP", "PL"}, &view, c.onlyItems));
         Messages::Recorder messages;
         EXPECT_EQ(type(c.typed), c.stored);
+        EXPECT_EQ(messages.shown.size(), c.refusals);
+        if (owners->isEditing()) owners->cancel();
+    }
+}
+
+// A cell of a dictionary whose items read "code - meaning": the row keeps the code of the item
+// typed, the cell shows that item when opened, and a value left as it is stays, listed or not.
+TEST_F(SheetWidgetsTest, ACodeListCellKeepsTheCodeOfTheItemTyped)
+{
+    QTableView view;
+    view.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    auto* model = new DatasetModel(owners.get(), &view);
+    model->setColumns({"NO_ACT", "CODE_ACT"});
+    model->attachView(&view);
+    view.setItemDelegateForColumn(
+        1, PickListDelegate::codesOf("CODE_ACT", {"", "EP - Éclaircie précommerciale", "PL - Plantation"}, &view));
+    view.resize(300, 150);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    owners->open();
+    const QModelIndex cell = model->index(0, 1);
+    struct Case {
+        const char* name;
+        const char* before;
+        QString typed;  // null: the cell opened (F2) and left with Enter
+        QString shown;  // the editor's text on opening
+        const char* stored;
+        int refusals;
+    } cases[] = {
+        {"an item typed in other letters", "EP", "pl - plantation", "EP - Éclaircie précommerciale", "PL", 0},
+        {"its code typed", "EP", "pl", "EP - Éclaircie précommerciale", "PL", 0},
+        {"a code shown as its item, left", "EP", QString(), "EP - Éclaircie précommerciale", "EP", 0},
+        {"an older value outside the list, left", "ZZ", QString(), "ZZ", "ZZ", 0},
+        {"a text naming no item", "EP", "XYZ", "EP - Éclaircie précommerciale", "EP", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execSql(db, "UPDATE Inf_prod SET CODE_ACT = :c WHERE NO_ACT = '0001'", {{"c", c.before}});
+        owners->refresh();
+        Messages::Recorder messages;
+        view.setCurrentIndex(cell);
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_F2);
+        auto* editor = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->currentText(), c.shown);
+        if (!c.typed.isNull()) {
+            editor->lineEdit()->selectAll();
+            QTest::keyClicks(editor, c.typed);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        if (owners->isEditing()) owners->post();
+        EXPECT_EQ(queryValue(db, "SELECT CODE_ACT FROM Inf_prod WHERE NO_ACT = '0001'").toString(), c.stored);
         EXPECT_EQ(messages.shown.size(), c.refusals);
         if (owners->isEditing()) owners->cancel();
     }
