@@ -4,6 +4,7 @@
 #include "platform/FilePermissions.h"
 #include "platform/Messages.h"
 #include "reports/ReportEngines.h"
+#include "reports/TotalWithItsRows.h"
 
 #include <KReportDataSource>
 #include <KReportPreRenderer>
@@ -189,6 +190,7 @@ std::unique_ptr<RenderedReport> ReportRenderer::render(const QDomElement& conten
             *error = QStringLiteral("Le rapport « %1 » n'a pas pu être mis en page.").arg(title);
             return nullptr;
         }
+        TotalWithItsRows::keep(*report->document());
         return report;
     }
     report->preRenderer_ = std::make_unique<KReportPreRenderer>(laidOut);
@@ -198,6 +200,7 @@ std::unique_ptr<RenderedReport> ReportRenderer::render(const QDomElement& conten
         *error = QStringLiteral("Le rapport « %1 » n'a pas pu être mis en page.").arg(title);
         return nullptr;
     }
+    TotalWithItsRows::keep(*report->document());
     return report;
 }
 

@@ -51,7 +51,8 @@ public:
     static QDomElement content(const QDomDocument& document);
     // The template's own title, else its file's base name.
     static QString title(const QDomDocument& document, const QString& path);
-    // Lays out the pages over source (taken over, even on failure); nullptr with error.
+    // Lays out the pages over source (taken over, even on failure); nullptr with error. A total
+    // that would stand alone on the last page gets the last row of the page before with it.
     static std::unique_ptr<RenderedReport> render(const QDomElement& content, KReportDataSource* source,
                                                   const QString& title, QString* error);
     // The same template laid out over each source in turn, the pages one after the other as one

@@ -225,6 +225,75 @@ TEST_P(PlanDocumentTest, DescriptionPrintsEachObjectiveOnceAndTheLotsWithoutATra
     EXPECT_TRUE(page.contains(QRegularExpression("Lots de la propriété\\s+25-P, 26, 4\\s*\n"))) << page.toStdString();
 }
 
+// A works page of a long property: its total never stands alone at the top of a page, away from
+// the works it totals. The engine put it alone on the next page for these counts of works: the
+// last works row moves over with it, and with the stand's heading when it is that stand's only
+// row. Every row is printed once, and the pages are as many as before; a short property keeps its
+// one page.
+TEST_P(PlanDocumentTest, APropertysTotalIsPrintedWithItsLastWorks)
+{
+    struct Case {
+        const char* what;
+        int page;            // index of the page kind in the list
+        const char* caption; // on that page kind
+        const char* stand;   // the stand that gets the extra works
+        int extraWorks;
+        int propertyPages;   // pages of the first property
+    };
+    // The first property's stands print as 1, 2, 10: stand key S1 is number 10, the last.
+    const Case cases[] = {
+        {"works, the last stand's rows", 4, "Travaux forestiers", "S1", 5, 2},
+        {"works, the last stand's only row", 4, "Travaux forestiers", "S2", 5, 2},
+        {"annex, the last stand's rows", 10, "Annexe 5", "S1", 51, 2},
+        {"annex, the last stand's only row", 10, "Annexe 5", "S2", 51, 2},
+        {"works, a short property", 4, "Travaux forestiers", "S1", 0, 1},
+    };
+    const QRegularExpression worksRow(QStringLiteral("Plantation\\s+\\d+\\.\\d\\d\\s+\\d"));
+    const QRegularExpression firstProperty(QStringLiteral("Morin, Louise\\s+Propriété no\\s+01\\b"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery clear(db());
+        ASSERT_TRUE(clear.exec("DELETE FROM Banque_t WHERE SUPERF_P = 0.25"));
+        QList<QVariantList> works;
+        for (int i = 0; i < c.extraWorks; ++i) works << QVariantList{c.stand, "L1", "101", 0.25, "2", "AR"};
+        add("Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PRIORITE", "PROGRAM"}, works);
+
+        Messages::Recorder messages;
+        WindowReportCaller caller(nullptr, db());
+        PlanPrintRun::Choice choice;
+        choice.page = PlanPrintRun::AllPages;
+        choice.checked[c.page] = true;
+        choice.pdfTarget = root.filePath("travaux.pdf");
+        PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
+        ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
+        const QStringList pages = run("pdftotext", {"-layout", choice.pdfTarget, "-"}).split('\f', Qt::SkipEmptyParts);
+
+        // One page for each of the three short properties.
+        ASSERT_EQ(pages.size(), c.propertyPages + 3);
+        int rows = 0, totals = 0;
+        for (int p = 0; p < c.propertyPages; ++p) {
+            const QString& page = pages[p];
+            ASSERT_TRUE(page.contains(c.caption) && page.contains(firstProperty)) << page.toStdString();
+            const int pageRows = page.count(worksRow);
+            rows += pageRows;
+            EXPECT_GT(pageRows, 0) << "page " << p + 1 << "\n" << page.toStdString();
+            const int total = page.indexOf("Total de la propriété");
+            if (total < 0) continue;
+            ++totals;
+            EXPECT_EQ(p, c.propertyPages - 1);
+            EXPECT_LT(page.lastIndexOf(worksRow), total) << page.toStdString();
+            const QString sum = QString::number(3 * 1.5 + 0.25 * c.extraWorks, 'f', 2);
+            EXPECT_TRUE(page.mid(total).contains(QRegularExpression("^Total de la propriété\\s+" + QRegularExpression::escape(sum))))
+                << sum.toStdString() << "\n" << page.toStdString();
+            if (QString(c.stand) == "S2" && c.extraWorks > 0)
+                EXPECT_TRUE(page.contains(QRegularExpression("^\\s*(PEUPLEMENT\\s+)?10\\b", QRegularExpression::MultilineOption)))
+                    << "the heading of stand 10 stays with its row\n" << page.toStdString();
+        }
+        EXPECT_EQ(totals, 1);
+        EXPECT_EQ(rows, 3 + c.extraWorks);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PlanDocumentTest, testing::Values(Engine::Sqlite), engineName);
 
 } // namespace
