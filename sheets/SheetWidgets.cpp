@@ -467,7 +467,8 @@ protected:
             if (!ds || !ds->isEditing()) continue;
             // A box's own typing was undone by its first Escape; what is left typed in the record
             // is dropped only when the user says so.
-            if (ds->isModified() && Messages::ask(QStringLiteral("Annuler les modifications ?")) != Messages::Answer::Yes)
+            if (DbNavigator::holdsTypedValues(sheet_, ds) &&
+                Messages::ask(QStringLiteral("Annuler les modifications ?")) != Messages::Answer::Yes)
                 return true;
             nav->click(DbNavigator::Cancel);
             return true;
@@ -484,6 +485,18 @@ private:
 void DbNavigator::cancelOnEscape(QWidget* sheet)
 {
     sheet->installEventFilter(new EscapeCancels(sheet));
+}
+
+bool DbNavigator::holdsTypedValues(const QWidget* sheet, const Dataset* record)
+{
+    if (!record || !record->isEditing()) return false;
+    if (record->isModified()) return true;
+    const auto typed = [](const Dataset* ds) { return ds && ds->isEditing() && ds->isModified(); };
+    for (const QAbstractItemView* view : sheet->findChildren<QAbstractItemView*>())
+        if (auto* model = qobject_cast<const DatasetModel*>(view->model()); model && typed(model->dataset())) return true;
+    for (const QWidget* editor : sheet->findChildren<QWidget*>())
+        if (const FieldLink* link = FieldLink::linkOf(editor); link && typed(link->dataset())) return true;
+    return false;
 }
 
 void DbNavigator::updateButtons()

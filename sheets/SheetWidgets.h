@@ -177,6 +177,10 @@ public:
     // that navigator's Cancel does; when the record holds typed values the user is asked first
     // ("Annuler les modifications ?").
     static void cancelOnEscape(QWidget* sheet);
+    // True when record, being edited, holds typed values: its own fields, the rows it wrote, or a
+    // row of the sheet's grids and pages still being typed (a stand's inventory row is put in edit
+    // with the stand: a height typed there is the stand's).
+    static bool holdsTypedValues(const QWidget* sheet, const Dataset* record);
     // Asked before each button's action; false cancels the action (the hook has said why) and
     // clicked is not emitted. Unset: every action runs.
     std::function<bool(Button which)> beforeAction;

@@ -16,6 +16,8 @@
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
 #include "shell/Startup.h"
+#include "sheets/OpenEdits.h"
+#include "sheets/SheetWidgets.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
@@ -157,8 +159,26 @@ void TF_main::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
+void TF_main::endSession()
+{
+    sessionEnding_ = true;
+    close();
+}
+
 void TF_main::closeEvent(QCloseEvent* event)
 {
+    // What the sheets hold typed is saved or dropped as the user says: the program's end would
+    // otherwise drop it unasked. A record edited within another comes before it.
+    const auto record = [](QWidget* sheet, const char* navigator) {
+        return OpenEdits::Record{sheet, sheet ? sheet->findChild<DbNavigator*>(QLatin1String(navigator)) : nullptr};
+    };
+    const QList<OpenEdits::Record> records{record(Info_exec, "DBNavigator1"), record(Info_pres, "DBNavigator1"),
+                                           record(Info_peup, "DBNavigator1"), record(Info_prod, "DBNavigator2"),
+                                           record(Info_prod, "DBNavigator1")};
+    if (!OpenEdits::settleBeforeClosing(records, !sessionEnding_)) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
     // Closing the main window ends the program: the windows left open (the information window,

@@ -39,6 +39,9 @@ public:
     bool firstActivationDone() const { return firstActivationDone_; }
     // Saves the map project.
     void FormClose();
+    // The session ends (a signal): the program closes without a question, the records being
+    // edited dropped as their Cancel does.
+    void endSession();
 
     // Shows the update offer modally (replaceable so that start-up runs without a screen).
     std::function<void()> showUpdateOffer;
@@ -393,6 +396,7 @@ private:
 
     bool firstActivationDone_ = false;
     bool activationPending_ = false;
+    bool sessionEnding_ = false;
     QSplitter* horizontalSplitter_ = nullptr;
     QWidget* leftZone_ = nullptr;
     QList<QLabel*> statusPanels_;

@@ -34,9 +34,10 @@ int main(int argc, char** argv)
     createStartupWindows(QApplication::arguments().mid(1));
     F_main->showMaximized();
     // The session's end closes the program as its main window's closing does: the map project
-    // saved, the session's work rows and the database locks let go.
+    // saved, the session's work rows and the database locks let go; no one is there to answer,
+    // so the records being edited are dropped whole.
     EndSignals::install([] {
-        if (F_main) F_main->close();
+        if (F_main) F_main->endSession();
         QCoreApplication::exit(0);
     });
     const int result = app->exec();
