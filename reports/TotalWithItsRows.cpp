@@ -84,7 +84,7 @@ QVector<OROPrimitive*> between(OROPage& page, qreal from, qreal to, qreal* botto
 }
 
 // Where the page's body ends: its footer's top, else the paper's bottom margin.
-qreal bodyEnd(const ORODocument& document, const QVector<Type>& sections, const QVector<qreal>& tops)
+qreal pageBodyEnd(const ORODocument& document, const QVector<Type>& sections, const QVector<qreal>& tops)
 {
     if (isPageFooter(sections.last())) return tops.last();
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -116,12 +116,14 @@ bool TotalWithItsRows::keep(ORODocument& document)
     const QVector<QVector<Type>> sections = sectionsByPage(document);
     if (sections.size() != pageCount) return false;
 
-    // The last page: its header (if any), the total, its footer (if any), and nothing else.
+    // The last page: its header (if any), the totals (the footers of the groups the last row
+    // closes, then the report's), its footer (if any), and nothing else.
     const QVector<Type>& last = sections.last();
     const int totalAt = isPageHeader(last.first()) ? 1 : 0;
-    if (totalAt >= last.size() || last[totalAt] != Type::ReportFooter
-        || last.size() != totalAt + 1 + (isPageFooter(last.last()) ? 1 : 0))
-        return false;
+    const int bodyEnd = last.size() - (isPageFooter(last.last()) ? 1 : 0);
+    if (totalAt >= bodyEnd) return false;
+    for (int i = totalAt; i < bodyEnd; ++i)
+        if (last[i] != Type::GroupFooter && !(last[i] == Type::ReportFooter && i == bodyEnd - 1)) return false;
     const QVector<Type>& before = sections[pageCount - 2];
     const int firstMoved = rowsToMove(before);
     if (firstMoved < 0) return false;
@@ -138,7 +140,7 @@ bool TotalWithItsRows::keep(ORODocument& document)
         between(*previousPage, rowsTop, isPageFooter(before.last()) ? previousTops.last() : std::numeric_limits<qreal>::max(),
                 &rowsBottom);
     const qreal totalTop = lastTops[totalAt];
-    const qreal lastEnd = bodyEnd(document, last, lastTops);
+    const qreal lastEnd = pageBodyEnd(document, last, lastTops);
     qreal totalBottom = totalTop;
     const QVector<OROPrimitive*> total = between(*lastPage, totalTop, lastEnd, &totalBottom);
     const qreal rowsHeight = rowsBottom - rowsTop;
