@@ -14,8 +14,10 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -252,31 +254,31 @@ void TInfo_pres::setUpLists()
 
     auto* parcel = built_.get<DbLookupCombo>("E_1a");
     parcel->setLookup(dm->wwChoix_parc, "PNO_PARC", {{"PNO_PARC", "No. ", 3}, {"DATE_PRESC", "Date", 18}});
-    // A list also closes when the sheet hides: only a list the user opened copies.
-    auto parcelOpen = std::make_shared<bool>(false);
-    connect(parcel, &DbPickList::droppedDown, this, [this, parcelOpen] {
-        *parcelOpen = true;
-        editing_->openParcelChoices(currentText(DataModule1->Inf_pres, "ID_PROP"));
-    });
-    connect(parcel, &DbPickList::closedUp, this, [this, parcel, parcelOpen] {
-        if (!std::exchange(*parcelOpen, false)) return;
-        editing_->copyParcel(parcel->currentValue(QStringLiteral("NO_PRESC")).toString());
-    });
+    // A list also closes when the sheet hides: only a row chosen in a list the user opened copies.
+    // The list closes before the chosen row becomes current, so the copy waits for the choice.
+    const auto copyOnChoice = [this](DbPickList* list, std::function<void()> open, std::function<void()> copy) {
+        auto opened = std::make_shared<bool>(false);
+        connect(list, &DbPickList::droppedDown, this, [opened, open] {
+            *opened = true;
+            open();
+        });
+        connect(list, QOverload<int>::of(&QComboBox::activated), this, [opened, copy](int) {
+            if (std::exchange(*opened, false)) copy();
+        });
+        connect(list, &DbPickList::closedUp, this, [this, opened] { QTimer::singleShot(0, this, [opened] { *opened = false; }); });
+    };
+    copyOnChoice(
+        parcel, [this] { editing_->openParcelChoices(currentText(DataModule1->Inf_pres, "ID_PROP")); },
+        [this, parcel] { editing_->copyParcel(parcel->currentValue(QStringLiteral("NO_PRESC")).toString()); });
     auto* stand = built_.get<DbLookupCombo>("E_12a");
     stand->setToolTip(QStringLiteral("Liste des peuplements du PAF"));
     stand->setLookup(dm->wwChoix_peup, "NO_PEUP",
                      {{"NO_PEUP", "No.peup.", 3}, {"NOM_P", "Nom", 7}, {"ESS_P", "Essences", 20}, {"SUPERF", "Superficie", 10},
                       {"HAUT", "Hauteur", 5}, {"AGE", "Age", 7}, {"DENSITE", "Densite", 3}, {"COUV", "Couv.", 10},
                       {"STOCK", "Stock", 10}});
-    auto standOpen = std::make_shared<bool>(false);
-    connect(stand, &DbPickList::droppedDown, this, [this, standOpen] {
-        *standOpen = true;
-        editing_->openStandChoices(Global_v::Id_prop_courant);
-    });
-    connect(stand, &DbPickList::closedUp, this, [this, stand, standOpen] {
-        if (!std::exchange(*standOpen, false)) return;
-        editing_->copyStand(stand->currentValue(QStringLiteral("ID_PEUP")).toString());
-    });
+    copyOnChoice(
+        stand, [this] { editing_->openStandChoices(Global_v::Id_prop_courant); },
+        [this, stand] { editing_->copyStand(stand->currentValue(QStringLiteral("ID_PEUP")).toString()); });
 
     for (const char* name : {"List_memo", "wwDBLookupCombo15", "wwDBLookupCombo16"}) {
         auto* combo = built_.get<DbLookupCombo>(QLatin1String(name));
