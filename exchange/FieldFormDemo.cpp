@@ -253,7 +253,7 @@ QString prescriptionWorkbook(const QSqlDatabase& db, const MapPlaces& map, const
                  "Julie Després", "N", "C", "1A", "30", "MS22", "Aucune", "Coopérative sylvicole du Roc", 75, 40, "O", 60, 5, 6, 7, 8,
                  3}});
     book.sheet("demande", {"ESSENCE", "TYPE", "ESPACEMENT", "PROVENANCE"},
-               {{"EPN", "Récipient 110", "2 m", "Pépinière du Roc"}, {"EPB", "Récipient 110", "2 m", "Pépinière du Roc"}});
+               {{"EPN", "RC", "2 m", "Pépinière du Roc"}, {"EPB", "RC", "2 m", "Pépinière du Roc"}});
     // The lines of the prescription, numbered as the form numbers them, on the lot's envelope.
     Rows lines;
     for (const QVariantList& l : select(db, QStringLiteral("SELECT NO_LIGNE, CODE_INT, ENV_BUDGET FROM Banque_t WHERE "

@@ -88,11 +88,12 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
     execSql(db, QStringLiteral("UPDATE Demande SET TYPE_PLANT = 'RC' WHERE CODE_STOCK = :s"), {{"s", StockCode}});
 
     // Reforestation reported, current or archived by a year closing: the planted area, its site
-    // preparation, and as many plants as the area calls for (a thousand a hectare).
+    // preparation, its land type (the works line's land class, as the report sheet fills it), and
+    // as many plants as the area calls for (a thousand a hectare).
     for (const QVariantList& r : rows(db, QStringLiteral(
-             "SELECT F.NO_PRESC, F.NO_RAP, MIN(F.SUPERFICIE), MIN(R.DATE_TRAIT), MIN(L.FEUILLET) FROM "
-             "(SELECT NO_PRESC, NO_RAP, SUPERFICIE, CODE_ACT FROM Banque_f UNION ALL "
-             "SELECT NO_PRESC, NO_RAP, SUPERFICIE, CODE_ACT FROM Banque_h) F "
+             "SELECT F.NO_PRESC, F.NO_RAP, MIN(F.SUPERFICIE), MIN(R.DATE_TRAIT), MIN(L.FEUILLET), MIN(F.CLASSE_T) FROM "
+             "(SELECT NO_PRESC, NO_RAP, SUPERFICIE, CODE_ACT, CLASSE_T FROM Banque_f UNION ALL "
+             "SELECT NO_PRESC, NO_RAP, SUPERFICIE, CODE_ACT, CLASSE_T FROM Banque_h) F "
              "JOIN Inf_rap R ON R.NO_PRESC = F.NO_PRESC AND R.NO_RAP = F.NO_RAP "
              "JOIN Inf_pres P ON P.NO_PRESC = F.NO_PRESC JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
              "WHERE F.CODE_ACT = :plantation GROUP BY F.NO_PRESC, F.NO_RAP ORDER BY F.NO_PRESC"),
@@ -100,10 +101,11 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         const QVariantMap key{{"p", r[0]}, {"r", r[1]}};
         const double area = r[2].toDouble();
         const int prepared = QDate::fromString(r[3].toString().left(10), Qt::ISODate).year() - 1;
-        execSql(db, QStringLiteral("UPDATE Inf_rap SET SUP_REB = :s, CODE_PRE = :c, AN_PREP = :y, TYPE_TERR = 'A', "
+        execSql(db, QStringLiteral("UPDATE Inf_rap SET SUP_REB = :s, CODE_PRE = :c, AN_PREP = :y, TYPE_TERR = :t, "
                                    "FEUILLET = :f WHERE NO_PRESC = :p AND NO_RAP = :r"),
                 {{"p", r[0]}, {"r", r[1]}, {"s", QString::number(area)}, {"c", Preparation},
-                 {"y", QString::number(prepared > 0 ? prepared : 2022)}, {"f", r[4]}});
+                 {"y", QString::number(prepared > 0 ? prepared : 2022)}, {"f", r[4]},
+                 {"t", r[5].toString().trimmed().isEmpty() ? QStringLiteral("1") : r[5].toString().trimmed().left(1)}});
         execSql(db, QStringLiteral("DELETE FROM Demande WHERE NO_PRESC = :p AND NO_RAP = :r"), key);
         const qlonglong plants = qlonglong(Rounding::halfEven(area * 1000, 0));
         execSql(db, QStringLiteral("INSERT INTO Demande (NO_PRESC, NO_RAP, CODE_ACT, ESSENCE, TYPE_PLANT, QUANTITE_P, "

@@ -277,8 +277,9 @@ private:
                 stems[group] += between(300, 1200);
                 inventory << st << height << vol;
             }
+            // Six codes of three characters, a missing one as blanks: the form the stand sheet saves.
             QStringList padded3;
-            for (const QString& code : species) padded3 << code.leftJustified(3);
+            for (int k = 0; k < 6; ++k) padded3 << species.value(k).leftJustified(3, QLatin1Char(' '), true);
             QVariantList row = {id, lot.idProp, QString::number(s), type, standArea, pick(QStringList{"A", "B", "C"}),
                                 QString::number(between(2, 5)), pick(QStringList{"30", "50", "70", "JIN"}), "CT",
                                 padded3.join('/'), "II", "20", "Loam sableux", "Moyen (50 à 100 cm)", "Ondulé", "C",
@@ -393,7 +394,7 @@ private:
                         DemoReference::execRate(w, lot.envelope), DemoReference::techRate(w, lot.envelope), "G"});
         }
         if (planting)
-            plants_.add({no, QVariant(), "PLRE", "EPN", "Récipient 110", int(lot.firstStandArea * 2000), QVariant(), 2000,
+            plants_.add({no, QVariant(), "PLRE", "EPN", "RC", int(lot.firstStandArea * 2000), QVariant(), 2000,
                          "2 m", "Manuelle", "O", "Pépinière du Roc", "EPN-110-2"});
         if (!executed && !sent && !archived) haveOpen_ = true;
         if (executed) report(lot, no, chosen, archived, planting, year, example == Example::NotInvoiced);
@@ -425,7 +426,7 @@ private:
                                           exec, tech, 10.0, 10.0, "A", "A", 0.0, 0.0, "G", 0}); // 10 % tax surcharges
         }
         if (planting)
-            plants_.add({no, "1", "PLRE", "EPN", "Récipient 110", int(lot.firstStandArea * 2000),
+            plants_.add({no, "1", "PLRE", "EPN", "RC", int(lot.firstStandArea * 2000),
                          int(lot.firstStandArea * 1950), 2000, "2 m", "Manuelle", "O", "Pépinière du Roc", "EPN-110-2"});
         if (planting && chance(60))
             visit_.add({lot.idProp, lot.noProp, "1", done.addYears(1), "Suivi de plantation", "85", "1.2", "0.3", "80",

@@ -308,10 +308,12 @@ void write(const QSqlDatabase& db, const QString& dataRoot, bool sectors, int st
     DemoRows peuple(db, "Peuple", {"CODE_PEUP", "NOM", "PEUP_ANG", "C_TERRAIN", "AUTRE_PEUP", "ARCHIVE"});
     for (const StandType& s : standTypeRows) peuple.add({s.code, s.name, s.english, s.terrain, s.other ? 1 : 0, 0});
 
+    // The stock's type is the plant-type code the province's stock file gives (all grown in
+    // containers): a report's plantation row takes it as its plant type.
     DemoRows stock(db, "Stock_98", {"NO_STOCK", "ESSENCE", "TYPE", "AGE", "CC", "DIAMETRE", "HAUTEUR", "PEPIN", "PROV", "QTE"});
-    stock.add({"EPN-110-2", "EPN", "Récipient 110", "2-0", "25", "3", "25", "Pépinière du Roc", "Zone 3", "45000"});
-    stock.add({"EPB-350-2", "EPB", "Récipient 350", "2-0", "45", "4", "35", "Pépinière du Roc", "Zone 3", "30000"});
-    stock.add({"PIG-067-1", "PIG", "Récipient 67", "1-0", "67", "2", "15", "Pépinière L'Avenir", "Zone 2", "60000"});
+    stock.add({"EPN-110-2", "EPN", "RC", "2-0", "25", "3", "25", "Pépinière du Roc", "Zone 3", "45000"});
+    stock.add({"EPB-350-2", "EPB", "RC", "2-0", "45", "4", "35", "Pépinière du Roc", "Zone 3", "30000"});
+    stock.add({"PIG-067-1", "PIG", "RC", "1-0", "67", "2", "15", "Pépinière L'Avenir", "Zone 2", "60000"});
 
     DemoRows dict(db, "Liste_choix_dict", {"DICTIONNAIRE", "DESCRIPTION", "ACTIF"});
     // One technician has left: the responsible lists show him unticked.
