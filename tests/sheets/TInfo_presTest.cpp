@@ -122,6 +122,48 @@ TEST_F(TInfo_presTest, DensityListKeepsTheChosenItemsCode)
     EXPECT_EQ(prescription->value("DENSITE").toString(), "B");
 }
 
+// The lot's stands list and parcels list copy the row chosen in them; the list closes before that
+// row becomes current, and one closed without a choice copies nothing.
+TEST_F(TInfo_presTest, AStandOrParcelChosenInItsListIsCopied)
+{
+    fixture->addPrescription("0103207000002");
+    fixture->exec("UPDATE Inf_pres SET PNO_PARC = '7', RELIEF = 'B', PUNITE = '3.5' WHERE NO_PRESC = '0103207000002'");
+    fixture->exec("UPDATE Inf_peup SET DENSITE = 'C', HAUT = '4' WHERE ID_PEUP = 'S000000003'");
+    struct Case {
+        const char* list;
+        const char* item;
+        bool escape;
+        const char* fields;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"E_12a", "3", true, "NOM_P|DENSITE|HAUT", "||12"},
+        {"E_12a", "3", false, "NOM_P|DENSITE|HAUT", "SAB|C|4"},
+        {"E_1a", "7", true, "PNO_PARC|RELIEF|PUNITE", "4|A|"},
+        {"E_1a", "7", false, "PNO_PARC|RELIEF|PUNITE", "7|B|3.5"},
+    };
+    Dataset* prescription = module.Inf_pres;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(prescription->locate("NO_PRESC", "0103207000001"));
+        prescription->cancel();
+        ASSERT_TRUE(prescription->edit());
+        auto* list = sheet->findChild<QComboBox*>(QLatin1String(c.list));
+        ASSERT_TRUE(list);
+        list->setFocus();
+        list->showPopup();  // opening reads the lot's rows
+        QApplication::processEvents();
+        const int item = list->findText(QLatin1String(c.item));
+        ASSERT_GE(item, 0) << c.list;
+        list->view()->setCurrentIndex(list->model()->index(item, list->modelColumn()));
+        QKeyEvent key(QEvent::KeyPress, c.escape ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list->view(), &key);
+        QApplication::processEvents();
+        QStringList values;
+        for (const QString& field : QString(c.fields).split('|')) values << prescription->value(field).toString();
+        EXPECT_EQ(values.join('|'), QString(c.expected)) << c.list << (c.escape ? " closed by Escape" : " chosen");
+    }
+}
+
 TEST_F(TInfo_presTest, WorksButtonMarksTheRequiredFieldsOnlyWhileEditing)
 {
     Messages::Recorder messages;
