@@ -280,10 +280,10 @@ QVector<QHash<QString, QString>> recordsOf(const QVector<QStringList>& file, con
 namespace {
 
 // A new prescription of the lot typed in its sheet, begun from the lot's "Prescriptions" folder:
-// the typed stand chosen in its stands list, its objective and description, a plantation line
-// chosen from the Act. list with its area, land class and envelope, a plant row with its type,
-// method, spacing and density; saved, then found by the prescriptions list by its codes as the
-// demonstration's are. *typed: its number, once saved.
+// the typed stand chosen in its stands list, its objective, adviser, contractor and description,
+// a plantation line chosen from the Act. list with its area, land class and envelope, a plant row
+// with its type, method, spacing and density; saved, then found by the prescriptions list by its
+// codes as the demonstration's are. *typed: its number, once saved.
 void typePrescription(RunningProgram& p, QString* typed)
 {
     const QString stand = typeStand(p);
@@ -306,6 +306,9 @@ void typePrescription(RunningProgram& p, QString* typed)
     // The typed stand chosen in the lot's stands list: the prescription takes its classes.
     ASSERT_TRUE(P::chooseItem(P::control<QComboBox>(Info_pres, "E_12a"), "11"));
     ASSERT_TRUE(P::chooseItem(P::control<QComboBox>(Info_pres, "E_69"), "1 - Production"));
+    ASSERT_TRUE(P::chooseItem(P::control<QComboBox>(Info_pres, "wwDBLookupCombo10"), "Sophie"));
+    P::chooseTab(P::control<QTabWidget>(Info_pres, "TabbedNotebook2"), "Autres2");
+    ASSERT_TRUE(P::chooseItem(P::control<QComboBox>(Info_pres, "E_71"), "Coop"));
     auto* description = P::control<QPlainTextEdit>(Info_pres, "DBMemo1");
     ASSERT_TRUE(description);
     QTest::mouseClick(description->viewport(), Qt::LeftButton);
@@ -334,10 +337,10 @@ void typePrescription(RunningProgram& p, QString* typed)
     P::press(P::control<DbNavigator>(Info_pres, "DBNavigator1"), DbNavigator::Post);
     ASSERT_FALSE(presc->isEditing()) << p.messages.shown.join(" | ").toStdString();
     EXPECT_EQ(p.value("SELECT DENSITE || '|' || HAUT || '|' || AGE || '|' || OBJR || '|' || PNO_PARC || '|' || PLOT1 "
-                      "FROM Inf_pres WHERE NO_PRESC = :n",
+                      "|| '|' || RESP || '|' || SUBSTR(EXECUTANT, 1, 4) FROM Inf_pres WHERE NO_PRESC = :n",
                       key)
                   .toString(),
-              "B|3|30|1|3|" + lotNumber);
+              "B|3|30|1|3|" + lotNumber + "|Sophie Fortin|Coop");
 
     // The prescriptions list finds it by its codes as it finds the demonstration's.
     for (const QString& condition : {QString("C.DENSITE = \"B\""), QString("T.CLASSE_T = \"1\""), QString("C.OBJR = \"1\"")}) {
