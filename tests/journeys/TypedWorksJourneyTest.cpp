@@ -419,6 +419,22 @@ TEST_P(TypedWorksJourney, APrescriptionAndItsReportTypedInTheSheetsAreTransferre
     EXPECT_EQ(stored, QStringList()) << stored.join("\n").toStdString();
     // The reports list finds the typed report by its land type and plant type as it finds the
     // demonstration's plantation.
+    // The date typed in the report, written either way in a condition, finds it and the
+    // demonstration's reports of that day.
+    const QStringList sameDay = [&] {
+        QSqlQuery q(p.db());
+        DatasetSql::run(q, "SELECT NO_PRESC FROM Inf_rap WHERE NO_PRESC <> :n AND DATE_EXC = (SELECT DATE_EXC FROM Inf_rap "
+                           "WHERE NO_PRESC = :n)",
+                        {{"n", number}});
+        QStringList out;
+        while (q.next()) out << q.value(0).toString();
+        return out;
+    }();
+    for (const QString& condition : {QString("R.DATE_EXC = \"13/06/2025\""), QString("R.DATE_EXC = \"2025-06-13\"")}) {
+        const QStringList found = listed(p.db(), "X", condition, "NO_PRESC");
+        EXPECT_TRUE(found.contains(number)) << condition.toStdString();
+        for (const QString& other : sameDay) EXPECT_TRUE(found.contains(other)) << condition.toStdString() << " " << other.toStdString();
+    }
     for (const QString& code : {"X", "RP2"}) {
         const QString condition = code == "X" ? "R.TYPE_TERR = \"1\" AND T.CODE_ACT = \"PLRE\"" : "D.TYPE_PLANT = \"RC\"";
         const QStringList found = listed(p.db(), code, condition, "NO_PRESC");
