@@ -260,6 +260,8 @@ void FieldLink::refresh()
     if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
         holdWidth(line, text);
         if (line->text() != text) line->setText(text);
+        // A text longer than its box shows its beginning ("louise.6@…", not "…uise.6@exemple.ca").
+        if (!line->hasFocus()) line->setCursorPosition(0);
         line->setReadOnly(calculated);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
         int index = -1;
@@ -269,6 +271,8 @@ void FieldLink::refresh()
         combo->setCurrentIndex(index);
         if (combo->lineEdit()) holdWidth(combo->lineEdit(), text);
         if (combo->isEditable() && index < 0) combo->setEditText(text);
+        // An item longer than its box shows its code first ("B - 61 à…", not "0 %").
+        if (combo->lineEdit() && !combo->hasFocus()) combo->lineEdit()->setCursorPosition(0);
     } else if (auto* box = qobject_cast<QCheckBox*>(editor_)) {
         box->setChecked(customCheckValues_ ? text.compare(DatasetValue::text(checked_), Qt::CaseInsensitive) == 0
                                            : DatasetValue::truth(value));

@@ -33,6 +33,27 @@ int gridColumnWidth(const QTableView* view, int characters, const QString& title
                 header->fontMetrics().horizontalAdvance(title) + margins);
 }
 
+void fitListColumn(QTableView* view, int column, const QStringList& values)
+{
+    QString longest;
+    const QFontMetrics metrics = view->fontMetrics();
+    for (const QString& v : values)
+        if (metrics.horizontalAdvance(v) > metrics.horizontalAdvance(longest)) longest = v;
+    // Measured on a list box as the cell's editor is made: a child of the grid, in its font.
+    QComboBox probe(view->viewport());
+    probe.addItem(longest);
+    const int needed = probe.sizeHint().width() + 2;
+    if (needed > view->columnWidth(column)) view->setColumnWidth(column, needed);
+}
+
+void fitListColumn(QTableView* view, int column, const Dataset* rows, const QString& field)
+{
+    QStringList values;
+    const int index = rows && rows->active() ? rows->fieldIndex(field) : -1;
+    for (int row = 0; index >= 0 && row < rows->recordCount(); ++row) values << DatasetValue::text(rows->valueAt(row, index));
+    fitListColumn(view, column, values);
+}
+
 // ---- DbRadioGroup ----
 
 DbRadioGroup::DbRadioGroup(QWidget* parent) : QWidget(parent)
@@ -142,6 +163,23 @@ void DbLookupCombo::showPopup()
     int last = -1;
     for (int c = 0; view && model_ && c < model_->columnCount(); ++c)
         if (!view->isColumnHidden(c)) last = c;
+    // Every column as wide as its longest value ("VMAR" read "VM…"), never narrower than set up.
+    if (view && model_ && columnWidths_.size() == model_->columnCount()) {
+        const QFontMetrics metrics = view->fontMetrics();
+        const int padding = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+        int total = 0;
+        for (int c = 0; c < model_->columnCount(); ++c) {
+            if (view->isColumnHidden(c)) continue;
+            int width = columnWidths_.at(c);
+            for (int row = 0; row < model_->rowCount(); ++row)
+                width = qMax(width, metrics.horizontalAdvance(model_->index(row, c).data().toString()) + padding);
+            view->setColumnWidth(c, width);
+            if (c == last) lastColumnWidth_ = width;
+            total += width;
+        }
+        fullWidth_ = qMax(300, total + view->verticalScrollBar()->sizeHint().width() + 4);
+        view->setMinimumWidth(fullWidth_);
+    }
     if (grid && view && last >= 0 && fullWidth_ > 0) {
         const int room = grid->mapToGlobal(QPoint(grid->width(), 0)).x() - mapToGlobal(QPoint(0, 0)).x();
         const int lastFull = lastColumnWidth_ > 0 ? lastColumnWidth_ : view->columnWidth(last);
@@ -240,10 +278,12 @@ void DbLookupCombo::setLookup(Dataset* lookup, const QString& keyField, const QV
     setModelColumn(keyColumn_);
     const int charWidth = fontMetrics().averageCharWidth();
     int total = 0;
+    columnWidths_ = QVector<int>(fields.size(), 0);
     for (int i = 0; i < columns.size(); ++i) {
         const int width = qMax(columns.at(i).width * charWidth + 8,
                                fontMetrics().horizontalAdvance(columns.at(i).caption) + 16);
         view->setColumnWidth(i, width);
+        columnWidths_[i] = width;
         total += width;
     }
     if (!keyShown) view->setColumnHidden(fields.size() - 1, true);

@@ -38,6 +38,11 @@ class QVBoxLayout;
 // A grid column's width from its width in characters, never narrower than its title ("Act.",
 // "Tech." show whole): the sheets' grids size their columns with it.
 int gridColumnWidth(const QTableView* view, int characters, const QString& title);
+// Widens a grid column edited through a list so that its editor, arrow and frame included, shows
+// the longest of values whole ("PMEC" read "PM" beside the arrow).
+void fitListColumn(QTableView* view, int column, const QStringList& values);
+// The same for the values of a field of the rows the list offers.
+void fitListColumn(QTableView* view, int column, const Dataset* rows, const QString& field);
 
 class DbRadioGroup : public QWidget {
     Q_OBJECT
@@ -131,6 +136,7 @@ private:
     int keyColumn_ = -1;
     bool filterWhileOpen_ = false;
     QString keyBeforeFilter_;
+    QVector<int> columnWidths_;  // as set up, before the longest values widen them
     int fullWidth_ = 0;         // the list with every column whole
     int lastColumnWidth_ = 0;
     QString typed_;

@@ -184,11 +184,31 @@ void TInfo_exec::build()
     guarded([this] { report_->refreshIfReportChanged(); });
 }
 
+// The works grid's codes, envelopes and invoice numbers read whole, in their cells as in the
+// lists that edit them (beside the arrow).
+void TInfo_exec::fitListColumns(QTableView* works)
+{
+    auto* model = works ? qobject_cast<DatasetModel*>(works->model()) : nullptr;
+    if (!model) return;
+    DatasetCatalogue* dm = DataModule1;
+    try {
+        if (!dm->wwTravaux->active()) dm->wwTravaux->open();
+        fitListColumn(works, model->columnOf(QStringLiteral("CODE_ACT")), dm->wwTravaux, QStringLiteral("CODE_ACT"));
+        fitListColumn(works, model->columnOf(QStringLiteral("CODE_TRAV")), dm->wwTravaux, QStringLiteral("CODE_TRAV"));
+        fitListColumn(works, model->columnOf(QStringLiteral("ENV_BUDGET")),
+                      PickLists::descriptions(dm->Banque_f->database(), QStringLiteral("ENV_BUDG")));
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
+    fitListColumn(works, model->columnOf(QStringLiteral("NO_FACT")), dm->wwFacture, QStringLiteral("NUMERO"));
+    for (const char* field : {"TEX_TEG", "CHEQUE_C", "TEX_BEN_E", "TEX_BEN_T"})
+        fitListColumn(works, model->columnOf(QLatin1String(field)), {QStringLiteral("G"), QStringLiteral("D"), QStringLiteral("S")});
+}
+
 void TInfo_exec::setUpGrids()
 {
     DatasetCatalogue* dm = DataModule1;
     auto* works = built_.get<QTableView>("wwDBGrid1");
-    // Activity codes of four capitals ("PMEC", "ECLR") read whole.
     setGrid(works, {{"CODE_ACT", "Act.", 6}, {"ENV_BUDGET", "Env.Bud", 9}, {"CODE_TRAV", "Code Trav.", 8},
                     {"SUPERFICIE", "Unité", 6}, {"TEX_TEG", "Teg", 4}, {"TAUX_EXEC", "Exec.", 4}, {"TAUX_TECH", "Tech.", 5},
                     {"TEX_RED_E", "Réd. E $", 7}, {"TEX_RED_T", "Réd. T $", 7}, {"CLASSE_T", "Cl.T", 3}, {"CHEQUE_C", "Ch.", 2},
@@ -281,6 +301,7 @@ void TInfo_exec::setUpGrids()
                       }});
     if (works) works->setItemDelegate(lines);
     if (auto* grid = qobject_cast<DbGrid*>(works)) grid->setRowEntry(true);
+    fitListColumns(works);
 
     auto* plantsView = built_.get<QTableView>("wwDBGrid2");
     setGrid(plantsView, {{"CODE_STOCK", "Stock", 4}, {"ESSENCE", "Essence", 6}, {"QUANTITE_E", "Quantité", 7},
@@ -415,6 +436,7 @@ void TInfo_exec::InitInfo_exec(QObject*, const QString& Id_presc)
         DataModule1->wwFacture->close();
         DataModule1->wwFacture->open();
     });
+    fitListColumns(built_.get<QTableView>("wwDBGrid1"));  // the invoices are read now
 }
 
 bool TInfo_exec::DBNavigator1Click(NavigatorButton Button)

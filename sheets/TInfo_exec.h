@@ -13,6 +13,7 @@
 #include "sheets/SheetWidgets.h"
 
 class ExecutionReport;
+class QTableView;
 
 class TInfo_exec : public QWidget {
     Q_OBJECT
@@ -74,6 +75,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitListColumns(QTableView* works);
     void setUpGrids();
     void setUpPopup();
     bool guarded(const std::function<void()>& work);

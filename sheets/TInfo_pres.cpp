@@ -344,6 +344,7 @@ void TInfo_pres::setUpGrids()
     catalogue->setTargetField(QStringLiteral("CODE_INT"));
     catalogue->setShownField(QStringLiteral("CODE_ACT"));
     works->setItemDelegateForColumn(0, catalogue);
+    fitListColumn(works, 0, dm->wwTravaux, QStringLiteral("CODE_ACT"));
     if (auto* model = qobject_cast<DatasetModel*>(works->model())) model->setEditedThrough(QStringLiteral("code_act"));
     works->setItemDelegateForColumn(8, new PickListDelegate({"T", "E", "G"}, works, true));
     const QSqlDatabase db = dm->Inf_pres->database();

@@ -21,6 +21,7 @@
 #include <qgsproject.h>
 
 #include "map/MapWorkspace.h"
+#include "platform/ComboPopups.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Settings.h"
@@ -66,6 +67,7 @@ RunningProgram::~RunningProgram()
 bool RunningProgram::start(Engine engine, int owners)
 {
     Global_v::reset();
+    ComboPopups::installWideDropDowns();  // as the program's main does
     if (engine == Engine::Postgres) {
         admin_ = std::make_unique<TestSupport::PostgresDb>();
         if (!admin_->valid()) {

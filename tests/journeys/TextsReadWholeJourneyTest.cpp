@@ -1,0 +1,150 @@
+// Codes, envelopes and invoice numbers read whole in the running program at 1280 x 800: in the
+// report's works grid (its cells, the Act. cell's editor beside its arrow, the list it opens), in
+// the prescription's envelope boxes, and in its density box and list.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QTableView>
+#include <QTreeWidgetItem>
+#include <gtest/gtest.h>
+
+#include "RunningProgram.h"
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/DatasetValue.h"
+#include "shell/SearchTree.h"
+#include "shell/TDataModule1.h"
+#include "sheets/DbGrid.h"
+#include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_pres.h"
+
+namespace {
+
+class TextsReadWholeJourney : public ProgramTest {};
+
+// The widest of texts in the widget's font, and the text it is.
+QPair<int, QString> widest(const QWidget* widget, const QStringList& texts)
+{
+    QPair<int, QString> found{0, QString()};
+    for (const QString& t : texts)
+        if (widget->fontMetrics().horizontalAdvance(t) > found.first) found = {widget->fontMetrics().horizontalAdvance(t), t};
+    return found;
+}
+
+QStringList column(const Dataset* rows, const char* field)
+{
+    QStringList values;
+    const int index = rows->fieldIndex(QLatin1String(field));
+    for (int row = 0; index >= 0 && row < rows->recordCount(); ++row) values << DatasetValue::text(rows->valueAt(row, index));
+    return values;
+}
+
+// What a grid cell has for its text: its width less the item's margins on both sides.
+int cellRoom(const QTableView* grid, int col)
+{
+    return grid->columnWidth(col) - 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+}
+
+// What a list box has for its text beside its arrow.
+int boxRoom(const QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width() - 2;
+}
+
+} // namespace
+
+TEST_P(TextsReadWholeJourney, CodesEnvelopesAndInvoiceNumbersFitTheirCellsBoxesAndLists)
+{
+    RunningProgram& p = program();
+    // A report whose works line carries an invoice.
+    const QString presc = p.value("SELECT MIN(NO_PRESC) FROM Banque_f WHERE NO_FACT IS NOT NULL").toString();
+    ASSERT_FALSE(presc.isEmpty());
+    const QVariantMap key{{"n", presc}};
+    const QString rap = p.value("SELECT MIN(NO_RAP) FROM Banque_f WHERE NO_PRESC = :n AND NO_FACT IS NOT NULL", key).toString();
+    const QString lot = p.value("SELECT ID_PROP FROM Inf_pres WHERE NO_PRESC = :n", key).toString();
+    const QString owner = p.value("SELECT NO_ACT FROM Inf_prop WHERE ID_PROP = :l", {{"l", lot}}).toString();
+    ASSERT_TRUE(p.openPrescription(owner, lot, presc));
+    ASSERT_EQ(p.shownSheet(), Info_pres);
+    DatasetCatalogue* dm = DataModule1;
+    const QStringList envelopes = column(dm->Banque_t, "ENV_BUDGET") + QStringList{"FONDS-REG", "PAMV-AR"};
+
+    // The prescription's envelope boxes.
+    for (const char* name : {"wwDBLookupCombo1", "wwDBLookupCombo5"}) {
+        SCOPED_TRACE(name);
+        auto* box = RunningProgram::control<QComboBox>(Info_pres, name);
+        ASSERT_TRUE(box);
+        const auto longest = widest(box, envelopes);
+        EXPECT_LE(longest.first, boxRoom(box)) << longest.second.toStdString();
+    }
+    // The density box shows its item's beginning, the code; its list shows every item whole.
+    auto* density = RunningProgram::control<QComboBox>(Info_pres, "E_15");
+    ASSERT_TRUE(density && density->lineEdit());
+    ASSERT_FALSE(density->currentText().isEmpty());
+    EXPECT_EQ(density->lineEdit()->cursorPosition(), 0) << density->currentText().toStdString();
+    QStringList items;
+    for (int i = 0; i < density->count(); ++i) items << density->itemText(i);
+    density->showPopup();
+    QApplication::processEvents();
+    const auto longestItem = widest(density->view(), items);
+    EXPECT_LE(longestItem.first, density->view()->viewport()->width() - 8) << longestItem.second.toStdString();
+    density->hidePopup();
+
+    // The report's works grid, in browse.
+    p.click(p.node("C", presc));
+    p.click(p.node("R", presc + "-" + rap));
+    ASSERT_EQ(p.shownSheet(), Info_exec);
+    auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
+    ASSERT_TRUE(works);
+    auto* model = qobject_cast<DatasetModel*>(works->model());
+    ASSERT_TRUE(model);
+    const QStringList codes = column(dm->wwTravaux, "CODE_ACT");
+    ASSERT_FALSE(codes.isEmpty());
+    const struct {
+        const char* field;
+        QStringList values;
+    } cells[] = {
+        {"CODE_ACT", codes},
+        {"CODE_TRAV", column(dm->wwTravaux, "CODE_TRAV")},
+        {"ENV_BUDGET", envelopes},
+        {"NO_FACT", column(dm->Banque_f, "NO_FACT")},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.field);
+        const auto longest = widest(works, c.values);
+        EXPECT_LE(longest.first, cellRoom(works, model->columnOf(QLatin1String(c.field)))) << longest.second.toStdString();
+    }
+
+    // In edit, the Act. cell's editor beside its arrow, then the list it opens.
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), DbNavigator::Edit);
+    ASSERT_TRUE(dm->Inf_rap->isEditing());
+    RunningProgram::clickCell(works, 0, 0);
+    works->edit(works->model()->index(0, 0));
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor) << "the Act. cell opens a list";
+    const auto longestCode = widest(editor, codes);
+    EXPECT_LE(longestCode.first, boxRoom(editor)) << longestCode.second.toStdString();
+    editor->showPopup();
+    QApplication::processEvents();
+    auto* list = qobject_cast<QTableView*>(editor->view());
+    ASSERT_TRUE(list);
+    auto* listModel = list->model();
+    for (int col = 0; col < listModel->columnCount(); ++col) {
+        if (list->isColumnHidden(col)) continue;
+        QStringList values;
+        for (int row = 0; row < listModel->rowCount(); ++row) values << listModel->index(row, col).data().toString();
+        SCOPED_TRACE(listModel->headerData(col, Qt::Horizontal).toString().toStdString());
+        const auto longest = widest(list, values);
+        EXPECT_LE(longest.first, cellRoom(list, col)) << longest.second.toStdString();
+    }
+    editor->hidePopup();
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), DbNavigator::Cancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TextsReadWholeJourney, testing::Values(Engine::Sqlite), engineName);
