@@ -168,13 +168,15 @@ void TF_main::endSession()
 void TF_main::closeEvent(QCloseEvent* event)
 {
     // What the sheets hold typed is saved or dropped as the user says: the program's end would
-    // otherwise drop it unasked. A record edited within another comes before it.
+    // otherwise drop it unasked. A record edited within another comes before it, and the owner
+    // sheet's rows with navigators of their own (certificates, visits, calls) before the lot.
     const auto record = [](QWidget* sheet, const char* navigator) {
         return OpenEdits::Record{sheet, sheet ? sheet->findChild<DbNavigator*>(QLatin1String(navigator)) : nullptr};
     };
-    const QList<OpenEdits::Record> records{record(Info_exec, "DBNavigator1"), record(Info_pres, "DBNavigator1"),
-                                           record(Info_peup, "DBNavigator1"), record(Info_prod, "DBNavigator2"),
-                                           record(Info_prod, "DBNavigator1")};
+    const QList<OpenEdits::Record> records{
+        record(Info_exec, "DBNavigator1"), record(Info_pres, "DBNavigator1"), record(Info_peup, "DBNavigator1"),
+        record(Info_prod, "DBNavigator3"), record(Info_prod, "DBNavigator8"), record(Info_prod, "DBNavigator9"),
+        record(Info_prod, "DBNavigator2"), record(Info_prod, "DBNavigator1")};
     if (!OpenEdits::settleBeforeClosing(records, !sessionEnding_)) {
         event->ignore();
         return;

@@ -157,22 +157,6 @@ QString linesOf(RunningProgram& p, const QString& number)
     return lines.join(',');
 }
 
-// What another workstation reads, on a connection of its own.
-int seenElsewhere(RunningProgram& p, const QString& sql, const QString& number)
-{
-    int n = -1;
-    {
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(p.db(), "autre_poste");
-        if (!other.open()) return -1;
-        QSqlQuery q(other);
-        q.prepare(sql);
-        q.bindValue(":n", number);
-        if (q.exec() && q.next()) n = q.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase("autre_poste");
-    return n;
-}
-
 } // namespace
 
 TEST_P(PrescriptionJourney, ASaveOverAnotherWorkstationsChangeIsRefusedShowingItsValues)
@@ -296,7 +280,7 @@ TEST_P(PrescriptionJourney, ANewPrescriptionsWorksAreChosenFromTheActListByMouse
     RunningProgram::typeInCell(plants, 0, 2, "1200");
     RunningProgram::typeInCell(plants, 0, 3, "RC");
     // Nothing of the new prescription is stored before its save.
-    EXPECT_EQ(seenElsewhere(p, "SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC = :n", number), 0)
+    EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC = :n", {{"n", number}}), "0")
         << "seen from another workstation";
     // The province's checks of a whole prescription have journeys of their own.
     Global_v::Valid_sigga_actif = false;

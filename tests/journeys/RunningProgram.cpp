@@ -11,6 +11,9 @@
 #include <QToolBar>
 #include <QTableView>
 #include <QTest>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -23,6 +26,7 @@
 #include "map/MapWorkspace.h"
 #include "platform/ComboPopups.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetValue.h"
 #include "platform/DbConnection.h"
 #include "platform/Settings.h"
 #include "shell/DemoDataRoot.h"
@@ -146,6 +150,27 @@ QVariant RunningProgram::value(const QString& sql, const QVariantMap& values) co
 
 void RunningProgram::exec(const QString& sql, const QVariantMap& values) const { execSql(db(), sql, values); }
 
+QString RunningProgram::readElsewhere(const QString& sql, const QVariantMap& values) const
+{
+    const QString name = QStringLiteral("autre_poste");
+    QStringList rows;
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db(), name);
+        if (!other.open()) return QStringLiteral("<not open>");
+        QSqlQuery q(other);
+        q.prepare(sql);
+        for (auto it = values.begin(); it != values.end(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!q.exec()) return QStringLiteral("<refused: ") + q.lastError().text() + QLatin1Char('>');
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i) row << DatasetValue::text(q.value(i));
+            rows << row.join(QLatin1Char('|'));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows.join(QLatin1Char('\n'));
+}
+
 // ---- Search window and tree ----
 
 QTreeWidget* RunningProgram::tree() const { return F_recherche->findChild<QTreeWidget*>(QStringLiteral("TreeView1")); }
@@ -162,6 +187,13 @@ void RunningProgram::typeSearch(const QString& text)
 TreeNode* RunningProgram::nodeOf(QTreeWidgetItem* item) const
 {
     return item ? reinterpret_cast<TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+QTreeWidgetItem* RunningProgram::child(QTreeWidgetItem* parent, const QString& key) const
+{
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+        if (TreeNode* n = nodeOf(parent->child(i)); n && n->key == key) return parent->child(i);
+    return nullptr;
 }
 
 QTreeWidgetItem* RunningProgram::node(const QString& kind, const QString& key) const

@@ -56,6 +56,9 @@ public:
     QSqlDatabase db() const;
     QVariant value(const QString& sql, const QVariantMap& values = {}) const;
     void exec(const QString& sql, const QVariantMap& values = {}) const;
+    // What another workstation reads, on a connection of its own: the rows of sql, one line each,
+    // their fields joined by "|".
+    QString readElsewhere(const QString& sql, const QVariantMap& values = {}) const;
 
     // ---- Search window and tree ----
     QTreeWidget* tree() const;
@@ -66,6 +69,8 @@ public:
     // and key (a folder's key is its label); null when none.
     QTreeWidgetItem* node(const QString& kind, const QString& key) const;
     TreeNode* nodeOf(QTreeWidgetItem* item) const;
+    // The child of parent whose node has this key (a folder's key is its label); null when none.
+    QTreeWidgetItem* child(QTreeWidgetItem* parent, const QString& key) const;
     // A mouse click on the item (scrolled into view first), a double-click, keys typed in the tree.
     void click(QTreeWidgetItem* item);
     void doubleClick(QTreeWidgetItem* item);

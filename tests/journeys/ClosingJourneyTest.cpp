@@ -1,0 +1,113 @@
+// The program closed while a sheet holds values the user typed (a record being edited with the
+// rows left in its grids, a grid row being typed): the user is asked whether to save them; nothing
+// is dropped unasked and nothing is half saved. A session's end, with no one to answer, drops the
+// record whole.
+#include <QTabWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include "EditScenes.h"
+#include "RunningProgram.h"
+#include "platform/Dataset.h"
+#include "sheets/DbGrid.h"
+#include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_prod.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+
+using namespace EditScenes;
+
+namespace {
+
+class ClosingJourney : public ProgramTest {};
+
+const QString Question = "Une fiche est en cours de modification. Enregistrer les modifications avant de quitter ?";
+
+void closeTheProgram(RunningProgram& p, Messages::Answer answer)
+{
+    p.messages.asked.clear();
+    p.messages.answers = {answer};
+    F_main->close();
+    settle();
+}
+
+} // namespace
+
+// A report holding lines left in its grid: Annuler keeps the program and the edit; Oui saves the
+// report as its ✔ does before the program ends.
+TEST_P(ClosingJourney, AReportsLinesAreSavedWhenTheUserSaysSo)
+{
+    RunningProgram& p = program();
+    const QVariantMap key{{"n", ReportPresc}};
+    openReport(p);
+    leaveTwoLines(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"),
+                  RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1"));
+
+    closeTheProgram(p, Messages::Answer::Cancel);
+    EXPECT_EQ(p.messages.asked, QStringList{Question});
+    EXPECT_TRUE(F_main->isVisible()) << "Annuler keeps the program";
+    EXPECT_TRUE(DataModule1->Inf_rap->isEditing());
+
+    closeTheProgram(p, Messages::Answer::Yes);
+    EXPECT_EQ(p.messages.asked, QStringList{Question});
+    EXPECT_FALSE(F_main->isVisible());
+    EXPECT_FALSE(DataModule1->Inf_rap->isEditing());
+    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|525\nPMEC|2|PE|600");
+    EXPECT_EQ(p.readElsewhere(PrescribedStates, key), "DMEC|PE\nPMEC|PE");
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+}
+
+// A stand holding a height typed in its inventory: Non drops it all.
+TEST_P(ClosingJourney, AStandsInventoryIsDroppedWhenTheUserSaysSo)
+{
+    RunningProgram& p = program();
+    const QVariantMap key{{"s", Stand}};
+    const QString before = p.readElsewhere(Spruce, key);
+    openStand(p, Stand);
+    ASSERT_EQ(p.shownSheet(), Info_peup);
+    typeHeight();
+    closeTheProgram(p, Messages::Answer::No);
+    EXPECT_EQ(p.messages.asked, QStringList{Question}) << "the typed height dropped unasked";
+    EXPECT_FALSE(F_main->isVisible());
+    EXPECT_FALSE(DataModule1->Inf_peup->isEditing());
+    EXPECT_EQ(p.readElsewhere(Spruce, key), before);
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+}
+
+// A call being typed in its grid, the owner not edited: asked, and saved on Oui.
+TEST_P(ClosingJourney, ACallBeingTypedIsSavedWhenTheUserSaysSo)
+{
+    RunningProgram& p = program();
+    p.openOwner("0002");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9"), DbNavigator::Insert);
+    const int row = calls->currentIndex().row();
+    RunningProgram::typeInCell(calls, row, 0, "2026-12-14");
+    RunningProgram::typeInCell(calls, row, 1, "Rappeler pour la visite");
+    ASSERT_TRUE(DataModule1->wwinf_appel->isEditing());
+    closeTheProgram(p, Messages::Answer::Yes);
+    EXPECT_EQ(p.messages.asked, QStringList{Question});
+    EXPECT_FALSE(F_main->isVisible());
+    EXPECT_TRUE(p.readElsewhere(Calls, {{"a", "0002"}}).contains("2026-12-14|Rappeler pour la visite"));
+}
+
+// The session ends (a signal) mid-edit: no one is there to answer; the stand is dropped whole and
+// the program ends.
+TEST_P(ClosingJourney, TheSessionsEndDropsTheRecordUnasked)
+{
+    RunningProgram& p = program();
+    const QVariantMap key{{"s", Stand}};
+    const QString before = p.readElsewhere(Spruce, key);
+    openStand(p, Stand);
+    typeHeight();
+    F_main->endSession();
+    settle();
+    EXPECT_TRUE(p.messages.asked.isEmpty());
+    EXPECT_FALSE(F_main->isVisible());
+    EXPECT_FALSE(DataModule1->Inf_peup->isEditing());
+    EXPECT_EQ(p.readElsewhere(Spruce, key), before);
+}
+
+ON_BOTH_ENGINES(ClosingJourney);
