@@ -12,6 +12,7 @@
 #include "sheets/DbGrid.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_pres.h"
 #include "sheets/TInfo_prod.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -56,6 +57,35 @@ TEST_P(ClosingJourney, AReportsLinesAreSavedWhenTheUserSaysSo)
     EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|525\nPMEC|2|PE|600");
     EXPECT_EQ(p.readElsewhere(PrescribedStates, key), "DMEC|PE\nPMEC|PE");
     EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+}
+
+// A prescription whose save the province refuses: Oui shows the refusal and keeps the program and
+// the edit for the correction, nothing of it stored; Non then drops it.
+TEST_P(ClosingJourney, ARefusedSaveKeepsTheProgramOpen)
+{
+    RunningProgram& p = program();
+    const QString lines = "SELECT CLASSE_T, SUPERF_P FROM Banque_t WHERE NO_PRESC = :n ORDER BY NO_LIGNE";
+    const QVariantMap key{{"n", "0403715230002"}};
+    const QString before = p.readElsewhere(lines, key);
+    p.openPrescription("0001", "DNPOEHIRYJ", "0403715230002");
+    ASSERT_EQ(p.shownSheet(), Info_pres);
+    auto* works = RunningProgram::control<DbGrid>(Info_pres, "wwDBGrid1");
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1"), DbNavigator::Edit);
+    RunningProgram::typeInCell(works, 0, 2, "5.5");
+    RunningProgram::typeInCell(works, 0, 5, "3");  // land class 3: refused for a CJAR
+
+    closeTheProgram(p, Messages::Answer::Yes);
+    EXPECT_EQ(p.messages.asked, QStringList{Question});
+    ASSERT_EQ(p.messages.shown.size(), 1);
+    EXPECT_TRUE(p.messages.shown.first().contains("Classe de terrain incompatible avec un CJAR")) << p.messages.shown.first();
+    EXPECT_TRUE(F_main->isVisible()) << "the program stays for the correction";
+    EXPECT_TRUE(DataModule1->Inf_pres->isEditing());
+    EXPECT_EQ(p.readElsewhere(lines, key), before);
+
+    closeTheProgram(p, Messages::Answer::No);
+    EXPECT_FALSE(F_main->isVisible());
+    EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
+    EXPECT_EQ(p.readElsewhere(lines, key), before);
 }
 
 // A stand holding a height typed in its inventory: Non drops it all.
