@@ -149,9 +149,14 @@ Result buffers(QgsVectorLayer* source, const QString& sourceKey, double distance
     }
     if (made.isEmpty()) {
         r.ok = true;
+        r.message = QStringLiteral("Le thème %1 n'a aucun élément à convertir : rien n'a été ajouté au thème %2.")
+                        .arg(source->name(), target->name());
         return r;
     }
-    addAndSave(target, made, &r);
+    if (addAndSave(target, made, &r))
+        r.message = QStringLiteral("%1 polygone(s) ajouté(s) au thème %2 : tampon de %3 m autour des éléments du thème %4.")
+                        .arg(r.added)
+                        .arg(target->name(), QString::number(distance), source->name());
     return r;
 }
 

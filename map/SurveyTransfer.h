@@ -29,7 +29,8 @@ Result toTemporaryFile(const QString& folder, QgsVectorLayer* source, const QgsG
                        const QList<qint64>& ids);
 
 // Every shape of source buffered by distance into target, keyed with sourceKey's text in
-// targetKey; the target is saved.
+// targetKey; the target is saved. The message says how many polygons were added, or that the
+// source had nothing to convert.
 Result buffers(QgsVectorLayer* source, const QString& sourceKey, double distance, QgsVectorLayer* target,
                const QString& targetKey);
 

@@ -136,7 +136,7 @@ void bufferConversion(TF_main* window, const QString& targetName, const QString&
     const SurveyTransfer::Result r = SurveyTransfer::buffers(source, QLatin1String(sourceKey), distance, target, QLatin1String(targetKey));
     workspace->refresh();
     QApplication::restoreOverrideCursor();
-    if (!r.ok) Messages::show(r.message);
+    Messages::show(r.message);
 }
 
 const QString NoPrescribedLayer = QStringLiteral("Vous devez charger une couche de parcelles prescrites");

@@ -108,6 +108,8 @@ TEST(LayerConversions, PointsBufferedIntoKeyedPolygonsAndSaved)
     const SurveyTransfer::Result r = SurveyTransfer::buffers(points.get(), "ID_PRESC_P", 4, &target, "ID_PRESC");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(r.message, "2 polygone(s) ajouté(s) au thème parcelles.shp : tampon de 4 m autour des éléments du thème "
+                         + points->name() + ".");
     const auto table = ExportReadBack::ogr(path);
     ASSERT_EQ(table.rows.size(), 2);
     EXPECT_EQ(table.rows.at(0).value("ID_PRESC"), "0103207230012");
@@ -115,6 +117,14 @@ TEST(LayerConversions, PointsBufferedIntoKeyedPolygonsAndSaved)
     const QgsGeometry circle = QgsGeometry::fromWkt(table.geometries.at(0));
     EXPECT_NEAR(circle.area(), M_PI * 16, M_PI * 16 * 0.01);
     EXPECT_NEAR(circle.boundingBox().width(), 8, 0.01);
+
+    // A theme with nothing to convert adds nothing and says so.
+    auto none = memory("Point?crs=EPSG:32188&field=ID_PRESC_P:string(13)", {});
+    const SurveyTransfer::Result empty = SurveyTransfer::buffers(none.get(), "ID_PRESC_P", 4, &target, "ID_PRESC");
+    EXPECT_EQ(empty.added, 0);
+    EXPECT_EQ(empty.message, "Le thème " + none->name() + " n'a aucun élément à convertir : rien n'a été ajouté au thème "
+                                                          "parcelles.shp.");
+    EXPECT_EQ(ExportReadBack::ogr(path).rows.size(), 2);
 }
 
 TEST(BitmapToJpeg, NamesCutAtTheFirstDotAndUnreadableOnesNamed)
