@@ -72,6 +72,9 @@ bool DbGrid::cancelRow()
 {
     Dataset* ds = dataset();
     if (!ds || !ds->isEditing()) return false;
+    // A line the user typed in is not dropped by a stray Escape (the first one left its cell).
+    if (ds->isModified() && Messages::ask(QStringLiteral("Annuler les modifications ?")) != Messages::Answer::Yes)
+        return false;
     ds->cancel();
     return !ds->isEditing();
 }

@@ -4,7 +4,8 @@
 // Down on the last row (or in an empty grid) and Insert append a row through the dataset, so that
 // its record rules decide (a works line started while its record is not being edited is refused
 // without a word); Ctrl+Delete deletes the current row once the user confirms; Escape cancels the
-// row being entered or edited. Escape reaches the sheet when the grid has nothing to cancel.
+// row being entered or edited, asking first ("Annuler les modifications ?") when values were typed
+// in it. Escape reaches the sheet when the grid has nothing to cancel.
 #include <QTableView>
 
 class Dataset;

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
 #include "EditScenes.h"
@@ -102,8 +103,46 @@ TEST_P(HeldRowsJourney, AStandsInventoryTypedFollowsItsCancelAndItsSave)
     EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
 }
 
-// Escape in an open cell takes back the cell's typing only; Escape in the grid once its line was
-// left reaches the sheet, which asks before dropping the report with its lines.
+// A new report started from the tree, its two lines entered and left, then ✘: nothing of it was
+// stored meanwhile nor after, and the tree no longer lists it.
+TEST_P(HeldRowsJourney, ANewReportsLinesLeaveNothingAfterItsCancel)
+{
+    RunningProgram& p = program();
+    const QString presc = "1203612230001";  // owner 0003: VMAR and EPCR prescribed, no report
+    const QString stored = "SELECT (SELECT COUNT(*) FROM Inf_rap WHERE NO_PRESC = :n) || '/' || "
+                           "(SELECT COUNT(*) FROM Rap_mem WHERE NO_PRESC = :n) || '/' || "
+                           "(SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :n)";
+    const QVariantMap key{{"n", presc}};
+    const QString states = p.readElsewhere(PrescribedStates, key);
+    ASSERT_EQ(p.readElsewhere(stored, key), "0/0/0");
+    QTreeWidgetItem* prescription = p.openPrescription("0003", "M0GQZB6KRS", presc);
+    p.doubleClick(p.child(prescription, "Rapports"));
+    ASSERT_EQ(p.shownSheet(), Info_exec);
+    ASSERT_EQ(DataModule1->Inf_rap->state(), Dataset::State::Insert);
+    auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
+    RunningProgram::clickCell(works, 0, 0);
+    RunningProgram::key(works, Qt::Key_Down);
+    RunningProgram::typeInCell(works, 0, 0, "EPCR");
+    RunningProgram::typeInCell(works, 0, 3, "2.5");
+    RunningProgram::key(works, Qt::Key_Down);
+    ASSERT_EQ(works->model()->rowCount(), 2);
+    RunningProgram::typeInCell(works, 1, 0, "VMAR");
+    RunningProgram::typeInCell(works, 1, 3, "1");
+    RunningProgram::clickCell(works, 0, 0);
+    EXPECT_FALSE(DataModule1->Banque_f->isEditing()) << "the lines were left";
+    EXPECT_EQ(p.readElsewhere(stored, key), "0/0/0") << "nothing seen elsewhere during the insert";
+
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), DbNavigator::Cancel);
+    EXPECT_FALSE(DataModule1->Inf_rap->isEditing());
+    EXPECT_EQ(p.readElsewhere(stored, key), "0/0/0");
+    EXPECT_EQ(p.readElsewhere(PrescribedStates, key), states) << "no prescribed work executed";
+    EXPECT_EQ(p.node("R", presc + "-1"), nullptr) << "the cancelled report is still listed";
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
+}
+
+// Escape in an open cell takes back the cell's typing only; Escape in the grid asks before dropping
+// the line typed, and once the line was left it reaches the sheet, which asks before dropping the
+// report with its lines.
 TEST_P(HeldRowsJourney, EscapeUndoesTheCellThenAsksBeforeDroppingTheLinesLeft)
 {
     RunningProgram& p = program();
@@ -129,11 +168,19 @@ TEST_P(HeldRowsJourney, EscapeUndoesTheCellThenAsksBeforeDroppingTheLinesLeft)
     EXPECT_TRUE(DataModule1->Inf_rap->isEditing());
     EXPECT_TRUE(p.messages.asked.isEmpty());
 
-    // A new line entered and left; Escape in the grid: asked, No keeps the report and its lines.
+    // A new line typed: Escape in the grid asks before dropping the line; No keeps it.
     RunningProgram::key(works, Qt::Key_Down);
     RunningProgram::typeInCell(works, 1, 0, "PMEC");
     RunningProgram::typeInCell(works, 1, 3, "2");
+    p.messages.answers = {Messages::Answer::No};
+    RunningProgram::key(works, Qt::Key_Escape);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"}) << "the typed line dropped unasked";
+    EXPECT_EQ(DataModule1->Banque_f->state(), Dataset::State::Insert);
+    EXPECT_EQ(works->model()->index(1, 0).data().toString(), "PMEC");
+
+    // The line left; Escape in the grid: asked, No keeps the report and its lines.
     RunningProgram::clickCell(works, 0, 0);
+    p.messages.asked.clear();
     p.messages.answers = {Messages::Answer::No};
     RunningProgram::key(works, Qt::Key_Escape);
     EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"});
