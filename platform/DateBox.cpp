@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "platform/Formats.h"
 #include "platform/Messages.h"
@@ -15,6 +17,28 @@ DateBox::DateBox(QWidget* parent, Use use) : QLineEdit(parent)
     open->setToolTip(QStringLiteral("Calendrier"));
     connect(open, &QAction::triggered, this, &DateBox::showCalendar);
     if (use == Use::Unbound) connect(this, &QLineEdit::editingFinished, this, &DateBox::leftUnbound);
+    setMinimumWidth(wholeWidth());
+}
+
+int DateBox::wholeWidth() const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int text = qMax(fm.horizontalAdvance(placeholderText()), fm.horizontalAdvance(QStringLiteral("0000-00-00")));
+    // The button beside the text takes an icon with its padding and a margin of a quarter icon.
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int button = icon + 6 + icon / 4;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    const QMargins margins = textMargins();
+    // Two pixels of the line edit's own margin on each side, and one for the cursor.
+    return text + button + frame + margins.left() + margins.right() + 2 * 2 + 1;
+}
+
+void DateBox::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) setMinimumWidth(wholeWidth());
 }
 
 void DateBox::showCalendar()

@@ -19,6 +19,9 @@ public:
     // Opens the calendar on the box's date (today when it holds none).
     void showCalendar();
     QCalendarWidget* calendar() const { return calendar_; }
+    // The narrowest width that shows a whole date and the hint beside the calendar button; the
+    // box never gets narrower, whatever place a sheet gives it.
+    int wholeWidth() const;
 
     // The date typed or picked; nothing when the box is empty, or when its text is no date (the
     // French reason then in problem, left empty for an empty box).
@@ -31,6 +34,9 @@ public:
 
 signals:
     void calendarShown();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void picked(const QDate& date);

@@ -41,7 +41,7 @@ QVector<Control> build()
     // The description and the navigator stand right of the top-left corner, which the search
     // window takes; the pages and the works grid run under it, the width of the sheet.
     QVector<Control> rows = {
-        {"GroupBox1", Kind::GroupBox, "", {254, 0, 392, 250}, "Description du peuplement"},
+        {"GroupBox1", Kind::GroupBox, "", {254, 0, 392, 274}, "Description du peuplement"},
         {"L_1", Kind::Label, "GroupBox1", {6, 20, 26, 16}, "No.:"},
         {"E_1", Kind::Edit, "GroupBox1", {34, 18, 40, 20}, "NO_PEUP", 0},
         {"L_2", Kind::Label, "GroupBox1", {80, 20, 30, 16}, "Nom:"},
@@ -49,29 +49,29 @@ QVector<Control> build()
         {"L_3", Kind::Label, "GroupBox1", {268, 20, 62, 16}, "Superficie:"},
         {"E_3", Kind::Edit, "GroupBox1", {330, 18, 56, 20}, "SUPERF", 2},
         {"L_4", Kind::Label, "GroupBox1", {6, 44, 48, 16}, "Densité:"},
-        {"E_4", Kind::ComboBox, "GroupBox1", {56, 42, 70, 20}, "DENSITE", 4},
-        {"L_5", Kind::Label, "GroupBox1", {132, 44, 50, 16}, "Hauteur:"},
-        {"E_5", Kind::ComboBox, "GroupBox1", {184, 42, 70, 20}, "HAUT", 5},
-        {"L_6", Kind::Label, "GroupBox1", {260, 44, 28, 16}, "Age:"},
-        {"E_6", Kind::ComboBox, "GroupBox1", {290, 42, 70, 20}, "AGE", 6},
-        {"L_7", Kind::Label, "GroupBox1", {6, 68, 60, 16}, "Orig/pert.:"},
-        {"E_7", Kind::ComboBox, "GroupBox1", {68, 66, 84, 20}, "ORIG_PEUP", 7},
-        {"L_12", Kind::Label, "GroupBox1", {158, 68, 68, 16}, "Couverture:"},
-        {"E_12", Kind::Edit, "GroupBox1", {226, 66, 36, 20}, "COUV", 3},
-        {"L_12a", Kind::Label, "GroupBox1", {264, 68, 12, 16}, "%"},
-        {"L_13", Kind::Label, "GroupBox1", {280, 68, 58, 16}, "Mortalité:"},
-        {"E_13", Kind::Edit, "GroupBox1", {338, 66, 36, 20}, "MORT", 20},
-        {"L_13a", Kind::Label, "GroupBox1", {376, 68, 12, 16}, "%"},
-        {"L_8", Kind::Label, "GroupBox1", {6, 92, 130, 16}, "Essences principales"},
-        {"L_9", Kind::Label, "GroupBox1", {6, 132, 130, 16}, "Strate inf/rieure"},
+        {"E_4", Kind::ComboBox, "GroupBox1", {56, 42, 118, 20}, "DENSITE", 4},
+        {"L_5", Kind::Label, "GroupBox1", {180, 44, 50, 16}, "Hauteur:"},
+        {"E_5", Kind::ComboBox, "GroupBox1", {232, 42, 118, 20}, "HAUT", 5},
+        {"L_6", Kind::Label, "GroupBox1", {6, 68, 48, 16}, "Age:"},
+        {"E_6", Kind::ComboBox, "GroupBox1", {56, 66, 60, 20}, "AGE", 6},
+        {"L_7", Kind::Label, "GroupBox1", {122, 68, 60, 16}, "Orig/pert.:"},
+        {"E_7", Kind::ComboBox, "GroupBox1", {184, 66, 130, 20}, "ORIG_PEUP", 7},
+        {"L_12", Kind::Label, "GroupBox1", {6, 92, 68, 16}, "Couverture:"},
+        {"E_12", Kind::Edit, "GroupBox1", {76, 90, 36, 20}, "COUV", 3},
+        {"L_12a", Kind::Label, "GroupBox1", {114, 92, 12, 16}, "%"},
+        {"L_13", Kind::Label, "GroupBox1", {132, 92, 58, 16}, "Mortalité:"},
+        {"E_13", Kind::Edit, "GroupBox1", {192, 90, 36, 20}, "MORT", 20},
+        {"L_13a", Kind::Label, "GroupBox1", {230, 92, 12, 16}, "%"},
+        {"L_8", Kind::Label, "GroupBox1", {6, 116, 130, 16}, "Essences principales"},
+        {"L_9", Kind::Label, "GroupBox1", {6, 156, 130, 16}, "Strate inf/rieure"},
     };
     int tab = 8;
     for (int i = 0; i < 6; ++i) {
-        rows.append({mainSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {6 + i * 62, 108, 58, 20}, "", tab + i});
-        rows.append({lowerSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {6 + i * 62, 148, 58, 20}, "", tab + 6 + i});
+        rows.append({mainSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {6 + i * 62, 132, 58, 20}, "", tab + i});
+        rows.append({lowerSpeciesEditors().at(i), Kind::LookupCombo, "GroupBox1", {6 + i * 62, 172, 58, 20}, "", tab + 6 + i});
     }
     rows += QVector<Control>{
-        {"GroupBox2", Kind::GroupBox, "GroupBox1", {6, 172, 380, 72}, "Coefficient de distribution"},
+        {"GroupBox2", Kind::GroupBox, "GroupBox1", {6, 196, 380, 72}, "Coefficient de distribution"},
         {"L_10", Kind::Label, "GroupBox2", {6, 22, 66, 16}, "Résineuse :"},
         {"E_10", Kind::Edit, "GroupBox2", {72, 20, 34, 20}, "REG_RES", 21},
         {"L_10a", Kind::Label, "GroupBox2", {108, 22, 14, 16}, "%"},
@@ -83,13 +83,13 @@ QVector<Control> build()
         {"E_11a", Kind::Edit, "GroupBox2", {124, 44, 50, 20}, "REG_F_R", 24},
         {"L_11b", Kind::Label, "GroupBox2", {178, 46, 56, 16}, "Tiges/ha"},
 
-        {"DBNavigator1", Kind::Navigator, "", {254, 254, 240, 22}, ""},
-        {"Button_transfert", Kind::Button, "", {498, 254, 64, 22}, "Transfert"},
-        {"Button_K", Kind::Button, "", {566, 254, 24, 22}, "K"},
-        {"Button_epur", Kind::Button, "", {254, 280, 100, 22}, "Épur. complète"},
-        {"Button_modele", Kind::Button, "", {358, 280, 140, 22}, "Sauvegarde du modèle"},
+        {"DBNavigator1", Kind::Navigator, "", {254, 278, 240, 22}, ""},
+        {"Button_transfert", Kind::Button, "", {498, 278, 64, 22}, "Transfert"},
+        {"Button_K", Kind::Button, "", {566, 278, 24, 22}, "K"},
+        {"Button_epur", Kind::Button, "", {254, 304, 100, 22}, "Épur. complète"},
+        {"Button_modele", Kind::Button, "", {358, 304, 140, 22}, "Sauvegarde du modèle"},
 
-        {"TabbedNotebook2", Kind::Tabs, "", {0, 324, 646, 328}, ""},
+        {"TabbedNotebook2", Kind::Tabs, "", {0, 348, 646, 328}, ""},
         {"Page0", Kind::Page, "TabbedNotebook2", {}, "Vol. et surfaces terrières"},
     };
 

@@ -1,25 +1,31 @@
 // Codes, envelopes and invoice numbers read whole in the running program at 1280 x 800: in the
 // report's works grid (its cells, the Act. cell's editor beside its arrow, the list it opens), in
-// the prescription's envelope boxes, and in its density box and list.
+// the prescription's envelope boxes, and in its density box and list; the stand sheet's list
+// boxes show their longest items, and every date box of the sheets a whole date and its hint.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
+#include "EditScenes.h"
 #include "RunningProgram.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/DatasetValue.h"
 #include "shell/SearchTree.h"
 #include "shell/TDataModule1.h"
+#include "platform/DateBox.h"
 #include "sheets/DbGrid.h"
 #include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
+#include "sheets/TInfo_prod.h"
 
 namespace {
 
@@ -57,6 +63,29 @@ int boxRoom(const QComboBox* box)
     return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width() - 2;
 }
 
+QStringList itemsOf(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+// Whether a line box shows text whole: put in it (its record unaware: no typing signal), its
+// end is reached without scrolling the text. The box is drawn to place its text, hidden or not.
+bool showsWhole(QLineEdit* box, const QString& text)
+{
+    const QString kept = box->text();
+    box->setText(text);
+    box->setCursorPosition(0);
+    box->grab();
+    const int start = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    box->setCursorPosition(text.size());
+    box->grab();
+    const int end = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    box->setText(kept);
+    return end - start >= box->fontMetrics().horizontalAdvance(text) - 1;
+}
+
 } // namespace
 
 TEST_P(TextsReadWholeJourney, CodesEnvelopesAndInvoiceNumbersFitTheirCellsBoxesAndLists)
@@ -82,13 +111,14 @@ TEST_P(TextsReadWholeJourney, CodesEnvelopesAndInvoiceNumbersFitTheirCellsBoxesA
         const auto longest = widest(box, envelopes);
         EXPECT_LE(longest.first, boxRoom(box)) << longest.second.toStdString();
     }
-    // The density box shows its item's beginning, the code; its list shows every item whole.
+    // The density box, closed, shows every item whole beside its arrow; so does its list.
     auto* density = RunningProgram::control<QComboBox>(Info_pres, "E_15");
     ASSERT_TRUE(density && density->lineEdit());
     ASSERT_FALSE(density->currentText().isEmpty());
-    EXPECT_EQ(density->lineEdit()->cursorPosition(), 0) << density->currentText().toStdString();
-    QStringList items;
-    for (int i = 0; i < density->count(); ++i) items << density->itemText(i);
+    const QStringList items = itemsOf(density);
+    ASSERT_TRUE(items.contains(QStringLiteral("A - 81 % et plus")));
+    const auto longestShown = widest(density, items);
+    EXPECT_LE(longestShown.first, boxRoom(density)) << longestShown.second.toStdString();
     density->showPopup();
     QApplication::processEvents();
     const auto longestItem = widest(density->view(), items);
@@ -145,6 +175,64 @@ TEST_P(TextsReadWholeJourney, CodesEnvelopesAndInvoiceNumbersFitTheirCellsBoxesA
     }
     editor->hidePopup();
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), DbNavigator::Cancel);
+}
+
+TEST_P(TextsReadWholeJourney, TheStandsListBoxesShowTheirLongestItemWhole)
+{
+    RunningProgram& p = program();
+    EditScenes::openStand(p, p.value("SELECT MIN(ID_PEUP) FROM Inf_peup WHERE ID_PROP = :l", {{"l", "DNPOEHIRYJ"}}).toString());
+    ASSERT_EQ(p.shownSheet(), Info_peup);
+    const struct {
+        const char* box;
+        const char* longest;  // one of the demonstration's longest items
+    } boxes[] = {
+        {"E_4", "A - 81 % et plus"},
+        {"E_5", "6 - moins de 4 m"},
+        {"E_6", "120"},
+        {"E_7", "CT - coupe totale"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box);
+        auto* box = RunningProgram::control<QComboBox>(Info_peup, b.box);
+        ASSERT_TRUE(box);
+        // The list is filled when it opens.
+        box->showPopup();
+        QApplication::processEvents();
+        box->hidePopup();
+        const QStringList items = itemsOf(box);
+        ASSERT_TRUE(items.contains(QLatin1String(b.longest))) << items.join("|").toStdString();
+        const auto longest = widest(box, items);
+        EXPECT_LE(longest.first, boxRoom(box)) << longest.second.toStdString();
+    }
+}
+
+// Every date box of the owner, prescription and report sheets holds a whole date and its hint.
+TEST_P(TextsReadWholeJourney, DateBoxesHoldAWholeDateAndTheirHint)
+{
+    RunningProgram& p = program();
+    const QString presc = p.value("SELECT MIN(NO_PRESC) FROM Inf_rap").toString();
+    ASSERT_FALSE(presc.isEmpty());
+    const QVariantMap key{{"n", presc}};
+    const QString rap = p.value("SELECT MIN(NO_RAP) FROM Inf_rap WHERE NO_PRESC = :n", key).toString();
+    const QString lot = p.value("SELECT ID_PROP FROM Inf_pres WHERE NO_PRESC = :n", key).toString();
+    const QString owner = p.value("SELECT NO_ACT FROM Inf_prop WHERE ID_PROP = :l", {{"l", lot}}).toString();
+    p.openOwner(owner);
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    QList<DateBox*> boxes = Info_prod->findChildren<DateBox*>();
+    ASSERT_TRUE(RunningProgram::control<DateBox>(Info_prod, "E_7")) << "the birth date";
+    ASSERT_TRUE(p.openPrescription(owner, lot, presc));
+    boxes += Info_pres->findChildren<DateBox*>();
+    p.click(p.node("R", presc + "-" + rap));
+    ASSERT_EQ(p.shownSheet(), Info_exec);
+    ASSERT_TRUE(RunningProgram::control<DateBox>(Info_exec, "E_3")) << "the plantation's date";
+    boxes += Info_exec->findChildren<DateBox*>();
+    ASSERT_GE(boxes.size(), 14);
+    for (DateBox* box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(box->placeholderText(), QStringLiteral("aaaa-mm-jj"));
+        for (const QString& text : {box->placeholderText(), QStringLiteral("2026-12-30")})
+            EXPECT_TRUE(showsWhole(box, text)) << text.toStdString() << " in " << box->width() << " px";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TextsReadWholeJourney, testing::Values(Engine::Sqlite), engineName);
