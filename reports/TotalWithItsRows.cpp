@@ -107,50 +107,90 @@ int rowsToMove(const QVector<Type>& sections)
     return i >= first ? i + 1 : -1;
 }
 
-} // namespace
-
-bool TotalWithItsRows::keep(ORODocument& document)
+// The first of the group headers that end a page's body, their rows being on the next page; -1
+// when the body does not end with a header, or is nothing else.
+int headersToMove(const QVector<Type>& sections)
 {
-    const int pageCount = document.pageCount();
-    if (pageCount < 2) return false;
-    const QVector<QVector<Type>> sections = sectionsByPage(document);
-    if (sections.size() != pageCount) return false;
+    const int first = isPageHeader(sections.first()) ? 1 : 0;
+    int i = sections.size() - (isPageFooter(sections.last()) ? 2 : 1);
+    if (i < first || sections[i] != Type::GroupHeader) return -1;
+    while (i >= first && sections[i] == Type::GroupHeader) --i;
+    return i >= first ? i + 1 : -1;
+}
 
-    // The last page: its header (if any), the totals (the footers of the groups the last row
-    // closes, then the report's), its footer (if any), and nothing else.
-    const QVector<Type>& last = sections.last();
-    const int totalAt = isPageHeader(last.first()) ? 1 : 0;
-    const int bodyEnd = last.size() - (isPageFooter(last.last()) ? 1 : 0);
-    if (totalAt >= bodyEnd) return false;
-    for (int i = totalAt; i < bodyEnd; ++i)
-        if (last[i] != Type::GroupFooter && !(last[i] == Type::ReportFooter && i == bodyEnd - 1)) return false;
-    const QVector<Type>& before = sections[pageCount - 2];
-    const int firstMoved = rowsToMove(before);
-    if (firstMoved < 0) return false;
+// Whether a page's body holds nothing but totals: the footers of the groups the last row closes,
+// then the report's.
+bool onlyTotals(const QVector<Type>& sections)
+{
+    const int from = isPageHeader(sections.first()) ? 1 : 0;
+    const int to = sections.size() - (isPageFooter(sections.last()) ? 1 : 0);
+    if (from >= to) return false;
+    for (int i = from; i < to; ++i)
+        if (sections[i] != Type::GroupFooter && !(sections[i] == Type::ReportFooter && i == to - 1)) return false;
+    return true;
+}
 
-    OROPage* lastPage = document.page(pageCount - 1);
-    OROPage* previousPage = document.page(pageCount - 2);
-    const QVector<qreal> lastTops = sectionTops(*lastPage);
+// Moves the sections of page `from` starting at `firstMoved` (through the end of its body) to the
+// top of the next page's body, whose sections shift down by their height; nothing moves when the
+// next page's body would overflow. Keeps the page's section lists in step.
+bool carryOver(ORODocument& document, QVector<QVector<Type>>& sections, int from, int firstMoved)
+{
+    QVector<Type>& before = sections[from];
+    QVector<Type>& after = sections[from + 1];
+    OROPage* previousPage = document.page(from);
+    OROPage* nextPage = document.page(from + 1);
     const QVector<qreal> previousTops = sectionTops(*previousPage);
-    if (lastTops.size() != last.size() || previousTops.size() != before.size()) return false;
+    const QVector<qreal> nextTops = sectionTops(*nextPage);
+    if (previousTops.size() != before.size() || nextTops.size() != after.size()) return false;
+
+    const int bodyAt = isPageHeader(after.first()) ? 1 : 0;
+    const int bodyEnd = after.size() - (isPageFooter(after.last()) ? 1 : 0);
+    if (bodyAt >= bodyEnd) return false;
 
     const qreal rowsTop = previousTops[firstMoved];
     qreal rowsBottom = rowsTop;
     const QVector<OROPrimitive*> rows =
         between(*previousPage, rowsTop, isPageFooter(before.last()) ? previousTops.last() : std::numeric_limits<qreal>::max(),
                 &rowsBottom);
-    const qreal totalTop = lastTops[totalAt];
-    const qreal lastEnd = pageBodyEnd(document, last, lastTops);
-    qreal totalBottom = totalTop;
-    const QVector<OROPrimitive*> total = between(*lastPage, totalTop, lastEnd, &totalBottom);
+    const qreal bodyTop = nextTops[bodyAt];
+    const qreal nextEnd = pageBodyEnd(document, after, nextTops);
+    qreal bodyBottom = bodyTop;
+    const QVector<OROPrimitive*> body = between(*nextPage, bodyTop, nextEnd, &bodyBottom);
     const qreal rowsHeight = rowsBottom - rowsTop;
-    if (rows.isEmpty() || totalBottom + rowsHeight > lastEnd + Tolerance) return false;
+    if (rows.isEmpty() || bodyBottom + rowsHeight > nextEnd + Tolerance) return false;
 
-    for (OROPrimitive* primitive : total) moveDown(*primitive, rowsHeight);
+    for (OROPrimitive* primitive : body) moveDown(*primitive, rowsHeight);
     for (OROPrimitive* primitive : rows) {
         previousPage->takePrimitive(primitive);
-        moveDown(*primitive, totalTop - rowsTop);
-        lastPage->insertPrimitive(primitive);
+        moveDown(*primitive, bodyTop - rowsTop);
+        nextPage->insertPrimitive(primitive);
     }
+    const int movedEnd = before.size() - (isPageFooter(before.last()) ? 1 : 0);
+    const QVector<Type> moved = before.mid(firstMoved, movedEnd - firstMoved);
+    before.remove(firstMoved, moved.size());
+    for (int i = 0; i < moved.size(); ++i) after.insert(bodyAt + i, moved[i]);
     return true;
+}
+
+} // namespace
+
+bool TotalWithItsRows::keep(ORODocument& document)
+{
+    const int pageCount = document.pageCount();
+    if (pageCount < 2) return false;
+    QVector<QVector<Type>> sections = sectionsByPage(document);
+    if (sections.size() != pageCount) return false;
+
+    bool moved = false;
+    for (int p = 0; p + 1 < pageCount; ++p) {
+        // Headings left at the foot of a page go down with their first row.
+        const int headers = headersToMove(sections[p]);
+        if (headers >= 0 && carryOver(document, sections, p, headers)) moved = true;
+        // The last page's totals get the last row (with its headings and closing footers).
+        if (p + 2 == pageCount && onlyTotals(sections[p + 1])) {
+            const int rows = rowsToMove(sections[p]);
+            if (rows >= 0 && carryOver(document, sections, p, rows)) moved = true;
+        }
+    }
+    return moved;
 }

@@ -294,6 +294,61 @@ TEST_P(PlanDocumentTest, APropertysTotalIsPrintedWithItsLastWorks)
     }
 }
 
+// A works page of a long property: a stand's heading never ends a page while its works start the
+// next one. For these counts of works the engine left the last stand's heading at the foot of the
+// first page: it moves over to its works, the pages are as many as before.
+TEST_P(PlanDocumentTest, AStandsHeadingIsPrintedWithItsFirstWorks)
+{
+    struct Case {
+        const char* what;
+        int page;                 // index of the page kind in the list
+        const char* caption;      // on that page kind
+        const char* heading;      // a stand's heading, the stand's number captured
+        int extraWorks;           // of stand 2
+    };
+    const Case cases[] = {
+        {"works", 4, "Travaux forestiers", "^PEUPLEMENT\\s+(\\d+)\\b", 6},
+        {"annex", 10, "Annexe 5", "^\\s*(\\d+)\\s+SAB\\b", 53},
+    };
+    const QRegularExpression worksRow(QStringLiteral("Plantation\\s+\\d+\\.\\d\\d\\s+\\d"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlQuery clear(db());
+        ASSERT_TRUE(clear.exec("DELETE FROM Banque_t WHERE SUPERF_P = 0.25"));
+        QList<QVariantList> works;
+        for (int i = 0; i < c.extraWorks; ++i) works << QVariantList{"S2", "L1", "101", 0.25, "2", "AR"};
+        add("Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PRIORITE", "PROGRAM"}, works);
+
+        Messages::Recorder messages;
+        WindowReportCaller caller(nullptr, db());
+        PlanPrintRun::Choice choice;
+        choice.page = PlanPrintRun::AllPages;
+        choice.checked[c.page] = true;
+        choice.pdfTarget = root.filePath("travaux.pdf");
+        PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
+        ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
+        const QStringList pages = run("pdftotext", {"-layout", choice.pdfTarget, "-"}).split('\f', Qt::SkipEmptyParts);
+
+        // Two pages for the first property, one for each of the three others.
+        ASSERT_EQ(pages.size(), 5);
+        QStringList headed;
+        for (int p = 0; p < 2; ++p) {
+            const QString& page = pages[p];
+            ASSERT_TRUE(page.contains(c.caption)) << page.toStdString();
+            QRegularExpressionMatchIterator headings =
+                QRegularExpression(QString::fromLatin1(c.heading), QRegularExpression::MultilineOption).globalMatch(page);
+            while (headings.hasNext()) {
+                const QRegularExpressionMatch heading = headings.next();
+                headed << heading.captured(1);
+                EXPECT_GE(page.indexOf(worksRow, heading.capturedEnd()), 0)
+                    << "stand " << heading.captured(1).toStdString() << " without its works on page " << p + 1 << "\n"
+                    << page.toStdString();
+            }
+        }
+        EXPECT_EQ(headed, (QStringList{"1", "2", "10"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PlanDocumentTest, testing::Values(Engine::Sqlite), engineName);
 
 } // namespace

@@ -1,6 +1,7 @@
-// A report's totals are never laid out alone at the top of its last page: whatever the number of
-// rows, the last page shows at least one row above the totals, every row is printed once, inside
-// its page's body, and a row that moved keeps its group heading.
+// A report's totals are never laid out alone at the top of its last page, nor a group's heading
+// alone at the foot of a page: whatever the number of rows, the last page shows at least one row
+// above the totals, every row is printed once, inside its page's body, and a group's heading is on
+// the page of its first row unless that page has no room left for it.
 #include <KReportRenderObjects>
 #include <QDomDocument>
 #include <QMap>
@@ -59,6 +60,9 @@ QString group(const QString& column, const QString& header, const QString& foote
         .arg(column, header, footer);
 }
 
+// Layout units (screen pixels at 96 dpi offscreen) in a centimetre.
+constexpr qreal Centimetre = 96 / 2.54;
+
 struct Box {
     int page;
     qreal top;
@@ -83,15 +87,19 @@ TEST(TotalWithItsRows, TheLastPageShowsARowAboveTheTotalsWhateverTheNumberOfRows
         QString groups;
         QString detail;
         bool rowsAreHeadings; // the row's text is printed by its group heading
+        double heading;       // the heading's height (cm)
     };
     const Case cases[] = {
         {"rows of 1 cm under a heading every five rows",
-         group("GRP", section("group-header", 1, text("field", "TITRE"))), section("detail", 1, text("field", "LIB")), false},
+         group("GRP", section("group-header", 1, text("field", "TITRE"))), section("detail", 1, text("field", "LIB")), false, 1},
+        // Three groups fill a page up to 2.54 cm from its foot: room for the next heading, not its row.
+        {"rows of 1 cm under a heading of 1.8 cm every five rows",
+         group("GRP", section("group-header", 1.8, text("field", "TITRE"))), section("detail", 1, text("field", "LIB")), false, 1.8},
         {"rows printed by their group's heading, over an empty detail",
-         group("NO", section("group-header", 1, text("field", "LIB"))), section("detail", 0), true},
+         group("NO", section("group-header", 1, text("field", "LIB"))), section("detail", 0), true, 1},
         {"rows under a heading, each group closed by a subtotal",
          group("GRP", section("group-header", 1, text("field", "TITRE")), section("group-footer", 0.8, text("label", "Sous-total"))),
-         section("detail", 1, text("field", "LIB")), false},
+         section("detail", 1, text("field", "LIB")), false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,12 +127,24 @@ TEST(TotalWithItsRows, TheLastPageShowsARowAboveTheTotalsWhateverTheNumberOfRows
             QMap<int, qreal> footerTop;
             for (const Box& footer : printed.values("Pied")) footerTop.insert(footer.page, footer.top);
             ASSERT_EQ(footerTop.size(), report->pageCount());
+            // Where each page's body ends: texts end 0.3 cm above their section's foot (the total's 0.8 cm).
+            QMap<int, qreal> bodyEnd;
+            for (auto box = printed.cbegin(); box != printed.cend(); ++box)
+                if (box.key() != QLatin1String("Pied"))
+                    bodyEnd[box->page] = std::max(bodyEnd.value(box->page),
+                                                  box->bottom + (box.key() == QLatin1String("TOTAL") ? 0.8 : 0.3) * Centimetre);
             bool rowAbove = false;
             for (int i = 1; i <= count; ++i) {
                 const QString name = QStringLiteral("Ligne %1").arg(i, 2, 10, QLatin1Char('0'));
                 ASSERT_EQ(printed.values(name).size(), 1) << name.toStdString();
                 const Box row = printed.value(name);
                 EXPECT_LE(row.bottom, footerTop[row.page] + 0.5) << name.toStdString();
+                if (!c.rowsAreHeadings && (i - 1) % 5 == 0) {
+                    const Box heading = printed.value(rows[i - 1][2].toString());
+                    const qreal room = footerTop[row.page] - 0.1 * Centimetre - bodyEnd[row.page];
+                    if (heading.page != row.page)
+                        EXPECT_LT(room, c.heading * Centimetre) << "the heading of " << name.toStdString() << " alone on page " << heading.page + 1;
+                }
                 if (row.page != lastPage) continue;
                 EXPECT_LE(row.bottom, total.top + 0.5) << name.toStdString();
                 rowAbove = true;
