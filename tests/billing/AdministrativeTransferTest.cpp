@@ -1,6 +1,5 @@
 // The administrative transfer on the provincial test world: the seven exchange files read back
 // through python3-dbfread, the edge cases of their records, and all or nothing on a failure.
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -27,17 +26,6 @@ QVector<QMap<QString, QString>> readBack(const QString& path)
         QMap<QString, QString> record;
         for (int c = 0; c < rows[0].size(); ++c) record[rows[0][c]] = rows[i][c];
         out << record;
-    }
-    return out;
-}
-
-QMap<QString, QByteArray> sums(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        QFile f(folder + "/" + name);
-        f.open(QIODevice::ReadOnly);
-        out[name] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
     }
     return out;
 }
@@ -221,7 +209,7 @@ TEST(AdministrativeTransfer, AFailureLeavesThePreviousSevenFiles)
         // A previous transfer's files, to be kept byte for byte.
         ASSERT_TRUE(transfer(w, w.invoice()));
         c.spoil(w);
-        const auto before = sums(w.folder());
+        const auto before = TestSupport::folderFiles(w.folder());
         DbfFileSet::FileOps ops = DbfFileSet::realFileOps();
         int renames = 0;
         const auto rename = ops.rename;
@@ -229,6 +217,6 @@ TEST(AdministrativeTransfer, AFailureLeavesThePreviousSevenFiles)
         QString error;
         EXPECT_FALSE(transfer(w, w.invoice(), &error, &ops)) << c.what;
         for (const QString& word : c.words) EXPECT_TRUE(error.contains(word)) << c.what << ": " << error.toStdString();
-        EXPECT_EQ(sums(w.folder()), before) << c.what;
+        EXPECT_EQ(TestSupport::folderFiles(w.folder()), before) << c.what;
     }
 }

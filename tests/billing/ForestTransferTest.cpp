@@ -1,7 +1,6 @@
 // The forest transfer on the provincial test world, on small dictionaries: the three forest files
 // read back with python3-dbfread, the fixed fields, the special rules, the guarded dictionary rows
 // and all three files or none.
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -21,17 +20,6 @@ const QString Second = QStringLiteral("0104107230002");
 Row pres(const char* column, const char* field, bool expCode = false) { return {"INF_PRES", column, field, expCode}; }
 Row species(const char* column, const char* field) { return {"PRESC_INV", column, field, false}; }
 Row rap(const char* column, const char* field) { return {"INF_RAP", column, field, false}; }
-
-QMap<QString, QByteArray> sums(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        QFile f(folder + "/" + name);
-        f.open(QIODevice::ReadOnly);
-        out[name] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
-    }
-    return out;
-}
 
 // A report 2 of the world's prescription, executed 2023-07-20 and paid to the owner.
 void addSecondReport(ForestWorld& w)
@@ -316,9 +304,9 @@ TEST(ForestTransfer, AFailureLeavesTheThreeFilesAsTheyWere)
         c.spoil(w);
         QLockFile held(w.folder() + "/" + DbfFileSet::lockName());
         if (QString(c.what).contains("workstation")) ASSERT_TRUE(held.tryLock(0));
-        const auto before = sums(w.folder());
+        const auto before = TestSupport::folderFiles(w.folder());
         EXPECT_FALSE(c.run(w, &error)) << c.what;
         EXPECT_TRUE(error.contains(c.word, Qt::CaseInsensitive)) << c.what << ": " << error.toStdString();
-        EXPECT_EQ(sums(w.folder()), before) << c.what;
+        EXPECT_EQ(TestSupport::folderFiles(w.folder()), before) << c.what;
     }
 }

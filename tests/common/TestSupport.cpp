@@ -231,6 +231,18 @@ QString writeFile(const QString& path, const QByteArray& content)
     return path;
 }
 
+QMap<QString, QByteArray> folderFiles(const QString& folder, const QStringList& nameFilters)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(nameFilters, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::ReadOnly);
+        files.insert(name, file.readAll());
+    }
+    return files;
+}
+
 ScopedUmask::ScopedUmask(unsigned mask) : previous_(::umask(mode_t(mask))) {}
 
 ScopedUmask::~ScopedUmask() { ::umask(mode_t(previous_)); }

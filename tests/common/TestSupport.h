@@ -115,6 +115,10 @@ QMap<QString, QString> databaseDump(const QSqlDatabase& db);
 // Writes text to a file (folders created), answers the path.
 QString writeFile(const QString& path, const QByteArray& content);
 
+// The bytes of the folder's files (hidden ones too) by name, those matching the name filters when
+// any are given: two readings compare equal when no file was written, added or removed.
+QMap<QString, QByteArray> folderFiles(const QString& folder, const QStringList& nameFilters = {});
+
 // A control the user reads or works with on a sheet: a label with text, a titled group, a button,
 // an editor, a list or grid, a tab bar (not a frame, a page or a group without a title).
 bool isUserControl(const QWidget* w);

@@ -46,18 +46,6 @@ void click(QWidget* widget)
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-// The layers' files as they are on the disk.
-QMap<QString, QByteArray> layerFiles(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList({"Recup_garmin*"}, QDir::Files)) {
-        QFile f(QDir(folder).filePath(name));
-        f.open(QIODevice::ReadOnly);
-        files.insert(name, f.readAll());
-    }
-    return files;
-}
-
 // A layer as an outside reader sees it: its shapes' kind and count, its coordinate system, the
 // code page its table declares.
 QString readBack(const QString& shp)
@@ -102,13 +90,13 @@ TEST_P(GpsJourney, EveryConversionEndsWithWhatWasWrittenOrWhyNothingWas)
 
     // Without the text export the user is asked for a GPX file; no answer writes nothing.
     ASSERT_TRUE(QFile::rename(QDir(project).filePath("FileOut.txt"), QDir(p.dataRoot()).filePath("FileOut.txt")));
-    const QMap<QString, QByteArray> first = layerFiles(project);
+    const QMap<QString, QByteArray> first = TestSupport::folderFiles(project, {"Recup_garmin*"});
     p.messages.shown.clear();
     click(panel->B_save_attribut);
     EXPECT_EQ(asked, QStringList("Sélectionner le répertoire ou se trouve vos fichiers GPX"));
     EXPECT_EQ(p.messages.shown, QStringList("Aucun GARMIN n'est branché, le fichier FileOut.txt est absent du répertoire du "
                                             "projet et aucun fichier GPX n'a été choisi : rien n'a été importé." + Unchanged));
-    EXPECT_EQ(layerFiles(project), first);
+    EXPECT_EQ(TestSupport::folderFiles(project, {"Recup_garmin*"}), first);
     ASSERT_TRUE(F_main->mapWorkspace()->vectorLayer("Recup_garmin_p.shp"));
 
     // The demonstration's GPX, surveyed on 2023-05-14, within dates typed in the panel.
@@ -121,7 +109,7 @@ TEST_P(GpsJourney, EveryConversionEndsWithWhatWasWrittenOrWhyNothingWas)
     click(panel->B_save_attribut);
     EXPECT_EQ(p.messages.shown, QStringList("Aucun tracé ni point n'a été trouvé à partir du 2023-05-15 dans le dossier " + garmin
                                             + " : rien n'a été importé." + Unchanged));
-    EXPECT_EQ(layerFiles(project), first);
+    EXPECT_EQ(TestSupport::folderFiles(project, {"Recup_garmin*"}), first);
 
     RunningProgram::retype(panel->wwDBDateTimePicker1, "2023-05-14");
     RunningProgram::retype(panel->wwDBDateTimePicker2, "14/05/2023");

@@ -52,18 +52,6 @@ QString receiver(const QString& root, const QString& id)
     return root;
 }
 
-// The files of a project folder by name (the GPS layers and their archives).
-QMap<QString, QByteArray> layerFiles(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList({"Recup_garmin*"}, QDir::Files)) {
-        QFile f(QDir(folder).filePath(name));
-        f.open(QIODevice::ReadOnly);
-        files.insert(name, f.readAll());
-    }
-    return files;
-}
-
 } // namespace
 
 TEST(GpsArchive, NumberFreeForEveryArchivedNameAndNothingLost)
@@ -271,7 +259,7 @@ TEST(GpsImport, AnImportThatWritesNothingSaysWhyAndKeepsThePreviousLayers)
             first.chooseGpxFolder = [&] { return gpxFolder; };
             ASSERT_TRUE(GpsImport::run(first).saved);
         }
-        const QMap<QString, QByteArray> before = c.project == project ? layerFiles(project) : QMap<QString, QByteArray>();
+        const QMap<QString, QByteArray> before = c.project == project ? TestSupport::folderFiles(project, {"Recup_garmin*"}) : QMap<QString, QByteArray>();
         GpsImport::Request request;
         request.projectFolder = c.project;
         request.epsg = c.epsg;
@@ -281,7 +269,7 @@ TEST(GpsImport, AnImportThatWritesNothingSaysWhyAndKeepsThePreviousLayers)
         const GpsImport::Outcome o = GpsImport::run(request);
         EXPECT_FALSE(o.saved);
         EXPECT_EQ(o.message, c.message + unchanged);
-        if (c.project == project) EXPECT_EQ(layerFiles(project), before);
+        if (c.project == project) EXPECT_EQ(TestSupport::folderFiles(project, {"Recup_garmin*"}), before);
         EXPECT_FALSE(QFileInfo::exists(unwritable));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -414,7 +402,7 @@ TEST(GpsImport, AKillAtAnyStepOfTheArchiveLeavesEveryLayerWhole)
         request.epsg = 32188;
         request.chooseGpxFolder = [&] { return QDir(dir.path()).filePath("gpx"); };
         ASSERT_TRUE(GpsImport::run(request).saved);
-        const QMap<QString, QByteArray> previous = layerFiles(dir.path());
+        const QMap<QString, QByteArray> previous = TestSupport::folderFiles(dir.path(), {"Recup_garmin*"});
         QMap<QString, QByteArray> archived;
         for (auto it = previous.cbegin(); it != previous.cend(); ++it)
             archived.insert(QString(it.key()).replace(".", "1."), it.value());
@@ -431,7 +419,7 @@ TEST(GpsImport, AKillAtAnyStepOfTheArchiveLeavesEveryLayerWhole)
             EXPECT_EQ(FileSetSwap::recover(dir.path()).size(), 1);
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"gpx"});
-        const QMap<QString, QByteArray> after = layerFiles(dir.path());
+        const QMap<QString, QByteArray> after = TestSupport::folderFiles(dir.path(), {"Recup_garmin*"});
         const QString kept = after == previous ? "WP1" : "WP2";
         if (after == previous) {
             ++keptOld;

@@ -1,6 +1,5 @@
 // The replace step of layers: the whole new content staged, swapped in, the layer reloaded; a
 // failure leaves the files byte for byte.
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +10,7 @@
 #include <qgsvectorlayer.h>
 
 #include "MapFixtures.h"
+#include "TestSupport.h"
 #include "map/LayerReplace.h"
 
 namespace {
@@ -23,18 +23,6 @@ QStringList values(QgsVectorLayer& layer, const QString& field)
     while (it.nextFeature(feature)) result << feature.attribute(field).toString();
     result.sort();
     return result;
-}
-
-// The bytes of every file of the folder, by name.
-QMap<QString, QByteArray> folderBytes(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        QFile file(QDir(folder).filePath(name));
-        file.open(QIODevice::ReadOnly);
-        files.insert(name, file.readAll());
-    }
-    return files;
 }
 
 struct HookReset {
@@ -91,7 +79,7 @@ TEST(LayerReplace, FailedMoveLeavesTheFilesAsTheyWere)
     for (const char* failing : {"lots.shp", "lots.dbf", "lots.prj"}) {
         QTemporaryDir dir;
         const QString path = MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP", "NOM"}, ThreeLots);
-        const auto before = folderBytes(dir.path());
+        const auto before = TestSupport::folderFiles(dir.path());
         QgsVectorLayer layer(path, "lots.shp", "ogr");
         LayerReplace::beforeMove = [&](const QString& target) { return !target.endsWith(failing); };
         LayerEdit edit;
@@ -99,7 +87,7 @@ TEST(LayerReplace, FailedMoveLeavesTheFilesAsTheyWere)
         QString error;
         EXPECT_FALSE(LayerReplace::apply(&layer, edit, &error)) << failing;
         EXPECT_TRUE(error.contains(failing)) << error.toStdString();
-        EXPECT_EQ(folderBytes(dir.path()), before) << failing;
+        EXPECT_EQ(TestSupport::folderFiles(dir.path()), before) << failing;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         EXPECT_EQ(layer.featureCount(), 3);
     }

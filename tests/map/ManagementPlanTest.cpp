@@ -10,6 +10,7 @@
 #include <qgssymbol.h>
 #include <qgsvectorlayer.h>
 
+#include "TestSupport.h"
 #include "MapFixtures.h"
 #include "map/ConfigGis.h"
 #include "map/LayerReplace.h"
@@ -50,17 +51,6 @@ QStringList strata(QgsVectorLayer& layer)
         result << f.attribute("No_peup").toString() + '/' + f.attribute("Ges_co").toString() + '/'
                       + QString::number(std::round(f.geometry().area()));
     return result;
-}
-
-QMap<QString, QByteArray> folderBytes(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
-        QFile file(QDir(folder).filePath(name));
-        file.open(QIODevice::ReadOnly);
-        files.insert(name, file.readAll());
-    }
-    return files;
 }
 
 } // namespace
@@ -156,13 +146,13 @@ TEST(ManagementPlan, UpdateFromTheSelectedPolygonKeepsTheTrimmedValues)
     EXPECT_FALSE(ManagementPlan::updateFromPolygon(nullptr, selected).ok());
 
     // A write that fails inside the replace step leaves the files byte for byte.
-    const auto before = folderBytes(QFileInfo(ManagementPlan::planPath(dir.path())).absolutePath());
+    const auto before = TestSupport::folderFiles(QFileInfo(ManagementPlan::planPath(dir.path())).absolutePath());
     LayerReplace::beforeMove = [](const QString& target) { return !target.endsWith(".shx"); };
     const auto failed = ManagementPlan::updateFromPolygon(layer.get(), QgsGeometry::fromRect(QgsRectangle(0, 0, 10, 10)));
     LayerReplace::beforeMove = nullptr;
     EXPECT_FALSE(failed.ok());
     EXPECT_TRUE(failed.error.contains("Temp_paf.shx")) << failed.error.toStdString();
-    EXPECT_EQ(folderBytes(QFileInfo(ManagementPlan::planPath(dir.path())).absolutePath()), before);
+    EXPECT_EQ(TestSupport::folderFiles(QFileInfo(ManagementPlan::planPath(dir.path())).absolutePath()), before);
 }
 
 TEST(ManagementPlan, SetAsideAndRecovery)
@@ -191,14 +181,14 @@ TEST(ManagementPlan, SetAsideAndRecovery)
 
     // Refusals leave the plan as it is.
     const QString planFolder = QFileInfo(ManagementPlan::planPath(project.path())).absolutePath();
-    const auto before = folderBytes(planFolder);
+    const auto before = TestSupport::folderFiles(planFolder);
     QFile::remove(QDir(aside).filePath("Temp_paf.dbf"));
     QString error;
     EXPECT_FALSE(ManagementPlan::recover(project.path(), aside, &error));
     EXPECT_TRUE(error.contains("Temp_paf.dbf")) << error.toStdString();
     EXPECT_FALSE(ManagementPlan::recover(project.path(), planFolder, &error));
     EXPECT_TRUE(error.contains("plan de gestion actif")) << error.toStdString();
-    EXPECT_EQ(folderBytes(planFolder), before);
+    EXPECT_EQ(TestSupport::folderFiles(planFolder), before);
 
     // Setting aside without a plan says so.
     QTemporaryDir empty;

@@ -7,6 +7,7 @@
 #include <qgsfeatureiterator.h>
 #include <qgsvectorlayer.h>
 
+#include "TestSupport.h"
 #include "MapFixtures.h"
 #include "map/LayerReplace.h"
 #include "map/MapEditing.h"
@@ -37,17 +38,6 @@ std::vector<Row> rows(QgsVectorLayer& layer)
 QString squareWkt(double x, double y, double w, double h)
 {
     return QStringLiteral("POLYGON((%1 %2,%3 %2,%3 %4,%1 %4,%1 %2))").arg(x).arg(y).arg(x + w).arg(y + h);
-}
-
-QMap<QString, QByteArray> folderBytes(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot)) {
-        QFile file(QDir(folder).filePath(name));
-        file.open(QIODevice::ReadOnly);
-        files.insert(name, file.readAll());
-    }
-    return files;
 }
 
 QgsGeometry line(std::initializer_list<QgsPointXY> points)
@@ -232,13 +222,13 @@ TEST(MapEditing, FailedWriteLeavesTheFiles)
         const QString path = MapFixtures::shapefile(dir.path(), "peup.shp", {"ID_PEUP", "GR_ESS"},
                                                     {{QRectF(0, 0, 100, 100), {"P1", "A"}},
                                                      {QRectF(100, 0, 100, 100), {"P2", "B"}}});
-        const auto before = folderBytes(dir.path());
+        const auto before = TestSupport::folderFiles(dir.path());
         QgsVectorLayer layer(path, "peup.shp", "ogr");
         LayerReplace::beforeMove = [](const QString& target) { return !target.endsWith(".dbf"); };
         const MapEditing::Outcome outcome = operation(layer);
         EXPECT_FALSE(outcome.ok()) << name;
         EXPECT_TRUE(outcome.error.contains("peup.dbf")) << name << outcome.error.toStdString();
-        EXPECT_EQ(folderBytes(dir.path()), before) << name;
+        EXPECT_EQ(TestSupport::folderFiles(dir.path()), before) << name;
         EXPECT_EQ(layer.featureCount(), 2) << name;
         LayerReplace::beforeMove = nullptr;
     }
