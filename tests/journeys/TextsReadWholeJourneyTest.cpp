@@ -63,8 +63,12 @@ int boxRoom(const QComboBox* box)
     return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width() - 2;
 }
 
-QStringList itemsOf(const QComboBox* box)
+// The items a user sees on opening the list (some lists are filled then).
+QStringList itemsOf(QComboBox* box)
 {
+    box->showPopup();
+    QApplication::processEvents();
+    box->hidePopup();
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
     return items;
@@ -195,12 +199,33 @@ TEST_P(TextsReadWholeJourney, TheStandsListBoxesShowTheirLongestItemWhole)
         SCOPED_TRACE(b.box);
         auto* box = RunningProgram::control<QComboBox>(Info_peup, b.box);
         ASSERT_TRUE(box);
-        // The list is filled when it opens.
-        box->showPopup();
-        QApplication::processEvents();
-        box->hidePopup();
         const QStringList items = itemsOf(box);
-        ASSERT_TRUE(items.contains(QLatin1String(b.longest))) << items.join("|").toStdString();
+        ASSERT_TRUE(items.contains(QString::fromUtf8(b.longest))) << items.join("|").toStdString();
+        const auto longest = widest(box, items);
+        EXPECT_LE(longest.first, boxRoom(box)) << longest.second.toStdString();
+    }
+}
+
+TEST_P(TextsReadWholeJourney, TheLotsListBoxesShowTheirLongestItemWhole)
+{
+    RunningProgram& p = program();
+    p.openOwner(QStringLiteral("0001"));
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Gestion des lots");
+    const struct {
+        const char* box;
+        const char* longest;  // one of the demonstration's longest items
+    } boxes[] = {
+        {"E_62", "Villégiature"},
+        {"E_64", "1:20000"},
+        {"E_65", "21L14-200-0101"},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box);
+        auto* box = RunningProgram::control<QComboBox>(Info_prod, b.box);
+        ASSERT_TRUE(box);
+        const QStringList items = itemsOf(box);
+        ASSERT_TRUE(items.contains(QString::fromUtf8(b.longest))) << items.join("|").toStdString();
         const auto longest = widest(box, items);
         EXPECT_LE(longest.first, boxRoom(box)) << longest.second.toStdString();
     }
