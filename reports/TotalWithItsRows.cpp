@@ -181,16 +181,17 @@ bool TotalWithItsRows::keep(ORODocument& document)
     QVector<QVector<Type>> sections = sectionsByPage(document);
     if (sections.size() != pageCount) return false;
 
+    // The last page's totals first get the last row (with its headings and closing footers): the
+    // room that leaves on the page before may take a heading from the page before that.
     bool moved = false;
+    if (onlyTotals(sections.last())) {
+        const int rows = rowsToMove(sections[pageCount - 2]);
+        moved = rows >= 0 && carryOver(document, sections, pageCount - 2, rows);
+    }
+    // Headings left at the foot of a page go down with their first row.
     for (int p = 0; p + 1 < pageCount; ++p) {
-        // Headings left at the foot of a page go down with their first row.
         const int headers = headersToMove(sections[p]);
         if (headers >= 0 && carryOver(document, sections, p, headers)) moved = true;
-        // The last page's totals get the last row (with its headings and closing footers).
-        if (p + 2 == pageCount && onlyTotals(sections[p + 1])) {
-            const int rows = rowsToMove(sections[p]);
-            if (rows >= 0 && carryOver(document, sections, p, rows)) moved = true;
-        }
     }
     return moved;
 }

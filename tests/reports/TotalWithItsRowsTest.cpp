@@ -95,6 +95,11 @@ TEST(TotalWithItsRows, TheLastPageShowsARowAboveTheTotalsWhateverTheNumberOfRows
         // Three groups fill a page up to 2.54 cm from its foot: room for the next heading, not its row.
         {"rows of 1 cm under a heading of 1.8 cm every five rows",
          group("GRP", section("group-header", 1.8, text("field", "TITRE"))), section("detail", 1, text("field", "LIB")), false, 1.8},
+        // A part's heading over its first group's: both end a page.
+        {"rows of 1 cm under a heading every five rows, in parts of ten under a heading of their own",
+         group("PART", section("group-header", 1, text("field", "PARTIE")))
+             .replace("</report:group>", group("GRP", section("group-header", 1, text("field", "TITRE"))) + "</report:group>"),
+         section("detail", 1, text("field", "LIB")), false, 2},
         {"rows printed by their group's heading, over an empty detail",
          group("NO", section("group-header", 1, text("field", "LIB"))), section("detail", 0), true, 1},
         {"rows under a heading, each group closed by a subtotal",
@@ -110,10 +115,11 @@ TEST(TotalWithItsRows, TheLastPageShowsARowAboveTheTotalsWhateverTheNumberOfRows
             QVector<QVector<QVariant>> rows;
             for (int i = 1; i <= count; ++i) {
                 const QString name = QStringLiteral("Ligne %1").arg(i, 2, 10, QLatin1Char('0'));
-                rows << QVector<QVariant>{i, (i - 1) / 5, QStringLiteral("Groupe %1").arg((i - 1) / 5), name};
+                rows << QVector<QVariant>{i, (i - 1) / 5, QStringLiteral("Groupe %1").arg((i - 1) / 5), name, (i - 1) / 10,
+                                          QStringLiteral("Partie %1").arg((i - 1) / 10)};
             }
             ReportPipelines::Tables tables;
-            tables.main = std::make_shared<ReportTable>(QStringList{"NO", "GRP", "TITRE", "LIB"}, rows);
+            tables.main = std::make_shared<ReportTable>(QStringList{"NO", "GRP", "TITRE", "LIB", "PART", "PARTIE"}, rows);
             const auto pipelines = std::make_shared<ReportPipelines>(std::move(tables), 0, QString());
             QString error;
             const auto report = ReportRenderer::render(ReportRenderer::content(document), pipelines->createDataSource(), "Essai", &error);
@@ -139,8 +145,10 @@ TEST(TotalWithItsRows, TheLastPageShowsARowAboveTheTotalsWhateverTheNumberOfRows
                 ASSERT_EQ(printed.values(name).size(), 1) << name.toStdString();
                 const Box row = printed.value(name);
                 EXPECT_LE(row.bottom, footerTop[row.page] + 0.5) << name.toStdString();
-                if (!c.rowsAreHeadings && (i - 1) % 5 == 0) {
-                    const Box heading = printed.value(rows[i - 1][2].toString());
+                for (const int column : {2, 5}) {
+                    const QString title = rows[i - 1][column].toString();
+                    if (c.rowsAreHeadings || (i - 1) % (column == 2 ? 5 : 10) != 0 || !printed.contains(title)) continue;
+                    const Box heading = printed.value(title);
                     const qreal room = footerTop[row.page] - 0.1 * Centimetre - bodyEnd[row.page];
                     if (heading.page != row.page)
                         EXPECT_LT(room, c.heading * Centimetre) << "the heading of " << name.toStdString() << " alone on page " << heading.page + 1;
@@ -149,8 +157,10 @@ TEST(TotalWithItsRows, TheLastPageShowsARowAboveTheTotalsWhateverTheNumberOfRows
                 EXPECT_LE(row.bottom, total.top + 0.5) << name.toStdString();
                 rowAbove = true;
                 // The first row of its group on the last page has its heading there.
-                if (!c.rowsAreHeadings && (i - 1) % 5 == 0) {
-                    const Box heading = printed.value(rows[i - 1][2].toString());
+                for (const int column : {2, 5}) {
+                    const QString title = rows[i - 1][column].toString();
+                    if (c.rowsAreHeadings || (i - 1) % (column == 2 ? 5 : 10) != 0 || !printed.contains(title)) continue;
+                    const Box heading = printed.value(title);
                     EXPECT_EQ(heading.page, lastPage) << name.toStdString();
                 }
             }
