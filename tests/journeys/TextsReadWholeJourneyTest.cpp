@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "EditScenes.h"
+#include "LineBoxText.h"
 #include "RunningProgram.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
@@ -72,22 +73,6 @@ QStringList itemsOf(QComboBox* box)
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
     return items;
-}
-
-// Whether a line box shows text whole: put in it (its record unaware: no typing signal), its
-// end is reached without scrolling the text. The box is drawn to place its text, hidden or not.
-bool showsWhole(QLineEdit* box, const QString& text)
-{
-    const QString kept = box->text();
-    box->setText(text);
-    box->setCursorPosition(0);
-    box->grab();
-    const int start = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-    box->setCursorPosition(text.size());
-    box->grab();
-    const int end = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-    box->setText(kept);
-    return end - start >= box->fontMetrics().horizontalAdvance(text) - 1;
 }
 
 } // namespace
@@ -256,7 +241,7 @@ TEST_P(TextsReadWholeJourney, DateBoxesHoldAWholeDateAndTheirHint)
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_EQ(box->placeholderText(), QStringLiteral("aaaa-mm-jj"));
         for (const QString& text : {box->placeholderText(), QStringLiteral("2026-12-30")})
-            EXPECT_TRUE(showsWhole(box, text)) << text.toStdString() << " in " << box->width() << " px";
+            EXPECT_TRUE(TestSupport::showsWhole(box, text)) << text.toStdString() << " in " << box->width() << " px";
     }
 }
 
