@@ -89,7 +89,7 @@ QVector<Control> build()
         {"Button_epur", Kind::Button, "", {254, 304, 100, 22}, "Épur. complète"},
         {"Button_modele", Kind::Button, "", {358, 304, 140, 22}, "Sauvegarde du modèle"},
 
-        {"TabbedNotebook2", Kind::Tabs, "", {0, 348, 646, 328}, ""},
+        {"TabbedNotebook2", Kind::Tabs, "", {0, 336, 646, 328}, ""},
         {"Page0", Kind::Page, "TabbedNotebook2", {}, "Vol. et surfaces terrières"},
     };
 
@@ -182,7 +182,7 @@ QVector<Control> build()
         rows.append({"E_" + suffix, text ? Kind::Edit : Kind::ComboBox, "Page5", {left + 74, top, 200, 20},
                      QStringLiteral("FAUNE%1").arg(i + 1), i});
     }
-    rows.append({"wwDBGrid1", Kind::Grid, "", {0, 654, 646, 98}, "", -1, "", "Banque_t"});
+    rows.append({"wwDBGrid1", Kind::Grid, "", {0, 666, 646, 86}, "", -1, "", "Banque_t"});
     return rows;
 }
 

@@ -183,3 +183,26 @@ TEST_F(SheetLayouts, NoSheetControlLiesUnderTheSearchWindow)
         }
     }
 }
+
+// The sheets' groups, pages, grids and buttons lie side by side: one drawn over another hides
+// the lower one's last rows (a stand's works grid over the foot of its pages).
+TEST_F(SheetLayouts, NoSheetPartLiesOverAnother)
+{
+    F_main = new TF_main;
+    F_main->resize(1280, 800);
+    F_main->show();
+    QApplication::processEvents();
+    for (QWidget* sheet : sheets()) {
+        F_main->ShowFormSelect(sheet->objectName());
+        QApplication::processEvents();
+        QList<QWidget*> parts;
+        for (QWidget* w : sheet->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && !w->objectName().isEmpty()) parts << w;
+        QStringList over;
+        for (int i = 0; i < parts.size(); ++i)
+            for (int j = i + 1; j < parts.size(); ++j)
+                if (parts[i]->geometry().intersects(parts[j]->geometry()))
+                    over << parts[i]->objectName() + QLatin1Char('/') + parts[j]->objectName();
+        EXPECT_EQ(over, QStringList()) << sheet->objectName().toStdString();
+    }
+}
