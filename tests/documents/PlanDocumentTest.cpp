@@ -39,6 +39,14 @@ const Property Properties[] = {
     {"0003", "Côté, Anne", "05", "PET", {"4"}},
 };
 
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 class PlanDocumentTest : public SchemaEngineTest {
 protected:
     void SetUp() override
@@ -80,16 +88,28 @@ protected:
         RowInserter inserter(db(), table, columns);
         for (const QVariantList& row : rows) inserter.add(row);
     }
+    // The pages, read back with pdftotext, of one page kind of the plan printed after the stand was
+    // given that many more works lines of 0.25 ha.
+    QStringList pagesWithExtraWorks(const char* stand, int extraWorks, int pageKind)
+    {
+        QSqlQuery clear(db());
+        EXPECT_TRUE(clear.exec("DELETE FROM Banque_t WHERE SUPERF_P = 0.25"));
+        QList<QVariantList> works;
+        for (int i = 0; i < extraWorks; ++i) works << QVariantList{stand, "L1", "101", 0.25, "2", "AR"};
+        add("Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PRIORITE", "PROGRAM"}, works);
+
+        Messages::Recorder messages;
+        WindowReportCaller caller(nullptr, db());
+        PlanPrintRun::Choice choice;
+        choice.page = PlanPrintRun::AllPages;
+        choice.checked[pageKind] = true;
+        choice.pdfTarget = root.filePath("travaux.pdf");
+        PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
+        EXPECT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
+        return run("pdftotext", {"-layout", choice.pdfTarget, "-"}).split('\f', Qt::SkipEmptyParts);
+    }
     QTemporaryDir root;
 };
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 TEST_P(PlanDocumentTest, EachPropertyUnderItsOwnHeadingInStandNumberOrder)
 {
@@ -252,21 +272,7 @@ TEST_P(PlanDocumentTest, APropertysTotalIsPrintedWithItsLastWorks)
     const QRegularExpression firstProperty(QStringLiteral("Morin, Louise\\s+Propriété no\\s+01\\b"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QSqlQuery clear(db());
-        ASSERT_TRUE(clear.exec("DELETE FROM Banque_t WHERE SUPERF_P = 0.25"));
-        QList<QVariantList> works;
-        for (int i = 0; i < c.extraWorks; ++i) works << QVariantList{c.stand, "L1", "101", 0.25, "2", "AR"};
-        add("Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PRIORITE", "PROGRAM"}, works);
-
-        Messages::Recorder messages;
-        WindowReportCaller caller(nullptr, db());
-        PlanPrintRun::Choice choice;
-        choice.page = PlanPrintRun::AllPages;
-        choice.checked[c.page] = true;
-        choice.pdfTarget = root.filePath("travaux.pdf");
-        PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
-        ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
-        const QStringList pages = run("pdftotext", {"-layout", choice.pdfTarget, "-"}).split('\f', Qt::SkipEmptyParts);
+        const QStringList pages = pagesWithExtraWorks(c.stand, c.extraWorks, c.page);
 
         // One page for each of the three short properties.
         ASSERT_EQ(pages.size(), c.propertyPages + 3);
@@ -313,21 +319,7 @@ TEST_P(PlanDocumentTest, AStandsHeadingIsPrintedWithItsFirstWorks)
     const QRegularExpression worksRow(QStringLiteral("Plantation\\s+\\d+\\.\\d\\d\\s+\\d"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QSqlQuery clear(db());
-        ASSERT_TRUE(clear.exec("DELETE FROM Banque_t WHERE SUPERF_P = 0.25"));
-        QList<QVariantList> works;
-        for (int i = 0; i < c.extraWorks; ++i) works << QVariantList{"S2", "L1", "101", 0.25, "2", "AR"};
-        add("Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PRIORITE", "PROGRAM"}, works);
-
-        Messages::Recorder messages;
-        WindowReportCaller caller(nullptr, db());
-        PlanPrintRun::Choice choice;
-        choice.page = PlanPrintRun::AllPages;
-        choice.checked[c.page] = true;
-        choice.pdfTarget = root.filePath("travaux.pdf");
-        PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
-        ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
-        const QStringList pages = run("pdftotext", {"-layout", choice.pdfTarget, "-"}).split('\f', Qt::SkipEmptyParts);
+        const QStringList pages = pagesWithExtraWorks("S2", c.extraWorks, c.page);
 
         // Two pages for the first property, one for each of the three others.
         ASSERT_EQ(pages.size(), 5);
