@@ -46,6 +46,17 @@ QVector<qreal> sectionTops(const OROPage& page)
     return tops;
 }
 
+// The page's body: its sections from the first after the page header to the last before the footer.
+struct Body {
+    int first;
+    int end; // one past the last
+};
+
+Body bodyOf(const QVector<Type>& sections)
+{
+    return {isPageHeader(sections.first()) ? 1 : 0, int(sections.size()) - (isPageFooter(sections.last()) ? 1 : 0)};
+}
+
 struct Span {
     qreal top;
     qreal bottom;
@@ -97,8 +108,8 @@ qreal pageBodyEnd(const ORODocument& document, const QVector<Type>& sections, co
 // and the group footers under it; -1 when the body does not end so, or is nothing else.
 int rowsToMove(const QVector<Type>& sections)
 {
-    const int first = isPageHeader(sections.first()) ? 1 : 0;
-    int i = sections.size() - (isPageFooter(sections.last()) ? 2 : 1);
+    const int first = bodyOf(sections).first;
+    int i = bodyOf(sections).end - 1;
     while (i >= first && sections[i] == Type::GroupFooter) --i;
     if (i < first || sections[i] != Type::Detail) return -1;
     --i;
@@ -111,8 +122,8 @@ int rowsToMove(const QVector<Type>& sections)
 // when the body does not end with a header, or is nothing else.
 int headersToMove(const QVector<Type>& sections)
 {
-    const int first = isPageHeader(sections.first()) ? 1 : 0;
-    int i = sections.size() - (isPageFooter(sections.last()) ? 2 : 1);
+    const int first = bodyOf(sections).first;
+    int i = bodyOf(sections).end - 1;
     if (i < first || sections[i] != Type::GroupHeader) return -1;
     while (i >= first && sections[i] == Type::GroupHeader) --i;
     return i >= first ? i + 1 : -1;
@@ -122,8 +133,7 @@ int headersToMove(const QVector<Type>& sections)
 // then the report's.
 bool onlyTotals(const QVector<Type>& sections)
 {
-    const int from = isPageHeader(sections.first()) ? 1 : 0;
-    const int to = sections.size() - (isPageFooter(sections.last()) ? 1 : 0);
+    const auto [from, to] = bodyOf(sections);
     if (from >= to) return false;
     for (int i = from; i < to; ++i)
         if (sections[i] != Type::GroupFooter && !(sections[i] == Type::ReportFooter && i == to - 1)) return false;
@@ -143,8 +153,7 @@ bool carryOver(ORODocument& document, QVector<QVector<Type>>& sections, int from
     const QVector<qreal> nextTops = sectionTops(*nextPage);
     if (previousTops.size() != before.size() || nextTops.size() != after.size()) return false;
 
-    const int bodyAt = isPageHeader(after.first()) ? 1 : 0;
-    const int bodyEnd = after.size() - (isPageFooter(after.last()) ? 1 : 0);
+    const auto [bodyAt, bodyEnd] = bodyOf(after);
     if (bodyAt >= bodyEnd) return false;
 
     const qreal rowsTop = previousTops[firstMoved];
@@ -165,8 +174,7 @@ bool carryOver(ORODocument& document, QVector<QVector<Type>>& sections, int from
         moveDown(*primitive, bodyTop - rowsTop);
         nextPage->insertPrimitive(primitive);
     }
-    const int movedEnd = before.size() - (isPageFooter(before.last()) ? 1 : 0);
-    const QVector<Type> moved = before.mid(firstMoved, movedEnd - firstMoved);
+    const QVector<Type> moved = before.mid(firstMoved, bodyOf(before).end - firstMoved);
     before.remove(firstMoved, moved.size());
     for (int i = 0; i < moved.size(); ++i) after.insert(bodyAt + i, moved[i]);
     return true;
