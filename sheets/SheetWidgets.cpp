@@ -675,6 +675,8 @@ std::optional<QString> PickListDelegate::listedValue(const QStringList& items, c
 {
     if (typed.trimmed().isEmpty()) return QString();
     if (typed == current) return typed;
+    // A stored code shows as its item: left as shown, it stays the code.
+    if (!dictionary.isEmpty() && !current.isEmpty() && typed == itemOf(items, current, dictionary)) return current;
     const bool listed = std::any_of(items.cbegin(), items.cend(), [](const QString& i) { return !i.trimmed().isEmpty(); });
     if (!listed) return typed;
     const QString item = itemOf(items, typed, dictionary);
@@ -728,8 +730,6 @@ void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         return;
     }
     const QString current = index.data(Qt::EditRole).toString();
-    // The item showing a stored code is that code, unchanged.
-    const QString shown = dictionary_.isEmpty() || current.isEmpty() ? current : itemOf(items_, current, dictionary_);
-    const std::optional<QString> value = listedValue(items_, typed == shown ? current : typed, current, dictionary_);
+    const std::optional<QString> value = listedValue(items_, typed, current, dictionary_);
     if (value && *value != current) model->setData(index, *value);
 }

@@ -258,7 +258,8 @@ public:
     // What a cell taking only its list's items stores for the typed text: the item named, in its
     // own spelling (its code with a dictionary), or an empty text. Nothing, after saying so in
     // French, for a text naming no item. The cell's current value passes as it is, listed or not
-    // (an older row's value), and a list not filled in yet refuses nothing.
+    // (an older row's value), as does the item a stored code shows as, and a list not filled in
+    // yet refuses nothing.
     static std::optional<QString> listedValue(const QStringList& items, const QString& typed, const QString& current,
                                               const QString& dictionary = {});
     // A list cell opened: what the user types replaces the text shown.

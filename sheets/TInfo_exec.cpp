@@ -82,9 +82,7 @@ std::optional<QString> listed(Dataset* rows, const char* field, const char* dict
     const QString name = QLatin1String(dictionary);
     const QString current = DatasetValue::text(rows->value(QLatin1String(field)));
     const QStringList items = PickLists::descriptions(rows->database(), name);
-    QString typed = static_cast<QComboBox*>(editor)->currentText();
-    // A stored code shows as its item: left as shown, it stays the code.
-    if (codes && !current.isEmpty() && typed == PickListDelegate::itemOf(items, current, name)) typed = current;
+    const QString typed = static_cast<QComboBox*>(editor)->currentText();
     return PickListDelegate::listedValue(items, typed, current, codes ? name : QString());
 }
 
