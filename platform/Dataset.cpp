@@ -68,6 +68,8 @@ void Dataset::setDatabase(const QSqlDatabase& db)
 
 QSqlDatabase Dataset::database() const { return d->db; }
 
+void Dataset::setGuardedFields(const QStringList& names) { d->guardedNames = names; }
+
 void Dataset::setTableName(const QString& table)
 {
     close();
@@ -517,7 +519,19 @@ bool Dataset::post()
 {
     if (!isEditing()) return true;
     if (!d->fire(beforePost)) return false;
-    if (beforeWrite) {
+    if (d->holding && isOutermostHeld(this, d->db)) {
+        // The record's Save: its edit's journal and its own row in one transaction. A refusal
+        // (a check, another workstation's change, a lost connection) writes nothing and keeps
+        // the edit and its journal whole.
+        try {
+            commitHeldEdit(this, d->db, [&] {
+                if (beforeWrite && !d->fire(beforeWrite)) throw SilentAbort();
+                d->write();
+            });
+        } catch (const SilentAbort&) {
+            return false;
+        }
+    } else if (beforeWrite) {
         bool aborted = false;
         inTransaction(d->db, [&] {
             aborted = !d->fire(beforeWrite);
@@ -532,7 +546,7 @@ bool Dataset::post()
     wroteInHeldEdit(this, d->db);
     if (d->holding) {
         d->holding = false;
-        keepHeldEdit(this, d->db);  // a refused commit undid the edit's writes: the user saves again
+        keepHeldEdit(this, d->db);
     }
     const int physical = d->visible.at(d->cur);
     d->calc(d->buffer.data());
@@ -581,7 +595,8 @@ bool Dataset::deleteRecord()
     if (!d->fire(beforeScroll)) return false;
     const int physical = d->visible.at(d->cur);
     const QVector<QVariant> values = state_ == State::Edit ? d->original : d->rows.copy(physical);
-    if (inHeldEdit(d->db)) inTransaction(d->db, [&] { d->deleteRow(values); });
+    if (d->holding && isOutermostHeld(this, d->db)) commitHeldEdit(this, d->db, [&] { d->deleteRow(values); });
+    else if (inHeldEdit(d->db)) inTransaction(d->db, [&] { d->deleteRow(values); });
     else d->deleteRow(values);
     wroteInHeldEdit(this, d->db);
     if (d->holding) {

@@ -113,6 +113,9 @@ public:
     // Date columns the engine keeps as text (yyyy-MM-dd on SQLite): read and written as dates, a
     // typed text read as a date. Columns the database declares DATE are dates without being named.
     void setDateFields(const QStringList& names);
+    // Columns whose change by another workstation since the row was read refuses any save of the
+    // row, even one that leaves them alone (a works line invoiced meanwhile).
+    void setGuardedFields(const QStringList& names);
 
     // --- life cycle ---
     void open();             // throws DatasetError

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "platform/Dataset.h"
@@ -42,17 +43,37 @@ struct Restore {
     ~Restore() { ref = saved; }
 };
 
-// The transaction a record's edit holds (RecordEdit), kept per connection.
+// Transactions by connection (DatasetTransactions.cpp): how deep the open one is (0: none), its
+// beginning (on SQLite with the write lock), its end either way.
+int depthOf(const QString& connection);
+void beginOn(QSqlDatabase conn);
+void endedOn(const QSqlDatabase& conn);
+void rollbackOn(QSqlDatabase conn);
+void commitOn(QSqlDatabase conn);
+// A statement whose failure leaves nothing to do but go on (ending what already ended).
+void quietly(const QSqlDatabase& db, const QString& sql);
+
+// A record's edit and its journal (RecordEdit, HeldEdits.cpp), kept per connection. holdEdit
+// begins it (a level of its own when another record's edit holds the connection already) and
+// answers false when a command's own transaction is open: that one governs. commitHeldEdit runs
+// write in the transaction that replays the journal for good (the outermost record's Save);
+// keepHeldEdit ends a record's level once saved; dropHeldEdit forgets its part of the journal and
+// reads again the datasets that wrote within it.
 bool holdsEdit(const Dataset* ds);
-// holdEdit opens it (a savepoint when another record's edit holds it already) and answers false
-// when a command's own transaction is open: that one governs. keepHeldEdit commits (or releases)
-// it; dropHeldEdit undoes it and reads again the datasets that wrote within it.
 bool holdEdit(Dataset* ds, const QSqlDatabase& db);
 bool inHeldEdit(const QSqlDatabase& db);
+bool isHeldNow(const QSqlDatabase& db);
+bool isOutermostHeld(const Dataset* ds, const QSqlDatabase& db);
 void wroteInHeldEdit(Dataset* ds, const QSqlDatabase& db);
 bool heldEditWrote(const Dataset* ds, const QSqlDatabase& db);
+void commitHeldEdit(Dataset* ds, const QSqlDatabase& db, const std::function<void()>& write);
 void keepHeldEdit(Dataset* ds, const QSqlDatabase& db);
 void dropHeldEdit(Dataset* ds, const QSqlDatabase& db, bool rereadWriters = true);
+// While a record's edit holds db: opens (or joins) the transaction that replays its journal and
+// answers true, so that a unit of work runs within it; false otherwise.
+bool openReplay(const QSqlDatabase& db);
+int journalSize(const QSqlDatabase& db);
+void truncateJournal(const QSqlDatabase& db, int size);
 
 } // namespace DatasetImpl
 
@@ -224,6 +245,11 @@ struct Dataset::Private {
     // "NO_PRESC 0303507230027": the key columns and values of a row.
     QString recordName(const QVector<QVariant>& values) const;
     void deleteRow(const QVector<QVariant>& values);
+    // Tells a record's edit journal what the write just run must find again at the Save, and
+    // which key an insert got.
+    void guardWrite(const QString& statement, const QVariantList& values, const QVector<int>& guarded);
+    void pinKey(const QVector<int>& written, const QVariantList& bound, int key);
+    QStringList guardedNames;  // columns another workstation's change to always refuses a save
 
     QVariant coerce(const FieldDef& f, const QVariant& v) const;
     void setValue(int column, const QVariant& value);

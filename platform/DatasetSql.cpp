@@ -1,11 +1,13 @@
 #include "platform/DatasetSql.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
+#include "platform/EditJournal.h"
 #include "platform/ServerConnection.h"
 
 namespace DatasetSql {
@@ -44,6 +46,16 @@ DatasetError refusal(const QSqlError& error, const QString& prefix)
                                            "les mêmes données au même moment. Rien n'a été écrit ; recommencez dans "
                                            "un instant."),
                             code);
+    // The server's lock timeout: another workstation holds the row for longer than a save lasts.
+    if (code == QLatin1String("55P03")) {
+        static const QRegularExpression relation(QStringLiteral("relation \"([^\"]+)\""));
+        const QRegularExpressionMatch m = relation.match(error.databaseText());
+        const QString table = m.hasMatch() ? QStringLiteral(" (table %1)").arg(m.captured(1)) : QString();
+        return DatasetError(QStringLiteral("Ces données%1 sont en cours d'enregistrement sur un autre poste de travail : "
+                                           "rien n'a été écrit ; recommencez dans un instant.")
+                                .arg(table),
+                            code);
+    }
     // SQLite's read-only refusal: the file was opened for reading only (another workstation
     // writes it through a share).
     bool number = false;
@@ -134,6 +146,9 @@ bool isRead(const QString& sql)
 
 void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
+    // While a record's edit holds the connection, its journal is replayed first and a write kept.
+    const bool write = EditJournal::isWrite(sql);
+    EditJournal::beforeStatement(query.driver(), write);
     ServerConnection::reopenIfLost(query.driver());
     const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
     auto execute = [&](bool again) {
@@ -155,9 +170,12 @@ void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& val
         ServerConnection::reopenAfterFailedRead(query.driver(), query.lastError().nativeErrorCode()))
         ok = execute(true);
     if (!ok) {
-        ServerConnection::throwIfLost(query.driver(), false, query.lastError().nativeErrorCode());
-        throw refusal(query.lastError());
+        const QSqlError error = query.lastError();
+        EditJournal::statementFailed(query.driver());
+        ServerConnection::throwIfLost(query.driver(), false, error.nativeErrorCode());
+        throw refusal(error);
     }
+    if (write) EditJournal::afterWrite(query.driver(), sql, values);
 }
 
 void run(QSqlQuery& query, const QString& sql, const QVariantMap& values)

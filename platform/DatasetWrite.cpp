@@ -10,6 +10,7 @@
 
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetValue.h"
+#include "platform/EditJournal.h"
 #include "platform/Formats.h"
 #include "platform/TypedInput.h"
 
@@ -234,7 +235,11 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
     DatasetSql::runPositional(query, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                          .arg(DatasetSql::quoteTable(db, tableResolved), sets.join(", "), where),
                               bound);
-    if (query.numRowsAffected() > 0) return;
+    if (query.numRowsAffected() > 0) {
+        guardWrite(QStringLiteral("UPDATE %1 SET %2").arg(DatasetSql::quoteTable(db, tableResolved), sets.join(", ")),
+                   values, guarded);
+        return;
+    }
     if (guarded.isEmpty() || keyFields.isEmpty()) throw DatasetError(notFound());
     // Not written: the row is gone, or what it holds differs from what was read.
     inTransaction(db, [&] {
@@ -298,7 +303,12 @@ void Dataset::Private::writeRow()
             changed << i;
         }
         if (sets.isEmpty()) return;
-        update(sets, bound, changed);
+        QVector<int> guarded = changed;
+        for (const QString& name : guardedNames) {
+            const int i = q->fieldIndex(name);
+            if (i >= 0 && !fields.at(i).tableColumn.isEmpty() && !guarded.contains(i)) guarded << i;
+        }
+        update(sets, bound, guarded);
         return;
     }
     QVector<int> written;
@@ -331,6 +341,7 @@ void Dataset::Private::writeRow()
         QSqlQuery insert(db);
         DatasetSql::runPositional(insert, text(), bound);
         if (key >= 0) buffer[key] = insert.next() ? insert.value(0) : QVariant();
+        pinKey(written, bound, key);
         return;
     }
     // The statement is written and prepared again only when other columns are written.
@@ -342,6 +353,22 @@ void Dataset::Private::writeRow()
     QSqlQuery& insert = *insertQuery;
     DatasetSql::runPositional(insert, insertText, bound);
     if (key >= 0) buffer[key] = insert.lastInsertId();
+    pinKey(written, bound, key);
+}
+
+void Dataset::Private::pinKey(const QVector<int>& written, const QVariantList& bound, int key)
+{
+    // Within a record's edit the insert runs again at its Save: with the key the engine gave it
+    // now, which the row's dataset and the rows written after it hold.
+    if (key < 0 || DatasetValue::isNull(buffer.at(key))) return;
+    EditJournal::reserveKey(db, tableResolved, buffer.at(key));
+    QStringList columns, marks;
+    for (int i : written) columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
+    columns << DatasetSql::quoteColumn(fields.at(key).tableColumn);
+    for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
+    EditJournal::replaceLastWrite(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(DatasetSql::quoteTable(db, tableResolved), columns.join(", "), marks.join(", ")),
+                                  bound + QVariantList{buffer.at(key)});
 }
 
 void Dataset::Private::deleteRow(const QVector<QVariant>& values)
@@ -353,6 +380,35 @@ void Dataset::Private::deleteRow(const QVector<QVariant>& values)
     DatasetSql::runPositional(query, QStringLiteral("DELETE FROM %1 WHERE %2")
                                          .arg(DatasetSql::quoteTable(db, tableResolved), where), bound);
     if (query.numRowsAffected() == 0) throw DatasetError(notFound());
+    auto guard = std::make_shared<EditJournal::RowGuard>();
+    guard->table = DatasetSql::quoteTable(db, tableResolved);
+    guard->tableName = tableResolved;
+    guard->record = recordName(values);
+    guard->keyWhere = where;
+    guard->keyValues = bound;
+    guard->looseSql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(guard->table, where);
+    guard->looseValues = bound;
+    EditJournal::guardLastWrite(db, guard);
+}
+
+void Dataset::Private::guardWrite(const QString& statement, const QVariantList& values, const QVector<int>& guarded)
+{
+    // Within a record's edit the write runs again at its Save: there the row must still hold what
+    // was read, or the Save is refused naming it.
+    auto guard = std::make_shared<EditJournal::RowGuard>();
+    guard->table = DatasetSql::quoteTable(db, tableResolved);
+    guard->tableName = tableResolved;
+    guard->record = recordName(original);
+    guard->keyWhere = rowCondition(original, &guard->keyValues);
+    for (int i : guarded) {
+        if (keyFields.contains(i)) continue;
+        guard->columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
+        guard->names << fields.at(i).name.toUpper();
+        guard->mine << DatasetValue::text(buffer.at(i));
+    }
+    guard->looseSql = statement + QStringLiteral(" WHERE ") + guard->keyWhere;
+    guard->looseValues = values + guard->keyValues;
+    EditJournal::guardLastWrite(db, guard);
 }
 
 QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const

@@ -6,6 +6,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QThread>
 #include <sqlite3.h>
 #include <string>
@@ -141,8 +143,8 @@ QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfM
     if (shared && !lock.held) waitForRollbackJournal(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
-    db.setConnectOptions(lock.held ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
-                                   : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY"));
+    const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockWaitMilliseconds());
+    db.setConnectOptions(lock.held ? busy : busy + QStringLiteral(";QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
         const QString why = db.lastError().text();
         closeConnection(name);
@@ -188,6 +190,13 @@ QSqlDatabase openServerDatabase(const QString& name, const QString& database)
     db.setDatabaseName(database);
     db.setUserName(Settings::value(Settings::DbUser).toString());
     db.setPassword(Settings::value(Settings::DbPassword).toString());
+    // No wait for another workstation's lock lasts more than a few seconds: the user is told
+    // instead. The workstation's name goes with its sessions, so that the server can tell who.
+    QString host = QSysInfo::machineHostName();
+    host.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")));
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c lock_timeout=%1 -c application_name=%2'")
+                             .arg(lockWaitMilliseconds())
+                             .arg(host.isEmpty() ? QStringLiteral("Kaldo") : host.left(60)));
     if (!db.open())
         throw DatasetError(QStringLiteral("Impossible de se connecter au serveur de base de données %1 : %2")
                                .arg(db.hostName(), db.lastError().text()));
@@ -216,6 +225,8 @@ QSqlDatabase openQuoteServer(const QString& name)
 }
 
 bool isPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QPSQL"); }
+
+int lockWaitMilliseconds() { return 5000; }
 
 void closeConnection(const QString& name)
 {

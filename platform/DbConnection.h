@@ -37,6 +37,10 @@ QSqlDatabase openQuoteServer(const QString& name);
 
 bool isPostgres(const QSqlDatabase& db);
 
+// How long a statement waits for another workstation's lock (the server's lock timeout, SQLite's
+// busy time) before the user is told that the data is busy.
+int lockWaitMilliseconds();
+
 // Closes and removes the connection.
 void closeConnection(const QString& name);
 

@@ -9,6 +9,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/RecordEdit.h"
 #include "platform/Formats.h"
 #include "shell/Global_v.h"
 #include "shell/rules/RuleSupport.h"
@@ -163,7 +164,9 @@ QString newPrescriptionNumber(const QSqlDatabase& db, const PrescriptionSource& 
     QString serial;
     RuleSupport::DeferredMessages deferred;
     // Workstations numbering at one moment meet on the counter: a transaction the server refuses
-    // for that runs again whole.
+    // for that runs again whole. A number taken is taken for good, whatever becomes of the edit
+    // under way (an owner's, whose prescription this is).
+    RecordEdit::Outside outside(db);
     inRetriedTransaction(db, [&] {
         if (source.modeSecteur) {
             const QString year =

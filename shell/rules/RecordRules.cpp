@@ -38,6 +38,8 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     // leaves none of them.
     for (const char* name : {"wwInf_prod", "wwInf_prop", "Inf_peup", "Inf_pres", "Inf_rap"})
         RecordEdit::holdTransaction(rules->find(QLatin1String(name)));
+    // A works line invoiced by another workstation while a report held it is not saved over.
+    if (Dataset* lines = rules->find(QStringLiteral("Banque_f"))) lines->setGuardedFields({"ETAT", "NO_FACT"});
 
     // Owners, lots and their companions
     hang("wwInf_prod", &D::beforeInsert, {ownerBeforeInsert});

@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QSqlError>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QToolButton>
@@ -152,6 +154,12 @@ void RunningProgram::exec(const QString& sql, const QVariantMap& values) const {
 
 QString RunningProgram::readElsewhere(const QString& sql, const QVariantMap& values) const
 {
+    // Another workstation acts while this program waits for its user, as a person would leave it.
+    {
+        QEventLoop idle;
+        QTimer::singleShot(20, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
     const QString name = QStringLiteral("autre_poste");
     QStringList rows;
     {

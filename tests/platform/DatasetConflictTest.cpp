@@ -8,27 +8,6 @@ using namespace DatasetTesting;
 
 namespace {
 
-// A second workstation: its own connection to the same database (the same schema on the server).
-class OtherWorkstation {
-public:
-    explicit OtherWorkstation(const QSqlDatabase& db)
-    {
-        const QString schema = DatasetSql::isPostgres(db) ? queryValue(db, "SELECT current_schema()").toString() : QString();
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(db, name_);
-        other.open();
-        if (!schema.isEmpty()) QSqlQuery(other).exec("SET search_path TO " + schema);  // a name the test made
-    }
-    ~OtherWorkstation()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
-
-private:
-    QString name_ = QStringLiteral("autre_poste");
-};
-
 TEST_P(DatasetTest, ASaveOverAnotherWorkstationsChangeIsRefusedShowingItsValues)
 {
     OtherWorkstation other(db);

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 
 namespace DatasetTesting {
 
@@ -80,6 +81,28 @@ private:
 
 protected:
     QSqlDatabase db;  // released before the connection is removed
+};
+
+// A second workstation: its own connection to the same database (the same schema on the server).
+class OtherWorkstation {
+public:
+    explicit OtherWorkstation(const QSqlDatabase& db, const QString& name = QStringLiteral("autre_poste"))
+        : name_(name)
+    {
+        const QString schema = DatasetSql::isPostgres(db) ? queryValue(db, "SELECT current_schema()").toString() : QString();
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db, name_);
+        other.open();
+        if (!schema.isEmpty()) QSqlQuery(other).exec("SET search_path TO " + schema);  // a name the test made
+    }
+    ~OtherWorkstation()
+    {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+private:
+    QString name_;
 };
 
 inline std::string engineName(const ::testing::TestParamInfo<Engine>& info)

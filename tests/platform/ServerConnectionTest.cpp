@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
 
 namespace {
@@ -176,6 +177,86 @@ TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
     QSqlDatabase::removeDatabase("poste_coupe");
     run(admin.db(), "DROP TABLE Releve");
     run(admin.db(), "DROP TABLE Releve_journal");
+    run(admin.db(), "DROP OWNED BY " + role);
+    run(admin.db(), "DROP ROLE " + role);
+}
+
+// A record's edit with rows typed in its grids when the connection drops, or the server goes away
+// for a while: nothing typed is lost; the Save, once the server answers, writes it all.
+TEST(ServerConnection, AnEditsRowsSurviveALostConnectionAndAreSavedOnceTheServerAnswers)
+{
+    TestSupport::PostgresDb admin;
+    if (!admin.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+    const QString role = "kaldo_edit_" + QString::number(QCoreApplication::applicationPid());
+    run(admin.db(), "DROP ROLE IF EXISTS " + role);
+    run(admin.db(), "CREATE ROLE " + role + " LOGIN");
+    run(admin.db(), "GRANT USAGE ON SCHEMA " + admin.schema() + " TO " + role);
+    run(admin.db(), "ALTER ROLE " + role + " SET search_path = " + admin.schema());
+    run(admin.db(), "CREATE TABLE Fiche (ID serial PRIMARY KEY, NOM varchar(20))");
+    run(admin.db(), "INSERT INTO Fiche (NOM) VALUES ('Avant')");
+    run(admin.db(), "CREATE TABLE Ligne (ID serial PRIMARY KEY, NOM varchar(20))");
+    run(admin.db(), "GRANT SELECT, INSERT, UPDATE, DELETE ON Fiche, Ligne TO " + role);
+    run(admin.db(), "GRANT USAGE ON SEQUENCE fiche_id_seq, ligne_id_seq TO " + role);
+    const auto storedLines = [&] {
+        QSqlQuery q(admin.db());
+        q.exec("SELECT string_agg(NOM, ', ' ORDER BY ID) FROM Ligne");
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const auto storedName = [&] {
+        QSqlQuery q(admin.db());
+        q.exec("SELECT NOM FROM Fiche");
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(admin.db(), "poste_edition");
+        db.setUserName(role);
+        db.setPassword(QString());
+        ASSERT_TRUE(db.open());
+        Dataset record(db);
+        record.setSql("SELECT ID, NOM FROM Fiche");
+        record.open();
+        RecordEdit::holdTransaction(&record);
+        Dataset lines(db);
+        lines.setSql("SELECT ID, NOM FROM Ligne ORDER BY ID");
+        lines.open();
+        for (bool serverAway : {false, true}) {
+            SCOPED_TRACE(serverAway ? "server away for a while" : "connection cut");
+            const QString name = serverAway ? "Absence" : "Coupure";
+            ASSERT_TRUE(record.edit());
+            record.field("NOM").setValue(name);
+            for (const QString& line : {name + " 1", name + " 2"}) {
+                ASSERT_TRUE(lines.append());
+                lines.field("NOM").setValue(line);
+                ASSERT_TRUE(lines.post());
+            }
+            RecordEdit::settle();
+            if (serverAway) run(admin.db(), "ALTER ROLE " + role + " NOLOGIN");
+            run(admin.db(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE usename = '" + role + "'");
+            if (serverAway) {
+                try {
+                    record.post();
+                    ADD_FAILURE() << "saved while the server refuses the workstation";
+                } catch (const DatasetError& e) {
+                    EXPECT_TRUE(e.text.contains("La connexion au serveur de base de données a été perdue")) << e.text.toStdString();
+                }
+                EXPECT_TRUE(record.isEditing());
+                EXPECT_EQ(lines.recordCount(), 4) << "the rows typed stay on screen";
+                EXPECT_NE(storedName(), name);
+                run(admin.db(), "ALTER ROLE " + role + " LOGIN");
+            }
+            // The first Save once the server answers writes the record and every row typed.
+            try {
+                EXPECT_TRUE(record.post());
+            } catch (const DatasetError& e) {
+                ADD_FAILURE() << "the save once the server answers: " << e.text.toStdString();
+            }
+            EXPECT_EQ(storedName(), name);
+        }
+        EXPECT_EQ(storedLines(), "Coupure 1, Coupure 2, Absence 1, Absence 2");
+    }
+    QSqlDatabase::removeDatabase("poste_edition");
+    run(admin.db(), "DROP TABLE Fiche");
+    run(admin.db(), "DROP TABLE Ligne");
     run(admin.db(), "DROP OWNED BY " + role);
     run(admin.db(), "DROP ROLE " + role);
 }
