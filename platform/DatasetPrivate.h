@@ -68,6 +68,8 @@ void wroteInHeldEdit(Dataset* ds, const QSqlDatabase& db);
 bool heldEditWrote(const Dataset* ds, const QSqlDatabase& db);
 void commitHeldEdit(Dataset* ds, const QSqlDatabase& db, const std::function<void()>& write);
 void keepHeldEdit(Dataset* ds, const QSqlDatabase& db);
+// After the record's Save: what its edit wrote on a connection taken along, in a transaction of its own.
+void commitCompanion(Dataset* ds, const QSqlDatabase& companion);
 void dropHeldEdit(Dataset* ds, const QSqlDatabase& db, bool rereadWriters = true);
 // While a record's edit holds db: opens (or joins) the transaction that replays its journal and
 // answers true, so that a unit of work runs within it; false otherwise.

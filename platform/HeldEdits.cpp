@@ -57,6 +57,26 @@ QHash<QString, int>& outsideCount()
     return count;
 }
 
+// Connections whose writes follow the edits of another's records (the quotes of a prescription's
+// lines): by the record connection's name.
+QHash<QString, QStringList>& companionNames()
+{
+    static QHash<QString, QStringList> taken;
+    return taken;
+}
+
+// Opened connections only: a companion closed since (its database reopened) follows nothing.
+QVector<QSqlDatabase> companions(const QString& records)
+{
+    QVector<QSqlDatabase> out;
+    for (const QString& name : companionNames().value(records))
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen()) out << db;
+        }
+    return out;
+}
+
 QSet<const Dataset*>& recordsHolding()
 {
     static QSet<const Dataset*> records;
@@ -321,6 +341,18 @@ bool holdEdit(Dataset* ds, const QSqlDatabase& db)
         return false;
     }
     h->levels.append(HeldLevel{ds, {}, int(h->journal.size())});
+    for (const QSqlDatabase& companion : companions(name)) {
+        const QString other = companion.connectionName();
+        HeldEdits* c = findHeld(other);
+        if (!c) {
+            if (depthOf(other) > 0) continue;
+            HeldEdits fresh;
+            fresh.db = companion;
+            c = &heldEdits().insert(other, fresh).value();
+            h = findHeld(name);  // the table may have moved
+        }
+        c->levels.append(HeldLevel{ds, {}, int(c->journal.size())});
+    }
     return true;
 }
 
@@ -409,10 +441,41 @@ void commitHeldEdit(Dataset* ds, const QSqlDatabase& db, const std::function<voi
     if (HeldEdits* still = findHeld(name)) still->committing = false;
     commitOn(conn);  // refused: nothing written, the journal kept
     heldEdits().remove(name);
+    for (const QSqlDatabase& companion : companions(name)) commitCompanion(ds, companion);
+}
+
+void commitCompanion(Dataset* ds, const QSqlDatabase& companion)
+{
+    const QString name = companion.connectionName();
+    HeldEdits* c = findHeld(name);
+    if (!c || levelOf(*c, ds) != 0) return;
+    // The record is saved: what its edit wrote here follows, or the user is told it did not.
+    try {
+        if (c->replay) endReplay(*c);
+        if (!c->journal.isEmpty()) {
+            QSqlDatabase conn = companion;
+            beginOn(conn);
+            c->committing = true;
+            try {
+                replayJournal(*c, true);
+            } catch (...) {
+                if (HeldEdits* still = findHeld(name)) still->committing = false;
+                rollbackOn(conn);
+                throw;
+            }
+            if (HeldEdits* still = findHeld(name)) still->committing = false;
+            commitOn(conn);
+        }
+    } catch (const DatasetError& e) {
+        Messages::show(QStringLiteral("La fiche est enregistrée, mais pas ce que sa modification a écrit dans la base %1 : %2")
+                           .arg(name, e.text));
+    }
+    heldEdits().remove(name);
 }
 
 void keepHeldEdit(Dataset* ds, const QSqlDatabase& db)
 {
+    for (const QSqlDatabase& companion : companions(db.connectionName())) keepHeldEdit(ds, companion);
     HeldEdits* h = findHeld(db.connectionName());
     if (!h) return;
     const int level = levelOf(*h, ds);
@@ -431,6 +494,7 @@ void keepHeldEdit(Dataset* ds, const QSqlDatabase& db)
 void dropHeldEdit(Dataset* ds, const QSqlDatabase& db, bool rereadWriters)
 {
     const QString name = db.connectionName();
+    for (const QSqlDatabase& companion : companions(name)) dropHeldEdit(ds, companion, rereadWriters);
     HeldEdits* h = findHeld(name);
     if (!h) return;
     const int level = levelOf(*h, ds);
@@ -465,6 +529,12 @@ void RecordEdit::settle()
 }
 
 bool RecordEdit::isHeld(const QSqlDatabase& db) { return DatasetImpl::isHeldNow(db); }
+
+void RecordEdit::takeAlong(const QSqlDatabase& companion, const QSqlDatabase& records)
+{
+    QStringList& list = companionNames()[records.connectionName()];
+    if (!list.contains(companion.connectionName())) list.append(companion.connectionName());
+}
 
 RecordEdit::Outside::Outside(const QSqlDatabase& db)
 {

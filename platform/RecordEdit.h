@@ -28,6 +28,10 @@ void holdTransaction(Dataset* record);
 // user (a test without an event loop calls it where the user would type).
 void settle();
 
+// What is written on companion during the edit of a record of records (the quotes of its works
+// lines) follows that record's Save and Cancel too: written after the record at its Save.
+void takeAlong(const QSqlDatabase& companion, const QSqlDatabase& records);
+
 // Whether a record's edit holds db now.
 bool isHeld(const QSqlDatabase& db);
 

@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/FilePermissions.h"
 #include "platform/Paths.h"
+#include "platform/RecordEdit.h"
 #include "platform/Settings.h"
 #include "shell/Global_v.h"
 #include "shell/MainSchema.h"
@@ -97,6 +98,8 @@ bool TDataModule1::wwc()
             QString error;
             if (!QuoteDatabase::ensure(ADOConnection_FDM(), &error)) throw DatasetError(error);
             attachFdm(ADOConnection_FDM());
+            // The quotes a field import writes for a prescription's lines follow its Save and Cancel.
+            RecordEdit::takeAlong(ADOConnection_FDM(), ADOConnection_kaldo());
         }
     } catch (const DatasetError& e) {
         DbConnection::closeConnection(FDM);

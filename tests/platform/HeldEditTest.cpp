@@ -200,6 +200,48 @@ TEST_P(HeldEditTest, ACommandOutsideTheEditStaysDoneWhateverItsCancel)
     EXPECT_EQ(queryValue(db, "SELECT SUIVANT FROM Compteur").toInt(), 102);
 }
 
+// The quotes of a prescription's lines live in a database of their own: what a record's edit writes
+// there follows its Cancel and its Save too, under the keys its lines were given.
+TEST_P(HeldEditTest, ADatabaseTakenAlongFollowsTheRecordsCancelAndSave)
+{
+    TestSupport::AnyDb quotes(GetParam() == Engine::Postgres);
+    ASSERT_TRUE(quotes.valid());
+    const QSqlDatabase q = quotes.db();
+    execSql(q, "CREATE TABLE Devis_Presc (No_Ref_Presc INTEGER, Sentier VARCHAR(20))");
+    RecordEdit::takeAlong(q, db);
+    Dataset quote(q, "Devis_Presc");
+    quote.setSql("SELECT * FROM Devis_Presc");
+    quote.open();
+    const auto quoteOfNewLine = [&] {
+        typeEdit();
+        lines->last();
+        ASSERT_TRUE(quote.append());
+        quote.field("No_Ref_Presc").setValue(lines->field("ID").value());
+        quote.field("Sentier").setValue("Court");
+        ASSERT_TRUE(quote.post());
+        RecordEdit::settle();
+    };
+    const auto stored = [&] {
+        RecordEdit::settle();
+        QSqlQuery read(q);
+        read.exec("SELECT No_Ref_Presc, Sentier FROM Devis_Presc");
+        QStringList out;
+        while (read.next()) out << read.value(0).toString() + " " + read.value(1).toString();
+        return out.join(", ");
+    };
+    quoteOfNewLine();
+    EXPECT_EQ(stored(), "") << "nothing written before the Save";
+    record->cancel();
+    EXPECT_EQ(stored(), "");
+    EXPECT_EQ(quote.recordCount(), 0) << "the quote read again";
+
+    quoteOfNewLine();
+    const QString line = lines->field("ID").asString();
+    ASSERT_TRUE(record->post());
+    EXPECT_EQ(stored(), line + " Court");
+    EXPECT_EQ(queryValue(db, "SELECT CODE_INT FROM Banque_f WHERE ID = :id", {{"id", line}}).toString(), "PL");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, HeldEditTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace
