@@ -272,7 +272,51 @@ TEST_P(HeldRowsJourney, CallsSavedWhileTheOwnerIsEditedFollowTheOwnersCancelAndS
     EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
 }
 
-// A lot edited on the owner sheet: a visit saved with the visits' own ✔ goes with the lot's ✘.
+// The owner's ✘ would drop a call the user saw saved with the calls' own ✔: it asks first, and No
+// keeps the edit and the call; with nothing saved by its grids it asks nothing. Escape asks once.
+TEST_P(HeldRowsJourney, TheOwnersCancelAsksBeforeDroppingACallSavedWithItsGrid)
+{
+    RunningProgram& p = program();
+    const QVariantMap key{{"a", "0002"}};
+    const QString before = p.readElsewhere(Calls, key);
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1");
+    auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
+    const int rows = calls->model()->rowCount();
+
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+    EXPECT_TRUE(p.messages.asked.isEmpty()) << "nothing saved by the grids: nothing to ask";
+    EXPECT_FALSE(DataModule1->wwInf_prod->isEditing());
+
+    addACall(p);
+    p.messages.answers = {Messages::Answer::No};
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"}) << "the saved call dropped unasked";
+    EXPECT_TRUE(DataModule1->wwInf_prod->isEditing()) << "No keeps the edit";
+    EXPECT_EQ(calls->model()->rowCount(), rows + 1);
+
+    p.messages.asked.clear();
+    p.messages.answers = {Messages::Answer::Yes};
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"});
+    EXPECT_FALSE(DataModule1->wwInf_prod->isEditing());
+    EXPECT_EQ(calls->model()->rowCount(), rows);
+    EXPECT_EQ(p.readElsewhere(Calls, key), before);
+
+    // Escape: one question, not one from Escape and another from the ✘ it presses.
+    addACall(p);
+    p.messages.asked.clear();
+    p.messages.answers = {Messages::Answer::Yes};
+    RunningProgram::key(Info_prod, Qt::Key_Escape);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"});
+    EXPECT_FALSE(DataModule1->wwInf_prod->isEditing());
+    EXPECT_EQ(p.readElsewhere(Calls, key), before);
+}
+
+// A lot edited on the owner sheet: a visit saved with the visits' own ✔ goes with the lot's ✘,
+// which asks first.
 TEST_P(HeldRowsJourney, AVisitSavedWhileTheLotIsEditedFollowsTheLotsCancel)
 {
     RunningProgram& p = program();
@@ -298,6 +342,7 @@ TEST_P(HeldRowsJourney, AVisitSavedWhileTheLotIsEditedFollowsTheLotsCancel)
 
     RunningProgram::chooseTab(tabs, "Gestion des lots");
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2"), DbNavigator::Cancel);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"}) << "the saved visit dropped unasked";
     EXPECT_FALSE(DataModule1->wwInf_prop->isEditing());
     EXPECT_EQ(p.readElsewhere(visits, key), before);
     EXPECT_EQ(DataModule1->wwSuivie_p->recordCount(), 1);
