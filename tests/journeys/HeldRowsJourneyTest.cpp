@@ -103,6 +103,28 @@ TEST_P(HeldRowsJourney, AStandsInventoryTypedFollowsItsCancelAndItsSave)
     EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
 }
 
+// Down on the changed last line appends a line; left blank, the report's ✔ stores the changed line
+// and no blank works line.
+TEST_P(HeldRowsJourney, ALineAppendedByDownAndLeftBlankIsNotStoredByTheSave)
+{
+    RunningProgram& p = program();
+    const QVariantMap key{{"n", ReportPresc}};
+    openReport(p);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1");
+    auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    RunningProgram::typeInCell(works, 0, 3, "3.5");
+    RunningProgram::clickCell(works, 0, 0);
+    RunningProgram::key(works, Qt::Key_Down);
+    ASSERT_EQ(works->model()->rowCount(), 2) << "Down appends a line";
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << shown(p).toStdString();
+    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|525");
+    EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :n AND (CODE_INT IS NULL OR CODE_INT = '')", key),
+              "0");
+    EXPECT_EQ(works->model()->rowCount(), 1);
+}
+
 // A new report started from the tree, its two lines entered and left, then ✘: nothing of it was
 // stored meanwhile nor after, and the tree no longer lists it.
 TEST_P(HeldRowsJourney, ANewReportsLinesLeaveNothingAfterItsCancel)
