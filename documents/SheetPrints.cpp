@@ -131,7 +131,7 @@ void prescriptionButton(QWidget* sheet, QCheckBox* imageBox)
 
 void prescriptionVariableScale(QWidget* sheet, QCheckBox* imageBox)
 {
-    if (!DataModule1) return;
+    if (!DataModule1 || unsaved(DataModule1->Inf_pres, UnsavedPrescription)) return;
     const std::optional<int> scale = askScale();
     if (!scale) return;
     printPrescription(sheet, *scale, checked(imageBox));
@@ -148,7 +148,7 @@ void reportButton(QWidget* sheet, QCheckBox* newImage, QCheckBox* prescribed)
 
 void reportVariableScale(QWidget* sheet, QCheckBox* newImage, QCheckBox* prescribed)
 {
-    if (!DataModule1) return;
+    if (!DataModule1 || unsaved(DataModule1->Inf_rap, UnsavedReport)) return;
     const std::optional<int> scale = askScale();
     if (!scale) return;
     printReport(sheet, *scale, checked(newImage), checked(prescribed));

@@ -32,7 +32,10 @@ bool settleBeforeClosing(const QList<Record>& records, bool ask)
     for (DbNavigator* navigator : editing) {
         Dataset* record = navigator->dataset();
         if (!record->isEditing()) continue;  // ended with the record it was edited within
-        navigator->click(button);
+        if (button == DbNavigator::Cancel)
+            navigator->cancelAnswered();
+        else
+            navigator->click(button);
         if (record->isEditing()) return false;
     }
     return true;

@@ -75,6 +75,7 @@ bool PrescriptionEditing::beforeAction(Button button, Dataset* navigated)
 {
     if (context_.resetColours) context_.resetColours();
     cancelledNew_.clear();
+    savingNew_ = false;
     const bool admin = context_.administrateur ? context_.administrateur() : Global_v::Mode_administrateur;
     Dataset* presc = data_.Inf_pres;
     if (button == Button::Insert || button == Button::Edit) {
@@ -111,6 +112,7 @@ bool PrescriptionEditing::beforeAction(Button button, Dataset* navigated)
         }
         if (button == Button::Cancel && navigated == presc && presc && presc->state() == Dataset::State::Insert)
             cancelledNew_ = currentText(presc, QStringLiteral("NO_PRESC"));
+        savingNew_ = button == Button::Post && navigated == presc && presc && presc->state() == Dataset::State::Insert;
     }
     return true;
 }
@@ -123,6 +125,15 @@ void PrescriptionEditing::afterAction()
         prescriptionChanged();
     }
     cancelledNew_.clear();
+    Dataset* presc = data_.Inf_pres;
+    if (savingNew_ && presc && presc->state() == Dataset::State::Browse && !presc->isEmpty()) {
+        // The dataset was opened on the prescription shown before (or on none): read again, it
+        // would lose the new one.
+        const QString number = currentText(presc, QStringLiteral("NO_PRESC"));
+        presc->setParam(QStringLiteral("Pno_presc"), number);
+        Global_v::No_presc_courant = number;
+    }
+    savingNew_ = false;
     if (context_.editMode) context_.editMode(editing());
 }
 

@@ -33,7 +33,8 @@ public:
     bool beforeAction(Button button, Dataset* navigated);
     // After each action, done or refused: the edit mode follows whether the prescription or a
     // plant request is being edited or inserted; a new prescription just cancelled gives its
-    // rows back (PrescriptionCommands::giveBack).
+    // rows back (PrescriptionCommands::giveBack); a new prescription just saved becomes the one
+    // the prescription dataset reads, so that reading it again (a print, ↻) finds it as stored.
     void afterAction();
     bool editing() const;
     // The lots of the current property, as the five lot lists offer them (rebuilt at each
@@ -93,6 +94,7 @@ private:
     PrescriptionCommands* commands_;
     QStringList lots_;
     QString cancelledNew_;
+    bool savingNew_ = false;
     QString loadedNumber_;
     bool loaded_ = false;
     QString lastParcel_;

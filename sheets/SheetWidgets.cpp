@@ -465,6 +465,11 @@ void DbNavigator::click(Button which)
         updateButtons();
         return;
     }
+    if (which == Cancel && !cancelAnswered_ && dropsSavedRows && dropsSavedRows() &&
+        Messages::ask(QStringLiteral("Annuler les modifications ?")) != Messages::Answer::Yes) {
+        updateButtons();
+        return;
+    }
     try {
         switch (which) {
         case First: dataset_->first(); break;
@@ -490,6 +495,13 @@ void DbNavigator::click(Button which)
     emit clicked(which);
 }
 
+void DbNavigator::cancelAnswered()
+{
+    cancelAnswered_ = true;
+    click(Cancel);
+    cancelAnswered_ = false;
+}
+
 namespace {
 
 class EscapeCancels : public QObject {
@@ -507,10 +519,11 @@ protected:
             if (!ds || !ds->isEditing()) continue;
             // A box's own typing was undone by its first Escape; what is left typed in the record
             // is dropped only when the user says so.
-            if (DbNavigator::holdsTypedValues(sheet_, ds) &&
-                Messages::ask(QStringLiteral("Annuler les modifications ?")) != Messages::Answer::Yes)
+            if (!DbNavigator::holdsTypedValues(sheet_, ds)) {
+                nav->click(DbNavigator::Cancel);
                 return true;
-            nav->click(DbNavigator::Cancel);
+            }
+            if (Messages::ask(QStringLiteral("Annuler les modifications ?")) == Messages::Answer::Yes) nav->cancelAnswered();
             return true;
         }
         return false;

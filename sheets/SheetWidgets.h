@@ -190,6 +190,11 @@ public:
     // Asked before each button's action; false cancels the action (the hook has said why) and
     // clicked is not emitted. Unset: every action runs.
     std::function<bool(Button which)> beforeAction;
+    // Asked before Cancel: true when it would drop rows the user saw saved (a grid's own ✔ within
+    // the record's edit); the user is then asked "Annuler les modifications ?" and No keeps the edit.
+    std::function<bool()> dropsSavedRows;
+    // Cancel when the user has already said so (Escape's or the closing question): not asked again.
+    void cancelAnswered();
 
 signals:
     // After a button's action (the sheets follow inserts and posts).
@@ -200,6 +205,7 @@ private:
 
     QPointer<Dataset> dataset_;
     QToolButton* buttons_[ButtonCount] = {};
+    bool cancelAnswered_ = false;
 };
 
 class DbDictionaryCombo : public QComboBox {

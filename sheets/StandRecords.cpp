@@ -14,6 +14,9 @@ const QString kInventory = QStringLiteral("SELECT * FROM Inf_inv WHERE ID_PEUP =
 const QString kTexts = QStringLiteral("SELECT * FROM Mem_peup WHERE ID_PEUP = :Pid_peup");
 // The stands of one lot, for the purge's statements.
 const QString kStandsOfLot = QStringLiteral("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :Plot");
+const QString kPurgeDuringEdit =
+    QStringLiteral("Enregistrez ou annulez le peuplement en cours de modification avant l'épuration.");
+const QString kNothingToPurge = QStringLiteral("Aucun peuplement à détruire : ce lot n'en a aucun.");
 
 void reopen(Dataset* ds, const QString& sql, const char* param, const QString& value)
 {
@@ -162,20 +165,35 @@ bool StandRecords::purge()
     Dataset* stand = data_.Inf_peup;
     const QString lot = this->lot();
     if (!stand || lot.isEmpty()) return false;
+    // The purge commits at once: within the stand's edit, that edit's Cancel would undo it.
+    if (stand->isEditing()) {
+        Messages::show(kPurgeDuringEdit);
+        return false;
+    }
+    const QSqlDatabase db = stand->database();
+    const QVariantMap p{{QStringLiteral("Plot"), lot}};
+    if (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Inf_peup WHERE ID_PROP = :Plot"), p).toLongLong() == 0) {
+        Messages::show(kNothingToPurge);
+        return false;
+    }
     if (Messages::ask(QStringLiteral("Voulez-vous réellement détruire tous les peuplements et leurs travaux ?")) !=
         Messages::Answer::Yes)
         return false;
-    const QSqlDatabase db = stand->database();
-    const QVariantMap p{{QStringLiteral("Plot"), lot}};
+    int stands = 0;
     try {
         inTransaction(db, [&] {
             execSql(db, QStringLiteral("DELETE FROM Banque_t WHERE ETAT = 'PG' AND ID_PEUP IN (%1)").arg(kStandsOfLot), p);
             execSql(db, QStringLiteral("DELETE FROM Inf_inv WHERE ID_PEUP IN (%1)").arg(kStandsOfLot), p);
             execSql(db, QStringLiteral("DELETE FROM Mem_peup WHERE ID_PEUP IN (%1)").arg(kStandsOfLot), p);
-            execSql(db, QStringLiteral("DELETE FROM Inf_peup WHERE ID_PROP = :Plot"), p);
+            stands = execSql(db, QStringLiteral("DELETE FROM Inf_peup WHERE ID_PROP = :Plot"), p);
         });
     } catch (const DatasetError& e) {
         Messages::show(e.text);
+        return false;
+    }
+    // Done is said only when something was destroyed.
+    if (stands <= 0) {
+        Messages::show(kNothingToPurge);
         return false;
     }
     // What was pending on the destroyed stands goes with them.

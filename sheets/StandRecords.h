@@ -57,9 +57,11 @@ public:
     bool moveStand(const QString& newLot);
 
     // Deletes every stand of the lot the sheet shows, with their inventory and texts rows and
-    // their planned works lines, in one transaction; other lines and other lots stay. Asks
-    // first ("Voulez-vous réellement détruire tous les peuplements et leurs travaux ?"); ends
-    // with "Épuration terminée !!". False when refused or when it failed (then nothing changed).
+    // their planned works lines, in one transaction of its own; other lines and other lots stay.
+    // Refused while a stand is edited (its Cancel would undo the purge). Asks first ("Voulez-vous
+    // réellement détruire tous les peuplements et leurs travaux ?"); ends with "Épuration
+    // terminée !!" when stands were destroyed, or says there were none. False when refused, when
+    // there was nothing to destroy or when it failed (then nothing changed).
     bool purge();
 
     // Posts a pending stand and inventory row, as closing the sheet does.

@@ -143,7 +143,6 @@ void TInfo_exec::build()
         nav->setVisibleButtons({DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post,
                                 DbNavigator::Cancel});
         nav->beforeAction = [this](DbNavigator::Button b) { return DBNavigator1BeforeAction(b); };
-        connect(nav, &DbNavigator::clicked, this, &TInfo_exec::DBNavigator1AfterAction);
         TF_recherche::follow(nav);
     }
     setUpGrids();
@@ -496,20 +495,8 @@ bool TInfo_exec::DBNavigator1BeforeAction(DbNavigator::Button Button)
     FieldSearch::resetEditors(this);
     if (Button == DbNavigator::Insert || Button == DbNavigator::Edit) {
         if (!guarded([this, Button] { report_->prepareEditing(Button == DbNavigator::Insert); })) return false;
-        if (F_main) F_main->ActiveModeEdition(false);
     }
     return true;
-}
-
-void TInfo_exec::DBNavigator1AfterAction(DbNavigator::Button Button)
-{
-    // Edit mode lasts as long as the report is really being edited: a refused save keeps the map
-    // and the tree locked, a refused insert or edit frees them.
-    const bool editing = DataModule1->Inf_rap->isEditing();
-    if (F_main && !editing &&
-        (Button == DbNavigator::Post || Button == DbNavigator::Cancel || Button == DbNavigator::Insert ||
-         Button == DbNavigator::Edit))
-        F_main->ActiveModeEdition(true);
 }
 
 // ---- commands ----
@@ -523,6 +510,7 @@ void TInfo_exec::SpeedButton3Click()
 
 void TInfo_exec::ImpressionEchelleVariableClick()
 {
+    if (!report_ || !report_->mayPrint()) return;
     const std::optional<int> scale = SheetPrints::askScale();
     if (!scale) return;
     if (!printJob) return Messages::show(kNotYet);

@@ -55,7 +55,6 @@ public:
 
     // Handlers.
     bool DBNavigator1BeforeAction(DbNavigator::Button Button);
-    void DBNavigator1AfterAction(DbNavigator::Button Button);
     void SpeedButton3Click();
     void ImpressionEchelleVariableClick();
     void SpeedButton1Click();

@@ -18,6 +18,7 @@
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/OwnerLots.h"
+#include "sheets/RecordParts.h"
 #include "sheets/SheetWidgets.h"
 #include "sheets/StandInventory.h"
 #include "sheets/StandRecords.h"
@@ -158,6 +159,8 @@ void TInfo_peup::build()
     if (auto* save = built_.get<QToolButton>("Button_sauver"))
         connect(save, &QToolButton::clicked, this, [this] { guarded([this] { records_->saveTexts(); }); });
     control("Button_transfert")->setToolTip(QStringLiteral("Transfert un peuplement à un autre lot"));
+    // The move to another lot and the purge commit at once: never within the stand's edit.
+    RecordParts::unavailableDuring({dm->Inf_peup}, {control("Button_transfert"), control("Button_epur")});
     if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) {
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) { NavigatorClick(int(b)); });
         TF_recherche::follow(nav);
@@ -483,11 +486,6 @@ void TInfo_peup::AjouterMotCleClick()
 void TInfo_peup::NavigatorClick(int button)
 {
     if (button == DbNavigator::Insert) clearSpecies();
-    // As on the prescription and report sheets, the tree and the map wait for a stand being
-    // inserted or edited, whether its insert started here or from the tree.
-    if (F_main && (button == DbNavigator::Insert || button == DbNavigator::Edit || button == DbNavigator::Post ||
-                   button == DbNavigator::Cancel || button == DbNavigator::Delete))
-        F_main->ActiveModeEdition(!(data_->Inf_peup && data_->Inf_peup->isEditing()));
     Global_v::Champ_cle_courant = QStringLiteral("ID_PEUP");
     Global_v::Theme_actif = Global_v::Layer_peuplement;
 }

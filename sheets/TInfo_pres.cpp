@@ -32,6 +32,7 @@
 #include "sheets/LayoutFile.h"
 #include "sheets/PrescriptionCommands.h"
 #include "sheets/PrismCalculator.h"
+#include "sheets/RecordParts.h"
 #include "sheets/SheetWidgets.h"
 #include "sheets/TInfo_presControls.h"
 #include "sheets/TValid_fonct.h"
@@ -165,9 +166,6 @@ void TInfo_pres::build()
     commands_ = std::make_unique<PrescriptionCommands>(*dm);
     commands_->modifCle = [](const QString& layer, const QString& from, const QString& to, const QString& field) {
         return !F_main || F_main->Modif_cle(layer, from, to, field);
-    };
-    context_.editMode = [](bool editing) {
-        if (F_main) F_main->ActiveModeEdition(!editing);
     };
     context_.resetColours = [this] { FieldSearch::resetEditors(this); };
     editing_ = std::make_unique<PrescriptionEditing>(*dm, context_, commands_.get());
@@ -395,6 +393,10 @@ void TInfo_pres::setUpGrids()
     // Works lines, plants and species are entered in their grids too.
     for (const char* name : {"wwDBGrid1", "wwDBGrid2", "wwDBGrid3"})
         if (auto* grid = built_.get<DbGrid>(QLatin1String(name))) grid->setRowEntry(true);
+    // They are typed in within the prescription's edit only (the plants within their own too): a
+    // sent prescription, which cannot be edited, cannot be typed in through its grids either.
+    RecordParts::follow({dm->Inf_pres}, {works, inventory});
+    RecordParts::follow({dm->Inf_pres, dm->Demande}, {plants});
 
     for (const char* name : {"DBNavigator1", "DBNavigator2"}) {
         auto* nav = built_.get<DbNavigator>(QLatin1String(name));

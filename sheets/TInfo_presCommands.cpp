@@ -217,6 +217,11 @@ void TInfo_pres::SpeedButton12Click()
 
 void TInfo_pres::printAtScaleClick()
 {
+    // As "Impr.": what is printed is the prescription as stored, never values still held.
+    if (prescriptionEditing()) {
+        Messages::show(kUnsaved);
+        return;
+    }
     if (!printPrescription) {
         Messages::show(kNotYet);
         return;

@@ -26,10 +26,12 @@
 #include "platform/Messages.h"
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
+#include "sheets/CompanionSaves.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/OwnerLots.h"
 #include "sheets/OwnerSheetLayout.h"
+#include "sheets/RecordParts.h"
 #include "sheets/SheetWidgets.h"
 #include "shell/Global_v.h"
 #include "shell/PickLists.h"
@@ -225,6 +227,16 @@ void TInfo_prod::build()
     });
     // Owners and lots saved, deleted or cancelled: the tree follows.
     for (const char* name : {"DBNavigator1", "DBNavigator2"}) TF_recherche::follow(built_.get<DbNavigator>(QLatin1String(name)));
+    // What the certificates, calls, visits and texts save while the owner or the lot is edited goes
+    // with that edit: its ✘ asks before dropping it.
+    saves_ = std::make_unique<CompanionSaves>(QList<Dataset*>{dm->wwInf_prod, dm->wwInf_prop},
+                                              QList<Dataset*>{dm->wwAction_p, dm->wwinf_appel, dm->wwSuivie_p, dm->mem_prop});
+    for (const auto& [name, record] : {std::pair("DBNavigator1", dm->wwInf_prod), std::pair("DBNavigator2", dm->wwInf_prop)})
+        if (auto* navigator = built_.get<DbNavigator>(QLatin1String(name)))
+            navigator->dropsSavedRows = [this, record = record] { return saves_->savedDuring(record); };
+    // The sheet's own commands commit at once: never within the owner's or the lot's edit.
+    RecordParts::unavailableDuring({dm->wwInf_prod, dm->wwInf_prop}, {control("Button_transfert"), control("Button_D"),
+                                                                     control("SpeedButton1"), control("Button_reorg")});
     Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::ownerOrStand());
     SheetBuilder::showBuiltChildren(this);
     DataSource1DataChange();
@@ -290,6 +302,8 @@ void TInfo_prod::TabbedNotebook1Change(int page)
             memo->setParam(QStringLiteral("Pno_prop"), noProp);
             memo->open();
             if (memo->isEmpty()) {
+                // The lot's remarks row, made by the program: not the user's save.
+                const auto quiet = saves_->pause();
                 memo->append();
                 memo->field(QStringLiteral("NO_ACT")).setValue(noAct);
                 memo->field(QStringLiteral("NO_PROP")).setValue(noProp);

@@ -8,6 +8,7 @@
 
 #include "sheets/SheetBuilder.h"
 
+class CompanionSaves;
 class OwnerLots;
 
 class TInfo_prod : public QWidget {
@@ -39,6 +40,7 @@ protected:
 private:
     SheetBuilder::Built built_;
     std::unique_ptr<OwnerLots> lots_;
+    std::unique_ptr<CompanionSaves> saves_;
     bool built__ = false;
     int memoKind_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/Messages.h"
 #include "shell/AdminPassword.h"
+#include "shell/RecordsInEdit.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -22,6 +23,13 @@ void TF_main::ActiveModeEdition(bool Statut)
             if (auto* control = F_recherche->findChild<QWidget*>(QLatin1String(name))) control->setEnabled(Statut);
     }
     lockMenus(!Statut);
+}
+
+void TF_main::followRecordEdits(const QList<Dataset*>& records)
+{
+    new RecordsInEdit(records, [this](bool editing) {
+        if (inEditMode() != editing) ActiveModeEdition(!editing);
+    }, this);
 }
 
 void TF_main::lockMenus(bool locked)

@@ -35,6 +35,8 @@ bool createStartupWindows(const QStringList& arguments)
     F_main->FormCreate(arguments);
     DataModule1 = new TDataModule1;
     if (!DataModule1->wwc()) Messages::show(DataModule1->lastError());
+    F_main->followRecordEdits({DataModule1->wwInf_prod, DataModule1->wwInf_prop, DataModule1->Inf_peup,
+                               DataModule1->Inf_pres, DataModule1->Inf_rap});
     F_recherche = new TF_recherche;
     F_gestion_theme = new TF_gestion_theme;
     Info_prod = new TInfo_prod;

@@ -66,8 +66,6 @@ public:
         // ("Info_exec", "Apply_pattern_agence", key), ("Info_exec", "DataSource3DataChange", {}),
         // ("Info_exec", "InitInfo_exec", key).
         std::function<void(const QString& sheet, const QString& entry, const QVariant& argument)> callSheet;
-        // A new record started from a folder: true locks what Edit locks while a sheet edits.
-        std::function<void(bool editing)> editMode;
         // Called after the tree's shape changed (the view redraws).
         std::function<void()> changed;
     };

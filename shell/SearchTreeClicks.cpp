@@ -278,12 +278,7 @@ void SearchTree::doubleClick(TreeNode* node)
         if (!data_->Inf_rap->append()) return;
         Theme_actif = Layer_travaux;
         if (hooks.hideSheet) hooks.hideSheet(QStringLiteral("Info_prod"));
-    } else {
-        return;
     }
-    // As the sheets' Edit does: the tree, the search, the map tools and the menus wait for the
-    // record's Save or Cancel.
-    if (hooks.editMode) hooks.editMode(true);
 }
 
 QString SearchTree::lotKey(const TreeNode* lotNode)

@@ -13,6 +13,7 @@
 
 #include "map/ConfigGis.h"
 
+class Dataset;
 class MapTools;
 class MapWorkspace;
 class QAction;
@@ -226,6 +227,9 @@ public:
     void ActiveModeEdition(bool Statut);
     bool inEditMode() const { return editModeOn_; }
     void lockMenus(bool locked);
+    // The edit mode follows these records: on while one of them is edited or inserted, off once
+    // none is, whichever way their edits end.
+    void followRecordEdits(const QList<Dataset*>& records);
     // The administrator password check, run when the password box or the numbering start box
     // loses the focus.
     void Edit3Exit();

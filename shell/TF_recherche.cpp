@@ -204,9 +204,6 @@ SearchTree& TF_recherche::tree()
     h.selectLayer = [](const QString& layer) {
         if (F_main) F_main->SelectLayer(layer);
     };
-    h.editMode = [](bool editing) {
-        if (F_main) F_main->ActiveModeEdition(!editing);
-    };
     h.openDocument = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     h.askNumber = [this](const QString& caption, const QString& prompt, double* answer) {
         bool ok = false;

@@ -102,6 +102,7 @@ void prescriptionBeforePost(Dataset& ds, const Rules& rules)
     if (rowsWithPending(species) > 8) refuse(QStringLiteral("Impossible de sauvegarder. Nombre d'essences > 8"));
 
     bool validated = false, refused = false;
+    PendingRows::dropUntyped({rules.find(QStringLiteral("Banque_t"))});
     try {
         // The child rows and the validation stand or fall together: a refused prescription
         // leaves none of its rows saved.
@@ -157,6 +158,7 @@ void reportBeforePost(Dataset& ds, const Rules& rules)
 {
     // The pending works line is saved with the report whatever the year of the prescription:
     // left unsaved it would be lost with the sheet.
+    PendingRows::dropUntyped({rules.find(QStringLiteral("Banque_f"))});
     PendingRows::postTogether(ds.database(), {rules.find(QStringLiteral("Demande_exec")), rules.find(QStringLiteral("Rap_memo")),
                                               rules.find(QStringLiteral("Banque_f"))});
 }

@@ -58,6 +58,12 @@ void cancelTogether(const QList<Dataset*>& children)
         if (ds && ds->isEditing()) ds->cancel();
 }
 
+void dropUntyped(const QList<Dataset*>& children)
+{
+    for (Dataset* ds : children)
+        if (ds && ds->state() == Dataset::State::Insert && !ds->isModified()) ds->cancel();
+}
+
 void postTogether(const QSqlDatabase& db, const QList<Dataset*>& children, const std::function<void()>& check)
 {
     QVector<Pending> pending;

@@ -16,5 +16,8 @@ namespace PendingRows {
 void postTogether(const QSqlDatabase& db, const QList<Dataset*>& children, const std::function<void()>& check = {});
 // The record's edit abandoned: the pending row of each child dataset goes with it.
 void cancelTogether(const QList<Dataset*>& children);
+// A row appended in a grid (Down on its last row, Insert) and left with nothing typed in it is
+// dropped at the record's save, as leaving it does: never stored blank.
+void dropUntyped(const QList<Dataset*>& children);
 
 } // namespace PendingRows

@@ -1,7 +1,11 @@
 #include "EditScenes.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QTabWidget>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
@@ -13,6 +17,8 @@
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
 
 namespace EditScenes {
 
@@ -30,6 +36,19 @@ const QString Calls = "SELECT DATE_APPEL, DESCRIPTIO FROM Inf_appel WHERE NO_ACT
 void settle()
 {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+QStringList unlocked(RunningProgram& p)
+{
+    QStringList found;
+    if (p.tree()->isEnabled()) found << "tree";
+    if (F_recherche->findChild<QPushButton*>("Button1")->isEnabled()) found << "Rechercher";
+    if (F_recherche->findChild<QLineEdit*>("Edit2")->isEnabled()) found << "owner number box";
+    if (F_main->B_select->isEnabled()) found << "selection tool";
+    if (F_main->ToolButton18->isEnabled()) found << "association";
+    for (const char* command : {"Nouvellefacture1", "Gestiondesconstantes1", "Mise1"})
+        if (F_main->findChild<QAction*>(command)->isEnabled()) found << command;
+    return found;
 }
 
 void openReport(RunningProgram& p)

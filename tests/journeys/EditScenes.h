@@ -3,6 +3,7 @@
 // rows the user typed and left: a report's works lines, a stand's inventory, an owner's calls.
 // The journeys then save, cancel, press Escape or close the program and read the database back.
 #include <QString>
+#include <QStringList>
 
 class DbGrid;
 class DbNavigator;
@@ -36,5 +37,10 @@ void typeHeight();
 extern const QString Calls;
 
 void settle();
+
+// What Edit locks in the main window: the tree, its search, the map's selection and association,
+// the menu commands (the sheets' field searches excepted). What is still unlocked, named; eight
+// names when nothing is locked.
+QStringList unlocked(RunningProgram& p);
 
 } // namespace EditScenes

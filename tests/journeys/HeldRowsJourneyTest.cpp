@@ -103,6 +103,28 @@ TEST_P(HeldRowsJourney, AStandsInventoryTypedFollowsItsCancelAndItsSave)
     EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
 }
 
+// Down on the changed last line appends a line; left blank, the report's ✔ stores the changed line
+// and no blank works line.
+TEST_P(HeldRowsJourney, ALineAppendedByDownAndLeftBlankIsNotStoredByTheSave)
+{
+    RunningProgram& p = program();
+    const QVariantMap key{{"n", ReportPresc}};
+    openReport(p);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1");
+    auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    RunningProgram::typeInCell(works, 0, 3, "3.5");
+    RunningProgram::clickCell(works, 0, 0);
+    RunningProgram::key(works, Qt::Key_Down);
+    ASSERT_EQ(works->model()->rowCount(), 2) << "Down appends a line";
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << shown(p).toStdString();
+    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|525");
+    EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :n AND (CODE_INT IS NULL OR CODE_INT = '')", key),
+              "0");
+    EXPECT_EQ(works->model()->rowCount(), 1);
+}
+
 // A new report started from the tree, its two lines entered and left, then ✘: nothing of it was
 // stored meanwhile nor after, and the tree no longer lists it.
 TEST_P(HeldRowsJourney, ANewReportsLinesLeaveNothingAfterItsCancel)
@@ -272,7 +294,51 @@ TEST_P(HeldRowsJourney, CallsSavedWhileTheOwnerIsEditedFollowTheOwnersCancelAndS
     EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
 }
 
-// A lot edited on the owner sheet: a visit saved with the visits' own ✔ goes with the lot's ✘.
+// The owner's ✘ would drop a call the user saw saved with the calls' own ✔: it asks first, and No
+// keeps the edit and the call; with nothing saved by its grids it asks nothing. Escape asks once.
+TEST_P(HeldRowsJourney, TheOwnersCancelAsksBeforeDroppingACallSavedWithItsGrid)
+{
+    RunningProgram& p = program();
+    const QVariantMap key{{"a", "0002"}};
+    const QString before = p.readElsewhere(Calls, key);
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1");
+    auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
+    const int rows = calls->model()->rowCount();
+
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+    EXPECT_TRUE(p.messages.asked.isEmpty()) << "nothing saved by the grids: nothing to ask";
+    EXPECT_FALSE(DataModule1->wwInf_prod->isEditing());
+
+    addACall(p);
+    p.messages.answers = {Messages::Answer::No};
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"}) << "the saved call dropped unasked";
+    EXPECT_TRUE(DataModule1->wwInf_prod->isEditing()) << "No keeps the edit";
+    EXPECT_EQ(calls->model()->rowCount(), rows + 1);
+
+    p.messages.asked.clear();
+    p.messages.answers = {Messages::Answer::Yes};
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"});
+    EXPECT_FALSE(DataModule1->wwInf_prod->isEditing());
+    EXPECT_EQ(calls->model()->rowCount(), rows);
+    EXPECT_EQ(p.readElsewhere(Calls, key), before);
+
+    // Escape: one question, not one from Escape and another from the ✘ it presses.
+    addACall(p);
+    p.messages.asked.clear();
+    p.messages.answers = {Messages::Answer::Yes};
+    RunningProgram::key(Info_prod, Qt::Key_Escape);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"});
+    EXPECT_FALSE(DataModule1->wwInf_prod->isEditing());
+    EXPECT_EQ(p.readElsewhere(Calls, key), before);
+}
+
+// A lot edited on the owner sheet: a visit saved with the visits' own ✔ goes with the lot's ✘,
+// which asks first.
 TEST_P(HeldRowsJourney, AVisitSavedWhileTheLotIsEditedFollowsTheLotsCancel)
 {
     RunningProgram& p = program();
@@ -298,6 +364,7 @@ TEST_P(HeldRowsJourney, AVisitSavedWhileTheLotIsEditedFollowsTheLotsCancel)
 
     RunningProgram::chooseTab(tabs, "Gestion des lots");
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2"), DbNavigator::Cancel);
+    EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"}) << "the saved visit dropped unasked";
     EXPECT_FALSE(DataModule1->wwInf_prop->isEditing());
     EXPECT_EQ(p.readElsewhere(visits, key), before);
     EXPECT_EQ(DataModule1->wwSuivie_p->recordCount(), 1);

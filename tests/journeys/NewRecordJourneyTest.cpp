@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "EditScenes.h"
 #include "RunningProgram.h"
 #include "platform/Dataset.h"
 #include "sheets/StandSheetLayout.h"
@@ -19,6 +20,8 @@
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
+
+using EditScenes::unlocked;
 
 namespace {
 
@@ -36,21 +39,6 @@ QTreeWidgetItem* folderOf(RunningProgram& p, QTreeWidgetItem* lot, const QString
 }
 
 QString current(Dataset* ds, const char* field) { return ds->value(QLatin1String(field)).toString().trimmed(); }
-
-// What Edit locks: the tree, its search, the map's selection and association, the menu commands
-// (the field searches of the sheets excepted). False: what is still unlocked, named.
-QStringList unlocked(RunningProgram& p)
-{
-    QStringList found;
-    if (p.tree()->isEnabled()) found << "tree";
-    if (F_recherche->findChild<QPushButton*>("Button1")->isEnabled()) found << "Rechercher";
-    if (F_recherche->findChild<QLineEdit*>("Edit2")->isEnabled()) found << "owner number box";
-    if (F_main->B_select->isEnabled()) found << "selection tool";
-    if (F_main->ToolButton18->isEnabled()) found << "association";
-    for (const char* command : {"Nouvellefacture1", "Gestiondesconstantes1", "Mise1"})
-        if (F_main->findChild<QAction*>(command)->isEnabled()) found << command;
-    return found;
-}
 
 } // namespace
 

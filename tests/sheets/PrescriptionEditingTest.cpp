@@ -161,6 +161,38 @@ TEST(PrescriptionEditingTest, RefusedInsertLeavesEditModeOff)
     });
 }
 
+// A new prescription inserted while another one was shown, then saved: reading the prescription
+// again (as a print does) finds the new one as stored, not the one shown before nor none.
+TEST(PrescriptionEditingTest, ANewPrescriptionSavedIsTheOneReadAgain)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        RulesFixture f(db);
+        f.addPrescription("P1");
+        Global_v::Valid_sigga_actif = false;
+        Sheet s(f);
+        s.open("P1");
+        Dataset& presc = f.ds("Inf_pres");
+        ASSERT_TRUE(s.press(Button::Insert, presc)) << f.messages->shown.join(" | ").toStdString();
+        const QString number = presc.value("NO_PRESC").toString();
+        ASSERT_FALSE(number.isEmpty());
+        ASSERT_NE(number, "P1");
+        presc.field("NOM_P").setValue("Nouvelle");
+        ASSERT_TRUE(s.press(Button::Post, presc)) << f.messages->shown.join(" | ").toStdString();
+        presc.refresh();
+        ASSERT_FALSE(presc.isEmpty()) << "the new prescription lost at its reading";
+        EXPECT_EQ(presc.value("NO_PRESC").toString(), number);
+        EXPECT_EQ(presc.value("NOM_P").toString(), "Nouvelle");
+        EXPECT_EQ(Global_v::No_presc_courant, number);
+
+        // A refused edit or a save of an existing one keeps the dataset on it.
+        ASSERT_TRUE(s.press(Button::Edit, presc));
+        presc.field("NOM_P").setValue("Changée");
+        ASSERT_TRUE(s.press(Button::Post, presc));
+        presc.refresh();
+        EXPECT_EQ(presc.value("NO_PRESC").toString(), number);
+    });
+}
+
 TEST(PrescriptionEditingTest, EnvelopeForAllLinesPostsEachThroughTheRates)
 {
     onEachEngine([](const QSqlDatabase& db) {

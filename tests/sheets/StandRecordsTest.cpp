@@ -141,6 +141,35 @@ TEST_P(StandRecordsTest, PurgeRemovesTheShownLotsStandsOrNothing)
     EXPECT_EQ(catalogue_.Inf_peup->recordCount(), 0);
 }
 
+// The purge commits on its own: refused while a stand is edited (that edit's Cancel would undo
+// it), and its "done" said only when stands were destroyed.
+TEST_P(StandRecordsTest, PurgeWaitsForTheStandsEditAndSaysWhenThereIsNothing)
+{
+    ASSERT_TRUE(stands_->open("LOT0000001", "P000000001"));
+    const QVector<qlonglong> before = allCounts();
+    ASSERT_TRUE(catalogue_.Inf_peup->edit());
+    messages_->answers = {Messages::Answer::Yes};
+    EXPECT_FALSE(stands_->purge());
+    EXPECT_TRUE(messages_->asked.isEmpty());
+    EXPECT_EQ(messages_->shown,
+              QStringList{"Enregistrez ou annulez le peuplement en cours de modification avant l'épuration."});
+    EXPECT_TRUE(catalogue_.Inf_peup->isEditing()) << "the stand's edit is left alone";
+    EXPECT_EQ(allCounts(), before);
+    catalogue_.Inf_peup->cancel();
+
+    messages_->shown.clear();
+    messages_->answers = {Messages::Answer::Yes};
+    ASSERT_TRUE(stands_->purge());
+    EXPECT_EQ(messages_->shown, QStringList{"Épuration terminée !!"});
+    messages_->asked.clear();
+    messages_->shown.clear();
+    messages_->answers = {Messages::Answer::Yes};
+    EXPECT_FALSE(stands_->purge()) << "nothing left to destroy";
+    EXPECT_TRUE(messages_->asked.isEmpty());
+    EXPECT_EQ(messages_->shown, QStringList{"Aucun peuplement à détruire : ce lot n'en a aucun."});
+    EXPECT_EQ(count("Inf_peup", "ID_PROP = 'LOT0000002'"), 1);
+}
+
 TEST_P(StandRecordsTest, MovedStandTakesItsPlannedLines)
 {
     ASSERT_TRUE(stands_->open("LOT0000001", "P000000001"));

@@ -198,6 +198,32 @@ TEST_F(TInfo_presTest, PrintAndFieldFormButtonsCheckFirst)
     module.Inf_pres->cancel();
 }
 
+// Both prints read the prescription as stored: while it is edited, the print at a typed scale is
+// refused as "Impr." is, before the scale is asked.
+TEST_F(TInfo_presTest, BothPrintsRefuseAPrescriptionBeingEdited)
+{
+    Messages::Recorder messages;
+    const auto previous = Form_tools_g::askText;
+    int asked = 0;
+    Form_tools_g::askText = [&](const QString&, const QString&, QString& text) {
+        ++asked;
+        text = "20000";
+        return true;
+    };
+    QList<int> printed;
+    sheet->printPrescription = [&](int scale) { printed << scale; };
+    ASSERT_TRUE(module.Inf_pres->edit());
+    sheet->SpeedButton12Click();
+    sheet->printAtScaleClick();
+    module.Inf_pres->cancel();
+    sheet->printAtScaleClick();
+    Form_tools_g::askText = previous;
+    EXPECT_EQ(messages.shown, (QStringList{"Vous devez sauvegarder votre prescription !!!",
+                                           "Vous devez sauvegarder votre prescription !!!"}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(printed, QList<int>{20000});
+}
+
 // The typed scale of the pop-up command: caption "Entrez l'échelle désirée", prompt "Entrer"; a
 // whole number prints at that scale, anything else is told and prints nothing, Cancel is silent.
 TEST_F(TInfo_presTest, VariableScaleAsksItsCaptionAndPrompt)

@@ -410,6 +410,50 @@ TEST(ReportSave, PendingRowsSavedWithTheReport)
     }
 }
 
+// Down on a grid's last line appends a line; left with nothing typed, the record's save drops it
+// rather than storing a blank works line. A line typed in is saved.
+TEST(ReportSave, AWorksLineAppendedAndLeftBlankIsNotStored)
+{
+    struct Case {
+        const char* name;
+        const char* record;
+        const char* lines;
+        const char* table;
+    };
+    for (const Case& c : {Case{"report", "Inf_rap", "Banque_f", "Banque_f"}, Case{"prescription", "Inf_pres", "Banque_t", "Banque_t"}}) {
+        for (bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (typed ? " typed" : " blank"));
+            SqliteDb sqlite;
+            RulesFixture f(sqlite.db());
+            const QString number = numberOfYear("24");
+            f.addPrescription(number);
+            f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", number}});
+            f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, CODE_ACT, CODE_INT, SUPERFICIE) "
+                   "VALUES (:p, '1', '1', 'PE', 'A57', '57', 2)",
+                   {{"p", number}});
+            f.exec("INSERT INTO Banque_t (NO_PRESC, NO_LIGNE, ETAT, CODE_INT, TEX_TEG, SUPERF_P) VALUES (:p, '1', 'PS', '57', 'G', 2)",
+                   {{"p", number}});
+            if (QLatin1String(c.record) == QLatin1String("Inf_rap"))
+                f.openReport(number, "1");
+            else
+                f.openPrescription(number);
+            Global_v::Valid_sigga_actif = false;
+            Dataset& record = f.ds(c.record);
+            ASSERT_TRUE(record.edit());
+            Dataset& lines = f.ds(c.lines);
+            lines.first();
+            ASSERT_TRUE(lines.edit());
+            lines.field(QLatin1String(c.table) == QLatin1String("Banque_f") ? "SUPERFICIE" : "SUPERF_P").setValue(3.5);
+            ASSERT_TRUE(lines.append()) << "the changed line left by Down";
+            if (typed) lines.field("CODE_INT").setValue("57");
+            ASSERT_TRUE(record.post()) << f.messages->shown.join(" | ").toStdString();
+            EXPECT_EQ(f.count(c.table, "NO_PRESC = '" + number + "'"), typed ? 2 : 1);
+            EXPECT_EQ(f.count(c.table, "CODE_INT IS NULL OR CODE_INT = ''"), 0) << "a blank works line stored";
+            EXPECT_FALSE(lines.isEditing());
+        }
+    }
+}
+
 TEST(ReportSave, CancelDropsTheRowsTypedWithIt)
 {
     SqliteDb sqlite;

@@ -1,0 +1,63 @@
+#include "sheets/RecordParts.h"
+
+#include <QAbstractItemView>
+#include <QPointer>
+#include <memory>
+
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+
+namespace RecordParts {
+
+namespace {
+
+struct Followed {
+    QList<QPointer<Dataset>> records;
+    QList<QPointer<QWidget>> parts;
+    bool commands = false;
+
+    void apply() const
+    {
+        bool editing = false;
+        for (const QPointer<Dataset>& record : records) editing = editing || (record && record->isEditing());
+        for (const QPointer<QWidget>& part : parts) {
+            if (!part) continue;
+            if (commands) {
+                part->setEnabled(!editing);
+                continue;
+            }
+            auto* view = qobject_cast<QAbstractItemView*>(part.data());
+            auto* model = view ? qobject_cast<DatasetModel*>(view->model()) : nullptr;
+            if (!model) {
+                part->setEnabled(editing);
+                continue;
+            }
+            model->setReadOnly(!editing);
+        }
+    }
+};
+
+} // namespace
+
+static void followWith(const QList<Dataset*>& records, const QList<QWidget*>& parts, bool commands)
+{
+    auto followed = std::make_shared<Followed>();
+    followed->commands = commands;
+    for (Dataset* record : records)
+        if (record) followed->records << record;
+    for (QWidget* part : parts)
+        if (part) followed->parts << part;
+    for (Dataset* record : records)
+        if (record)
+            QObject::connect(record, &Dataset::stateChanged, record, [followed] { followed->apply(); });
+    followed->apply();
+}
+
+void follow(const QList<Dataset*>& records, const QList<QWidget*>& parts) { followWith(records, parts, false); }
+
+void unavailableDuring(const QList<Dataset*>& records, const QList<QWidget*>& commands)
+{
+    followWith(records, commands, true);
+}
+
+} // namespace RecordParts

@@ -1,0 +1,23 @@
+#pragma once
+// The parts of a sheet through which the rows of a record's companions are typed (its grids, their
+// navigators, a button that saves a page): usable only while the record is being edited or
+// inserted, so that whatever they write goes with the record's Save and Cancel, and a record that
+// cannot be edited (a prescription already sent) cannot be typed in through them either. A grid
+// outside the edit shows its rows read-only; other parts are disabled.
+//
+//   RecordParts::follow({prescriptions}, {worksGrid, speciesGrid});
+#include <QList>
+
+class Dataset;
+class QWidget;
+
+namespace RecordParts {
+
+// The parts follow whether one of records is being edited or inserted, from now on.
+void follow(const QList<Dataset*>& records, const QList<QWidget*>& parts);
+// The other way round, for a sheet's commands that commit on their own (a lot's transfer, an
+// owner's renumbering): disabled while one of records is being edited or inserted, so that the
+// record's Cancel never undoes them.
+void unavailableDuring(const QList<Dataset*>& records, const QList<QWidget*>& commands);
+
+} // namespace RecordParts
