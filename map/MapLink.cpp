@@ -11,6 +11,7 @@
 #include <qgsvectorlayer.h>
 
 #include "map/ConfigGis.h"
+#include "map/LayerFileState.h"
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
 #include "platform/Decimal.h"
@@ -144,6 +145,13 @@ QString notWritable(const QgsVectorLayer* layer, const QString& why = QString())
 // is dropped so that the file and the map keep the former values.
 bool saveChanges(QgsVectorLayer* layer, const std::function<bool(QString*)>& change, QString* error)
 {
+    // A damaged layer is never written; one another workstation changed since it was read is read
+    // again, and the values go nowhere (its shape numbers may name other shapes now).
+    QString refused;
+    if (layer && !LayerFileState::mayWrite(layer, &refused)) {
+        if (error) *error = notWritable(layer, refused);
+        return false;
+    }
     if (!MapLink::writable(layer)) {
         if (error) *error = notWritable(layer);
         return false;
@@ -165,6 +173,7 @@ bool saveChanges(QgsVectorLayer* layer, const std::function<bool(QString*)>& cha
         if (error) *error = notWritable(layer, why);
         return false;
     }
+    LayerFileState::remember(layer);
     return true;
 }
 
