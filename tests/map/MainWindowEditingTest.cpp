@@ -406,6 +406,29 @@ TEST_F(MainWindowEditing, ShapesThatCrossThemselvesAreRefusedWithTheirReason)
     EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
 }
 
+// The islet is drawn with the polygon tool, which leaves its own working layer selected in the
+// legend: the islet goes into the stands, and a refusal names them.
+TEST_F(MainWindowEditing, AnIsletDrawnGoesIntoTheStands)
+{
+    Global_v::Layer_peuplement = "peup.shp";
+    const auto draw = [&](const QList<QgsPointXY>& points) {
+        window.B_select_editClick();
+        for (const QgsPointXY& p : points) press(p);
+        ASSERT_EQ(tools->workspace.selectedLayerName(), "Temp_poly");
+    };
+    draw({QgsPointXY(300020, 5000020), QgsPointXY(300040, 5000040), QgsPointXY(300040, 5000020), QgsPointXY(300020, 5000040)});
+    window.Crationdunlotpartirdupolygonedtermin1Click();
+    EXPECT_EQ(recorder.shown, QStringList{"Le polygone dessiné se recoupe lui-même : corrigez son contour ; le thème "
+                                          "peup.shp n'a pas été modifié."});
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+
+    recorder.shown.clear();
+    draw({QgsPointXY(300020, 5000020), QgsPointXY(300040, 5000020), QgsPointXY(300040, 5000040), QgsPointXY(300020, 5000040)});
+    window.Crationdunlotpartirdupolygonedtermin1Click();
+    EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('\n').toStdString();
+    EXPECT_EQ(names(), QStringList({"a", "a", "b", "c"}));
+}
+
 // Escape abandons the polygon being drawn: the next press starts a new one, the tool still armed.
 TEST_F(MainWindowEditing, EscapeAbandonsAPolygonBeingDrawn)
 {
