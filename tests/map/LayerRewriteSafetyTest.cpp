@@ -4,6 +4,7 @@
 // back by outside readers (GDAL, python3-dbfread).
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -119,6 +120,27 @@ DbfHeader headerOf(const QString& dbf)
     const QByteArray h = f.read(12);
     const auto b = [&](int i) { return qint64(quint8(h[i])); };
     return {b(4) | b(5) << 8 | b(6) << 16 | b(7) << 24, b(8) | b(9) << 8, b(10) | b(11) << 8};
+}
+
+// The stands of the file as the GDAL command-line reader lists them.
+QStringList ogrinfoStands(const QString& folder)
+{
+    QProcess ogrinfo;
+    ogrinfo.start("ogrinfo", {"-ro", "-al", "-q", QDir(folder).filePath(Stands)});
+    EXPECT_TRUE(ogrinfo.waitForFinished(30000));
+    QStringList stands;
+    for (const QString& line : QString::fromUtf8(ogrinfo.readAllStandardOutput()).split('\n'))
+        if (line.trimmed().startsWith("ID_PEUP (String) = ")) stands << line.trimmed().mid(19);
+    return stands;
+}
+
+// Another workstation's program deleting a stand of the project's layer.
+QString deleteElsewhere(const QString& project, const QString& stand)
+{
+    QProcess other;
+    other.start(QStringLiteral(KALDO_TEST_COMMANDE), {"--carte", project, stand});
+    EXPECT_TRUE(other.waitForFinished(60000));
+    return QString::fromUtf8(other.readAllStandardOutput()).trimmed().section('\n', -1);
 }
 
 } // namespace
@@ -352,4 +374,36 @@ TEST(LayerRewriteSafety, TwoProgramsOnOneDataRootNeverUndoEachOthersEdits)
         EXPECT_TRUE(error.contains("a été modifié par un autre poste")) << error;
         EXPECT_EQ(onDisk(dir.path()).size(), found.size());
     }
+}
+
+// The same with the other workstation a program of its own: its deletion and this program's
+// stay, as GDAL's reader lists the file.
+TEST(LayerRewriteSafety, AnotherProgramsDeletionStaysThroughThisProgramsEdits)
+{
+    QTemporaryDir dir;
+    writeStands(dir.path(), standNames(6));
+    const QString project = saveProject(dir.path());
+    MapWorkspace here;
+    QString error;
+    ASSERT_TRUE(here.openProject(project, &error)) << error.toStdString();
+    QgsVectorLayer* layer = here.vectorLayer(Stands);
+    ASSERT_EQ(layer->featureCount(), 6);
+
+    ASSERT_EQ(deleteElsewhere(project, "S5"), "fin");
+    EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S1", "S2", "S3", "S4", "S6"}));
+
+    LayerEdit edit;
+    edit.deleted << idOf(layer, "S3");
+    EXPECT_FALSE(LayerReplace::apply(layer, edit, &error));
+    EXPECT_TRUE(error.startsWith("Le thème Peuplements.shp a été modifié par un autre poste depuis que ce poste l'a lu"))
+        << error.toStdString();
+    EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S1", "S2", "S3", "S4", "S6"}));
+
+    edit.deleted = {idOf(layer, "S3")};
+    ASSERT_TRUE(LayerReplace::apply(layer, edit, &error)) << error.toStdString();
+    EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S1", "S2", "S4", "S6"}));
+
+    // This program's deletion is the other's to keep in turn.
+    ASSERT_EQ(deleteElsewhere(project, "S1"), "fin");
+    EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S2", "S4", "S6"}));
 }
