@@ -15,6 +15,7 @@
 
 #include "map/LayerFileState.h"
 #include "map/LayerRewrites.h"
+#include "map/LayerWriteLock.h"
 #include "platform/FileSetSwap.h"
 #include "platform/ShapefileCodePage.h"
 
@@ -180,6 +181,13 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
     if (!isFileLayer(layer)) return applyInPlace(layer, operation, error);
     if (!LayerFileState::mayWrite(layer, error)) return false;
     const QFileInfo info(QFileInfo(sourceFile(layer)).absoluteFilePath());
+    // No other workstation's rewrite lands between the check of the files and the swap.
+    const LayerWriteLock lock(info.absolutePath(), info.completeBaseName());
+    if (!lock.held()) {
+        if (error) *error = lock.refusal();
+        return false;
+    }
+    if (!LayerFileState::mayWrite(layer, error)) return false;
     const QString encoding = encodingOf(layer, info.absoluteFilePath());
     const LayerEdit edit = withPending(layer, operation);
 

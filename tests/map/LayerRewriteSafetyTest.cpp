@@ -19,9 +19,11 @@
 #include "ExportReadBack.h"
 #include "TestSupport.h"
 #include "map/LayerReplace.h"
+#include "map/LayerWriteLock.h"
 #include "map/MapEditing.h"
 #include "map/MapLink.h"
 #include "map/MapWorkspace.h"
+#include "platform/ProcessOwner.h"
 
 namespace {
 
@@ -406,4 +408,57 @@ TEST(LayerRewriteSafety, AnotherProgramsDeletionStaysThroughThisProgramsEdits)
     // This program's deletion is the other's to keep in turn.
     ASSERT_EQ(deleteElsewhere(project, "S1"), "fin");
     EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S2", "S4", "S6"}));
+}
+
+// One rewrite of a layer at a time on a shared data root: a rewrite under way on another
+// workstation is waited for, then named in the refusal; a lock left by a program that is gone, or
+// left long ago, is taken over. The lock goes with the rewrite.
+TEST(LayerRewriteSafety, OneRewriteOfALayerAtATime)
+{
+    QProcess ended;
+    ended.start("true", QStringList());
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 gonePid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const struct {
+        const char* name;
+        QString holder;
+        int ageSeconds;
+        bool taken;
+    } cases[] = {
+        {"a rewrite under way on another workstation", "poste2.agence 4242", 0, false},
+        {"left by a program of this workstation that is gone", ProcessOwner::hostTag() + ' ' + QString::number(gonePid), 0, true},
+        {"left an hour ago on another workstation", "poste2.agence 4242", 3600, true},
+    };
+    struct Wait {
+        int before = LayerWriteLock::waitMilliseconds;
+        ~Wait() { LayerWriteLock::waitMilliseconds = before; }
+    } wait;
+    LayerWriteLock::waitMilliseconds = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        writeStands(dir.path(), standNames(3));
+        const QString lock = LayerWriteLock::path(dir.path(), "Peuplements");
+        TestSupport::writeFile(lock, c.holder.toUtf8());
+        if (c.ageSeconds > 0) {
+            QFile file(lock);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
+        }
+        QgsVectorLayer layer(dir.filePath(Stands), Stands, "ogr");
+        LayerEdit edit;
+        edit.deleted << idOf(&layer, "S2");
+        QString error;
+        EXPECT_EQ(LayerReplace::apply(&layer, edit, &error), c.taken) << error.toStdString();
+        if (c.taken) {
+            EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S1", "S3"}));
+            EXPECT_FALSE(QFile::exists(lock));
+        } else {
+            EXPECT_EQ(error, "Le thème Peuplements.shp est en cours d'écriture par le poste poste2.agence (programme 4242) : "
+                             "réessayez dans un instant ; rien n'a été modifié.");
+            EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S1", "S2", "S3"}));
+            EXPECT_TRUE(QFile::exists(lock));
+        }
+    }
 }
