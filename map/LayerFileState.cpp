@@ -12,6 +12,7 @@
 
 #include "map/LayerFiles.h"
 #include "map/LayerRewrites.h"
+#include "map/LayerWriteLock.h"
 #include "platform/Formats.h"
 #include "platform/ShapefileCodePage.h"
 
@@ -133,6 +134,17 @@ bool mayWrite(QgsVectorLayer* layer, QString* why)
     if (checked == Check::ChangedElsewhere) reread(layer);
     return checked == Check::Writable;
 }
+
+Writing::Writing(QgsVectorLayer* layer)
+{
+    if (!mayWrite(layer, &refusal_)) return;
+    lock_ = LayerWriteLock::forShapefile(shapefileOf(layer));
+    if (!lock_) return;
+    if (!lock_->held()) refusal_ = lock_->refusal();
+    else mayWrite(layer, &refusal_);
+}
+
+Writing::~Writing() = default;
 
 int rewrites(const QgsVectorLayer* layer) { return layer ? layer->property(RewritesProperty).toInt() : 0; }
 

@@ -8,7 +8,9 @@
 // A layer whose files are damaged when it is read (LayerFiles::damage) is kept read-only: no tool
 // rewrites it, since a rewrite keeps only what the map library could read of it.
 #include <QString>
+#include <memory>
 
+class LayerWriteLock;
 class QgsVectorLayer;
 
 namespace LayerFileState {
@@ -33,6 +35,22 @@ Check check(QgsVectorLayer* layer, QString* why);
 // check() for a tool about to write the layer: false with the reason unless Writable; a layer
 // another program changed is read again (reread).
 bool mayWrite(QgsVectorLayer* layer, QString* why);
+
+// What a tool holds while it writes a file layer: the layer's write lock (LayerWriteLock), taken
+// once mayWrite() allows it and checked again under the lock, so that no other workstation's
+// rewrite lands before this one. ok() false with the French reason otherwise. Nothing for a layer
+// of no file.
+class Writing {
+public:
+    explicit Writing(QgsVectorLayer* layer);
+    ~Writing();
+    bool ok() const { return refusal_.isEmpty(); }
+    const QString& refusal() const { return refusal_; }
+
+private:
+    std::unique_ptr<LayerWriteLock> lock_;
+    QString refusal_;
+};
 
 // Reads a file layer again as its files are now, its pending edits dropped, notes their state
 // and tells the holders of its shape numbers (LayerRewrites): those held from before may name

@@ -15,7 +15,6 @@
 
 #include "map/LayerFileState.h"
 #include "map/LayerRewrites.h"
-#include "map/LayerWriteLock.h"
 #include "platform/FileSetSwap.h"
 #include "platform/ShapefileCodePage.h"
 
@@ -179,15 +178,13 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
     }
     // An in-memory layer settles its own pending edits by committing them.
     if (!isFileLayer(layer)) return applyInPlace(layer, operation, error);
-    if (!LayerFileState::mayWrite(layer, error)) return false;
-    const QFileInfo info(QFileInfo(sourceFile(layer)).absoluteFilePath());
     // No other workstation's rewrite lands between the check of the files and the swap.
-    const LayerWriteLock lock(info.absolutePath(), info.completeBaseName());
-    if (!lock.held()) {
-        if (error) *error = lock.refusal();
+    const LayerFileState::Writing writing(layer);
+    if (!writing.ok()) {
+        if (error) *error = writing.refusal();
         return false;
     }
-    if (!LayerFileState::mayWrite(layer, error)) return false;
+    const QFileInfo info(QFileInfo(sourceFile(layer)).absoluteFilePath());
     const QString encoding = encodingOf(layer, info.absoluteFilePath());
     const LayerEdit edit = withPending(layer, operation);
 

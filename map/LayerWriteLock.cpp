@@ -31,6 +31,13 @@ bool abandoned(const QString& path, const QStringList& holder)
 
 } // namespace
 
+std::unique_ptr<LayerWriteLock> LayerWriteLock::forShapefile(const QString& shp)
+{
+    if (shp.isEmpty()) return nullptr;
+    const QFileInfo info(shp);
+    return std::make_unique<LayerWriteLock>(info.absolutePath(), info.completeBaseName());
+}
+
 QString LayerWriteLock::path(const QString& folder, const QString& name)
 {
     return QDir(folder).filePath(QStringLiteral(".kaldo-verrou-") + name);

@@ -6,6 +6,7 @@
 // host, or older than any rewrite takes, is taken over; one held elsewhere is waited for a moment,
 // then the rewrite is refused with the workstation that holds it.
 #include <QString>
+#include <memory>
 
 class LayerWriteLock {
 public:
@@ -19,6 +20,8 @@ public:
     // Why it is not held, in French (the workstation writing the layer), empty when held.
     const QString& refusal() const { return refusal_; }
 
+    // The lock of the shapefile shp (none for an empty path: a layer of no file).
+    static std::unique_ptr<LayerWriteLock> forShapefile(const QString& shp);
     // The lock file of a layer.
     static QString path(const QString& folder, const QString& name);
     // How long a lock held elsewhere is waited for; a lock older than staleSeconds is abandoned.

@@ -147,9 +147,10 @@ bool saveChanges(QgsVectorLayer* layer, const std::function<bool(QString*)>& cha
 {
     // A damaged layer is never written; one another workstation changed since it was read is read
     // again, and the values go nowhere (its shape numbers may name other shapes now).
-    QString refused;
-    if (layer && !LayerFileState::mayWrite(layer, &refused)) {
-        if (error) *error = notWritable(layer, refused);
+    if (!layer) return false;
+    const LayerFileState::Writing writing(layer);
+    if (!writing.ok()) {
+        if (error) *error = notWritable(layer, writing.refusal());
         return false;
     }
     if (!MapLink::writable(layer)) {

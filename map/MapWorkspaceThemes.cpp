@@ -191,7 +191,11 @@ int MapWorkspace::transferFeatures(const QString& sourceName, const QString& tar
     }
     if (added.isEmpty()) return 0;
     // Never into a damaged layer, nor one another workstation changed since it was read.
-    if (!LayerFileState::mayWrite(target, error)) return -1;
+    const LayerFileState::Writing writing(target);
+    if (!writing.ok()) {
+        if (error) *error = writing.refusal();
+        return -1;
+    }
     const bool wasEditing = target->isEditable();
     if (!wasEditing && !target->startEditing()) {
         if (error) *error = QStringLiteral("Le thème %1 ne peut pas être modifié.").arg(target->name());

@@ -26,7 +26,11 @@ bool addAndSave(QgsVectorLayer* target, QgsFeatureList features, Result* r)
 {
     for (QgsFeature& f : features) f = QgsVectorLayerUtils::makeFeatureCompatible(f, target).value(0, f);
     // Never into a damaged layer, nor one another workstation changed since it was read.
-    if (!LayerFileState::mayWrite(target, &r->message)) return false;
+    const LayerFileState::Writing writing(target);
+    if (!writing.ok()) {
+        r->message = writing.refusal();
+        return false;
+    }
     const bool wasEditing = target->isEditable();
     if (!wasEditing && !target->startEditing()) {
         r->message = QStringLiteral("Le thème %1 ne peut pas être modifié.").arg(target->name());
