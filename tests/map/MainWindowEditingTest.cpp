@@ -1,5 +1,6 @@
 // The drawing, plan and information tools driven through the main window and its dispatcher.
 #include <QAction>
+#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 
 #include "ExportReadBack.h"
 #include "MapFixtures.h"
+#include "TestSupport.h"
 #include "map/LayerReplace.h"
 #include "map/ManagementPlan.h"
 #include "map/MapLink.h"
@@ -427,6 +429,31 @@ TEST_F(MainWindowEditing, AnIsletDrawnGoesIntoTheStands)
     window.Crationdunlotpartirdupolygonedtermin1Click();
     EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('\n').toStdString();
     EXPECT_EQ(names(), QStringList({"a", "a", "b", "c"}));
+}
+
+// The vertex tool and the deletion (⌫, Oui) leave a stand layer alone once its table is found cut
+// short: the user is told why, and the files stay as they are.
+TEST_F(MainWindowEditing, ADamagedLayerIsNeitherReshapedNorDeletedFrom)
+{
+    select(QgsPointXY(300050, 5000050));
+    {
+        QFile dbf(dir.filePath("peup.dbf"));
+        ASSERT_TRUE(dbf.resize(dbf.size() - 30));
+    }
+    const auto before = TestSupport::folderFiles(dir.path(), {"peup.*"});
+    window.B_edit_nodeClick();
+    EXPECT_FALSE(window.B_edit_node->isChecked());
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown.first().startsWith("Le thème peup.shp est endommagé (son fichier de données peup.dbf est "
+                                                  "incomplet"))
+        << recorder.shown.first().toStdString();
+
+    recorder.shown.clear();
+    recorder.answers = {Messages::Answer::Yes};
+    window.ToolButton2Click();
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown.first().contains("aucun outil ne le modifie")) << recorder.shown.first().toStdString();
+    EXPECT_EQ(TestSupport::folderFiles(dir.path(), {"peup.*"}), before);
 }
 
 // Escape abandons the polygon being drawn: the next press starts a new one, the tool still armed.
