@@ -121,7 +121,8 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
             const QString why = unreadable(layer);
             missing << (why.isEmpty() ? layer->name() : QStringLiteral("%1 (%2)").arg(layer->name(), why));
         } else if (!damaged.isEmpty()) {
-            missing << QStringLiteral("%1 (%2)").arg(layer->name(), damaged);
+            // A layer half-way through another program's replacement is named as such.
+            missing << QStringLiteral("%1 (%2)").arg(layer->name(), unreadable(layer));
             damagedShown = true;
         }
     }

@@ -220,9 +220,10 @@ TEST(MapProject, ADamagedLayerIsNamedWithItsReason)
     }
 }
 
-// A layer the map library cannot open at all is named with what keeps it from being read: its
-// index missing or cut inside its header, or a replacement of its files that another workstation
-// began and did not finish (its files set aside in the staging folder, left to that workstation).
+// A layer the map library cannot open at all, or opens without its table, is named with what
+// keeps it from being read: its index missing or cut inside its header, or a replacement of its
+// files that another workstation began and did not finish (its files set aside in the staging
+// folders, left to that workstation).
 TEST(MapProject, ALayerThatCannotBeOpenedIsNamedWithItsReason)
 {
     const struct {
@@ -247,6 +248,13 @@ TEST(MapProject, ALayerThatCannotBeOpenedIsNamedWithItsReason)
                  list += '+' + name.toUtf8() + '\n';
              }
              TestSupport::writeFile(fresh + "/.liste", list);
+         },
+         "le remplacement de ses fichiers commencé par le poste poste2.agence (programme 4242) n'est pas terminé"},
+        {"a replacement on another workstation stopped after setting the table aside",
+         [](const QString& dir) {
+             const QString old = dir + "/.kaldo-ancien-peup-poste2.agence_4242_Ab12Cd";
+             ASSERT_TRUE(QDir().mkpath(dir + "/.kaldo-nouveau-peup-poste2.agence_4242_Ab12Cd") && QDir().mkpath(old));
+             ASSERT_TRUE(QFile::rename(dir + "/peup.dbf", old + "/peup.dbf"));
          },
          "le remplacement de ses fichiers commencé par le poste poste2.agence (programme 4242) n'est pas terminé"},
     };
