@@ -13,14 +13,14 @@
 #include <qgsvectorlayer.h>
 #include <qgsvectorlayereditbuffer.h>
 
+#include "map/LayerFileState.h"
 #include "map/LayerRewrites.h"
 #include "platform/FileSetSwap.h"
+#include "platform/ShapefileCodePage.h"
 
 namespace LayerReplace {
 
 namespace {
-
-const char* const RewritesProperty = "kaldoRewrites";
 
 QString sourceFile(const QgsVectorLayer* layer)
 {
@@ -87,7 +87,7 @@ bool applyInPlace(QgsVectorLayer* layer, const LayerEdit& edit, QString* error)
 
 } // namespace
 
-int rewrites(const QgsVectorLayer* layer) { return layer ? layer->property(RewritesProperty).toInt() : 0; }
+int rewrites(const QgsVectorLayer* layer) { return LayerFileState::rewrites(layer); }
 
 bool isFileLayer(const QgsVectorLayer* layer)
 {
@@ -120,11 +120,19 @@ std::unique_ptr<QgsVectorFileWriter> stagedWriter(const QString& staged, const Q
         QgsVectorFileWriter::create(staged, fields, QgsWkbTypes::multiType(type), crs, context, options));
 }
 
-// A layer rewritten keeps the code page its table declares: the open layer goes on reading the
-// new table with the codec it chose for the old one (a Windows-1252 table rewritten as UTF-8 would
-// show, and be saved again, garbled). A table that declares none is written in UTF-8, declared.
-QString encodingOf(const QgsVectorLayer* layer)
+// A layer rewritten keeps the code page its table declares (its .cpg, else its language byte),
+// whatever its project entry says: a Windows-1252 table read or written as UTF-8 comes out
+// garbled. The layer is read in that code page first. A table that declares none keeps the one
+// the layer reads it with, else is written in UTF-8, declared.
+QString encodingOf(QgsVectorLayer* layer, const QString& shp)
 {
+    const QByteArray declared = ShapefileCodePage::declared(shp);
+    if (!declared.isEmpty()) {
+        if (layer->dataProvider() && QTextCodec::codecForName(layer->dataProvider()->encoding().toLatin1())
+                                         != QTextCodec::codecForName(declared))
+            layer->setProviderEncoding(QString::fromLatin1(declared));
+        return QString::fromLatin1(declared);
+    }
     const QString encoding = layer->dataProvider() ? layer->dataProvider()->encoding() : QString();
     if (encoding.isEmpty() || encoding.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0
         || !QTextCodec::codecForName(encoding.toLatin1()))
@@ -170,14 +178,22 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
     }
     // An in-memory layer settles its own pending edits by committing them.
     if (!isFileLayer(layer)) return applyInPlace(layer, operation, error);
+    // No other workstation's rewrite lands between the check of the files and the swap.
+    const LayerFileState::Writing writing(layer);
+    if (!writing.ok()) {
+        if (error) *error = writing.refusal();
+        return false;
+    }
+    const QFileInfo info(QFileInfo(sourceFile(layer)).absoluteFilePath());
+    const QString encoding = encodingOf(layer, info.absoluteFilePath());
     const LayerEdit edit = withPending(layer, operation);
 
-    const QFileInfo info(QFileInfo(sourceFile(layer)).absoluteFilePath());
     const QgsFields fields = layer->fields();
+    LayerFileState::Check meanwhile = LayerFileState::Check::Writable;
     const bool replaced = FileSetSwap::replace(info.absolutePath(), info.completeBaseName(),
                                                partNames(info.absoluteFilePath()), [&](const QString& folder, QString* why) {
         const QString staged = QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".shp"));
-        auto writer = stagedWriter(staged, fields, layer->wkbType(), layer->crs(), layer->transformContext(), encodingOf(layer));
+        auto writer = stagedWriter(staged, fields, layer->wkbType(), layer->crs(), layer->transformContext(), encoding);
         bool written = writer && writer->hasError() == QgsVectorFileWriter::NoError;
         QgsFeatureIterator it = layer->dataProvider()->getFeatures(QgsFeatureRequest());
         QgsFeature feature;
@@ -198,12 +214,17 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
         if (!written)
             *why = QStringLiteral("Le thème %1 n'a pas pu être écrit : %2")
                        .arg(layer->name(), writer ? writer->errorMessage() : QString());
-        return written;
+        // Another program's rewrite that landed while this one was written wins: this one is
+        // not swapped in over it.
+        else meanwhile = LayerFileState::check(layer, why);
+        return written && meanwhile == LayerFileState::Check::Writable;
     }, error);
+    if (meanwhile == LayerFileState::Check::ChangedElsewhere) LayerFileState::reread(layer);
     if (!replaced) return false;
-    layer->setProperty(RewritesProperty, rewrites(layer) + 1);
+    LayerFileState::countRewrite(layer);
     if (layer->isEditable()) layer->rollBack();
     layer->dataProvider()->reloadData();
+    LayerFileState::remember(layer);
     layer->updateExtents(true);
     layer->triggerRepaint();
     emit LayerRewrites::instance().rewritten(layer->name());

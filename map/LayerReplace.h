@@ -31,7 +31,9 @@ struct LayerEdit {
 namespace LayerReplace {
 
 // Applies the edit together with the layer's own pending edits (which it settles). False with a
-// French message when nothing was changed.
+// French message when nothing was changed: among others, a file layer found damaged (it is never
+// rewritten), or one another program changed since this one read it (it is then read again, see
+// LayerFileState).
 bool apply(QgsVectorLayer* layer, const LayerEdit& edit, QString* error = nullptr);
 
 // How many times the layer's files were rewritten by apply() since it was opened: a shape number

@@ -12,4 +12,7 @@ public:
 
 signals:
     void rewritten(const QString& layerName);
+    // The layer was read again because another program changed its files (after rewritten): the
+    // tools forget every shape number they held for it, picks included.
+    void reread(const QString& layerName);
 };

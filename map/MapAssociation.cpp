@@ -62,10 +62,32 @@ bool MapAssociation::writeShape(const QList<QPair<QString, QString>>& values)
     return true;
 }
 
+// The lot's keys besides its own that the readers of a lot polygon use (the exports, the lot
+// reference, the plan), for the fields the layer has.
+QList<QPair<QString, QString>> MapAssociation::lotKeys(QgsVectorLayer* layer, const QString& idProp)
+{
+    QList<QPair<QString, QString>> keys;
+    if (!layer) return keys;
+    const QSqlDatabase db = data_.wwInf_prop->database();
+    for (const char* name : {"NO_ACT", "NO_PROP"}) {
+        const QString field = QLatin1String(name);
+        if (layer->fields().lookupField(field) < 0) continue;
+        keys.append({field, idProp.isEmpty() ? QString()
+                                             : queryValue(db, QStringLiteral("SELECT %1 FROM Inf_prop WHERE ID_PROP = :k").arg(field),
+                                                          {{"k", idProp}})
+                                                   .toString()
+                                                   .trimmed()});
+    }
+    return keys;
+}
+
 bool MapAssociation::dissociate()
 {
     if (!state_.Activeshp || Global_v::Champ_cle_courant.isEmpty()) return false;
-    return writeShape({{Global_v::Champ_cle_courant, QString()}});
+    QList<QPair<QString, QString>> values{{Global_v::Champ_cle_courant, QString()}};
+    // An unlinked lot polygon keeps none of the lot's keys.
+    if (Global_v::Champ_cle_courant == QLatin1String("ID_PROP")) values << lotKeys(state_.Select_lyr, QString());
+    return writeShape(values);
 }
 
 bool MapAssociation::run()
@@ -99,6 +121,7 @@ bool MapAssociation::run()
             return works(layer, shapeKey);
         }
         QList<QPair<QString, QString>> values{{field, Global_v::Cle_courante}};
+        if (field == QLatin1String("ID_PROP")) values << lotKeys(layer, Global_v::Cle_courante);
         if (areaWritten) values.append({QStringLiteral("No_peup"), data_.Inf_peup->field(QStringLiteral("NO_PEUP")).asString()});
         return writeShape(values);
     } catch (const DatasetError& e) {

@@ -40,6 +40,8 @@ private:
     // A works key used nowhere yet: not by a works line, the history nor another polygon.
     QString freshWorksKey(QgsVectorLayer* layer);
     bool writeShape(const QList<QPair<QString, QString>>& values);
+    // NO_ACT and NO_PROP of the lot (empty without one), for those of the fields the layer has.
+    QList<QPair<QString, QString>> lotKeys(QgsVectorLayer* layer, const QString& idProp);
 
     MapWorkspace& workspace_;
     MapToolState& state_;

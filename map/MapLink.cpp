@@ -11,6 +11,7 @@
 #include <qgsvectorlayer.h>
 
 #include "map/ConfigGis.h"
+#include "map/LayerFileState.h"
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
 #include "platform/Decimal.h"
@@ -144,6 +145,14 @@ QString notWritable(const QgsVectorLayer* layer, const QString& why = QString())
 // is dropped so that the file and the map keep the former values.
 bool saveChanges(QgsVectorLayer* layer, const std::function<bool(QString*)>& change, QString* error)
 {
+    // A damaged layer is never written; one another workstation changed since it was read is read
+    // again, and the values go nowhere (its shape numbers may name other shapes now).
+    if (!layer) return false;
+    const LayerFileState::Writing writing(layer);
+    if (!writing.ok()) {
+        if (error) *error = notWritable(layer, writing.refusal());
+        return false;
+    }
     if (!MapLink::writable(layer)) {
         if (error) *error = notWritable(layer);
         return false;
@@ -165,6 +174,7 @@ bool saveChanges(QgsVectorLayer* layer, const std::function<bool(QString*)>& cha
         if (error) *error = notWritable(layer, why);
         return false;
     }
+    LayerFileState::remember(layer);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "map/MapWorkspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -17,9 +18,11 @@
 #include <qgsproviderregistry.h>
 #include <qgsvectorlayer.h>
 
+#include "map/LayerFileState.h"
 #include "map/LayerFiles.h"
 #include "map/ProjectFolders.h"
 #include "platform/FilePermissions.h"
+#include "platform/FileSetSwap.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
@@ -66,6 +69,12 @@ MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
         canvas_->readProject(doc);
     });
     connect(project_, &QgsProject::writeProject, canvas_, &QgsMapCanvas::writeProject);
+    // Every file layer, read from the project or added since, in the code page its table
+    // declares, read-only when damaged, the state of its files noted for its rewrites.
+    connect(project_, &QgsProject::layersAdded, this, [](const QList<QgsMapLayer*>& added) {
+        for (QgsMapLayer* layer : added)
+            if (auto* vector = qobject_cast<QgsVectorLayer*>(layer)) LayerFileState::opened(vector);
+    });
 }
 
 MapWorkspace::~MapWorkspace()
@@ -102,19 +111,50 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
     bridge_->setCanvasLayers();
     if (!extentRead_ || canvas_->extent().isEmpty() || !canvas_->extent().intersects(canvas_->fullExtent()))
         zoomToFullExtent();
-    // A damaged layer opens valid but incomplete: it is named with its reason.
+    // A damaged layer opens valid but incomplete: it is named with its reason, and shown
+    // read-only (LayerFileState).
     QStringList missing;
+    bool damagedShown = false;
     for (QgsMapLayer* layer : layers()) {
         const QString damaged = layer->isValid() ? damage(layer) : QString();
-        if (!layer->isValid()) missing << layer->name();
-        else if (!damaged.isEmpty()) missing << QStringLiteral("%1 (%2)").arg(layer->name(), damaged);
+        if (!layer->isValid()) {
+            const QString why = unreadable(layer);
+            missing << (why.isEmpty() ? layer->name() : QStringLiteral("%1 (%2)").arg(layer->name(), why));
+        } else if (!damaged.isEmpty()) {
+            // A layer half-way through another program's replacement is named as such.
+            missing << QStringLiteral("%1 (%2)").arg(layer->name(), unreadable(layer));
+            damagedShown = true;
+        }
     }
     if (!missing.isEmpty()) {
-        if (error) *error = QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : %1")
-                                .arg(missing.join(QStringLiteral(", ")));
+        if (error) {
+            *error = QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : %1")
+                         .arg(missing.join(QStringLiteral(", ")));
+            if (damagedShown)
+                *error += QStringLiteral(". Les couches endommagées sont affichées en lecture seule : aucun outil ne les "
+                                         "modifie.");
+        }
         return false;
     }
     return true;
+}
+
+QString MapWorkspace::unreadable(const QgsMapLayer* layer)
+{
+    if (!layer || layer->providerType() != QLatin1String("ogr")) return {};
+    const QString path =
+        QgsProviderRegistry::instance()->decodeUri(layer->providerType(), layer->source()).value(QStringLiteral("path")).toString();
+    if (LayerFiles::kindOf(path) != LayerFiles::Kind::Shapefile) return {};
+    const QFileInfo shp(path);
+    const QString swap = FileSetSwap::interrupted(shp.absolutePath(), shp.completeBaseName());
+    if (!swap.isEmpty()) return swap;
+    if (!shp.exists()) return QStringLiteral("fichier %1 introuvable").arg(shp.fileName());
+    const QString base = shp.dir().filePath(shp.completeBaseName());
+    if (!QFileInfo::exists(base + QStringLiteral(".shx")) && !QFileInfo::exists(base + QStringLiteral(".SHX")))
+        return QStringLiteral("son index %1.shx est absent").arg(shp.completeBaseName());
+    const QString damaged = LayerFiles::damage(path);
+    if (!damaged.isEmpty()) return damaged;
+    return QStringLiteral("le fichier %1 n'est pas un fichier SHP lisible").arg(shp.fileName());
 }
 
 QString MapWorkspace::damage(const QgsMapLayer* layer)

@@ -49,6 +49,10 @@ public:
     const QStringList& recoveredWrites() const { return recovered_; }
     // Why a shapefile layer cannot be read whole (LayerFiles::damage), or empty.
     static QString damage(const QgsMapLayer* layer);
+    // Why a shapefile layer the map library could not open (or opened damaged) is missing or
+    // unreadable: a replacement of its files interrupted or under way in another program (its
+    // workstation), a file missing, a damage; empty for other layers.
+    static QString unreadable(const QgsMapLayer* layer);
 
     enum class SaveOutcome { Saved, NoLayer, Failed };
     // Drops the working layers, then writes the project with paths relative to the file. A new

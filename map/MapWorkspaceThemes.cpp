@@ -16,6 +16,7 @@
 #include <qgsvectorlayer.h>
 #include <qgsvectorlayerutils.h>
 
+#include "map/LayerFileState.h"
 #include "map/LayerFiles.h"
 #include "map/MapStyles.h"
 #include "map/StagedShapefile.h"
@@ -189,6 +190,12 @@ int MapWorkspace::transferFeatures(const QString& sourceName, const QString& tar
         added << QgsVectorLayerUtils::makeFeatureCompatible(feature, target);
     }
     if (added.isEmpty()) return 0;
+    // Never into a damaged layer, nor one another workstation changed since it was read.
+    const LayerFileState::Writing writing(target);
+    if (!writing.ok()) {
+        if (error) *error = writing.refusal();
+        return -1;
+    }
     const bool wasEditing = target->isEditable();
     if (!wasEditing && !target->startEditing()) {
         if (error) *error = QStringLiteral("Le thème %1 ne peut pas être modifié.").arg(target->name());
@@ -200,6 +207,7 @@ int MapWorkspace::transferFeatures(const QString& sourceName, const QString& tar
         if (error) *error = QStringLiteral("Les polygones n'ont pas pu être enregistrés dans %1 : %2").arg(target->name(), why);
         return -1;
     }
+    LayerFileState::remember(target);
     target->triggerRepaint();
     return added.size();
 }

@@ -12,6 +12,7 @@
 #include <qgsvectorlayerutils.h>
 
 #include "map/CopyRule.h"
+#include "map/LayerFileState.h"
 #include "map/StagedShapefile.h"
 
 namespace SurveyTransfer {
@@ -24,6 +25,12 @@ const QStringList RecordKeys{"ID_PROP", "ID_PEUP", "ID_PRESC", "ID_TRAVAUX", "ID
 bool addAndSave(QgsVectorLayer* target, QgsFeatureList features, Result* r)
 {
     for (QgsFeature& f : features) f = QgsVectorLayerUtils::makeFeatureCompatible(f, target).value(0, f);
+    // Never into a damaged layer, nor one another workstation changed since it was read.
+    const LayerFileState::Writing writing(target);
+    if (!writing.ok()) {
+        r->message = writing.refusal();
+        return false;
+    }
     const bool wasEditing = target->isEditable();
     if (!wasEditing && !target->startEditing()) {
         r->message = QStringLiteral("Le thème %1 ne peut pas être modifié.").arg(target->name());
@@ -35,6 +42,7 @@ bool addAndSave(QgsVectorLayer* target, QgsFeatureList features, Result* r)
         r->message = QStringLiteral("Les polygones n'ont pas pu être enregistrés dans %1 : %2").arg(target->name(), why);
         return false;
     }
+    LayerFileState::remember(target);
     target->triggerRepaint();
     r->ok = true;
     r->added = features.size();

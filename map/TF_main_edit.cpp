@@ -11,6 +11,7 @@
 #include <qgsvectorlayer.h>
 
 #include "map/EditingSupport.h"
+#include "map/LayerFileState.h"
 #include "map/LayerReplace.h"
 #include "map/MapEditing.h"
 #include "map/MapLink.h"
@@ -397,6 +398,12 @@ void TF_main::B_edit_nodeClick()
         return;
     }
     QgsVectorLayer* layer = tools->workspace.vectorLayer(Global_v::Theme_actif);
+    // A damaged layer, or one another workstation changed since it was read, is not edited.
+    QString refused;
+    if (layer && !LayerFileState::mayWrite(layer, &refused)) {
+        Messages::show(refused);
+        return;
+    }
     if (!layer || layer->name().compare(tools->state.Activeshp->layer, Qt::CaseInsensitive) != 0 || !layer->startEditing()) {
         Messages::show(QStringLiteral("Le polygone sélectionné ne peut pas être modifié dans le thème %1.").arg(Global_v::Theme_actif));
         return;

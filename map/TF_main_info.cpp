@@ -256,6 +256,9 @@ void installInfoTools(TF_main& w, MapTools& tools)
     QObject::connect(&LayerRewrites::instance(), &LayerRewrites::rewritten, &w, [&w](const QString& layerName) {
         if (MapTools* current = w.mapTools()) informationLayerRewritten(*current, layerName);
     });
+    QObject::connect(&LayerRewrites::instance(), &LayerRewrites::reread, &w, [&w](const QString& layerName) {
+        if (MapTools* current = w.mapTools()) current->state.forgetLayer(layerName);
+    });
 
     QMenu* menu = tools.PopupMenu1;
     QAction* refresh = menu->addAction(QStringLiteral("Actualiser les annotations"));

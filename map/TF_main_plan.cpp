@@ -418,7 +418,11 @@ void TF_main::Crationdunlotpartirdupolygonedtermin1Click()
 {
     MapTools* tools = mapTools();
     if (!tools) return;
-    QgsVectorLayer* layer = tools->workspace.vectorLayer(tools->workspace.selectedLayerName());
+    // Drawing the islet selects its own working layer in the legend: the islet then goes into the
+    // stands, never into the drawn shapes.
+    QString target = tools->workspace.selectedLayerName();
+    if (target.compare(PolygonLayer, Qt::CaseInsensitive) == 0) target = Global_v::Layer_peuplement;
+    QgsVectorLayer* layer = tools->workspace.vectorLayer(target);
     if (layer && tools->state.Activeshp) done(*this, *tools, layer, MapEditing::islet(layer, tools->state.Activeshp->geometry));
     B_Annule_selectClick();
     if (tools->workspace.vectorLayer(PlanLayer)) numberUnlessOff(*this);

@@ -172,6 +172,36 @@ QStringList recoverSets(const QString& folder, const QString& onlyName);
 
 } // namespace
 
+namespace {
+
+QString safeSetName(QString name)
+{
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return name;
+}
+
+} // namespace
+
+QString interrupted(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    const QString set = safeSetName(name);
+    for (const QString& prefix : {NewPrefix, OldPrefix, WritingPrefix})
+        for (const QString& e : dir.entryList({prefix + set + QStringLiteral("-*")}, QDir::Dirs | QDir::Hidden)) {
+            if (setName(e, prefix) != set) continue;
+            const QStringList owner = suffix(e).split(QLatin1Char('_'));
+            const QString when = lastTouched(dir.filePath(e)).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+            const QString who = owner.size() == 3 ? QStringLiteral("le poste %1 (programme %2)").arg(owner.at(0), owner.at(1))
+                                                  : QStringLiteral("un autre programme");
+            return QStringLiteral("le remplacement de ses fichiers commencé par %1 n'est pas terminé (dernière écriture "
+                                  "le %2, dans le dossier %3) : il sera terminé au prochain démarrage du programme sur ce "
+                                  "poste, ou par tout poste une heure après son interruption")
+                .arg(who, when, e);
+        }
+    return {};
+}
+
 bool isStagingName(const QString& fileName) { return fileName.startsWith(QLatin1String(".kaldo-")); }
 
 bool replace(const QString& folder, const QString& name, const QStringList& targets, const Writer& writer,
@@ -183,9 +213,7 @@ bool replace(const QString& folder, const QString& name, const QStringList& targ
     };
     const QString cannotWrite = QStringLiteral("Impossible d'écrire dans le répertoire %1").arg(QDir::toNativeSeparators(folder));
     if (!QDir().mkpath(folder)) return fail(cannotWrite);
-    QString safeName = name;
-    safeName.replace(QLatin1Char('/'), QLatin1Char('_'));
-    safeName.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QString safeName = safeSetName(name);
     // A swap of this set interrupted earlier is settled first: a stale new set must not come back
     // later over this one.
     recoverSets(folder, safeName);

@@ -39,6 +39,11 @@ bool replace(const QString& folder, const QString& name, const QStringList& targ
 // and one for the leftovers removed, empty when there was nothing.
 QStringList recover(const QString& folder);
 
+// What keeps the set name of folder from being whole, in French, when a swap of it is under way or
+// was interrupted in another program (one recover() leaves alone): which host and process began
+// it, when, and when it will be settled. Empty when there is none.
+QString interrupted(const QString& folder, const QString& name);
+
 // Whether a file name is one of the staging folders above (a folder listing skips them).
 bool isStagingName(const QString& fileName);
 

@@ -6,8 +6,15 @@
 // code page. A writer of the program's own holds a Scope while it writes: on its thread, GDAL
 // then recodes into the code page the writer declares.
 #include <QByteArray>
+#include <QString>
 
 namespace ShapefileCodePage {
+
+// The code page a shapefile's table declares, as a Qt codec name ("windows-1252", "UTF-8"): its
+// .cpg, else the language byte of its .dbf (shp: the .shp or the .dbf). Empty when it declares
+// none, or one Qt does not know. What a layer's entry in the project file says does not count: a
+// table restored from a backup or copied from another tool keeps its own.
+QByteArray declared(const QString& shp);
 
 class Scope {
 public:

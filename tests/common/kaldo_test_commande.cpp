@@ -7,6 +7,8 @@
 //       program killed at the STEP-th step of writing and swapping; prints "etapes N" when it
 //       ran to the end); with --lent MS after STEP it waits MS milliseconds at each step
 //       instead (a slow share), STEP 0 never killing it
+//   kaldo_test_commande --carte PROJECT STAND                    (the stand of that ID_PEUP deleted
+//       from Peuplements.shp on the map of the project, as ⌫ then Oui does: another workstation)
 //   kaldo_test_commande --gps FOLDER STEP                       (the GPS import of FOLDER/gpx into the
 //       project FOLDER, killed at the STEP-th step of its swap; "etapes N" as above)
 // Prints "debut" just before the command starts and "fin" once it has returned ("echec <text>"
@@ -17,8 +19,15 @@
 #include <QTextStream>
 #include <QThread>
 #include <csignal>
+#include <memory>
 
+#include <qgsfeatureiterator.h>
+#include <qgsvectorlayer.h>
+
+#include "map/GisApplication.h"
 #include "map/GpsImport.h"
+#include "map/LayerReplace.h"
+#include "map/MapWorkspace.h"
 #include "platform/DbConnection.h"
 #include "platform/FileSetSwap.h"
 #include "shell/ArchiveRefresh.h"
@@ -27,8 +36,11 @@
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    bool withMap = false;
+    for (int i = 1; i < argc; ++i) withMap = withMap || QByteArray(argv[i]) == "--carte";
+    const std::unique_ptr<QCoreApplication> app =
+        withMap ? std::unique_ptr<QCoreApplication>(GisApplication::create(argc, argv)) : std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = app->arguments();
     auto after = [&](const char* option, int k = 1) { return args.value(args.indexOf(QLatin1String(option)) + k); };
     QTextStream out(stdout);
     QSqlDatabase db;
@@ -58,6 +70,16 @@ int main(int argc, char** argv)
             return true;
         }, &message);
         out << "etapes " << steps << Qt::endl;
+    } else if (args.contains("--carte")) {
+        MapWorkspace workspace;
+        if (workspace.openProject(after("--carte"), &message)) {
+            QgsVectorLayer* layer = workspace.vectorLayer(QStringLiteral("Peuplements.shp"));
+            LayerEdit edit;
+            QgsFeatureIterator it = layer->getFeatures();
+            for (QgsFeature f; it.nextFeature(f);)
+                if (f.attribute(QStringLiteral("ID_PEUP")).toString() == after("--carte", 2)) edit.deleted << f.id();
+            done = !edit.deleted.isEmpty() && LayerReplace::apply(layer, edit, &message);
+        }
     } else if (args.contains("--gps")) {
         const int stopAt = after("--gps", 2).toInt();
         int steps = 0;

@@ -1,5 +1,6 @@
 // The drawing, plan and information tools driven through the main window and its dispatcher.
 #include <QAction>
+#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 
 #include "ExportReadBack.h"
 #include "MapFixtures.h"
+#include "TestSupport.h"
 #include "map/LayerReplace.h"
 #include "map/ManagementPlan.h"
 #include "map/MapLink.h"
@@ -404,6 +406,54 @@ TEST_F(MainWindowEditing, ShapesThatCrossThemselvesAreRefusedWithTheirReason)
     EXPECT_EQ(recorder.shown, QStringList{"La ligne de découpe se croise elle-même : tracez-la sans boucle ; le thème "
                                           "peup.shp n'a pas été modifié."});
     EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+}
+
+// The islet is drawn with the polygon tool, which leaves its own working layer selected in the
+// legend: the islet goes into the stands, and a refusal names them.
+TEST_F(MainWindowEditing, AnIsletDrawnGoesIntoTheStands)
+{
+    Global_v::Layer_peuplement = "peup.shp";
+    const auto draw = [&](const QList<QgsPointXY>& points) {
+        window.B_select_editClick();
+        for (const QgsPointXY& p : points) press(p);
+        ASSERT_EQ(tools->workspace.selectedLayerName(), "Temp_poly");
+    };
+    draw({QgsPointXY(300020, 5000020), QgsPointXY(300040, 5000040), QgsPointXY(300040, 5000020), QgsPointXY(300020, 5000040)});
+    window.Crationdunlotpartirdupolygonedtermin1Click();
+    EXPECT_EQ(recorder.shown, QStringList{"Le polygone dessiné se recoupe lui-même : corrigez son contour ; le thème "
+                                          "peup.shp n'a pas été modifié."});
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+
+    recorder.shown.clear();
+    draw({QgsPointXY(300020, 5000020), QgsPointXY(300040, 5000020), QgsPointXY(300040, 5000040), QgsPointXY(300020, 5000040)});
+    window.Crationdunlotpartirdupolygonedtermin1Click();
+    EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('\n').toStdString();
+    EXPECT_EQ(names(), QStringList({"a", "a", "b", "c"}));
+}
+
+// The vertex tool and the deletion (⌫, Oui) leave a stand layer alone once its table is found cut
+// short: the user is told why, and the files stay as they are.
+TEST_F(MainWindowEditing, ADamagedLayerIsNeitherReshapedNorDeletedFrom)
+{
+    select(QgsPointXY(300050, 5000050));
+    {
+        QFile dbf(dir.filePath("peup.dbf"));
+        ASSERT_TRUE(dbf.resize(dbf.size() - 30));
+    }
+    const auto before = TestSupport::folderFiles(dir.path(), {"peup.*"});
+    window.B_edit_nodeClick();
+    EXPECT_FALSE(window.B_edit_node->isChecked());
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown.first().startsWith("Le thème peup.shp est endommagé (son fichier de données peup.dbf est "
+                                                  "incomplet"))
+        << recorder.shown.first().toStdString();
+
+    recorder.shown.clear();
+    recorder.answers = {Messages::Answer::Yes};
+    window.ToolButton2Click();
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_TRUE(recorder.shown.first().contains("aucun outil ne le modifie")) << recorder.shown.first().toStdString();
+    EXPECT_EQ(TestSupport::folderFiles(dir.path(), {"peup.*"}), before);
 }
 
 // Escape abandons the polygon being drawn: the next press starts a new one, the tool still armed.

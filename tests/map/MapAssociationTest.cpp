@@ -1,5 +1,6 @@
 // The association: the current record's key written into the selected polygon, with the stand's
 // area, the prescription's site data and the works lines' shared key.
+#include <QAction>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -239,4 +240,50 @@ TEST(MapAssociation, ThePrescriptionTakesTheSiteDataAndTheValidationComesBack)
     EXPECT_EQ(map.value("SELECT TYPE_ECOL FROM Inf_pres").toString(), "FE32");
     EXPECT_EQ(map.value("SELECT ZONES_AFF FROM Inf_pres").toString(), "Zone d'aménagement spécifique");
     pres->beforePost = rule;
+}
+
+// A lot drawn and saved ("Création d'un polygone", "Sauvegarder la propriété"), then associated
+// with its lot: the polygon carries every key its readers use (ID_PROP, NO_ACT, NO_PROP), as the
+// demonstration's lot polygons do; unlinked, it keeps none of them.
+TEST(MapAssociation, ALotPolygonCarriesEveryKeyOfItsLot)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    const char* lots = "Lots.shp";
+    MapFixtures::shapefile(map.dir.path(), lots, {"ID_PROP", "NO_ACT", "NO_PROP"},
+                           {{QRectF(300000, 5000000, 100, 100), {"LOT1", "0041", "01"}}});
+    map.window->mapWorkspace()->removeLayer(LinkedMap::Lots);
+    map.window->AjoutTheme(map.dir.path(), lots);
+    map.window->FindLayers();
+    ASSERT_EQ(Global_v::Layer_lot, lots);
+
+    map.window->B_select_editClick();
+    for (const auto& [x, y] : {std::pair{300510, 5000010}, {300590, 5000010}, {300590, 5000090}, {300510, 5000090}})
+        map.window->GISMouseDown(Qt::LeftButton, Qt::NoModifier, map.pixel(x, y));
+    map.window->Sauvegarderlaproprit1Click();
+    ASSERT_EQ(map.messages.shown, QStringList{"Propriété ajoutée à la couche de lots."});
+    map.messages.shown.clear();
+    ASSERT_EQ(map.layer(lots)->featureCount(), 2);
+    const auto keys = [&] {
+        QStringList values;
+        for (const char* field : {"ID_PROP", "NO_ACT", "NO_PROP"}) values << map.stored(lots, 1, field);
+        return values;
+    };
+    EXPECT_EQ(keys(), QStringList({"", "", ""}));
+
+    Global_v::Cle_courante = "LOT4";
+    Global_v::Champ_cle_courant = "ID_PROP";
+    map.window->B_select->trigger();
+    MapAssociation association = associationOn(map, lots, 5);
+    ASSERT_TRUE(map.tools->state.Activeshp);
+    ASSERT_EQ(map.tools->state.Activeshp->id, 1);
+    EXPECT_TRUE(association.run());
+    EXPECT_EQ(keys(), QStringList({"LOT4", "0041", "02"}));
+    EXPECT_EQ(map.stored(lots, 0, "NO_PROP"), "01");
+
+    Global_v::Item_associe = true;
+    map.messages.answers = {Messages::Answer::Yes};
+    EXPECT_TRUE(association.run());
+    EXPECT_EQ(keys(), QStringList({"", "", ""}));
+    EXPECT_TRUE(map.messages.shown.isEmpty()) << map.messages.shown.join('\n').toStdString();
 }

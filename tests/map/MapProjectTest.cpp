@@ -205,8 +205,11 @@ TEST(MapProject, ADamagedLayerIsNamedWithItsReason)
         EXPECT_EQ(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error), reason.isEmpty());
         EXPECT_EQ(error, reason.isEmpty() ? QString()
                                           : QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : "
-                                                           "peup.shp (%1)").arg(reason));
+                                                           "peup.shp (%1). Les couches endommagées sont affichées en lecture "
+                                                           "seule : aucun outil ne les modifie.").arg(reason));
         EXPECT_EQ(names(reopened), (QStringList{"lots.shp", "peup.shp"}));
+        EXPECT_EQ(reopened.vectorLayer("peup.shp")->readOnly(), !reason.isEmpty());
+        EXPECT_FALSE(reopened.vectorLayer("lots.shp")->readOnly());
 
         MapWorkspace adding;
         error.clear();
@@ -214,6 +217,66 @@ TEST(MapProject, ADamagedLayerIsNamedWithItsReason)
         EXPECT_EQ(error, reason.isEmpty() ? QString()
                                           : QStringLiteral("Le fichier peup.shp ne peut pas être lu : %1. Refaites le fichier "
                                                            "SHP (avec son index .shx et sa table .dbf) depuis son origine.").arg(reason));
+    }
+}
+
+// A layer the map library cannot open at all, or opens without its table, is named with what
+// keeps it from being read: its index missing or cut inside its header, or a replacement of its
+// files that another workstation began and did not finish (its files set aside in the staging
+// folders, left to that workstation).
+TEST(MapProject, ALayerThatCannotBeOpenedIsNamedWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& dir)> damage;
+        const char* reason;
+    } cases[] = {
+        {"its index removed", [](const QString& dir) { ASSERT_TRUE(QFile::remove(dir + "/peup.shx")); },
+         "son index peup.shx est absent"},
+        {"its index cut inside its header", [](const QString& dir) { ASSERT_TRUE(QFile::resize(dir + "/peup.shx", 60)); },
+         "son index peup.shx n'a pas la taille d'un index de formes"},
+        {"a replacement interrupted on another workstation",
+         [](const QString& dir) {
+             const QString key = QStringLiteral("poste2.agence_4242_Ab12Cd");
+             const QString fresh = dir + "/.kaldo-nouveau-peup-" + key, old = dir + "/.kaldo-ancien-peup-" + key;
+             ASSERT_TRUE(QDir().mkpath(fresh) && QDir().mkpath(old));
+             QByteArray list;
+             for (const char* ext : {"shp", "shx", "dbf", "prj", "cpg"}) {
+                 const QString name = QStringLiteral("peup.") + ext;
+                 QFile::copy(dir + '/' + name, fresh + '/' + name);
+                 ASSERT_TRUE(QFile::rename(dir + '/' + name, old + '/' + name));
+                 list += '+' + name.toUtf8() + '\n';
+             }
+             TestSupport::writeFile(fresh + "/.liste", list);
+         },
+         "le remplacement de ses fichiers commencé par le poste poste2.agence (programme 4242) n'est pas terminé"},
+        {"a replacement on another workstation stopped after setting the table aside",
+         [](const QString& dir) {
+             const QString old = dir + "/.kaldo-ancien-peup-poste2.agence_4242_Ab12Cd";
+             ASSERT_TRUE(QDir().mkpath(dir + "/.kaldo-nouveau-peup-poste2.agence_4242_Ab12Cd") && QDir().mkpath(old));
+             ASSERT_TRUE(QFile::rename(dir + "/peup.dbf", old + "/peup.dbf"));
+         },
+         "le remplacement de ses fichiers commencé par le poste poste2.agence (programme 4242) n'est pas terminé"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"});
+        MapFixtures::shapefile(dir.path(), "peup.shp", {"ID_PEUP"});
+        {
+            MapWorkspace workspace;
+            workspace.addTheme(dir.path(), "lots.shp");
+            workspace.addTheme(dir.path(), "peup.shp");
+            ASSERT_EQ(workspace.saveProject(dir.filePath("Defaut.ttkgp")), MapWorkspace::SaveOutcome::Saved);
+        }
+        c.damage(dir.path());
+        MapWorkspace reopened;
+        QString error;
+        EXPECT_FALSE(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : "
+                                                    "peup.shp (%1").arg(QString::fromUtf8(c.reason))))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains("lots.shp"));
     }
 }
 

@@ -3,6 +3,7 @@
 // written then still holds the bytes of the code page it declares, as an outside reader decodes
 // them, its texts cut to their fields' widths.
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "TestSupport.h"
 #include "map/GpsImport.h"
 #include "map/LayerReplace.h"
+#include "platform/ShapefileCodePage.h"
 
 namespace {
 
@@ -116,4 +118,44 @@ TEST(ShapefileCodePage, ALayerRewrittenByAMapEditHoldsTheCodePageItDeclares)
     QgsFeatureIterator it = layer.getFeatures();
     for (QgsFeature f; it.nextFeature(f);) shown << f.attribute("NOM").toString();
     EXPECT_EQ(shown, QStringList({"Érable été", "Cèdre à 5 €"}));
+}
+
+// The code page a table declares: its .cpg as the tools write it (a number, a name), else the
+// language byte of its .dbf; nothing when neither says one.
+TEST(ShapefileCodePage, TheCodePageATableDeclares)
+{
+    const struct {
+        const char* cpg; // nullptr: no .cpg
+        quint8 languageByte;
+        const char* declared;
+    } cases[] = {
+        {"1252", 0x00, "windows-1252"},
+        {"UTF-8\r\n", 0x57, "UTF-8"},
+        {"utf8", 0x00, "UTF-8"},
+        {"65001", 0x00, "UTF-8"},
+        {"ANSI 1252", 0x00, "windows-1252"},
+        {"ISO-8859-1", 0x00, "ISO-8859-1"},
+        {"88591", 0x00, "ISO-8859-1"},
+        {"850", 0x00, "IBM850"},
+        {"pas un code", 0x57, "windows-1252"},
+        {nullptr, 0x57, "windows-1252"},
+        {nullptr, 0x03, "windows-1252"},
+        {nullptr, 0x02, "IBM850"},
+        {nullptr, 0xC9, "windows-1251"},
+        {nullptr, 0x00, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cpg ? c.cpg : "(none)") + " / " + std::to_string(c.languageByte));
+        QTemporaryDir dir;
+        const QString shp = MapFixtures::shapefile(dir.path(), "peup.shp", {"NOM"});
+        QFile::remove(dir.filePath("peup.cpg"));
+        if (c.cpg) TestSupport::writeFile(dir.filePath("peup.cpg"), c.cpg);
+        {
+            QFile dbf(dir.filePath("peup.dbf"));
+            ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+            dbf.seek(29);
+            dbf.write(QByteArray(1, char(c.languageByte)));
+        }
+        EXPECT_EQ(ShapefileCodePage::declared(shp), QByteArray(c.declared));
+    }
 }
