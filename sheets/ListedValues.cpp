@@ -1,6 +1,7 @@
 #include "sheets/ListedValues.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -31,8 +32,11 @@ FieldLink::Reader dictionaryItems(const QSqlDatabase& db, const QString& diction
 
 void takeOnlyDictionaryItems(QWidget* box, const QSqlDatabase& db, const QString& dictionary)
 {
-    if (FieldLink* link = FieldLink::linkOf(box); link && !dictionary.isEmpty())
-        link->setReader(dictionaryItems(db, dictionary));
+    FieldLink* link = FieldLink::linkOf(box);
+    if (!link || dictionary.isEmpty()) return;
+    link->setReader(dictionaryItems(db, dictionary));
+    // Return must not add the typed text to the list as an item of its own.
+    if (auto* combo = qobject_cast<QComboBox*>(box)) combo->setInsertPolicy(QComboBox::NoInsert);
 }
 
 QString keyOf(const Dataset* rows, const QString& keyField, const QStringList& fields, const QString& typed)
@@ -97,7 +101,9 @@ private:
 
 void takeOnlyLookupRows(DbLookupCombo* box, const QStringList& fields)
 {
-    if (box) new LookupRowsOnly(box, fields);
+    if (!box) return;
+    box->setInsertPolicy(QComboBox::NoInsert);
+    new LookupRowsOnly(box, fields);
 }
 
 } // namespace ListedValues

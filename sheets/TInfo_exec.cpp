@@ -371,6 +371,8 @@ void TInfo_exec::setUpGrids()
                                             {{"CODE_ESS", "Code", 3}, {"NOM_ESS", "Nom", 25}});
                            combo->setFilterWhileOpen(true);
                            combo->setEditable(true);
+                           // Return keeps the typed text for the check, never adds it to the list.
+                           combo->setInsertPolicy(QComboBox::NoInsert);
                            return combo;
                        },
                        [dm](QWidget* editor) {

@@ -218,13 +218,14 @@ TEST(AdministrativeValidation, AgencyProblemsStopWithTheirMessage)
 // rejected as an unknown works code.
 TEST(AdministrativeValidation, ProgrammeYearThatIsNoYearIsNamed)
 {
-    for (const char* year : {"20x6", "", "26", "2026 "}) {
+    for (const auto& [year, isYear] : {std::pair<const char*, bool>{"20x6", false}, {"", false}, {"26", false},
+                                       {"2026 ", true}}) {
         TransferWorld w;
         w.criteria.programmeYear = year;
         Messages::Recorder recorder;
         AdministrativeValidation validation(w.context);
         const auto result = validation.run(w.invoice(), w.criteria);
-        if (QString(year).trimmed().size() == 4) {
+        if (isYear) {
             EXPECT_FALSE(result.stopped) << year;
             EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join(" | ").toStdString();
             continue;

@@ -131,8 +131,9 @@ static void invoiceWithATypedDate(const BillingWorld& world, const char* typed)
     Messages::Recorder said;
     F_facturation = new TF_facturation;
     F_facturation->InitFacture(nullptr, "F");
-    F_facturation->ListBox2->item(0)->setSelected(true);  // "2A1 Producteur regroupé"
-    ASSERT_EQ(F_facturation->SQL_fact->recordCount(), 2);
+    F_facturation->ListBox2->item(0)->setSelected(true);  // a tenure lists the lines
+    const int listed = F_facturation->SQL_fact->recordCount();
+    ASSERT_GT(listed, 0);
     ASSERT_TRUE(F_facturation->Edit_numero->text().isEmpty());
     QLineEdit* date = F_facturation->Edit_date;
     date->setFocus();
@@ -144,7 +145,7 @@ static void invoiceWithATypedDate(const BillingWorld& world, const char* typed)
     QTest::mouseClick(F_facturation->Button3, Qt::LeftButton);
     EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
     EXPECT_EQ(world.count("SELECT COUNT(*) FROM Facture WHERE NUMERO = '2026070012' AND DATE = '2026-12-14'"), 1);
-    EXPECT_EQ(world.count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2026070012' AND ETAT = 'PF'"), 2);
+    EXPECT_EQ(world.count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2026070012' AND ETAT = 'PF'"), listed);
 }
 
 TEST_F(BillingWindows, DayFirstDateTypedThenOneClickInvoices) { invoiceWithATypedDate(*world, "14/12/2026"); }

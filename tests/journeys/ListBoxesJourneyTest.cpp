@@ -47,7 +47,12 @@ void chooseWithTheMouse(QComboBox* box, const QString& item)
     ASSERT_GE(row, 0) << "no item " << item.toStdString();
     const QModelIndex index = box->model()->index(row, box->modelColumn(), box->rootModelIndex());
     list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+    // A list ignores the release of the click that opened it: the user's next click comes later.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint at = list->visualRect(index).center();
+    QTest::mouseMove(list->viewport(), at);
+    list->setCurrentIndex(index);  // as the pointer over the item makes it
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     settle();
 }
 
@@ -174,8 +179,10 @@ TEST_P(ListBoxesJourney, ReportPlantationSpeciesCell)
     const QString prescription = "1203612230001";
     QTreeWidgetItem* node = p.openPrescription("0003", "M0GQZB6KRS", prescription);
     ASSERT_TRUE(node);
-    for (int i = 0; i < node->childCount(); ++i)
-        if (TreeNode* n = p.nodeOf(node->child(i)); n && n->key == "Rapports") p.doubleClick(node->child(i));
+    QTreeWidgetItem* reports = nullptr;
+    for (int i = 0; i < node->childCount() && !reports; ++i)
+        if (TreeNode* n = p.nodeOf(node->child(i)); n && n->key == "Rapports") reports = node->child(i);
+    if (reports) p.doubleClick(reports);  // the tree is built anew: node is gone
     ASSERT_EQ(p.shownSheet(), Info_exec);
     auto* navigator = RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1");
     auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");

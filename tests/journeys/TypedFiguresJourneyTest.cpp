@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -53,13 +55,32 @@ void showPageOf(QTabWidget* tabs, QWidget* box)
         if (tabs->widget(i)->isAncestorOf(box)) RunningProgram::chooseTab(tabs, tabs->tabText(i));
 }
 
+// The cell's editor opened (double-click), its text replaced by the keys typed (emptied for an
+// empty text), Enter.
+void typeInCell(QTableView* grid, int row, int column, const QString& text)
+{
+    RunningProgram::clickCell(grid, row, column);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       grid->visualRect(grid->model()->index(row, column)).center());
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor) << "no line edit opened in the cell";
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
 // A new report of owner 0003's prescription, its works line chosen, on the report sheet.
 bool startReport(RunningProgram& p, const QString& prescription)
 {
     QTreeWidgetItem* node = p.openPrescription("0003", "M0GQZB6KRS", prescription);
     if (!node) return false;
-    for (int i = 0; i < node->childCount(); ++i)
-        if (TreeNode* n = p.nodeOf(node->child(i)); n && n->key == "Rapports") p.doubleClick(node->child(i));
+    QTreeWidgetItem* reports = nullptr;
+    for (int i = 0; i < node->childCount() && !reports; ++i)
+        if (TreeNode* n = p.nodeOf(node->child(i)); n && n->key == "Rapports") reports = node->child(i);
+    if (reports) p.doubleClick(reports);  // the tree is built anew: node is gone
     if (p.shownSheet() != Info_exec) return false;
     auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
     RunningProgram::clickCell(works, 0, 0);
@@ -124,7 +145,7 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxOfTheReportPagesAndThePlantationDensit
                                                  {"", "", false}}) {
         SCOPED_TRACE(("density « " + typed + " »").toStdString());
         p.messages.shown.clear();
-        RunningProgram::typeInCell(plants, 0, density, typed);
+        typeInCell(plants, 0, density, typed);
         RunningProgram::press(navigator, DbNavigator::Post);
         EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << p.messages.shown.join(" | ").toStdString();
         EXPECT_EQ(shown(p.value(plant)), stored);
@@ -134,6 +155,9 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxOfTheReportPagesAndThePlantationDensit
     RunningProgram::press(navigator, DbNavigator::Cancel);
 }
 
+// The height and age: "4,75" is read 4.75 (the key filter made it 475), which the province's
+// field dictionary of the demonstration refuses at the ✔ (whole numbers), the record left
+// unsaved with the figure typed; a negative figure is refused as the box is left.
 TEST_P(TypedFiguresJourney, PrescriptionHeightAndAge)
 {
     RunningProgram& p = program();
@@ -145,19 +169,31 @@ TEST_P(TypedFiguresJourney, PrescriptionHeightAndAge)
     auto* age = RunningProgram::control<QLineEdit>(Info_pres, "E_17");
     ASSERT_TRUE(navigator && height && age);
     const QString stored = "SELECT %1 FROM Inf_pres WHERE NO_PRESC = '" + prescription + "'";
-    for (const Typed& c : cases) {
-        SCOPED_TRACE(("typed « " + c.text + " »").toStdString());
-        if (c.text.isEmpty()) continue;  // the province's check wants both figures
+    struct Case {
+        QString typed, shown, stored;
+        const char* message;  // a word of each message; null when none
+        int messages;
+    } cases[] = {
+        {"7", "7", "7", nullptr, 0},
+        {"4,75", "4.75", "7", "Hauteur du peuplement", 1},  // one list of the province's messages
+        {"1 250", "1250", "1250", nullptr, 0},
+        {"-3", "1250", "1250", "négatif", 2},
+        {"12", "12", "12", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(("typed « " + c.typed + " »").toStdString());
         RunningProgram::press(navigator, DbNavigator::Edit);
         p.messages.shown.clear();
-        RunningProgram::retype(height, c.text);
-        RunningProgram::retype(age, c.text);
+        RunningProgram::retype(height, c.typed);
+        RunningProgram::retype(age, c.typed);
         RunningProgram::press(navigator, DbNavigator::Post);
+        EXPECT_EQ(height->text(), c.shown);
+        EXPECT_EQ(age->text(), c.shown);
         if (DataModule1->Inf_pres->isEditing()) RunningProgram::press(navigator, DbNavigator::Cancel);
         EXPECT_EQ(shown(p.value(stored.arg("HAUT"))), c.stored);
         EXPECT_EQ(shown(p.value(stored.arg("AGE"))), c.stored);
-        const bool refused = c.message == "négatif";
-        EXPECT_EQ(p.messages.shown.size(), refused ? 2 : 0) << p.messages.shown.join(" | ").toStdString();
+        ASSERT_EQ(p.messages.shown.size(), c.messages) << p.messages.shown.join(" | ").toStdString();
+        for (const QString& m : p.messages.shown) EXPECT_TRUE(m.contains(c.message)) << m.toStdString();
     }
 }
 

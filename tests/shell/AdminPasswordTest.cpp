@@ -219,6 +219,7 @@ TEST_F(AdministratorMode, PasswordTypedIntoTheStartingBoxThenReturn)
 TEST_F(AdministratorMode, MissingDatabaseIsToldOnce)
 {
     DbConnection::closeConnection(TDataModule1::Kaldo);
+    F_main->Edit3->setText("6041");  // a password to check: the box starts empty
     for (int i = 0; i < 3; ++i) leave(F_main->Edit1);
     EXPECT_FALSE(Global_v::Mode_administrateur);
     ASSERT_EQ(messages.shown.size(), 1);
