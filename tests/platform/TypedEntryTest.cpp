@@ -161,14 +161,17 @@ TEST(TypedEntry, FigureBoxesReadNumbersWhateverTheirColumn)
 
         // Still in the box at the save: the refusal is said and the save waits for a figure.
         ASSERT_TRUE(w.ds->edit());
+        QApplication::setActiveWindow(&sheet);
         height->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), height);
         height->selectAll();
         type(height, "-8");
         said.shown.clear();
-        if (QApplication::focusWidget() == height) {
-            EXPECT_FALSE(FieldLink::finishTyping(&sheet));
-            EXPECT_EQ(said.shown.size(), 1);
-        }
+        EXPECT_FALSE(FieldLink::finishTyping(&sheet));
+        EXPECT_EQ(said.shown.size(), 1);
+        EXPECT_EQ(w.ds->value("HAUT_MOY"), QVariant());  // what it held before the typing
+        retype(height, "8,5");
+        EXPECT_TRUE(FieldLink::finishTyping(&sheet));
         w.ds->cancel();
     });
 }
