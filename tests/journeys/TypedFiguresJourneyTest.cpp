@@ -17,6 +17,8 @@
 #include "platform/FieldLink.h"
 #include "sheets/DbGrid.h"
 #include "sheets/ExecutionReport.h"
+#include "sheets/StandSheetLayout.h"
+#include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_pres.h"
 #include "shell/SearchTree.h"
@@ -195,6 +197,37 @@ TEST_P(TypedFiguresJourney, PrescriptionHeightAndAge)
         ASSERT_EQ(p.messages.shown.size(), c.messages) << p.messages.shown.join(" | ").toStdString();
         for (const QString& m : p.messages.shown) EXPECT_TRUE(m.contains(c.message)) << m.toStdString();
     }
+}
+
+// A species height of the stand inventory: a negative one is refused (it made a negative volume),
+// an emptied one takes its volume with it (67.47 stayed with no height).
+TEST_P(TypedFiguresJourney, StandInventoryHeight)
+{
+    RunningProgram& p = program();
+    const QVariantMap stand{{"s", "PACHEFJT07"}};
+    if (p.value("SELECT COUNT(*) FROM Inf_inv WHERE ID_PEUP = :s", stand).toInt() == 0)
+        p.exec("INSERT INTO Inf_inv (ID_PEUP) VALUES (:s)", stand);
+    p.exec("UPDATE Inf_inv SET ST_SAB = 6, HAUT_SAB = 15, VOL_H_SAB = 67.47 WHERE ID_PEUP = :s", stand);
+    p.openLot("0002", "WAPO1TQDX8");
+    p.click(p.node("M", "PACHEFJT07"));
+    ASSERT_EQ(p.shownSheet(), Info_peup);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
+    auto* height = Info_peup->findChild<QLineEdit*>(StandSheetLayout::inventoryEditor("SAB", 1));
+    ASSERT_TRUE(navigator && height);
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_peup, "TabbedNotebook2"), "Inventaire");
+    const auto stored = [&](const char* column) {
+        return shown(p.value(QString("SELECT %1 FROM Inf_inv WHERE ID_PEUP = :s").arg(column), stand));
+    };
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    RunningProgram::retype(height, "-15");
+    ASSERT_EQ(p.messages.shown.size(), 1);
+    EXPECT_TRUE(p.messages.shown.first().contains("négatif")) << p.messages.shown.first().toStdString();
+    EXPECT_EQ(height->text(), "15");
+    RunningProgram::retype(height, "");
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_FALSE(DataModule1->Inf_peup->isEditing()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(stored("HAUT_SAB"), "");
+    EXPECT_EQ(stored("VOL_H_SAB"), "");
 }
 
 ON_BOTH_ENGINES(TypedFiguresJourney);
