@@ -1,5 +1,7 @@
 #include "billing/AdministrativeValidation.h"
 
+#include <QRegularExpression>
+
 #include <QDate>
 #include <QHash>
 #include <QSqlError>
@@ -379,6 +381,16 @@ AdministrativeValidationResult AdministrativeValidation::run(const TransferSelec
     }
     if (selection.lines.isEmpty()) {
         Messages::show(QStringLiteral("Aucune ligne à valider."));
+        return result;
+    }
+    // The rates and works codes are read for the programme's year: a year that is none would reject
+    // every line as an unknown works code.
+    static const QRegularExpression wholeYear(QStringLiteral("^\\d{4}$"));
+    if (!wholeYear.match(criteria.programmeYear.trimmed()).hasMatch()) {
+        Messages::show(QStringLiteral("« %1 » n'est pas une année : tapez l'année du programme sur quatre chiffres "
+                                      "(%2).")
+                           .arg(criteria.programmeYear.trimmed())
+                           .arg(QDate::currentDate().year()));
         return result;
     }
     ProvincialReferences provincial(context_);

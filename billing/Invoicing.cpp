@@ -186,7 +186,7 @@ QString Invoicing::proposal(qlonglong currentAgencyId, const QString& dateText, 
 {
     try {
         return InvoiceNumbering::propose(db_, mode_ == Mode::Invoice ? Kind::Invoice : Kind::Dispatch,
-                                         currentAgencyId, Formats::toDate(dateText));
+                                         currentAgencyId, TypedInput::date(dateText).value_or(Formats::toDate(dateText)));
     } catch (const Refused& r) {
         if (problem) *problem = r.text;
         return QString();
@@ -218,10 +218,11 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
         Messages::show(invoice ? MissingNumber : MissingDispatchNumber);
         return result;
     }
-    const QDate date = Formats::toDate(in.dateText);
+    // typed in either form, as every date box takes it
+    QString problem;
+    const QDate date = TypedInput::date(in.dateText, &problem).value_or(Formats::toDate(in.dateText));
     if (!date.isValid()) {
-        Messages::show(QStringLiteral("La date « %1 » n'est pas une date valide (aaaa-mm-jj) : rien n'a été écrit.")
-                           .arg(in.dateText.trimmed()));
+        Messages::show(problem + QStringLiteral(" Rien n'a été écrit."));
         return result;
     }
     if (in.lines.isEmpty()) {

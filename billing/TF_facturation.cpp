@@ -20,8 +20,10 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetDelegate.h"
 #include "platform/DatasetModel.h"
+#include "platform/DateBox.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/TypedInput.h"
 #include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
 
@@ -139,7 +141,7 @@ void TF_facturation::build()
     topLayout->addWidget(ListBox1, 1, 2, 4, 1);
 
     auto* boxes = new QGridLayout;
-    Edit_date = new QLineEdit(top);
+    Edit_date = new DateBox(top, DateBox::Use::Unbound);
     Edit_numero = new QLineEdit(top);
     Edit_total = new QLineEdit(QStringLiteral("0"), top);
     Edit_total->setReadOnly(true);
@@ -217,7 +219,8 @@ void TF_facturation::build()
     connect(wwDBGrid2, &QTableView::clicked, this, &TF_facturation::wwDBGrid2MouseUp);
     connect(Choix_facturer, &QRadioButton::clicked, this, &TF_facturation::Choix_selectClick);
     connect(Choix_exclure, &QRadioButton::clicked, this, &TF_facturation::Choix_selectClick);
-    connect(Edit_date, &QLineEdit::textEdited, this, &TF_facturation::Edit_dateChange);
+    // typed or picked in the calendar
+    connect(Edit_date, &QLineEdit::textChanged, this, &TF_facturation::Edit_dateChange);
     connect(Button3, &QPushButton::clicked, this, &TF_facturation::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TF_facturation::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TF_facturation::Button2Click);
@@ -363,7 +366,7 @@ void TF_facturation::wwDBGrid2MouseUp()
     if (!agencies || agencies->isEmpty()) return;
     const Invoicing::AgencyChoice choice =
         invoicing_->chooseAgency(agencies->field(QStringLiteral("ID")).asInteger(), QDate::currentDate());
-    Edit_date->setText(choice.date);
+    Edit_date->setDate(Formats::toDate(choice.date));
     Edit_numero->setText(choice.number);
     proposed_ = choice.number;
     if (!choice.problem.isEmpty()) Messages::show(choice.problem);
@@ -378,8 +381,10 @@ void TF_facturation::Edit_dateChange()
     // The proposed number carries the year of the date: it follows the date as it is typed, until
     // the user types a number of his own.
     Dataset* agencies = DataModule1 ? DataModule1->wwAgence : nullptr;
-    if (!agencies || agencies->isEmpty() || proposed_.isEmpty() || Edit_numero->text() != proposed_) return;
-    if (!Formats::toDate(Edit_date->text()).isValid()) return;
+    // An empty number box takes the proposal too: the first "Facturer" then has a number.
+    const bool followed = Edit_numero->text().trimmed().isEmpty() || Edit_numero->text() == proposed_;
+    if (!agencies || agencies->isEmpty() || !followed) return;
+    if (!TypedInput::date(Edit_date->text())) return;
     guarded([&] {
         const QString next = invoicing_->proposal(agencies->field(QStringLiteral("ID")).asInteger(), Edit_date->text(), nullptr);
         if (next.isEmpty()) return;
@@ -405,6 +410,8 @@ void TF_facturation::Button3Click()
         Messages::show(QStringLiteral("Choisissez d'abord l'agence."));
         return;
     }
+    // A date set without a number proposed for it (the number box emptied) gets one now.
+    if (Edit_numero->text().trimmed().isEmpty()) Edit_dateChange();
     guarded([&] {
         Invoicing::CommitInput in;
         in.agencyId = agencies->field(QStringLiteral("ID")).asInteger();

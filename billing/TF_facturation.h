@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "billing/Invoicing.h"
+#include "platform/DateBox.h"
 
 class Dataset;
 class DatasetModel;
@@ -41,7 +42,7 @@ public:
 
     // What the window shows (for its callers and tests).
     QString mode() const { return mode_; }
-    QLineEdit* Edit_date = nullptr;
+    DateBox* Edit_date = nullptr;  // typed in either form, or picked in its calendar
     QLineEdit* Edit_numero = nullptr;
     QLineEdit* Edit_total = nullptr;
     QLabel* Label_numero = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/FieldLink.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -88,13 +89,21 @@ void FieldLink::connectEditor()
     if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
         connect(line, &QLineEdit::textEdited, this, [this](const QString& text) {
             startTyping();
-            userChanged(typedText(text));
+            if (reader_)
+                readTyped(text);
+            else
+                userChanged(typedText(text));
         });
         connect(line, &QLineEdit::editingFinished, this, &FieldLink::editingFinished);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
         connect(combo, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { userChanged(comboValue(i)); });
         connect(combo, &QComboBox::editTextChanged, this, [this, combo](const QString& text) {
             if (updating_ || !combo->isEditable()) return;
+            if (reader_) {
+                startTyping();
+                readTyped(text);
+                return;
+            }
             const int index = combo->findText(text);
             userChanged(index >= 0 ? comboValue(index) : QVariant(typedText(text)));
         });
@@ -116,6 +125,53 @@ void FieldLink::connectEditor()
             connect(editor_, user.notifySignal(), this,
                     metaObject()->method(metaObject()->indexOfSlot("userPropertyChanged()")));
     }
+}
+
+bool FieldLink::finishTyping(QWidget* root)
+{
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!root || !line || !root->isAncestorOf(line)) return true;
+    FieldLink* link = linkOf(line);
+    if (!link && line->parentWidget()) link = linkOf(line->parentWidget());
+    const bool refused = link && !link->pendingError_.isEmpty();
+    emit line->editingFinished();
+    return !refused;
+}
+
+void FieldLink::setReader(Reader reader)
+{
+    const bool first = !reader_;
+    reader_ = std::move(reader);
+    // An editable list tells when the user leaves it through its line edit (made editable after
+    // binding, as the sheets do).
+    auto* combo = qobject_cast<QComboBox*>(editor_);
+    if (first && combo && combo->lineEdit())
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &FieldLink::editingFinished);
+}
+
+void FieldLink::readNumbers(int decimals, bool negative)
+{
+    setReader([decimals, negative](const QString& typed, const QVariant&, QString* problem) -> std::optional<QVariant> {
+        if (typed.trimmed().isEmpty()) return QVariant();
+        const std::optional<Decimal> number =
+            negative ? TypedInput::number(typed, problem, decimals) : TypedInput::nonNegativeNumber(typed, problem, decimals);
+        if (!number) return std::nullopt;
+        // "12.5": what a text column of figures holds, and what a number column reads as typed text.
+        return QVariant(number->toString());
+    });
+}
+
+void FieldLink::readTyped(const QString& text)
+{
+    if (updating_ || !dataset_) return;
+    QString problem;
+    const QVariant current = dataset_->active() && dataset_->hasField(field_) ? dataset_->value(field_) : QVariant();
+    const std::optional<QVariant> value = reader_(text, current, &problem);
+    if (!value) {
+        pendingError_ = problem;
+        return;
+    }
+    userChanged(value->isNull() ? QVariant(QString()) : *value);
 }
 
 void FieldLink::userPropertyChanged()

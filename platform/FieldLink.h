@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -33,6 +35,21 @@ public:
     // The values a check box writes when the column is text ("O"/"N", "X"/"N"); by default a ticked
     // box writes 1 and an unticked one 0.
     void setCheckValues(const QVariant& checked, const QVariant& unchecked);
+    // What the user types in a line edit or an editable list is read by reader, given the typed
+    // text and the field's value: the value the field receives, or nothing and the French reason,
+    // said when the user leaves the editor (the field then keeps the value it had before the typing).
+    // An item chosen in the list is written as it stands.
+    using Reader = std::function<std::optional<QVariant>(const QString& typed, const QVariant& current, QString* problem)>;
+    void setReader(Reader reader);
+    // The editor holds a number whatever its column's type (a text column of figures): read by the
+    // program's number reader, with at most decimals decimals (0: whole numbers only, -1: any), a
+    // negative number refused unless negative; a text column receives it with a point ("1 250,5"
+    // gives "1250.5").
+    void readNumbers(int decimals = -1, bool negative = false);
+    // The box under root that holds the keyboard (a line edit, or the line edit of a list) is left as
+    // a click elsewhere leaves it: what is typed in it is read and a refusal said. False when its
+    // text was refused (the field then holds what it held before the typing).
+    static bool finishTyping(QWidget* root);
     // Shows the field's current value (blank when the dataset is closed or empty).
     void refresh();
     // Puts back the value the field had when the editor took the focus, when the user has typed
@@ -52,6 +69,8 @@ private:
     void editingFinished();
     QVariant comboValue(int index) const;
     QString typedText(const QString& text) const;
+    // The typed text through the reader; a refusal waits for the user to leave the editor.
+    void readTyped(const QString& text);
     void startTyping();
     // The line edit holds at most the column's width.
     void holdWidth(QLineEdit* line, const QString& shown) const;
@@ -61,6 +80,7 @@ private:
     QWidget* editor_;
     QVariant checked_ = 1, unchecked_ = 0;
     bool customCheckValues_ = false;
+    Reader reader_;
     bool updating_ = false;    // the link itself is changing the editor
     bool writing_ = false;     // the link is writing into the field
     QString pendingError_;     // text the field refused, reported when the user leaves the editor

@@ -47,6 +47,14 @@ std::optional<Decimal> number(const QString& text, QString* problem, int decimal
     return value;
 }
 
+std::optional<Decimal> nonNegativeNumber(const QString& text, QString* problem, int decimals)
+{
+    const std::optional<Decimal> value = number(text, problem, decimals);
+    if (!value || !(*value < Decimal())) return value;
+    say(problem, QStringLiteral("« %1 » est négatif : ce champ n'accepte pas de nombre négatif.").arg(text.trimmed()));
+    return std::nullopt;
+}
+
 std::optional<QDate> date(const QString& text, QString* problem)
 {
     const QString typed = text.trimmed();

@@ -17,6 +17,10 @@ namespace TypedInput {
 // problem, when the text is not such a number; an empty text is no number either.
 std::optional<Decimal> number(const QString& text, QString* problem = nullptr, int decimals = -1);
 
+// number, for a figure that cannot be below zero (a count, a height, a width): a negative number is
+// refused too, with its French reason.
+std::optional<Decimal> nonNegativeNumber(const QString& text, QString* problem = nullptr, int decimals = -1);
+
 // A typed whole date: "2026-12-13" (year-month-day) or "13/12/2026" (day/month/year), the day and
 // month on one or two digits, the year on four. Nothing, and the French reason in problem, for
 // another form or a day the calendar does not have ("31/02/2026").

@@ -37,6 +37,7 @@ struct Column {
     QString text;      // as written in the condition, checked
     bool isText = false;
     bool isDate = false;
+    bool isNumber = false;
 };
 
 // SQLite keeps the main database's dates as text: the schema tells them apart.
@@ -45,7 +46,9 @@ Column columnOf(const QString& ref, const QString& table, const QSqlField& field
     const QVariant::Type type = field.type();
     const bool date = type == QVariant::Date || type == QVariant::DateTime
                       || SchemaDefinition::columnKind(table, field.name()) == SchemaDefinition::Kind::Date;
-    return {ref, type == QVariant::String && !date, date};
+    const bool number = !date && (type == QVariant::Double || type == QVariant::Int || type == QVariant::LongLong ||
+                                  type == QVariant::UInt || type == QVariant::ULongLong);
+    return {ref, type == QVariant::String && !date, date, number};
 }
 
 class Schema {
@@ -145,6 +148,13 @@ QList<Token> tokens(const QString& s)
                                        || out.back().kind == Kind::Open || out.back().kind == Kind::Comma))) {
             int j = i + 1;
             while (j < n && (s[j].isDigit() || s[j] == '.')) ++j;
+            // Right after a comparison, "25,5" is a number with a decimal comma; in a list of
+            // values ("IN (25,5)") the comma parts two values.
+            const bool compared = !out.isEmpty() && out.back().kind == Kind::Compare;
+            if (compared && j + 1 < n && s[j] == ',' && s[j + 1].isDigit() && !s.mid(i, j - i).contains('.')) {
+                ++j;
+                while (j < n && s[j].isDigit()) ++j;
+            }
             t.kind = Kind::Number;
             t.text = s.mid(i, j - i);
             i = j;
@@ -224,6 +234,7 @@ struct Operand {
     bool column = false;
     bool textColumn = false;
     bool dateColumn = false;
+    bool numberColumn = false;
     bool textValue = false; // a quoted text: compared through UPPER when the column is text
 };
 
@@ -343,6 +354,7 @@ private:
             o.column = true;
             o.textColumn = c.isText;
             o.dateColumn = c.isDate;
+            o.numberColumn = c.isNumber;
             break;
         }
         case Kind::Text:
@@ -352,8 +364,10 @@ private:
         case Kind::Number: {
             bool whole = false;
             const qlonglong w = t.text.toLongLong(&whole);
-            bool ok = whole;
-            const double d = whole ? 0 : t.text.toDouble(&ok);
+            // "25.5" and "25,5" alike
+            const std::optional<Decimal> fraction = whole ? std::optional<Decimal>() : TypedInput::number(t.text);
+            const bool ok = whole || fraction.has_value();
+            const double d = fraction ? fraction->toDouble() : 0;
             if (!ok) refuse(QStringLiteral("« %1 » n'est pas un nombre.").arg(t.text));
             o.sql = {QStringLiteral("?"), {whole ? QVariant(w) : QVariant(d)}};
             break;
@@ -385,6 +399,22 @@ private:
         if (!d.isValid())
             refuse(QStringLiteral("« %1 » n'est pas une date : écrivez-la aaaa-mm-jj ou jj/mm/aaaa.").arg(typed));
         o.sql.values = {DatasetSql::toDb(db_, d)};
+        o.textValue = false;
+    }
+
+    // A text typed against a number column is a number, typed as the boxes take it ("25,5" or
+    // "25.5"): the server would refuse the text in English, SQLite compare it as text. An empty
+    // text stays for = and <>, which find the fields left empty.
+    void asNumber(Operand& o, const QString& op) const
+    {
+        if (!o.textValue) return;
+        if (isEmptyText(o) && (op == QLatin1String("=") || op == QLatin1String("<>"))) return;
+        const QString typed = o.sql.values.value(0).toString();
+        const std::optional<Decimal> n = TypedInput::number(typed);
+        if (!n)
+            refuse(QStringLiteral("« %1 » n'est pas un nombre : écrivez-le avec une virgule ou un point pour les "
+                                  "décimales (25,5 ou 25.5).").arg(typed));
+        o.sql.values = {n->toDouble()};
         o.textValue = false;
     }
 
@@ -431,9 +461,12 @@ private:
             while (true) {
                 if (peek().kind == Kind::Name) unexpected(); // values only: no field, no sub-select
                 items << operand();
-                if (left.dateColumn) {
-                    asDate(items.back());
-                    // "" in a list of dates: the rows without a date
+                if (left.dateColumn || left.numberColumn) {
+                    if (left.dateColumn)
+                        asDate(items.back());
+                    else
+                        asNumber(items.back(), QStringLiteral("="));
+                    // "" in a list of dates or numbers: the rows without a value
                     if (isEmptyText(items.back())) {
                         items.removeLast();
                         emptyDate = true;
@@ -483,6 +516,8 @@ private:
         if (!left.column && !right.column) refuse(QStringLiteral("une comparaison doit porter sur un champ."));
         if (left.dateColumn) asDate(right);
         if (right.dateColumn) asDate(left);
+        if (left.numberColumn) asNumber(right, op);
+        if (right.numberColumn) asNumber(left, op);
         // A number compared with a text column is read as text, as the old engine did.
         for (Operand* o : {&right, &left}) {
             const Operand& other = o == &right ? left : right;
@@ -491,7 +526,8 @@ private:
                 o->sql.values = {o->sql.values.first().toString()};
         }
         for (const auto& [column, value] : {std::pair<const Operand*, const Operand*>{&left, &right}, {&right, &left}})
-            if (column->dateColumn && isEmptyText(*value) && (op == QLatin1String("=") || op == QLatin1String("<>")))
+            if ((column->dateColumn || column->numberColumn) && isEmptyText(*value) &&
+                (op == QLatin1String("=") || op == QLatin1String("<>")))
                 return column->sql + Bound{op == QLatin1String("=") ? QStringLiteral(" IS NULL") : QStringLiteral(" IS NOT NULL"), {}};
         const bool folded = (left.textColumn && right.textValue) || (right.textColumn && left.textValue);
         const Bound b = compared(left, folded) + Bound{' ' + op + ' ', {}} + compared(right, folded);

@@ -408,13 +408,12 @@ void ExecutionReport::prepareEditing(bool inserting)
     Global_v::Theme_actif = Global_v::Layer_travaux;
 }
 
-bool ExecutionReport::Is_numeric_key(const QString& key, bool noPoint)
+bool ExecutionReport::Is_numeric_key(const QString& key)
 {
     if (key.size() != 1) return false;
     const QChar c = key.at(0);
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return true;
-    if (c == QLatin1Char(' ') || c == QChar(8)) return true;
-    return c == QLatin1Char('.') && !noPoint;
+    return QStringLiteral(" .,-+").contains(c) || c == QChar(8);
 }
 
 const QStringList& ExecutionReport::filteredEditors()

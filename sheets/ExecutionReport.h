@@ -91,10 +91,11 @@ public:
     // new report belongs to the prescription whose reports are shown.
     void prepareEditing(bool inserting);
 
-    // The key filter of the numeric editors: digits, ".", " " and backspace; "." refused when
-    // noPoint.
-    static bool Is_numeric_key(const QString& key, bool noPoint);
-    // The editors filtered with Is_numeric_key, and the one that refuses the point.
+    // The key filter of the numeric editors: digits, the decimal comma and point, blank, sign and
+    // backspace, what a typed number may hold; the number reader refuses the rest of what is wrong
+    // in French (a fraction in the spacing, a negative figure) instead of a mark dropped in silence.
+    static bool Is_numeric_key(const QString& key);
+    // The editors filtered with Is_numeric_key, and the one that takes whole numbers only.
     static const QStringList& filteredEditors();
     static bool refusesPoint(const QString& editor) { return editor.compare(QLatin1String("E_104"), Qt::CaseInsensitive) == 0; }
     // A new GUID: 36 characters, upper case, no braces.

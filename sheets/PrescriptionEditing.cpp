@@ -154,8 +154,7 @@ bool PrescriptionEditing::Touche_numerique(const QString& key)
 {
     if (key.size() != 1) return false;
     const QChar c = key.at(0);
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(' ') ||
-           c == QChar(8);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral(" .,-+").contains(c) || c == QChar(8);
 }
 
 // ---- Refresh ----

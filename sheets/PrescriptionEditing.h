@@ -43,7 +43,8 @@ public:
     // The layout keys the sheet applies in turn: the lot's agency, then the envelope of the
     // current works line, each "01" when empty.
     static QStringList layoutKeys(const QString& agency, const QString& envelope);
-    // Keys accepted by the height and age editors: a digit, ".", a space or backspace.
+    // Keys accepted by the height and age editors: what a typed number may hold (a digit, the decimal
+    // comma or point, blank, sign, backspace); the boxes read the number itself.
     static bool Touche_numerique(const QString& key);
     // The most detail rows of each kind the sheet's ✔ and ✘ accept: the sheet's refusal for that
     // many rows, empty when they are accepted. Imports check the same before writing anything.

@@ -1,7 +1,7 @@
 #pragma once
 // In-cell editors of the execution-report sheet's grids: lists for the works, envelope, rate
-// type, cheque code, invoice and beneficiary columns of the works grid, the stock, spacing and
-// method lists and the four-digit density of the plantation grid, and the red rows of works lines
+// type, cheque code, invoice and beneficiary columns of the works grid, the stock, species, spacing
+// and method lists and the whole density of the plantation grid, and the red rows of works lines
 // without a polygon. A choice is written into the current row and handed to the sheet's handler.
 #include <QHash>
 #include <QStyledItemDelegate>

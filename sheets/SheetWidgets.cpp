@@ -1,4 +1,5 @@
 #include "sheets/SheetWidgets.h"
+#include "sheets/ListedValues.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -459,7 +460,9 @@ void focusCurrentRow(const QList<QAbstractItemView*>& views, const Dataset* ds)
 void DbNavigator::click(Button which)
 {
     if (!dataset_ || !dataset_->active()) return;
-    // What a cell of the window holds is saved too: the record's grids' rows go with its Save.
+    // What a cell of the window holds is saved too: the record's grids' rows go with its Save. The
+    // box being typed in is read first: a text it refuses stops the Save, said in French.
+    if (which == Post && !FieldLink::finishTyping(window())) return;
     if (which == Post) commitOpenCells(viewsOf(this, nullptr));
     if (beforeAction && !beforeAction(which)) {
         updateButtons();
@@ -584,6 +587,8 @@ void DbDictionaryCombo::setDictionary(Dataset* list, const QString& dictionary)
 {
     list_ = list;
     dictionary_ = dictionary;
+    // A box bound to a column takes only the dictionary's items, typed or chosen.
+    if (list) ListedValues::takeOnlyDictionaryItems(this, list->database(), dictionary);
 }
 
 void DbDictionaryCombo::loadChoices()
@@ -684,7 +689,7 @@ QString PickListDelegate::itemOf(const QStringList& items, const QString& typed,
 }
 
 std::optional<QString> PickListDelegate::listedValue(const QStringList& items, const QString& typed,
-                                                     const QString& current, const QString& dictionary)
+                                                     const QString& current, const QString& dictionary, QString* problem)
 {
     if (typed.trimmed().isEmpty()) return QString();
     if (typed == current) return typed;
@@ -694,16 +699,23 @@ std::optional<QString> PickListDelegate::listedValue(const QStringList& items, c
     if (!listed) return typed;
     const QString item = itemOf(items, typed, dictionary);
     if (item.isNull()) {
-        refuseNotInList(typed);
+        if (problem)
+            *problem = notInList(typed);
+        else
+            refuseNotInList(typed);
         return std::nullopt;
     }
     return dictionary.isEmpty() ? item : PickLists::code(dictionary, item);
 }
 
+QString PickListDelegate::notInList(const QString& typed)
+{
+    return QStringLiteral("« %1 » n'est pas une valeur de la liste : choisissez une valeur de la liste.").arg(typed.trimmed());
+}
+
 bool PickListDelegate::refuseNotInList(const QString& typed)
 {
-    Messages::show(QStringLiteral("« %1 » n'est pas une valeur de la liste : choisissez une valeur de la liste.")
-                       .arg(typed.trimmed()));
+    Messages::show(notInList(typed));
     return false;
 }
 

@@ -261,13 +261,15 @@ public:
     static QString itemOf(const QStringList& items, const QString& typed, const QString& dictionary = {});
     // Refuses a typed text that is no item of the cell's list (a French message); false.
     static bool refuseNotInList(const QString& typed);
+    // The French message of that refusal.
+    static QString notInList(const QString& typed);
     // What a cell taking only its list's items stores for the typed text: the item named, in its
     // own spelling (its code with a dictionary), or an empty text. Nothing, after saying so in
     // French, for a text naming no item. The cell's current value passes as it is, listed or not
     // (an older row's value), as does the item a stored code shows as, and a list not filled in
-    // yet refuses nothing.
+    // yet refuses nothing. With problem, the refusal is written there instead of said.
     static std::optional<QString> listedValue(const QStringList& items, const QString& typed, const QString& current,
-                                              const QString& dictionary = {});
+                                              const QString& dictionary = {}, QString* problem = nullptr);
     // A list cell opened: what the user types replaces the text shown.
     static void typingReplaces(QComboBox* combo);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

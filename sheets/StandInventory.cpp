@@ -163,14 +163,20 @@ bool convertPrismCount(Dataset& inventory, const QString& code, const QString& c
 
 bool updateSpeciesVolume(Dataset& inventory, const QString& code, const QString& nbPe, const QSqlDatabase& db)
 {
-    if (!inventory.isEditing() || nbPe.trimmed().isEmpty()) return false;
+    if (!inventory.isEditing()) return false;
     const QString height = fieldOf("HAUT_", code);
-    if (inventory.field(height).isNull()) return false;
+    const QString volume = fieldOf("VOL_H_", code);
+    // No height, no volume: an emptied height takes the volume it made with it.
+    if (inventory.field(height).isNull()) {
+        if (inventory.field(volume).isNull()) return false;
+        inventory.field(volume).setValue(QVariant());
+        return true;
+    }
+    if (nbPe.trimmed().isEmpty()) return false;
     const auto k = coefficients(db, code);
     if (!k) return false;
-    inventory.field(fieldOf("VOL_H_", code))
-        .setValue(speciesVolume(inventory.field(fieldOf("ST_", code)).asFloat(), inventory.field(height).asFloat(),
-                                k->coefDef, k->solideApp));
+    inventory.field(volume).setValue(speciesVolume(inventory.field(fieldOf("ST_", code)).asFloat(),
+                                                   inventory.field(height).asFloat(), k->coefDef, k->solideApp));
     return true;
 }
 

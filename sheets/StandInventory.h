@@ -56,8 +56,8 @@ std::optional<Coefficients> coefficients(const QSqlDatabase& db, const QString& 
 bool convertPrismCount(Dataset& inventory, const QString& code, const QString& count, const QString& nbPe,
                        const QVariant& previous, const QSqlDatabase& db, QString* error);
 // The species volume after its height was typed: when the inventory row is being edited, Nb. PE
-// holds a text and the species has coefficients, VOL_H_<code> = speciesVolume(ST, HAUT, …).
-// False when nothing was computed.
+// holds a text and the species has coefficients, VOL_H_<code> = speciesVolume(ST, HAUT, …); a
+// height emptied empties the volume. False when nothing was changed.
 bool updateSpeciesVolume(Dataset& inventory, const QString& code, const QString& nbPe, const QSqlDatabase& db);
 
 // The totals by species group of the stand's inventory: posts the inventory row when it is being

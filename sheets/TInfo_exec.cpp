@@ -20,10 +20,12 @@
 #include "platform/FieldLink.h"
 #include "platform/NameOrder.h"
 #include "platform/Messages.h"
+#include "platform/TypedInput.h"
 #include "sheets/DbGrid.h"
 #include "sheets/ExecutionReport.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/InfoExecLayout.h"
+#include "sheets/ListedValues.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/OwnerLots.h"
 #include "sheets/ReportGridEditors.h"
@@ -71,6 +73,19 @@ bool write(Dataset* ds, const char* field, const QVariant& value)
     if (!ds->isEditing() && !ds->edit()) return false;
     ds->field(QLatin1String(field)).setValue(value);
     return true;
+}
+
+// A typed count of plants: a whole number, none below zero, or empty; nothing after saying why.
+std::optional<QVariant> wholeCount(const QString& typed)
+{
+    if (typed.trimmed().isEmpty()) return QVariant();
+    QString problem;
+    const std::optional<Decimal> count = TypedInput::nonNegativeNumber(typed, &problem, 0);
+    if (!count) {
+        Messages::show(problem);
+        return std::nullopt;
+    }
+    return QVariant(qlonglong(count->toDouble()));
 }
 
 // What a list cell of a dictionary stores for the text its editor holds: an item of the list (its
@@ -134,11 +149,13 @@ void TInfo_exec::build()
     }
     if (auto* keywords = built_.get<DbLookupCombo>("wwDBLookupCombo3"))
         keywords->setLookup(dm->wwChoix_memo, QStringLiteral("MOT_CLE"), {{"MOT_CLE", "Mot clé", 20}});
-    for (const QString& name : ExecutionReport::filteredEditors()) {
-        const bool noPoint = ExecutionReport::refusesPoint(name);
-        if (QWidget* editor = control(name))
-            KeyFilter::install(editor, [noPoint](const QString& key) { return Is_numeric_key(key, noPoint); });
-    }
+    // The figures of the pages: keys no number holds are dropped, what is typed is read as a number
+    // (a decimal comma or point, the spacing whole, none below zero) and kept with a point.
+    for (const QString& name : ExecutionReport::filteredEditors())
+        if (QWidget* editor = control(name)) {
+            KeyFilter::install(editor, [](const QString& key) { return ExecutionReport::Is_numeric_key(key); });
+            if (FieldLink* link = FieldLink::linkOf(editor)) link->readNumbers(ExecutionReport::refusesPoint(name) ? 0 : -1);
+        }
     if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) {
         nav->setVisibleButtons({DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post,
                                 DbNavigator::Cancel});
@@ -175,7 +192,7 @@ void TInfo_exec::build()
     setUpPopup();
     Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::report());
     guarded([dm] {
-        for (Dataset* ds : {dm->wwList_choix_dict, dm->wwTravaux, dm->wwStock})
+        for (Dataset* ds : {dm->wwList_choix_dict, dm->wwTravaux, dm->wwStock, dm->wwEssence})
             if (ds && !ds->active()) ds->open();
     });
     guarded([this] { report_->refreshIfReportChanged(); });
@@ -336,16 +353,42 @@ void TInfo_exec::setUpGrids()
                                                          listed(dm->Demande_exec, field, field, codes, editor);
                                                      if (value) write(dm->Demande_exec, field, *value);
                                                  }});
-    plants->setColumn(QStringLiteral("DENSITE"), {[](QWidget* parent) {
-                                                      auto* edit = new QLineEdit(parent);
-                                                      edit->setInputMask(QStringLiteral("0000"));
-                                                      return edit;
-                                                  },
+    // The density: a whole number of plants per hectare, read by the program's number reader (a
+    // fraction or a negative number refused in French, the cell keeping its value).
+    plants->setColumn(QStringLiteral("DENSITE"), {[](QWidget* parent) { return new QLineEdit(parent); },
                                                   [dm](QWidget* editor) {
-                                                      const QString digits = static_cast<QLineEdit*>(editor)->text().trimmed();
-                                                      write(dm->Demande_exec, "DENSITE",
-                                                            digits.isEmpty() ? QVariant() : QVariant(digits.toInt()));
+                                                      const QString typed = static_cast<QLineEdit*>(editor)->text();
+                                                      const std::optional<QVariant> density = wholeCount(typed);
+                                                      if (density) write(dm->Demande_exec, "DENSITE", *density);
                                                   }});
+    // The species: a code of the species table, typed (its code or name in any letters) or chosen.
+    plants->setColumn(QStringLiteral("ESSENCE"),
+                      {[dm](QWidget* parent) {
+                           auto* combo = new DbLookupCombo(parent);
+                           combo->setObjectName(QStringLiteral("wwSel_essence"));
+                           combo->setLookup(dm->wwEssence, QStringLiteral("CODE_ESS"),
+                                            {{"CODE_ESS", "Code", 3}, {"NOM_ESS", "Nom", 25}});
+                           combo->setFilterWhileOpen(true);
+                           combo->setEditable(true);
+                           // Return keeps the typed text for the check, never adds it to the list.
+                           combo->setInsertPolicy(QComboBox::NoInsert);
+                           return combo;
+                       },
+                       [dm](QWidget* editor) {
+                           const QString typed = static_cast<QComboBox*>(editor)->currentText();
+                           const QString current = DatasetValue::text(dm->Demande_exec->value(QStringLiteral("ESSENCE")));
+                           if (typed == current) return;
+                           if (typed.trimmed().isEmpty()) {
+                               write(dm->Demande_exec, "ESSENCE", QVariant());
+                               return;
+                           }
+                           const QString code = ListedValues::keyOf(dm->wwEssence, QStringLiteral("CODE_ESS"),
+                                                                    {QStringLiteral("NOM_ESS")}, typed);
+                           if (code.isNull())
+                               PickListDelegate::refuseNotInList(typed);
+                           else
+                               write(dm->Demande_exec, "ESSENCE", code);
+                       }});
     if (plantsView) plantsView->setItemDelegate(plants);
 }
 
@@ -461,7 +504,7 @@ void TInfo_exec::Apply_pattern_agence(QObject*, const QString& No_agence)
 
 QString TInfo_exec::ReturnGuid() { return ExecutionReport::ReturnGuid(); }
 
-bool TInfo_exec::Is_numeric_key(const QString& Key, bool No_point) { return ExecutionReport::Is_numeric_key(Key, No_point); }
+bool TInfo_exec::Is_numeric_key(const QString& Key, bool) { return ExecutionReport::Is_numeric_key(Key); }
 
 void TInfo_exec::DoChangeTaux()
 {

@@ -38,6 +38,7 @@ public:
     // Applies "Inf_rap_pos<No_agence>.txt" when the data root has it (an empty key stays empty).
     void Apply_pattern_agence(QObject* Sender, const QString& No_agence);
     static QString ReturnGuid();
+    // The keys a figure of the pages may hold (the spacing's whole number is the reader's to check).
     static bool Is_numeric_key(const QString& Key, bool No_point);
     // The rates of the current works line by the rate type it shows.
     void DoChangeTaux();

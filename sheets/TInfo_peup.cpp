@@ -17,6 +17,7 @@
 #include "platform/NameOrder.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
+#include "sheets/ListedValues.h"
 #include "sheets/OwnerLots.h"
 #include "sheets/RecordParts.h"
 #include "sheets/SheetWidgets.h"
@@ -96,6 +97,7 @@ void TInfo_peup::build()
                 species->setLookup(dm->wwEssence, "CODE_ESS", {{"CODE_ESS", "Code", 4}, {"NOM_ESS", "Nom", 24}});
                 species->setFilterWhileOpen(true);
                 species->setEditable(true);
+                ListedValues::takeOnlyLookupRows(species, {QStringLiteral("NOM_ESS")});
                 connect(species, QOverload<int>::of(&QComboBox::activated), this, [this] { speciesTyped(); });
                 connect(species->lineEdit(), &QLineEdit::textEdited, this, [this] { speciesTyped(); });
             }
@@ -191,8 +193,11 @@ void TInfo_peup::connectInventoryRow(const QString& code)
         connect(prism, &QLineEdit::editingFinished, this, [this, code] { PrismeExit(code); });
         prism->setProperty("prismCode", code);
     }
-    if (auto* height = built_.get<QLineEdit>(StandSheetLayout::inventoryEditor(code, 1)))
+    if (auto* height = built_.get<QLineEdit>(StandSheetLayout::inventoryEditor(code, 1))) {
+        // A height is never below zero: a negative one would make a negative volume.
+        if (FieldLink* link = FieldLink::linkOf(height)) link->readNumbers();
         connect(height, &QLineEdit::editingFinished, this, [this, code] { HauteurExit(code); });
+    }
     // The volume is computed: shown, never typed (the field link sets read-only itself, so the
     // editor is disabled instead).
     if (auto* volume = built_.get<QLineEdit>(StandSheetLayout::inventoryEditor(code, 2))) volume->setEnabled(false);
@@ -206,6 +211,7 @@ void TInfo_peup::connectPickLists()
         if (!list || !choices) continue;
         list->setEditable(true);
         const QString dictionary = pick.dictionary.isEmpty() ? FieldLink::boundField(list) : pick.dictionary;
+        ListedValues::takeOnlyDictionaryItems(list, choices->database(), dictionary);
         connect(list, &DbPickList::droppedDown, this, [list, choices, dictionary] {
             guarded([&] {
                 choices->close();

@@ -30,6 +30,7 @@
 #include "sheets/DbGrid.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
+#include "sheets/ListedValues.h"
 #include "sheets/PrescriptionCommands.h"
 #include "sheets/PrismCalculator.h"
 #include "sheets/RecordParts.h"
@@ -228,6 +229,7 @@ void TInfo_pres::setUpLists()
             Messages::show(e.text);
             return;
         }
+        ListedValues::takeOnlyDictionaryItems(combo, db, dictionary);
         if (FieldLink* link = FieldLink::linkOf(combo)) link->refresh();
     }
     auto* height = built_.get<QComboBox>("ComboBox_haut");
@@ -308,6 +310,9 @@ void TInfo_pres::setUpLists()
     built_.get<QLineEdit>("DBText1")->setReadOnly(true);
     built_.get<QLineEdit>("DBEdit7")->setMaxLength(10);
     for (const char* name : {"E_16", "E_17", "DBMemo1"}) control(QLatin1String(name))->installEventFilter(this);
+    // The height and age are figures: "4,75" is 4.75, kept with a point as the province reads them.
+    for (const char* name : {"E_16", "E_17"})
+        if (FieldLink* link = FieldLink::linkOf(control(QLatin1String(name)))) link->readNumbers();
     for (int i = 1; i <= 8; ++i)
         for (const char* prefix : {"PP_ess", "H_ess", "D_ess"})
             if (QWidget* w = control(QLatin1String(prefix) + QString::number(i))) w->setToolTip(QString());

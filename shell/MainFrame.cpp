@@ -166,12 +166,15 @@ void TF_main::buildToolBars(QWidget* mapColumn)
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setContentsMargins(4, 0, 4, 0);
     ToolBar1c->addWidget(Label6);
-    Edit3 = new QLineEdit(QStringLiteral("1"), ToolBar1c);
+    // Empty at start: what the user types is the whole password (a "1" left in it read "16041").
+    Edit3 = new QLineEdit(ToolBar1c);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setEchoMode(QLineEdit::Password);
     Edit3->setContextMenuPolicy(Qt::NoContextMenu);
     Edit3->setFixedWidth(90);
     Edit3->installEventFilter(this);
+    // Return submits it, as leaving the box does.
+    connect(Edit3, &QLineEdit::returnPressed, this, &TF_main::Edit3Exit);
     ToolBar1c->addWidget(Edit3);
     column->addWidget(new WrapRow(ToolBar1, new WrapRow(ToolBar1b, ToolBar1c, mapColumn), mapColumn));
 

@@ -214,6 +214,30 @@ TEST(AdministrativeValidation, AgencyProblemsStopWithTheirMessage)
     }
 }
 
+// A programme year that is none is named before any line is read: with it every line was
+// rejected as an unknown works code.
+TEST(AdministrativeValidation, ProgrammeYearThatIsNoYearIsNamed)
+{
+    for (const auto& [year, isYear] : {std::pair<const char*, bool>{"20x6", false}, {"", false}, {"26", false},
+                                       {"2026 ", true}}) {
+        TransferWorld w;
+        w.criteria.programmeYear = year;
+        Messages::Recorder recorder;
+        AdministrativeValidation validation(w.context);
+        const auto result = validation.run(w.invoice(), w.criteria);
+        if (isYear) {
+            EXPECT_FALSE(result.stopped) << year;
+            EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join(" | ").toStdString();
+            continue;
+        }
+        EXPECT_TRUE(result.stopped) << year;
+        EXPECT_TRUE(result.rejections.isEmpty()) << year;
+        ASSERT_EQ(recorder.shown.size(), 1) << year;
+        EXPECT_TRUE(recorder.shown[0].startsWith(QString("« %1 » n'est pas une année").arg(QString(year).trimmed())))
+            << recorder.shown[0].toStdString();
+    }
+}
+
 TEST(AdministrativeValidation, NothingAdministrativeLoadedIsToldInFrench)
 {
     TransferWorld w;

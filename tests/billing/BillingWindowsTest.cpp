@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST_F(BillingWindows, ProposedNumberFollowsTheTypedDate)
             QApplication::sendEvent(box, &press);
         }
     };
-    type(F_facturation->Edit_date, "2025-11-3"); // not a date yet: the proposal stays
+    type(F_facturation->Edit_date, "2025-11-"); // not a date yet: the proposal stays
     EXPECT_EQ(F_facturation->Edit_numero->text(), QString::number(QDate::currentDate().year()) + "070012");
     type(F_facturation->Edit_date, "2025-11-30");
     EXPECT_EQ(F_facturation->Edit_numero->text(), "2025070012");
@@ -121,6 +122,35 @@ TEST_F(BillingWindows, ProposedNumberFollowsTheTypedDate)
     type(F_facturation->Edit_date, "2026-01-02");
     EXPECT_EQ(F_facturation->Edit_numero->text(), "2025079999");
 }
+
+// The lines listed by a tenure, no agency clicked (no number proposed yet): a date typed in
+// either form, Tab, then one click on "Facturer" invoices them under that date, with the number of
+// its year; a second click was needed, and "14/12/2026" was refused.
+static void invoiceWithATypedDate(const BillingWorld& world, const char* typed)
+{
+    Messages::Recorder said;
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "F");
+    F_facturation->ListBox2->item(0)->setSelected(true);  // a tenure lists the lines
+    const int listed = F_facturation->SQL_fact->recordCount();
+    ASSERT_GT(listed, 0);
+    ASSERT_TRUE(F_facturation->Edit_numero->text().isEmpty());
+    QLineEdit* date = F_facturation->Edit_date;
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, typed);
+    QTest::keyClick(date, Qt::Key_Tab);
+    emit date->editingFinished();  // offscreen, Tab does not always move the focus out
+    EXPECT_EQ(date->text(), "2026-12-14");
+    QTest::mouseClick(F_facturation->Button3, Qt::LeftButton);
+    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(world.count("SELECT COUNT(*) FROM Facture WHERE NUMERO = '2026070012' AND DATE = '2026-12-14'"), 1);
+    EXPECT_EQ(world.count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2026070012' AND ETAT = 'PF'"), listed);
+}
+
+TEST_F(BillingWindows, DayFirstDateTypedThenOneClickInvoices) { invoiceWithATypedDate(*world, "14/12/2026"); }
+
+TEST_F(BillingWindows, YearFirstDateTypedThenOneClickInvoices) { invoiceWithATypedDate(*world, "2026-12-14"); }
 
 // The total box holds a large total whole, in the program-wide money format.
 TEST_F(BillingWindows, TotalBoxShowsLargeTotalsWhole)

@@ -118,6 +118,64 @@ TEST(TypedEntry, BoxesReadTypedNumbersDatesAndTextsAsMeant)
     });
 }
 
+// A box of figures whatever its column's type (a text column of figures, a whole-number column):
+// the number reader's value is written, with a point in a text column; a negative figure, and in
+// the whole-number box a fraction, are refused when the box is left, the field keeping its value.
+TEST(TypedEntry, FigureBoxesReadNumbersWhateverTheirColumn)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        World w(db);
+        QWidget sheet;
+        auto* height = new QLineEdit(&sheet);
+        auto* altitude = new QLineEdit(&sheet);
+        FieldLink::bind(height, w.ds.get(), "HAUT_MOY")->readNumbers();
+        FieldLink::bind(altitude, w.ds.get(), "ALTITUDE")->readNumbers(0);
+        w.ds->open();
+        sheet.show();
+        Messages::Recorder said;
+        struct Case {
+            QLineEdit* box;
+            QString column, typed, stored;
+            const char* refusal;  // a word of the refusal, null when none
+        } cases[] = {
+            {height, "HAUT_MOY", "12,5", "12.5", nullptr},
+            {height, "HAUT_MOY", "1 250,5", "1250.5", nullptr},  // a text column held "1 250,5"
+            {height, "HAUT_MOY", "85.555", "85.555", nullptr},
+            {height, "HAUT_MOY", "-3", "85.555", "négatif"},
+            {height, "HAUT_MOY", "1,250.5", "85.555", "nombre"},
+            {height, "HAUT_MOY", "douze", "85.555", "nombre"},
+            {height, "HAUT_MOY", "", "null", nullptr},
+            {altitude, "ALTITUDE", "1 500", "1500", nullptr},
+            {altitude, "ALTITUDE", "307,8", "1500", "entier"},
+            {altitude, "ALTITUDE", "-20", "1500", "négatif"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            said.shown.clear();
+            retype(c.box, c.typed);
+            if (w.ds->isEditing()) w.ds->post();
+            EXPECT_EQ(w.stored(c.column), c.stored);
+            ASSERT_EQ(said.shown.size(), c.refusal ? 1 : 0) << said.shown.join("|").toStdString();
+            if (c.refusal) EXPECT_TRUE(said.shown.first().contains(c.refusal)) << said.shown.first().toStdString();
+        }
+
+        // Still in the box at the save: the refusal is said and the save waits for a figure.
+        ASSERT_TRUE(w.ds->edit());
+        QApplication::setActiveWindow(&sheet);
+        height->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), height);
+        height->selectAll();
+        type(height, "-8");
+        said.shown.clear();
+        EXPECT_FALSE(FieldLink::finishTyping(&sheet));
+        EXPECT_EQ(said.shown.size(), 1);
+        EXPECT_EQ(w.ds->value("HAUT_MOY"), QVariant());  // what it held before the typing
+        retype(height, "8,5");
+        EXPECT_TRUE(FieldLink::finishTyping(&sheet));
+        w.ds->cancel();
+    });
+}
+
 TEST(TypedEntry, GridCellsReadTypedValuesThroughTheSameReader)
 {
     onEachEngine([](const QSqlDatabase& db) {

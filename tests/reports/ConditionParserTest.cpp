@@ -131,6 +131,48 @@ TEST_P(ConditionParserTest, DatesTypedAsTextCompareAsDates)
     }
 }
 
+// A number with a decimal comma, quoted or not, against a number column: read as the number the
+// boxes read, on both engines (the server refused the text in English, SQLite compared it as text).
+TEST_P(ConditionParserTest, NumbersTypedWithADecimalCommaCompareAsNumbers)
+{
+    const auto lots = [this](const QString& condition) {
+        const QString head = "SELECT L.ID_PROP FROM Inf_prop L";
+        const ConditionText::Bound where = ConditionParser::parse(condition, ConditionParser::tablesOf(head), db);
+        QSqlQuery q(db);
+        DatasetSql::runPositional(q, head + " WHERE " + where.text + " ORDER BY L.ID_PROP", where.values);
+        QStringList out;
+        while (q.next()) out << q.value(0).toString();
+        return out;
+    };
+    // The lots' total areas: P0001 10, P0002 20, P0003 5.
+    const std::vector<Case> cases = {
+        {"L.SUP_T > \"12,5\"", {"P0002"}},
+        {"L.SUP_T > 12,5", {"P0002"}},
+        {"L.SUP_T > 12.5", {"P0002"}},
+        {"L.SUP_T < '7.5'", {"P0003"}},
+        {"\"9,99\" < L.SUP_T", {"P0001", "P0002"}},
+        {"L.SUP_T IN (\"5\", \"10,0\")", {"P0001", "P0003"}},
+        {"L.SUP_T IN (5,10)", {"P0001", "P0003"}},
+        {"L.SUP_T = \"\"", {}},
+        {"L.SUP_T IN (\"\", \"20\")", {"P0002"}},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(lots(c.condition), c.expected) << c.condition;
+        } catch (const DatasetError& e) {
+            ADD_FAILURE() << c.condition << " → " << e.what();
+        }
+    }
+    for (const char* refused : {"L.SUP_T > \"douze\"", "L.SUP_T > \"1,250.5\"", "L.SUP_T IN (\"5\", \"x\")"}) {
+        try {
+            lots(refused);
+            ADD_FAILURE() << refused << " was accepted";
+        } catch (const DatasetError& e) {
+            EXPECT_TRUE(e.text.contains("n'est pas un nombre")) << e.what();
+        }
+    }
+}
+
 TEST_P(ConditionParserTest, HostileOrUnknownTextsAreRefusedBeforeAnyQuery)
 {
     const char* refused[] = {

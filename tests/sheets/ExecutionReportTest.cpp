@@ -332,14 +332,12 @@ TEST(ExecutionReportKeys, NumericKeyFilter)
 {
     struct Case {
         const char* key;
-        bool noPoint;
         bool accepted;
     };
-    const Case cases[] = {{"7", false, true}, {"0", true, true}, {".", false, true}, {".", true, false},
-                          {" ", false, true}, {"\b", true, true}, {"a", false, false}, {",", false, false},
-                          {"-", false, false}, {"12", false, false}, {"", false, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(ExecutionReport::Is_numeric_key(QLatin1String(c.key), c.noPoint), c.accepted) << c.key << c.noPoint;
+    // The decimal comma and the sign pass to the number reader: dropped, "12,5" became 125 and "-3" 3.
+    const Case cases[] = {{"7", true},  {"0", true},  {".", true},  {",", true},   {"-", true},
+                          {" ", true},  {"\b", true}, {"a", false}, {"e", false},  {"12", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(ExecutionReport::Is_numeric_key(QLatin1String(c.key)), c.accepted) << c.key;
     EXPECT_EQ(ExecutionReport::filteredEditors().size(), 55);
     QStringList names = ExecutionReport::filteredEditors();
     EXPECT_EQ(names.removeDuplicates(), 0);

@@ -125,7 +125,10 @@ TEST_F(InfoExecSheet, NumericEditorsDropRefusedKeys)
         const char* typed;
         const char* shown;
     };
-    const Case cases[] = {{"E_7", "1a2.5", "12.5"}, {"E_104", "1a2.5", "125"}, {"E_14", "1a", "1a"}, {"E_87a", "3x,4", "34"}};
+    // Letters are dropped; the decimal marks and the sign reach the number reader (dropped, the
+    // spacing's "12.5" became 125 and "3,4" 34).
+    const Case cases[] = {{"E_7", "1a2.5", "12.5"}, {"E_104", "1a2.5", "12.5"}, {"E_14", "1a", "1a"},
+                          {"E_87a", "3x,4", "3,4"}, {"E_44", "-2", "-2"}};
     for (const Case& c : cases) {
         auto* edit = get<QLineEdit>(c.editor);
         ASSERT_TRUE(edit) << c.editor;

@@ -276,8 +276,10 @@ TEST(PrescriptionEditingTest, LayoutKeysAndKeyFilter)
     EXPECT_EQ(PrescriptionEditing::layoutKeys("02", "AR"), (QStringList{"02", "AR"}));
     EXPECT_EQ(PrescriptionEditing::layoutKeys("02", ""), (QStringList{"02", "01"}));
     EXPECT_EQ(PrescriptionEditing::layoutKeys("", " "), (QStringList{"01", "01"}));
-    for (const char* key : {"1", ".", " ", "\b", "0", "9"}) EXPECT_TRUE(PrescriptionEditing::Touche_numerique(key)) << key;
-    for (const char* key : {"A", ",", "-", ""}) EXPECT_FALSE(PrescriptionEditing::Touche_numerique(key)) << key;
+    // The decimal comma and the sign reach the number reader, which reads "4,75" and refuses "-3".
+    for (const char* key : {"1", ".", ",", "-", " ", "\b", "0", "9"})
+        EXPECT_TRUE(PrescriptionEditing::Touche_numerique(key)) << key;
+    for (const char* key : {"A", "e", ";", "12", ""}) EXPECT_FALSE(PrescriptionEditing::Touche_numerique(key)) << key;
 }
 
 } // namespace

@@ -84,6 +84,11 @@ TEST_F(StandInventoryTest, VolumeFollowsTheBasalAreaAndTheHeight)
     EXPECT_DOUBLE_EQ(inv.field("VOL_H_SAB").asFloat(), 32.4);
     EXPECT_FALSE(StandInventory::updateSpeciesVolume(inv, "EPN", "5", db())) << "EPN has neither height nor coefficients";
     EXPECT_FALSE(StandInventory::updateSpeciesVolume(inv, "SAB", "", db())) << "Nb. PE empty";
+    // The height emptied: the volume it made goes with it (it stayed 32.4 without a height).
+    inv.field("HAUT_SAB").setValue(QVariant());
+    EXPECT_TRUE(StandInventory::updateSpeciesVolume(inv, "SAB", "", db()));
+    EXPECT_TRUE(inv.field("VOL_H_SAB").isNull());
+    EXPECT_FALSE(StandInventory::updateSpeciesVolume(inv, "SAB", "5", db())) << "nothing left to change";
 }
 
 TEST_F(StandInventoryTest, GroupTotalsFromTheInventoryAlone)

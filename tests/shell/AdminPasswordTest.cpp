@@ -1,5 +1,6 @@
 // The administrator password kept as a salted hash, and the administrator mode of the main window.
 #include <QApplication>
+#include <QTest>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -197,9 +198,28 @@ TEST_F(AdministratorMode, EnteredFromThePasswordBoxAndLeftWithAnyOtherText)
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | "); // a wrong password says nothing
 }
 
+// The password typed key by key into the box as it starts, then Return: the mode opens without
+// leaving the box; Return on an emptied box closes it again.
+TEST_F(AdministratorMode, PasswordTypedIntoTheStartingBoxThenReturn)
+{
+    QLineEdit* box = F_main->Edit3;
+    box->setFocus();
+    QTest::keyClicks(box, "Sapin#9");
+    EXPECT_EQ(box->text(), "Sapin#9");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(Global_v::Mode_administrateur);
+
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(Global_v::Mode_administrateur);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | ");
+}
+
 TEST_F(AdministratorMode, MissingDatabaseIsToldOnce)
 {
     DbConnection::closeConnection(TDataModule1::Kaldo);
+    F_main->Edit3->setText("6041");  // a password to check: the box starts empty
     for (int i = 0; i < 3; ++i) leave(F_main->Edit1);
     EXPECT_FALSE(Global_v::Mode_administrateur);
     ASSERT_EQ(messages.shown.size(), 1);

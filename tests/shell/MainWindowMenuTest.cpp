@@ -295,7 +295,7 @@ TEST_F(MainWindow, ToolBarsInOrderWithTheirHints)
     EXPECT_EQ(window.CheckBox_orientation->text(), "Est-Ouest en démarrant à");
     EXPECT_EQ(window.Edit1->text(), "1");
     EXPECT_EQ(window.Label6->text(), "Mot de passe");
-    EXPECT_EQ(window.Edit3->text(), "1");
+    EXPECT_EQ(window.Edit3->text(), "");  // a character left in it made every typed password wrong
     EXPECT_EQ(window.Edit3->echoMode(), QLineEdit::Password);
 }
 
