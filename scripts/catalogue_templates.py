@@ -188,11 +188,14 @@ def works_columns(title, heading, ident, per_pass, values):
     with each column's totals; values are the column families printed under each code (Sup_trav,
     Mont_tra, ...) with their form. The list ends with the totals of all its works. ident: the
     record's columns, in two lines of titles."""
-    paper, landscape = "Letter", False
-    page_w = width(paper, landscape)
+    paper = "Letter"
     caption_w = 1.7
-    col_w = (page_w - caption_w) / per_pass
     size = 5 if per_pass > 5 else 6
+    # Landscape when a column of the portrait page cannot show a pass's largest total whole.
+    widest = max(base.text_width(base.widest_figure(form % "X"), size, bold=True) for _, _, form in values)
+    landscape = (width(paper, False) - caption_w) / per_pass < widest + base.FIELD_ROOM
+    page_w = width(paper, landscape)
+    col_w = (page_w - caption_w) / per_pass
     head = Section("group-header", 1.2)
     head.label(0, 0.1, caption_w, 0.5, "Travaux", size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                framed=True)
@@ -304,13 +307,13 @@ def all_templates():
     yield "rap_peup.rtm", plain_list("Liste des peuplements", "LISTE DES PEUPLEMENTS", "Legal",
                                      OWNER[:2] + [("Prop.", "NO_PROP", 1.0, "center"), ("Peup.", "NO_PEUP", 1.4, "left"),
                                                   ("Appellation", "NOM_P", 4.0, "left"),
-                                                  ("Sup.", area("SUPERF"), 1.6, MONEY),
+                                                  ("Sup.", area("SUPERF"), 1.7, MONEY),
                                                   ("Densité", "DENSITE", 1.5, "center"),
                                                   ("Hauteur", "HAUT", 1.5, "center"), ("Âge", "AGE", 1.5, "center")],
                                      totals=(area("SUPERF"),))
     presc = [("Prescription", "NO_PRESC", 2.6, "left"), ("Propriétaire", "NOM_PROD", 4.4, "left"),
              ("Municipalité", "NOM_MUNIC", 3.0, "left"), ("Code", "CODE_INT", 1.0, "left"),
-             ("Traitement", "TRAITEMENT", 4.5, "left"), ("Sup.", area("SUPERF_P"), 1.5, MONEY),
+             ("Traitement", "TRAITEMENT", 4.5, "left"), ("Sup.", area("SUPERF_P"), 1.7, MONEY),
              ("Prog.", "PROGRAM", 1.6, "center"), ("État", "ETAT", 1.0, "center")]
     yield "rap_pres.rtm", plain_list("Liste des prescriptions", "LISTE DES PRESCRIPTIONS", "Legal", presc,
                                      totals=(area("SUPERF_P"),))
@@ -318,18 +321,18 @@ def all_templates():
                                  "Votre participation aux travaux prescrits",
                                  "Les travaux prescrits sur votre lot demandent votre participation. "
                                  "Voici les travaux de la prescription :",
-                                 [("Prescription", "NO_PRESC", 3.0), ("Travaux", "TRAITEMENT", 5.6),
-                                  ("Sup. (ha)", area("SUPERF_P"), 1.4)])
+                                 [("Prescription", "NO_PRESC", 3.0), ("Travaux", "TRAITEMENT", 5.5),
+                                  ("Sup. (ha)", area("SUPERF_P"), 2.1)])
     yield "Lettre_3.rtm", letter("Travaux facturés", "NO_PRESC", ["NOM_PROD", "ADRESSE", "CODE_POST"],
                                  "Travaux facturés",
                                  "Les travaux suivants, exécutés sur votre propriété, ont été facturés :",
                                  [("Facture", "NO_FACT", 2.0), ("Activité", "CODE_ACT", 1.2),
-                                  ("Sup. (ha)", area("SUPERFICIE"), 1.3), ("Taux", cash("TAUX"), 1.8)])
+                                  ("Sup. (ha)", area("SUPERFICIE"), 2.1), ("Taux", cash("TAUX"), 2.8)])
     yield "rap_exec.rtm", plain_list("Rapports d'exécution", "RAPPORTS D'EXÉCUTION", "Legal",
                                      [("Prescription", "NO_PRESC", 2.6, "left"), ("Rap.", "NO_RAP", 0.8, "center"),
                                       ("Propriétaire", "NOM_PROD", 4.4, "left"),
                                       ("Municipalité", "NOM_MUNIC", 3.0, "left"), ("Code", "CODE_INT", 1.0, "left"),
-                                      ("Traitement", "TRAITEMENT", 4.0, "left"), ("Sup.", area("SUPERFICIE"), 1.5, MONEY),
+                                      ("Traitement", "TRAITEMENT", 3.8, "left"), ("Sup.", area("SUPERFICIE"), 1.7, MONEY),
                                       ("État", "ETAT", 0.9, "center"), ("Facture", "NO_FACT", 2.0, "left")],
                                      totals=(area("SUPERFICIE"),))
     works = LOT_IDENT + [("Municipalité", "Nom_munic", 4.0, "left"), ("Prescription", "No_presc", 3.0, "left"),
@@ -361,38 +364,40 @@ def all_templates():
                                      ("Plants", "nombre(QUANTITE_P, 0)", 2.0, MONEY),
                                      ("Pépinière", "PEPINIERE", 4.0, "left"), ("Municipalité", "NOM_MUNIC", 4.0, "left")],
                                     landscape=True, totals=("nombre(QUANTITE_P, 0)",))
-    history = [("Propriétaire", "Nom_prod", 3.4, "left"), ("Prop.", "No_prop", 0.9, "center"),
-               ("Lot", "Lot", 1.3, "left"), ("Prescription", "No_presc", 2.4, "left"),
-               ("Parc.", "No_parc", 0.9, "center"), ("Sup.", area("Sup_parc"), 1.3, MONEY),
+    history = [("Propriétaire", "Nom_prod", 5.0, "left"), ("Prop.", "No_prop", 0.9, "center"),
+               ("Lot", "Lot", 1.6, "left"), ("Prescription", "No_presc", 2.4, "left"),
+               ("Parc.", "No_parc", 0.9, "center"), ("Sup.", area("Sup_parc"), 1.6, MONEY),
                ("Act.", "Code_act", 1.1, "left"), ("Travaux", "Code_trav", 1.4, "left"),
-               ("Exéc.", area("Sup_exec"), 1.3, MONEY), ("Taux", cash("Taux"), 1.6, MONEY),
-               ("Montant", cash("Montant"), 2.0, MONEY), ("État", "Etat", 0.8, "center"),
-               ("Municipalité", "Nom_munic", 1.9, "left")]
+               ("Exéc.", area("Sup_exec"), 1.7, MONEY), ("Taux", cash("Taux"), 2.0, MONEY),
+               ("Montant", cash("Montant"), 2.2, MONEY), ("État", "Etat", 0.8, "center"),
+               ("Municipalité", "Nom_munic", 3.5, "left")]
     yield "rap_hp1.rtm", plain_list("Historique de parcelle", "HISTORIQUE DE PARCELLE", "Letter", history,
+                                    landscape=True,
                                     totals=(area("Sup_exec"), cash("Montant")))
 
 
 def summary_by_activity():
     """RT4 by municipality and RT8 by technician share it: the row shows whichever it has.
     F invoiced, E executed, C in progress, P programmed, T total."""
-    paper, landscape = "A4", False
-    cols = [("Activité", "CODE_ACT", 1.1, "left"), ("Traitement", "TRAITEMENT", 3.0, "left")]
+    # Landscape: twelve figures across, each column wide enough for the list's largest total.
+    paper, landscape = "A4", True
+    cols = [("Activité", "CODE_ACT", 1.1, "left"), ("Traitement", "TRAITEMENT", 5.0, "left")]
     for code, name in (("FACT", "F"), ("EXEC", "E"), ("COURS", "C"), ("PROG", "P"), ("TOTAL", "T")):
-        cols += [("Sup. " + name, area("SUP_" + code), 1.05, MONEY), ("Mont. " + name, cash("MONT_" + code), 1.48, MONEY)]
-    cols += [("Partic.", cash("MONT_PART"), 1.48, MONEY), ("Budget", cash("Mont_budg"), 1.48, MONEY)]
+        cols += [("Sup. " + name, area("SUP_" + code), 1.6, MONEY), ("Mont. " + name, cash("MONT_" + code), 2.0, MONEY)]
+    cols += [("Partic.", cash("MONT_PART"), 2.0, MONEY), ("Budget", cash("Mont_budg"), 2.0, MONEY)]
     detail = Section("detail", 0.95)
     detail.field(0, 0.02, 9.0, 0.45, "MUNICIPAL", size=7, bold=True)
     detail.field(0, 0.02, 9.0, 0.45, "RESP_EX", size=7, bold=True)
-    column_fields(detail, 0.47, cols, size=5)
+    column_fields(detail, 0.47, cols, size=6)
     detail.line(0, 0.93, width(paper, landscape), 0.93)
     assert sum(c[2] for c in cols) <= width(paper, landscape)
 
     def titles(h, w):
         h.height = 2.6
-        column_titles(h, 1.95, cols, size=5)
+        column_titles(h, 1.95, cols, size=6)
     return catalogue_document("Compte rendu par activité", "COMPTE RENDU PAR ACTIVITÉ", paper, landscape, detail,
                               header_extra=titles,
-                              report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=5))
+                              report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=6))
 
 
 def pass_totals(first_x, col_w, count, family, form):
@@ -406,7 +411,8 @@ def pass_totals(first_x, col_w, count, family, form):
 
 
 def by_invoice():
-    paper, landscape = "A4", False
+    # Landscape: fifteen invoices across, each column wide enough for the largest total.
+    paper, landscape = "A4", True
     page_w = width(paper, landscape)
     ident_w = 3.5
     col_w = (page_w - ident_w) / 15
