@@ -70,12 +70,19 @@ def column_fields(section, y, columns, size=7, h=0.45):
         x += w
 
 
-def plain_list(title, heading, paper, columns, landscape=False, picture=None, totals=()):
+def plain_list(title, heading, paper, columns, landscape=False, picture=None, totals=(), wrapped=()):
     """One line per record under column titles repeated on each page; totals: the sources of the
-    columns whose total closes the list (the same form as the column)."""
+    columns whose total closes the list (the same form as the column); wrapped: the sources of
+    the columns whose long texts go on to further lines, in a row as high as the picture's."""
     row_h = 1.6 if picture else 0.5
     detail = Section("detail", row_h)
-    column_fields(detail, 0.02, columns)
+    x = 0.0
+    for _, source, w, align in columns:
+        if source in wrapped:
+            detail.field(x, 0.02, w, row_h - 0.1, source, size=7, align=align, wrap=True)
+        else:
+            detail.field(x, 0.02, w, 0.45, source, size=7, align=align)
+        x += w
     if picture:
         x = sum(c[2] for c in columns)
         detail.image(x + 0.1, 0.05, 1.9, 1.45, picture)
@@ -282,14 +289,19 @@ def all_templates():
                                  [("No d'acte", "NO_ACT", 2.0), ("Téléphone", "TEL_RES", 3.0)])
     yield "Etiquet_1.rtm", labels("Étiquettes des propriétaires", ["NOM_PROD", "ADRESSE", "MUNICIP", "CODE_POST"])
     lot = [("No", "NO_ACT", 1.1, "left"), ("Prop.", "NO_PROP", 1.0, "center"),
-           ("Propriétaire", "NOM_PROD", 4.4, "left"), ("Municipalité", "NOM_MUNIC", 3.0, "left"),
-           ("Cadastre", "NOM_CADAS", 2.4, "left"), ("Lots", "Liste_lot", 2.6, "left"),
+           ("Propriétaire", "NOM_PROD", 3.9, "left"), ("Municipalité", "NOM_MUNIC", 2.8, "left"),
+           ("Cadastre", "NOM_CADAS", 3.1, "left"), ("Lots", "Liste_lot", 2.6, "left"),
            ("Sup. T", area("Sup_t_t"), 1.7, MONEY), ("Sup. prod.", area("Sup_t_p"), 1.7, MONEY)]
+    # A long name or lot list goes on under its start, beside the lot's picture.
     yield "rap_prop.rtm", plain_list("Liste des lots", "LISTE DES LOTS", "Legal", lot, picture="Vue_lot",
-                                     totals=(area("Sup_t_t"), area("Sup_t_p")))
+                                     totals=(area("Sup_t_t"), area("Sup_t_p")),
+                                     wrapped=("NOM_PROD", "NOM_MUNIC", "NOM_CADAS", "Liste_lot"))
     yield "rap_conv.rtm", plain_list("Conventions des lots", "CONVENTIONS DES LOTS", "Legal",
-                                     lot[:5] + [("Début", "DATE_DEB_C", 2.3, "left"), ("Fin", "DATE_FIN_C", 2.3, "left"),
-                                                ("Signée le", "DATE_SIGN", 2.3, "left")])
+                                     lot[:2] + [("Propriétaire", "NOM_PROD", 4.4, "left"),
+                                                ("Municipalité", "NOM_MUNIC", 3.6, "left"),
+                                                ("Cadastre", "NOM_CADAS", 3.6, "left"),
+                                                ("Début", "DATE_DEB_C", 2.2, "left"), ("Fin", "DATE_FIN_C", 2.2, "left"),
+                                                ("Signée le", "DATE_SIGN", 2.2, "left")])
     yield "Lettre_2.rtm", letter("Renouvellement de convention", "ID_PROP", ["NOM_PROD", "ADRESSE", "CODE_POST"],
                                  "Renouvellement de la convention d'aménagement",
                                  "La convention d'aménagement de votre lot arrive à échéance. Nous vous invitons "
