@@ -25,14 +25,19 @@ SUBTITLE = "Kaldo Forestier — listes et rapports"
 
 
 def catalogue_document(title, heading, paper, landscape, detail, groups=(), header_extra=None, report_footer=None,
-                       agency=True, subtitle=True):
+                       agency=True, subtitle=True, heading_field=None):
     """groups: (column, page_break, header Section or None, footer Section or None); report_footer:
     a Section printed once after the last row (the list's totals); agency: the agency's name under
     the heading and the print date in the footer (the catalogue gives them, LetterValues); without
-    it, subtitle: the program's name under the heading (header_extra may put its own there)."""
+    it, subtitle: the program's name under the heading (header_extra may put its own there);
+    heading_field: the value printed as the heading and the footer's title instead of heading and
+    title, for a template that several reports share."""
     page_w = width(paper, landscape)
     header = Section("header-page-any", 1.9)
-    header.label(0, 0.1, page_w * 0.7, 0.8, heading, size=14, bold=True, color="#1f3d1a")
+    if heading_field:
+        header.field(0, 0.1, page_w * 0.7, 0.8, heading_field, size=14, bold=True)
+    else:
+        header.label(0, 0.1, page_w * 0.7, 0.8, heading, size=14, bold=True, color="#1f3d1a")
     if agency:
         header.field(0, 0.95, page_w * 0.7, 0.45, AGENCY, size=7)
     elif subtitle:
@@ -42,7 +47,10 @@ def catalogue_document(title, heading, paper, landscape, detail, groups=(), head
     header.line(0, header.height - 0.2, page_w, header.height - 0.2)
     footer = Section("footer-page-any", 0.7)
     footer.line(0, 0.1, page_w, 0.1)
-    footer.label(0, 0.15, page_w * 0.6, 0.45, title, size=7, italic=True)
+    if heading_field:
+        footer.field(0, 0.15, page_w * 0.6, 0.45, heading_field, size=7)
+    else:
+        footer.label(0, 0.15, page_w * 0.6, 0.45, title, size=7, italic=True)
     if agency:
         footer.label(page_w - 6.0, 0.15, 2.0, 0.45, "Imprimé le", size=7, align="right")
         footer.field(page_w - 3.9, 0.15, 3.9, 0.45, TODAY, size=7)
@@ -63,10 +71,21 @@ def column_titles(section, y, columns, size=7):
         x += w
 
 
-def column_fields(section, y, columns, size=7, h=0.45):
+# Room between a right-aligned figure and the text of the column after it ("12 900 Pépinière").
+GUTTER = 0.15
+
+
+def column_fields(section, y, columns, size=7, h=0.45, wrapped=(), wrapped_h=None):
+    """wrapped: the sources whose long texts go on to further lines, in fields wrapped_h high."""
     x = 0.0
+    after_figure = False
     for _, source, w, align in columns:
-        section.field(x, y, w, h, source, size=size, align=align)
+        inset = GUTTER if after_figure and align != "right" else 0.0
+        if source in wrapped:
+            section.field(x + inset, y, w - inset, wrapped_h, source, size=size, align=align, wrap=True)
+        else:
+            section.field(x + inset, y, w - inset, h, source, size=size, align=align)
+        after_figure = align == "right"
         x += w
 
 
@@ -76,13 +95,7 @@ def plain_list(title, heading, paper, columns, landscape=False, picture=None, to
     the columns whose long texts go on to further lines, in a row as high as the picture's."""
     row_h = 1.6 if picture else 0.5
     detail = Section("detail", row_h)
-    x = 0.0
-    for _, source, w, align in columns:
-        if source in wrapped:
-            detail.field(x, 0.02, w, row_h - 0.1, source, size=7, align=align, wrap=True)
-        else:
-            detail.field(x, 0.02, w, 0.45, source, size=7, align=align)
-        x += w
+    column_fields(detail, 0.02, columns, wrapped=wrapped, wrapped_h=row_h - 0.1)
     if picture:
         x = sum(c[2] for c in columns)
         detail.image(x + 0.1, 0.05, 1.9, 1.45, picture)
@@ -264,7 +277,7 @@ OWNER = [("No", "NO_ACT", 1.3, "left"), ("Propriétaire", "NOM_PROD", 5.5, "left
          ("Municipalité", "MUNICIP", 3.6, "left"), ("Code postal", "CODE_POST", 1.8, "left"),
          ("Téléphone", "TEL_RES", 2.6, "left")]
 LOT_IDENT = [("Propriétaire", "NOM_PROD", 5.6, "left"), ("Prop.", "NO_PROP", 1.1, "center"),
-             ("Unité", "UNITE_C", 2.0, "left"), ("Rang", "RANG", 3.8, "left"), ("Lot", "LOT", 2.2, "left")]
+             ("Unité", "UNITE_C", 3.0, "left"), ("Rang", "RANG", 3.8, "left"), ("Lot", "LOT", 2.2, "left")]
 MONEY = "right"
 AREA = "nombre(%s, 2)"
 CASH = "monnaie(%s)"
@@ -407,8 +420,10 @@ def summary_by_activity():
     def titles(h, w):
         h.height = 2.6
         column_titles(h, 1.95, cols, size=6)
+    # The account by activity and the summary by technician share this template: the heading is
+    # the name of the report printed.
     return catalogue_document("Compte rendu par activité", "COMPTE RENDU PAR ACTIVITÉ", paper, landscape, detail,
-                              header_extra=titles,
+                              header_extra=titles, heading_field="Titre_rapport",
                               report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=6))
 
 
@@ -426,16 +441,17 @@ def by_invoice():
     # Landscape: fifteen invoices across, each column wide enough for the largest total.
     paper, landscape = "A4", True
     page_w = width(paper, landscape)
-    ident_w = 3.5
+    ident_w = 4.7
     col_w = (page_w - ident_w) / 15
     head = Section("group-header", 0.7)
     head.label(0, 0.1, ident_w, 0.5, "Factures", size=7, bold=True)
     for c in range(1, 16):
         head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "No_fact%d" % c, size=5, bold=True, align="center",
                    framed=True)
-    detail = Section("detail", 0.5)
+    # A long work name goes on to a second line.
+    detail = Section("detail", 0.75)
     detail.field(0, 0.02, 0.9, 0.45, "Code_Act", size=6)
-    detail.field(0.9, 0.02, ident_w - 0.9, 0.45, "Traitement", size=6)
+    detail.field(0.9, 0.02, ident_w - 0.9, 0.7, "Traitement", size=6, wrap=True)
     for c in range(1, 16):
         detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, cash("Mont_f_%d" % c), size=5, align="right",
                      framed=True)
