@@ -219,6 +219,17 @@ TEST_P(FieldVisitRun, FormsListsAndLettersPrintFromTheSessionRows)
     ASSERT_EQ(recorder.shown.size(), 1);
     EXPECT_TRUE(recorder.shown[0].contains("« Survie »") && recorder.shown[0].contains("pas de lettre à imprimer"))
         << recorder.shown[0].toStdString();
+    // A search that finds no visit: each of its prints says so, rather than a page of letterhead
+    // alone.
+    FieldVisitForms(db(), "S").search({{"ZZ"}, {}, {}});
+    for (auto kind : {FieldVisitPrints::Kind::Form, FieldVisitPrints::Kind::DetailedList,
+                      FieldVisitPrints::Kind::SummaryList}) {
+        recorder.shown.clear();
+        EXPECT_EQ(FieldVisitPrints::print(settings, kind), nullptr);
+        ASSERT_EQ(recorder.shown.size(), 1);
+        EXPECT_TRUE(recorder.shown[0].startsWith("Aucune visite") && recorder.shown[0].endsWith("rien à imprimer."))
+            << recorder.shown[0].toStdString();
+    }
     // No social insurance number in any message.
     for (const QString& message : recorder.shown) EXPECT_FALSE(message.contains("123456789"));
 }
