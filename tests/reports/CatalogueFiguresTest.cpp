@@ -1,0 +1,123 @@
+// The works reports at the figures of a large agency, printed to PDF and read back: every total of
+// seven digits is printed whole, equals what the database or the report's rows make, and no two
+// texts of a page are printed over one another.
+#include <algorithm>
+
+#include "CatalogueFixture.h"
+#include "PdfWords.h"
+#include "platform/Formats.h"
+#include "platform/Messages.h"
+
+using namespace CatalogueFixture;
+
+namespace {
+
+// Every overlap of every page, with its page number.
+QStringList overlaps(const QVector<QVector<TestSupport::PdfWord>>& pages)
+{
+    QStringList all;
+    for (int p = 0; p < pages.size(); ++p)
+        for (const QString& pair : TestSupport::overlappingWords(pages[p]))
+            all << QStringLiteral("page %1: %2").arg(p + 1).arg(pair);
+    return all;
+}
+
+bool anyPagePrintsWhole(const QVector<QVector<TestSupport::PdfWord>>& pages, const QString& text)
+{
+    return std::any_of(pages.cbegin(), pages.cend(),
+                       [&](const QVector<TestSupport::PdfWord>& page) { return TestSupport::printsWhole(page, text); });
+}
+
+QString allText(const QVector<QVector<TestSupport::PdfWord>>& pages)
+{
+    QStringList words;
+    for (const auto& page : pages)
+        for (const auto& w : page) words << w.text;
+    return words.join(' ');
+}
+
+class CatalogueFigures : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        if (IsSkipped()) return;
+        // Two prescribed lines worth 7 412.5315 ha x 200 $ = 1 482 506.30 $ and
+        // 3 000.25 ha x 250 $ = 750 062.50 $: the list's total is 2 232 568.80 $.
+        execSql(db, "UPDATE Taux SET TAUX_AR = 200 WHERE CODE_INT = 'EC1' AND ENV_BUDGET = 'ENV1'");
+        insert(db, "Taux", {{"CODE_INT", "PL1"}, {"ENV_BUDGET", "ENV2"}, {"TAUX_AR", 250.0}, {"BUDGET_AR", 9000000.0}});
+        execSql(db, "UPDATE Banque_t SET SUPERF_P = :s, S_PROGRAM = :s WHERE NO_PRESC = :p",
+                {{"s", 7412.5315}, {"p", Presc1}});
+        execSql(db, "UPDATE Banque_t SET SUPERF_P = :s, S_PROGRAM = :s WHERE NO_PRESC = :p",
+                {{"s", 3000.25}, {"p", Presc2}});
+    }
+
+    // The request archived as PDF, read back word by word.
+    QVector<QVector<TestSupport::PdfWord>> printed(CatalogueRequest request)
+    {
+        request.Ok_archive = true;
+        Messages::Recorder messages;
+        RecordingScreens screens;
+        const ReportCatalogue catalogue(settings());
+        EXPECT_EQ(catalogue.run(request, screens, nullptr), ReportCatalogue::Outcome::Archived)
+            << messages.shown.join('\n').toStdString();
+        return TestSupport::pdfWords(catalogue.archivePath());
+    }
+};
+
+TEST_P(CatalogueFigures, TheWorksFollowUpPrintsItsMillionsWholeAndAsTheDatabaseHasThem)
+{
+    const double database =
+        queryValue(db, "SELECT SUM(B.SUPERF_P * X.TAUX_AR) FROM Banque_t B JOIN Taux X ON X.CODE_INT = B.CODE_INT "
+                       "AND X.ENV_BUDGET = B.ENV_BUDGET WHERE B.ETAT = 'PS'")
+            .toDouble();
+    ASSERT_EQ(Formats::currency(database), "2 232 568.80 $");
+    for (const char* code : {"RT1", "RT6"}) {
+        SCOPED_TRACE(code);
+        const auto pages = printed(works(code, "\"PS\","));
+        ASSERT_FALSE(pages.isEmpty());
+        // Each column's total, and the list's.
+        for (const QString& amount : {QStringLiteral("1 482 506.30 $"), QStringLiteral("750 062.50 $"),
+                                      Formats::currency(database)})
+            EXPECT_TRUE(anyPagePrintsWhole(pages, amount)) << amount.toStdString() << "\n" << allText(pages).toStdString();
+        EXPECT_TRUE(anyPagePrintsWhole(pages, "10 412.78")) << allText(pages).toStdString(); // the areas' total
+        const QStringList over = overlaps(pages);
+        EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
+    }
+}
+
+TEST_P(CatalogueFigures, TheSummariesPrintTheirMillionsWholeUnderTheirOwnNames)
+{
+    struct Case {
+        const char* code;
+        const char* heading;
+    };
+    for (const Case& c : {Case{"RT4", "COMPTE RENDU PAR ACTIVITÉ"}, Case{"RT8", "SOMMAIRE PAR TECHNICIEN"}}) {
+        SCOPED_TRACE(c.code);
+        CatalogueRequest request = works(c.code, "\"PS\",");
+        request.Mprog = "\"PROG1\",";
+        const CatalogueAnswer answer = prepare(request);
+        ASSERT_TRUE(answer.ok()) << answer.error;
+        // The totals the rows make, as the report adds them up.
+        double area = 0, amount = 0;
+        for (int r = 0; r < answer.rows->rowCount(); ++r) {
+            area += answer.rows->value(r, "SUP_PROG").toDouble();
+            amount += answer.rows->value(r, "MONT_PROG").toDouble();
+        }
+        ASSERT_GE(amount, 2232568.80 - 0.005);
+
+        const auto pages = printed(request);
+        ASSERT_FALSE(pages.isEmpty());
+        const QString all = allText(pages);
+        for (const auto& page : pages) EXPECT_TRUE(TestSupport::printsWhole(page, c.heading)) << all.toStdString();
+        for (const QString& total : {Formats::grouped(area, 2), Formats::currency(amount)})
+            EXPECT_TRUE(anyPagePrintsWhole(pages, total)) << total.toStdString() << "\n" << all.toStdString();
+        EXPECT_TRUE(anyPagePrintsWhole(pages, "1 482 506.30 $")) << all.toStdString();
+        const QStringList over = overlaps(pages);
+        EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogueFigures, ::testing::Values(Engine::Sqlite));
+
+} // namespace
