@@ -216,6 +216,8 @@ def works_columns(title, heading, ident, per_pass, values):
     landscape = (width(paper, False) - caption_w) / per_pass < widest + base.FIELD_ROOM
     page_w = width(paper, landscape)
     col_w = (page_w - caption_w) / per_pass
+    # The works columns are not framed: a pass of fewer works than columns leaves the rest blank
+    # rather than a row of empty boxes without a title.
     head = Section("group-header", 1.2)
     head.label(0, 0.1, caption_w, 0.5, "Travaux", size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                framed=True)
@@ -223,8 +225,8 @@ def works_columns(title, heading, ident, per_pass, values):
                framed=True)
     for c in range(1, per_pass + 1):
         x = caption_w + (c - 1) * col_w
-        head.field(x, 0.1, col_w, 0.5, "Code_tra%d" % c, size=6, bold=True, align="center", framed=True)
-        head.field(x, 0.6, col_w, 0.5, "Code_pro%d" % c, size=5, align="center", framed=True)
+        head.field(x, 0.1, col_w, 0.5, "Code_tra%d" % c, size=6, bold=True, align="center")
+        head.field(x, 0.6, col_w, 0.5, "Code_pro%d" % c, size=5, align="center")
     lines = ident_lines(ident, page_w)
     detail = Section("detail", 0.45 * len(lines) + 0.1 + 0.42 * len(values) + 0.1)
     for n, line in enumerate(lines):
@@ -235,7 +237,7 @@ def works_columns(title, heading, ident, per_pass, values):
         detail.label(0, y, caption_w, 0.42, caption, size=6, framed=True)
         for c in range(1, per_pass + 1):
             detail.field(caption_w + (c - 1) * col_w, y, col_w, 0.42, form % ("%s%d" % (family, c)), size=size,
-                         align="right", framed=True)
+                         align="right")
     foot = Section("group-footer", 0.3 + 0.42 * len(values) + 0.2)
     for n, (caption, family, form) in enumerate(values):
         y = 0.2 + 0.42 * n
@@ -243,7 +245,7 @@ def works_columns(title, heading, ident, per_pass, values):
         for c in range(1, per_pass + 1):
             column = "%s%d" % (family, c)
             foot.field(caption_w + (c - 1) * col_w, y, col_w, 0.42, form % ("somme(%s, PASSE)" % column), size=size,
-                       bold=True, align="right", framed=True)
+                       bold=True, align="right")
     whole = Section("footer-report", 0.4 + 0.5 * len(values))
     whole.line(0, 0.1, page_w, 0.1)
     for n, (caption, family, form) in enumerate(values):
