@@ -390,20 +390,20 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
     }
     for (const QString& word : longName.split(' ') + QStringList{"Taxe", "Taux", "Total", "tech.", "exéc."})
         EXPECT_TRUE(words.contains(word)) << word << "\n" << boxes.toStdString();
-    // The columns from the page's left edge, found by the work's column title: Travail 3.2 cm
-    // wide, the two tax columns 1.3 cm wide, 6.1 and 10.9 cm further on.
+    // The columns from the page's left edge, found by the work's column title: Travail 5.4 cm
+    // wide, the two tax columns 1.5 cm wide, 9.4 and 15.5 cm further on.
     ASSERT_FALSE(words.value("Travail").isEmpty());
     const double cm = 72 / 2.54, left = words.value("Travail").first().first;
     for (const QString& word : {"Dégagement", "mécanique", "plantation", "résineuse"}) {
         ASSERT_FALSE(words.value(word).isEmpty()) << word;
         for (const auto& extent : words.value(word))
-            EXPECT_TRUE(extent.first >= left - 2 && extent.second <= left + 3.2 * cm + 2)
+            EXPECT_TRUE(extent.first >= left - 2 && extent.second <= left + 5.4 * cm + 2)
                 << word << " " << extent.first << "-" << extent.second << " outside the column from " << left;
     }
     ASSERT_EQ(words.value("Taxe").size(), 2);
     for (const auto& extent : words.value("Taxe")) {
-        const double cell = left + (extent.first < left + 9 * cm ? 6.1 : 10.9) * cm;
-        EXPECT_TRUE(extent.first >= cell - 2 && extent.second <= cell + 1.3 * cm + 2)
+        const double cell = left + (extent.first < left + 12 * cm ? 9.4 : 15.5) * cm;
+        EXPECT_TRUE(extent.first >= cell - 2 && extent.second <= cell + 1.5 * cm + 2)
             << "Taxe " << extent.first << "-" << extent.second << " outside its column at " << cell;
     }
 }

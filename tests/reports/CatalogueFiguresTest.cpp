@@ -7,6 +7,7 @@
 #include "PdfWords.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "reports/LotLists.h"
 
 using namespace CatalogueFixture;
 
@@ -113,6 +114,52 @@ TEST_P(CatalogueFigures, TheSummariesPrintTheirMillionsWholeUnderTheirOwnNames)
         for (const QString& total : {Formats::grouped(area, 2), Formats::currency(amount)})
             EXPECT_TRUE(anyPagePrintsWhole(pages, total)) << total.toStdString() << "\n" << all.toStdString();
         EXPECT_TRUE(anyPagePrintsWhole(pages, "1 482 506.30 $")) << all.toStdString();
+        const QStringList over = overlaps(pages);
+        EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
+    }
+}
+
+// The lists with the long texts and wide numbers of a real agency: a township's long name, a lot
+// list of several lots, ten-digit invoice numbers, a stock of 12 900 plants beside its nursery,
+// a range's long name. No text is printed over another, no two run together.
+TEST_P(CatalogueFigures, ListsPrintNoTextOverAnother)
+{
+    execSql(db, "UPDATE U_cadast SET NOM_CADAS = 'Canton de Bellerive-Nord'");
+    execSql(db, "UPDATE Inf_prop SET RANG = '04 RANG DU LAC'");
+    for (const char* lot : {"48", "9", "130", "28"})
+        insert(db, "Inf_prop", {{"ID_PROP", QString("Q%1").arg(lot)}, {"NO_ACT", "0001"}, {"NO_PROP", "1"}, {"LOT", lot},
+                                {"MUNICIP", "M1"}, {"UNITE_C", "C1"}, {"SUP_T", 40.0}, {"SUP_P", 20.0}});
+    LotLists::rebuild(db);
+    execSql(db, "UPDATE Banque_f SET NO_FACT = '2307000123'");
+    insert(db, "Stock_98", {{"NO_STOCK", 4521}, {"ESSENCE", "EPN"}, {"TYPE", "RC"}});
+    insert(db, "Demande", {{"NO_PRESC", Presc1}, {"NO_RAP", "1"}, {"CODE_ACT", "EC01"}, {"CODE_STOCK", "4521"},
+                           {"ESSENCE", "EPN"}, {"TYPE_PLANT", "RC"}, {"QUANTITE_P", 12900},
+                           {"PEPINIERE", "Pépinière du Roc"}});
+    insert(db, "Banque_t", {{"ID_PEUP", "S0001"}, {"ID_PROP", "P0001"}, {"CODE_INT", "EC1"}, {"ENV_BUDGET", "ENV1"},
+                            {"ETAT", "PG"}, {"PROGRAM", "PROG1"}, {"SUPERF_P", 4.5}});
+    struct Case {
+        const char* code;
+        const char* states;   // works reports
+        QStringList whole;    // texts printed whole
+    };
+    const Case cases[] = {
+        {"L1", nullptr, {"9, 12, 13, 28, 48, 130"}},
+        {"L2", nullptr, {"Canton de Bellerive-Nord"}},
+        {"RP2", nullptr, {"12 900", "Pépinière du Roc"}},
+        {"RT5", "\"PF\",", {"2307000123"}},
+        {"RT7", "\"PG\",", {"04 RANG DU LAC"}},
+        {"RT2", "\"PS\",", {"1 482 506.30 $"}},
+        {"P1", nullptr, {}},
+        {"C1", nullptr, {}},
+        {"X1", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CatalogueRequest request = c.states ? works(c.code, c.states) : CatalogueRequest{c.code};
+        const auto pages = printed(request);
+        ASSERT_FALSE(pages.isEmpty());
+        for (const QString& text : c.whole)
+            EXPECT_TRUE(anyPagePrintsWhole(pages, text)) << text.toStdString() << "\n" << allText(pages).toStdString();
         const QStringList over = overlaps(pages);
         EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
     }
