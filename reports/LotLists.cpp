@@ -60,7 +60,7 @@ QVector<Property> compute(const QSqlDatabase& db, const QVector<Key>* keys)
         if (keys && !chosen.contains(key)) continue;
         if (out.isEmpty() || key != last) {
             out.append(Property{act, prop, {}, 0, 0, 0, 0, 0});
-            lots.append({});
+            lots.append(QStringList());
             last = key;
         }
         Property& p = out.last();

@@ -82,7 +82,8 @@ def column_fields(section, y, columns, size=7, h=0.45, wrapped=(), wrapped_h=Non
     for _, source, w, align in columns:
         inset = GUTTER if after_figure and align != "right" else 0.0
         if source in wrapped:
-            section.field(x + inset, y, w - inset, wrapped_h, source, size=size, align=align, wrap=True)
+            # Wrapped short of the column's end: a long name keeps apart from the next column.
+            section.field(x + inset, y, w - inset - GUTTER, wrapped_h, source, size=size, align=align, wrap=True)
         else:
             section.field(x + inset, y, w - inset, h, source, size=size, align=align)
         after_figure = align == "right"
@@ -278,8 +279,8 @@ def ident_lines(columns, page_w):
 OWNER = [("No", "NO_ACT", 1.3, "left"), ("Propriétaire", "NOM_PROD", 5.5, "left"), ("Adresse", "ADRESSE", 5.0, "left"),
          ("Municipalité", "MUNICIP", 3.6, "left"), ("Code postal", "CODE_POST", 1.8, "left"),
          ("Téléphone", "TEL_RES", 2.6, "left")]
-LOT_IDENT = [("Propriétaire", "NOM_PROD", 5.6, "left"), ("Prop.", "NO_PROP", 1.1, "center"),
-             ("Unité", "UNITE_C", 3.0, "left"), ("Rang", "RANG", 3.8, "left"), ("Lot", "LOT", 2.2, "left")]
+LOT_IDENT = [("Propriétaire", "NOM_PROD", 5.0, "left"), ("Prop.", "NO_PROP", 1.1, "center"),
+             ("Unité", "UNITE_C", 4.0, "left"), ("Rang", "RANG", 3.4, "left"), ("Lot", "LOT", 2.2, "left")]
 MONEY = "right"
 AREA = "nombre(%s, 2)"
 CASH = "monnaie(%s)"
@@ -362,8 +363,8 @@ def all_templates():
                                       ("Traitement", "TRAITEMENT", 3.8, "left"), ("Sup.", area("SUPERFICIE"), 1.7, MONEY),
                                       ("État", "ETAT", 0.9, "center"), ("Facture", "NO_FACT", 2.0, "left")],
                                      totals=(area("SUPERFICIE"),))
-    works = LOT_IDENT + [("Municipalité", "Nom_munic", 4.0, "left"), ("Prescription", "No_presc", 3.0, "left"),
-                         ("Resp.", "Resp", 3.4, "left"), ("État", "Etat", 1.2, "center")]
+    works = LOT_IDENT + [("Municipalité", "Nom_munic", 3.5, "left"), ("Prescription", "No_presc", 3.0, "left"),
+                         ("Resp.", "Resp", 3.0, "left"), ("État", "Etat", 1.2, "center")]
     values = [("Sup. (ha)", "Sup_trav", AREA), ("Montant", "Mont_tra", CASH)]
     yield "rap_trav1.rtm", works_columns("Suivi des travaux", "SUIVI DES TRAVAUX", works, 15, values)
     yield "rap_trav6.rtm", works_columns("Travaux en cours", "TRAVAUX EN COURS", works, 15, values)
@@ -430,12 +431,13 @@ def summary_by_activity():
 
 
 def pass_totals(first_x, col_w, count, family, form):
-    """The totals of each column of a pass, closing the pass."""
+    """The totals of each column of a pass, closing the pass. Like the pass's columns, they are not
+    framed: a pass of fewer columns than the page holds leaves the rest blank."""
     foot = Section("group-footer", 0.7)
     foot.label(0, 0.1, first_x, 0.45, "Total", size=7, bold=True, color="#000000")
     for c in range(1, count + 1):
         foot.field(first_x + (c - 1) * col_w, 0.1, col_w, 0.45, form % ("somme(%s%d, PASSE)" % (family, c)),
-                   size=5, bold=True, align="right", framed=True)
+                   size=5, bold=True, align="right")
     return foot
 
 
@@ -448,15 +450,13 @@ def by_invoice():
     head = Section("group-header", 0.7)
     head.label(0, 0.1, ident_w, 0.5, "Factures", size=7, bold=True)
     for c in range(1, 16):
-        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "No_fact%d" % c, size=5, bold=True, align="center",
-                   framed=True)
+        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "No_fact%d" % c, size=5, bold=True, align="center")
     # A long work name goes on to a second line.
     detail = Section("detail", 0.75)
     detail.field(0, 0.02, 0.9, 0.45, "Code_Act", size=6)
     detail.field(0.9, 0.02, ident_w - 0.9, 0.7, "Traitement", size=6, wrap=True)
     for c in range(1, 16):
-        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, cash("Mont_f_%d" % c), size=5, align="right",
-                     framed=True)
+        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, cash("Mont_f_%d" % c), size=5, align="right")
     whole = Section("footer-report", 0.8)
     whole.label(0, 0.2, 5.0, 0.45, "Total de la liste", size=8, bold=True, color="#000000")
     whole.field(5.0, 0.2, 4.0, 0.45, cash("somme(%s)" % " + ".join("Mont_f_%d" % c for c in range(1, 16))), size=8,
@@ -475,13 +475,11 @@ def plants_by_type():
     col_w = (page_w - ident_w) / 20
     head = Section("group-header", 0.7)
     for c in range(1, 21):
-        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "ESS%d" % c, size=6, bold=True, align="center",
-                   framed=True)
+        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "ESS%d" % c, size=6, bold=True, align="center")
     detail = Section("detail", 0.5)
     column_fields(detail, 0.02, ident, size=6)
     for c in range(1, 21):
-        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, "nombre(Nb_plant%d, 0)" % c, size=6, align="right",
-                     framed=True)
+        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, "nombre(Nb_plant%d, 0)" % c, size=6, align="right")
 
     def titles(h, w):
         h.height = 2.6

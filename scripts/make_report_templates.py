@@ -82,10 +82,11 @@ class Section:
         if widest and text_width(widest, size, bold) + FIELD_ROOM > w + 1e-9:
             raise ValueError("%s: %.2f cm for %s, which needs %.2f cm at %d pt"
                              % (source, w, widest, text_width(widest, size, bold) + FIELD_ROOM, size))
+        # A wrapped text starts at the top of its box, level with the single lines beside it.
         self.items.append('<report:field report:name=%s report:item-data-source=%s report:horizontal-align="%s" '
-                          'report:vertical-align="center" %s%s>%s%s'
+                          'report:vertical-align="%s" %s%s>%s%s'
                           '</report:field>'
-                          % (quoteattr(self.name("field")), quoteattr(source), align,
+                          % (quoteattr(self.name("field")), quoteattr(source), align, "top" if wrap else "center",
                              'report:word-wrap="true" ' if wrap else '', rect(x, y, w, h),
                              style(size, bold), border(framed)))
 

@@ -30,10 +30,10 @@ inline QVector<QVector<PdfWord>> pdfWords(const QString& file)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         if (m.captured(0).startsWith(QLatin1String("<page"))) {
-            pages.append({});
+            pages.append(QVector<PdfWord>());
             continue;
         }
-        if (pages.isEmpty()) pages.append({});
+        if (pages.isEmpty()) pages.append(QVector<PdfWord>());
         const double x1 = m.captured(1).toDouble(), y1 = m.captured(2).toDouble();
         QString text = m.captured(5);
         text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"))
