@@ -76,17 +76,19 @@ class Section:
                           % (quoteattr(self.name("label")), quoteattr(caption), align, rect(x, y, w, h),
                              style(size, bold, italic, color, bg, opacity), border(framed)))
 
-    def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False, wrap=False):
-        """wrap: a long text goes on to further lines inside the box instead of being cut."""
+    def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False, wrap=False, valign=None):
+        """wrap: a long text goes on to further lines inside the box instead of being cut, from the
+        top of the box unless valign says otherwise ("center")."""
         widest = widest_figure(source)
         if widest and text_width(widest, size, bold) + FIELD_ROOM > w + 1e-9:
             raise ValueError("%s: %.2f cm for %s, which needs %.2f cm at %d pt"
                              % (source, w, widest, text_width(widest, size, bold) + FIELD_ROOM, size))
         # A wrapped text starts at the top of its box, level with the single lines beside it.
+        valign = valign or ("top" if wrap else "center")
         self.items.append('<report:field report:name=%s report:item-data-source=%s report:horizontal-align="%s" '
                           'report:vertical-align="%s" %s%s>%s%s'
                           '</report:field>'
-                          % (quoteattr(self.name("field")), quoteattr(source), align, "top" if wrap else "center",
+                          % (quoteattr(self.name("field")), quoteattr(source), align, valign,
                              'report:word-wrap="true" ' if wrap else '', rect(x, y, w, h),
                              style(size, bold), border(framed)))
 

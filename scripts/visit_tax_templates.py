@@ -183,7 +183,7 @@ def tax_report(new_rules):
     d = Section("detail", 0.7)
     x = 0.0
     for _, source, w, align in columns:
-        d.field(x, 0, w, 0.7, source, size=7, align=align, framed=True, wrap=(source == "TRAVAIL"))
+        d.field(x, 0, w, 0.7, source, size=7, align=align, framed=True, wrap=(source == "TRAVAIL"), valign="center")
         x += w
 
     def totals(section, caption, group_columns):
