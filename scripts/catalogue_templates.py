@@ -166,9 +166,9 @@ def letter(title, key, address, subject, body, facts):
     detail = Section("detail", 0.6)
     x = 0.0
     for caption, source, w in facts:
-        detail.label(x, 0.05, 2.3, 0.5, caption, size=8)
-        detail.field(x + 2.3, 0.05, w, 0.5, source, size=9, bold=True)
-        x += 2.3 + w
+        detail.label(x, 0.05, 2.2, 0.5, caption, size=8)
+        detail.field(x + 2.2, 0.05, w, 0.5, source, size=9, bold=True)
+        x += 2.2 + w
     assert x <= LETTER_W + 0.01, title
     foot = Section("group-footer", 5.0)
     foot.label(0, 0.6, LETTER_W, 0.5, "Veuillez agréer, Madame, Monsieur, nos salutations distinguées.", size=10,
@@ -354,7 +354,7 @@ def all_templates():
     yield "Lettre_3.rtm", letter("Travaux facturés", "NO_PRESC", ["NOM_PROD", "ADRESSE", "CODE_POST"],
                                  "Travaux facturés",
                                  "Les travaux suivants, exécutés sur votre propriété, ont été facturés :",
-                                 [("Facture", "NO_FACT", 2.0), ("Activité", "CODE_ACT", 1.2),
+                                 [("Facture", "NO_FACT", 2.5), ("Activité", "CODE_ACT", 1.0),
                                   ("Sup. (ha)", area("SUPERFICIE"), 2.1), ("Taux", cash("TAUX"), 2.8)])
     yield "rap_exec.rtm", plain_list("Rapports d'exécution", "RAPPORTS D'EXÉCUTION", "Legal",
                                      [("Prescription", "NO_PRESC", 2.6, "left"), ("Rap.", "NO_RAP", 0.8, "center"),

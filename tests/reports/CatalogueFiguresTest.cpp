@@ -161,13 +161,26 @@ TEST_P(CatalogueFigures, ListsPrintNoTextOverAnother)
         {"RT5", "\"PF\",", {"2307000123"}},
         {"RT7", "\"PG\",", {"04 RANG DU LAC"}},
         {"RT2", "\"PS\",", {}},
+        {"RT9", "\"PS\",", {}},
+        {"RP1", "\"PS\",", {}},
+        {"HP1", nullptr, {}},
         {"P1", nullptr, {}},
+        {"P3", nullptr, {}},
+        {"P4", nullptr, {}},
+        {"P5", nullptr, {}},
+        {"L3", nullptr, {}},
+        {"L4", nullptr, {}},
+        {"A1", nullptr, {}},
+        {"M1", nullptr, {}},
         {"C1", nullptr, {}},
+        {"C2", nullptr, {}},
+        {"E1", nullptr, {"2307000123"}},
         {"X1", nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         CatalogueRequest request = c.states ? works(c.code, c.states) : CatalogueRequest{c.code};
+        if (QString(c.code) == "RP1") request.Mrequete.clear(); // plants of every work
         const auto pages = printed(request);
         ASSERT_FALSE(pages.isEmpty());
         for (const QString& text : c.whole)
