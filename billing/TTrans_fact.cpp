@@ -623,9 +623,15 @@ void TTrans_fact::SpeedButton14Click()
 
 void TTrans_fact::SpeedButton9Click()
 {
+    const QVector<Rejection> rejections = listedRejections();
+    // An empty list would print its heading alone.
+    if (rejections.isEmpty()) {
+        Messages::show(QStringLiteral("La liste des erreurs est vide : il n'y a rien à imprimer."));
+        return;
+    }
     guarded([&] {
-        showPrint(TransferPrints::errors(settings_.db, settings_.sessionKey, listedRejections(),
-                                         QDateTime::currentDateTime()), false);
+        showPrint(TransferPrints::errors(settings_.db, settings_.sessionKey, rejections, QDateTime::currentDateTime()),
+                  false);
     });
 }
 

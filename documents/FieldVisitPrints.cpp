@@ -45,6 +45,13 @@ std::unique_ptr<OwnTemplatePrint> print(const Settings& settings, Kind kind)
                          : kind == Kind::DetailedList ? QStringLiteral("visit_2")
                                                       : QStringLiteral("visit_3");
     auto rows = ReportTable::select(settings.db, FieldVisitForms::rowsStatement(false), {{"k", settings.sessionKey}});
+    // Without a visit the print would be a page of letterhead alone.
+    if (rows->rowCount() == 0) {
+        Messages::show(kind == Kind::SummaryList
+                           ? QStringLiteral("Aucune visite dans la période choisie : il n'y a rien à imprimer.")
+                           : QStringLiteral("Aucune visite ne répond à la recherche : il n'y a rien à imprimer."));
+        return nullptr;
+    }
     std::shared_ptr<const ReportExtraValues> photo;
     if (kind == Kind::Form) photo = std::make_shared<LotPhoto>(settings.imagesRoot, rows);
     return std::make_unique<OwnTemplatePrint>(

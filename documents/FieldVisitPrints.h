@@ -20,7 +20,8 @@ struct Settings {
     QString imagesRoot;  // lot photos JPG_PAF\<owner number><lot number>.jpg
 };
 
-// The template of a print of the search result or of the visits-done list (SummaryList).
+// The template of a print of the search result or of the visits-done list (SummaryList); null
+// after telling the user when the session holds no visit: nothing to print.
 std::unique_ptr<OwnTemplatePrint> print(const Settings& settings, Kind kind);
 
 struct Letter {

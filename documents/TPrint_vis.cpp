@@ -180,7 +180,7 @@ void TPrint_vis::printKind(FieldVisitPrints::Kind kind)
 {
     try {
         auto print = FieldVisitPrints::print(settings_, kind);
-        if (print->load()) print->show(administrator_, this);
+        if (print && print->load()) print->show(administrator_, this);
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }

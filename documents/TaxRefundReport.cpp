@@ -137,7 +137,10 @@ TaxRefundReport::Amounts TaxRefundReport::compute(const Line& line, Rules rules,
         a.amount = Decimal::fromInt(a.rateAf);
     }
     if (rules == Rules::New) {
-        // Summed exactly and rounded once, where the amount is written.
+        // Each tax is written and printed to the cent; the amount is the sum of those two printed
+        // figures, so that the parts of every row and of every total add up to the cent.
+        for (std::optional<Decimal>* part : {&a.totalTaxTech, &a.totalTaxExec})
+            if (*part) **part = (*part)->roundedHalfEven(2);
         a.amount = a.totalTaxTech.value_or(Decimal()) + a.totalTaxExec.value_or(Decimal());
         if (!a.totTech.isZero() && !a.totExec.isZero())
             a.dropped = a.taxTech.value_or(Decimal()).isZero() && a.taxExec.value_or(Decimal()).isZero();

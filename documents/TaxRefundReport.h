@@ -2,7 +2,7 @@
 // The forest engineer's report for the owners' property-tax refund: one row per qualifying works
 // line (current, then archived) of the execution reports of a period, one row per certified lot,
 // written as this session's rows of rap_taxe and copied into the history Rap_table_h. Amounts
-// are computed on exact decimal values. Runs without a screen; the window gathers the choices.
+// are computed on exact decimal values, each printed figure rounded once to the cent. Runs without a screen; the window gathers the choices.
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>

@@ -46,6 +46,12 @@ const Entry entries[] = {
     {"E", Kind::List, 0, "Lettre_3"},         {"X", Kind::List, 0, "rap_exec"},
 };
 
+// The reports that print through another's template, and the one that lends it.
+const struct {
+    const char* code;
+    const char* title;
+} sharedTemplates[] = {{"RT4", "Compte rendu par activité"}, {"RT8", "Sommaire par technicien"}};
+
 } // namespace
 
 Code lookup(const QString& given)
@@ -70,6 +76,8 @@ Code lookup(const QString& given)
         code.labels = code.templateName.startsWith(QLatin1String("Etiquet"));
         // Labels print on label stock: a letter sheet of 30 labels.
         if (code.labels) code.paper = QPageSize::Letter;
+        for (const auto& shared : sharedTemplates)
+            if (code.code == QLatin1String(shared.code)) code.title = QString::fromUtf8(shared.title);
         return code;
     }
     // Two-letter list codes that the table does not name ("P2", "C3") have no template either.

@@ -30,6 +30,8 @@ struct Code {
     bool letter = false;   // one page per record
     bool labels = false;   // three labels side by side per detail row
     QChar listLetter;      // list codes: first character
+    // The report's name, printed as the heading of a template that two reports share ("Titre_rapport").
+    QString title;
 };
 
 Code lookup(const QString& code);

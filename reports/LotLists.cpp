@@ -3,11 +3,40 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 
 namespace LotLists {
+
+namespace {
+
+// Lot numbers as a reader counts them: by their leading number ("9" before "13", "9A" after "9"),
+// then as text; those without a number last.
+bool lotBefore(const QString& a, const QString& b)
+{
+    auto leading = [](const QString& lot, qlonglong* number) {
+        int digits = 0;
+        const QString t = lot.trimmed();
+        while (digits < t.size() && digits < 18 && t.at(digits).isDigit()) ++digits;
+        *number = digits ? t.left(digits).toLongLong() : 0;
+        return digits > 0;
+    };
+    qlonglong na = 0, nb = 0;
+    const bool hasA = leading(a, &na), hasB = leading(b, &nb);
+    if (hasA != hasB) return hasA;
+    if (na != nb) return na < nb;
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+QString join(QStringList lots)
+{
+    std::stable_sort(lots.begin(), lots.end(), lotBefore);
+    return lots.join(QStringLiteral(", "));
+}
 
 QVector<Property> compute(const QSqlDatabase& db, const QVector<Key>* keys)
 {
@@ -22,6 +51,7 @@ QVector<Property> compute(const QSqlDatabase& db, const QVector<Key>* keys)
     if (keys)
         for (const Key& k : *keys) chosen.insert(k.act + '\x1f' + k.prop, 1);
     QVector<Property> out;
+    QVector<QStringList> lots;
     QString last;
     while (q.next()) {
         const QString act = q.value(0).toString();
@@ -30,16 +60,18 @@ QVector<Property> compute(const QSqlDatabase& db, const QVector<Key>* keys)
         if (keys && !chosen.contains(key)) continue;
         if (out.isEmpty() || key != last) {
             out.append(Property{act, prop, {}, 0, 0, 0, 0, 0});
+            lots.append(QStringList());
             last = key;
         }
         Property& p = out.last();
-        p.lots += q.value(2).toString() + QStringLiteral(", ");
+        lots.last() << q.value(2).toString();
         p.a += q.value(3).toDouble();
         p.b += q.value(4).toDouble();
         p.r += q.value(5).toDouble();
         p.t += q.value(6).toDouble();
         p.p += q.value(7).toDouble();
     }
+    for (int i = 0; i < out.size(); ++i) out[i].lots = join(lots[i]);
     return out;
 }
 

@@ -18,17 +18,24 @@
 namespace {
 
 const QString LotPicture = QStringLiteral("Vue_lot");
+const QString ReportTitle = QStringLiteral("Titre_rapport");
 const int LabelsAcross = 3;
 
-// Columns named with the component's pipeline ("BDEPipeline1.NOM_PROD") and the lot picture.
+// Columns named with the component's pipeline ("BDEPipeline1.NOM_PROD"), the lot picture and the
+// report's name in capitals (the heading of a template two reports share).
 class CatalogueValues : public ReportExtraValues {
 public:
-    CatalogueValues(std::shared_ptr<const ReportTable> rows, QString pipeline, QString imagesRoot)
-        : rows_(std::move(rows)), pipeline_(std::move(pipeline)), imagesRoot_(std::move(imagesRoot)) {}
+    CatalogueValues(std::shared_ptr<const ReportTable> rows, QString pipeline, QString imagesRoot, QString title)
+        : rows_(std::move(rows)), pipeline_(std::move(pipeline)), imagesRoot_(std::move(imagesRoot)),
+          title_(std::move(title)) {}
 
     QVariant value(int row, const QString& name, bool* found) const override
     {
         *found = false;
+        if (name.compare(ReportTitle, Qt::CaseInsensitive) == 0) {
+            *found = true;
+            return title_.toUpper();
+        }
         const int dot = name.indexOf('.');
         if (dot > 0 && !pipeline_.isEmpty() && name.left(dot).compare(pipeline_, Qt::CaseInsensitive) == 0) {
             *found = true;
@@ -46,7 +53,7 @@ public:
 
     QStringList names() const override
     {
-        QStringList names{LotPicture};
+        QStringList names{LotPicture, ReportTitle};
         if (!pipeline_.isEmpty())
             for (const QString& c : rows_->fieldNames()) names << pipeline_ + '.' + c;
         return names;
@@ -56,6 +63,7 @@ private:
     std::shared_ptr<const ReportTable> rows_;
     QString pipeline_;
     QString imagesRoot_;
+    QString title_;
 };
 
 } // namespace
@@ -85,7 +93,7 @@ CataloguePrint::CataloguePrint(const CatalogueAnswer& answer, QDomDocument docum
 KReportDataSource* CataloguePrint::createDataSource() const
 {
     auto rows = answer_.rows ? answer_.rows : std::make_shared<ReportTable>();
-    auto own = std::make_shared<CatalogueValues>(rows, answer_.code.pipeline, imagesRoot_);
+    auto own = std::make_shared<CatalogueValues>(rows, answer_.code.pipeline, imagesRoot_, answer_.code.title);
     return new ReportDataSource(rows, std::make_shared<ChainedValues>(
                                           QVector<std::shared_ptr<const ReportExtraValues>>{own, answer_.letter}));
 }

@@ -25,14 +25,19 @@ SUBTITLE = "Kaldo Forestier — listes et rapports"
 
 
 def catalogue_document(title, heading, paper, landscape, detail, groups=(), header_extra=None, report_footer=None,
-                       agency=True, subtitle=True):
+                       agency=True, subtitle=True, heading_field=None):
     """groups: (column, page_break, header Section or None, footer Section or None); report_footer:
     a Section printed once after the last row (the list's totals); agency: the agency's name under
     the heading and the print date in the footer (the catalogue gives them, LetterValues); without
-    it, subtitle: the program's name under the heading (header_extra may put its own there)."""
+    it, subtitle: the program's name under the heading (header_extra may put its own there);
+    heading_field: the value printed as the heading and the footer's title instead of heading and
+    title, for a template that several reports share."""
     page_w = width(paper, landscape)
     header = Section("header-page-any", 1.9)
-    header.label(0, 0.1, page_w * 0.7, 0.8, heading, size=14, bold=True, color="#1f3d1a")
+    if heading_field:
+        header.field(0, 0.1, page_w * 0.7, 0.8, heading_field, size=14, bold=True)
+    else:
+        header.label(0, 0.1, page_w * 0.7, 0.8, heading, size=14, bold=True, color="#1f3d1a")
     if agency:
         header.field(0, 0.95, page_w * 0.7, 0.45, AGENCY, size=7)
     elif subtitle:
@@ -42,7 +47,10 @@ def catalogue_document(title, heading, paper, landscape, detail, groups=(), head
     header.line(0, header.height - 0.2, page_w, header.height - 0.2)
     footer = Section("footer-page-any", 0.7)
     footer.line(0, 0.1, page_w, 0.1)
-    footer.label(0, 0.15, page_w * 0.6, 0.45, title, size=7, italic=True)
+    if heading_field:
+        footer.field(0, 0.15, page_w * 0.6, 0.45, heading_field, size=7)
+    else:
+        footer.label(0, 0.15, page_w * 0.6, 0.45, title, size=7, italic=True)
     if agency:
         footer.label(page_w - 6.0, 0.15, 2.0, 0.45, "Imprimé le", size=7, align="right")
         footer.field(page_w - 3.9, 0.15, 3.9, 0.45, TODAY, size=7)
@@ -63,19 +71,32 @@ def column_titles(section, y, columns, size=7):
         x += w
 
 
-def column_fields(section, y, columns, size=7, h=0.45):
+# Room between a right-aligned figure and the text of the column after it ("12 900 Pépinière").
+GUTTER = 0.15
+
+
+def column_fields(section, y, columns, size=7, h=0.45, wrapped=(), wrapped_h=None):
+    """wrapped: the sources whose long texts go on to further lines, in fields wrapped_h high."""
     x = 0.0
+    after_figure = False
     for _, source, w, align in columns:
-        section.field(x, y, w, h, source, size=size, align=align)
+        inset = GUTTER if after_figure and align != "right" else 0.0
+        if source in wrapped:
+            # Wrapped short of the column's end: a long name keeps apart from the next column.
+            section.field(x + inset, y, w - inset - GUTTER, wrapped_h, source, size=size, align=align, wrap=True)
+        else:
+            section.field(x + inset, y, w - inset, h, source, size=size, align=align)
+        after_figure = align == "right"
         x += w
 
 
-def plain_list(title, heading, paper, columns, landscape=False, picture=None, totals=()):
+def plain_list(title, heading, paper, columns, landscape=False, picture=None, totals=(), wrapped=()):
     """One line per record under column titles repeated on each page; totals: the sources of the
-    columns whose total closes the list (the same form as the column)."""
+    columns whose total closes the list (the same form as the column); wrapped: the sources of
+    the columns whose long texts go on to further lines, in a row as high as the picture's."""
     row_h = 1.6 if picture else 0.5
     detail = Section("detail", row_h)
-    column_fields(detail, 0.02, columns)
+    column_fields(detail, 0.02, columns, wrapped=wrapped, wrapped_h=row_h - 0.1)
     if picture:
         x = sum(c[2] for c in columns)
         detail.image(x + 0.1, 0.05, 1.9, 1.45, picture)
@@ -145,9 +166,9 @@ def letter(title, key, address, subject, body, facts):
     detail = Section("detail", 0.6)
     x = 0.0
     for caption, source, w in facts:
-        detail.label(x, 0.05, 2.3, 0.5, caption, size=8)
-        detail.field(x + 2.3, 0.05, w, 0.5, source, size=9, bold=True)
-        x += 2.3 + w
+        detail.label(x, 0.05, 2.2, 0.5, caption, size=8)
+        detail.field(x + 2.2, 0.05, w, 0.5, source, size=9, bold=True)
+        x += 2.2 + w
     assert x <= LETTER_W + 0.01, title
     foot = Section("group-footer", 5.0)
     foot.label(0, 0.6, LETTER_W, 0.5, "Veuillez agréer, Madame, Monsieur, nos salutations distinguées.", size=10,
@@ -188,11 +209,16 @@ def works_columns(title, heading, ident, per_pass, values):
     with each column's totals; values are the column families printed under each code (Sup_trav,
     Mont_tra, ...) with their form. The list ends with the totals of all its works. ident: the
     record's columns, in two lines of titles."""
-    paper, landscape = "Letter", False
-    page_w = width(paper, landscape)
+    paper = "Letter"
     caption_w = 1.7
-    col_w = (page_w - caption_w) / per_pass
     size = 5 if per_pass > 5 else 6
+    # Landscape when a column of the portrait page cannot show a pass's largest total whole.
+    widest = max(base.text_width(base.widest_figure(form % "X"), size, bold=True) for _, _, form in values)
+    landscape = (width(paper, False) - caption_w) / per_pass < widest + base.FIELD_ROOM
+    page_w = width(paper, landscape)
+    col_w = (page_w - caption_w) / per_pass
+    # The works columns are not framed: a pass of fewer works than columns leaves the rest blank
+    # rather than a row of empty boxes without a title.
     head = Section("group-header", 1.2)
     head.label(0, 0.1, caption_w, 0.5, "Travaux", size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
                framed=True)
@@ -200,8 +226,8 @@ def works_columns(title, heading, ident, per_pass, values):
                framed=True)
     for c in range(1, per_pass + 1):
         x = caption_w + (c - 1) * col_w
-        head.field(x, 0.1, col_w, 0.5, "Code_tra%d" % c, size=6, bold=True, align="center", framed=True)
-        head.field(x, 0.6, col_w, 0.5, "Code_pro%d" % c, size=5, align="center", framed=True)
+        head.field(x, 0.1, col_w, 0.5, "Code_tra%d" % c, size=6, bold=True, align="center")
+        head.field(x, 0.6, col_w, 0.5, "Code_pro%d" % c, size=5, align="center")
     lines = ident_lines(ident, page_w)
     detail = Section("detail", 0.45 * len(lines) + 0.1 + 0.42 * len(values) + 0.1)
     for n, line in enumerate(lines):
@@ -212,7 +238,7 @@ def works_columns(title, heading, ident, per_pass, values):
         detail.label(0, y, caption_w, 0.42, caption, size=6, framed=True)
         for c in range(1, per_pass + 1):
             detail.field(caption_w + (c - 1) * col_w, y, col_w, 0.42, form % ("%s%d" % (family, c)), size=size,
-                         align="right", framed=True)
+                         align="right")
     foot = Section("group-footer", 0.3 + 0.42 * len(values) + 0.2)
     for n, (caption, family, form) in enumerate(values):
         y = 0.2 + 0.42 * n
@@ -220,7 +246,7 @@ def works_columns(title, heading, ident, per_pass, values):
         for c in range(1, per_pass + 1):
             column = "%s%d" % (family, c)
             foot.field(caption_w + (c - 1) * col_w, y, col_w, 0.42, form % ("somme(%s, PASSE)" % column), size=size,
-                       bold=True, align="right", framed=True)
+                       bold=True, align="right")
     whole = Section("footer-report", 0.4 + 0.5 * len(values))
     whole.line(0, 0.1, page_w, 0.1)
     for n, (caption, family, form) in enumerate(values):
@@ -253,8 +279,8 @@ def ident_lines(columns, page_w):
 OWNER = [("No", "NO_ACT", 1.3, "left"), ("Propriétaire", "NOM_PROD", 5.5, "left"), ("Adresse", "ADRESSE", 5.0, "left"),
          ("Municipalité", "MUNICIP", 3.6, "left"), ("Code postal", "CODE_POST", 1.8, "left"),
          ("Téléphone", "TEL_RES", 2.6, "left")]
-LOT_IDENT = [("Propriétaire", "NOM_PROD", 5.6, "left"), ("Prop.", "NO_PROP", 1.1, "center"),
-             ("Unité", "UNITE_C", 2.0, "left"), ("Rang", "RANG", 3.8, "left"), ("Lot", "LOT", 2.2, "left")]
+LOT_IDENT = [("Propriétaire", "NOM_PROD", 5.0, "left"), ("Prop.", "NO_PROP", 1.1, "center"),
+             ("Unité", "UNITE_C", 4.0, "left"), ("Rang", "RANG", 3.4, "left"), ("Lot", "LOT", 2.2, "left")]
 MONEY = "right"
 AREA = "nombre(%s, 2)"
 CASH = "monnaie(%s)"
@@ -279,14 +305,19 @@ def all_templates():
                                  [("No d'acte", "NO_ACT", 2.0), ("Téléphone", "TEL_RES", 3.0)])
     yield "Etiquet_1.rtm", labels("Étiquettes des propriétaires", ["NOM_PROD", "ADRESSE", "MUNICIP", "CODE_POST"])
     lot = [("No", "NO_ACT", 1.1, "left"), ("Prop.", "NO_PROP", 1.0, "center"),
-           ("Propriétaire", "NOM_PROD", 4.4, "left"), ("Municipalité", "NOM_MUNIC", 3.0, "left"),
-           ("Cadastre", "NOM_CADAS", 2.4, "left"), ("Lots", "Liste_lot", 2.6, "left"),
+           ("Propriétaire", "NOM_PROD", 3.9, "left"), ("Municipalité", "NOM_MUNIC", 2.8, "left"),
+           ("Cadastre", "NOM_CADAS", 3.1, "left"), ("Lots", "Liste_lot", 2.6, "left"),
            ("Sup. T", area("Sup_t_t"), 1.7, MONEY), ("Sup. prod.", area("Sup_t_p"), 1.7, MONEY)]
+    # A long name or lot list goes on under its start, beside the lot's picture.
     yield "rap_prop.rtm", plain_list("Liste des lots", "LISTE DES LOTS", "Legal", lot, picture="Vue_lot",
-                                     totals=(area("Sup_t_t"), area("Sup_t_p")))
+                                     totals=(area("Sup_t_t"), area("Sup_t_p")),
+                                     wrapped=("NOM_PROD", "NOM_MUNIC", "NOM_CADAS", "Liste_lot"))
     yield "rap_conv.rtm", plain_list("Conventions des lots", "CONVENTIONS DES LOTS", "Legal",
-                                     lot[:5] + [("Début", "DATE_DEB_C", 2.3, "left"), ("Fin", "DATE_FIN_C", 2.3, "left"),
-                                                ("Signée le", "DATE_SIGN", 2.3, "left")])
+                                     lot[:2] + [("Propriétaire", "NOM_PROD", 4.4, "left"),
+                                                ("Municipalité", "NOM_MUNIC", 3.6, "left"),
+                                                ("Cadastre", "NOM_CADAS", 3.6, "left"),
+                                                ("Début", "DATE_DEB_C", 2.2, "left"), ("Fin", "DATE_FIN_C", 2.2, "left"),
+                                                ("Signée le", "DATE_SIGN", 2.2, "left")])
     yield "Lettre_2.rtm", letter("Renouvellement de convention", "ID_PROP", ["NOM_PROD", "ADRESSE", "CODE_POST"],
                                  "Renouvellement de la convention d'aménagement",
                                  "La convention d'aménagement de votre lot arrive à échéance. Nous vous invitons "
@@ -304,13 +335,13 @@ def all_templates():
     yield "rap_peup.rtm", plain_list("Liste des peuplements", "LISTE DES PEUPLEMENTS", "Legal",
                                      OWNER[:2] + [("Prop.", "NO_PROP", 1.0, "center"), ("Peup.", "NO_PEUP", 1.4, "left"),
                                                   ("Appellation", "NOM_P", 4.0, "left"),
-                                                  ("Sup.", area("SUPERF"), 1.6, MONEY),
+                                                  ("Sup.", area("SUPERF"), 1.7, MONEY),
                                                   ("Densité", "DENSITE", 1.5, "center"),
                                                   ("Hauteur", "HAUT", 1.5, "center"), ("Âge", "AGE", 1.5, "center")],
                                      totals=(area("SUPERF"),))
     presc = [("Prescription", "NO_PRESC", 2.6, "left"), ("Propriétaire", "NOM_PROD", 4.4, "left"),
              ("Municipalité", "NOM_MUNIC", 3.0, "left"), ("Code", "CODE_INT", 1.0, "left"),
-             ("Traitement", "TRAITEMENT", 4.5, "left"), ("Sup.", area("SUPERF_P"), 1.5, MONEY),
+             ("Traitement", "TRAITEMENT", 4.5, "left"), ("Sup.", area("SUPERF_P"), 1.7, MONEY),
              ("Prog.", "PROGRAM", 1.6, "center"), ("État", "ETAT", 1.0, "center")]
     yield "rap_pres.rtm", plain_list("Liste des prescriptions", "LISTE DES PRESCRIPTIONS", "Legal", presc,
                                      totals=(area("SUPERF_P"),))
@@ -318,22 +349,22 @@ def all_templates():
                                  "Votre participation aux travaux prescrits",
                                  "Les travaux prescrits sur votre lot demandent votre participation. "
                                  "Voici les travaux de la prescription :",
-                                 [("Prescription", "NO_PRESC", 3.0), ("Travaux", "TRAITEMENT", 5.6),
-                                  ("Sup. (ha)", area("SUPERF_P"), 1.4)])
+                                 [("Prescription", "NO_PRESC", 3.0), ("Travaux", "TRAITEMENT", 5.5),
+                                  ("Sup. (ha)", area("SUPERF_P"), 2.1)])
     yield "Lettre_3.rtm", letter("Travaux facturés", "NO_PRESC", ["NOM_PROD", "ADRESSE", "CODE_POST"],
                                  "Travaux facturés",
                                  "Les travaux suivants, exécutés sur votre propriété, ont été facturés :",
-                                 [("Facture", "NO_FACT", 2.0), ("Activité", "CODE_ACT", 1.2),
-                                  ("Sup. (ha)", area("SUPERFICIE"), 1.3), ("Taux", cash("TAUX"), 1.8)])
+                                 [("Facture", "NO_FACT", 2.5), ("Activité", "CODE_ACT", 1.0),
+                                  ("Sup. (ha)", area("SUPERFICIE"), 2.1), ("Taux", cash("TAUX"), 2.8)])
     yield "rap_exec.rtm", plain_list("Rapports d'exécution", "RAPPORTS D'EXÉCUTION", "Legal",
                                      [("Prescription", "NO_PRESC", 2.6, "left"), ("Rap.", "NO_RAP", 0.8, "center"),
                                       ("Propriétaire", "NOM_PROD", 4.4, "left"),
                                       ("Municipalité", "NOM_MUNIC", 3.0, "left"), ("Code", "CODE_INT", 1.0, "left"),
-                                      ("Traitement", "TRAITEMENT", 4.0, "left"), ("Sup.", area("SUPERFICIE"), 1.5, MONEY),
+                                      ("Traitement", "TRAITEMENT", 3.8, "left"), ("Sup.", area("SUPERFICIE"), 1.7, MONEY),
                                       ("État", "ETAT", 0.9, "center"), ("Facture", "NO_FACT", 2.0, "left")],
                                      totals=(area("SUPERFICIE"),))
-    works = LOT_IDENT + [("Municipalité", "Nom_munic", 4.0, "left"), ("Prescription", "No_presc", 3.0, "left"),
-                         ("Resp.", "Resp", 3.4, "left"), ("État", "Etat", 1.2, "center")]
+    works = LOT_IDENT + [("Municipalité", "Nom_munic", 3.5, "left"), ("Prescription", "No_presc", 3.0, "left"),
+                         ("Resp.", "Resp", 3.0, "left"), ("État", "Etat", 1.2, "center")]
     values = [("Sup. (ha)", "Sup_trav", AREA), ("Montant", "Mont_tra", CASH)]
     yield "rap_trav1.rtm", works_columns("Suivi des travaux", "SUIVI DES TRAVAUX", works, 15, values)
     yield "rap_trav6.rtm", works_columns("Travaux en cours", "TRAVAUX EN COURS", works, 15, values)
@@ -361,66 +392,71 @@ def all_templates():
                                      ("Plants", "nombre(QUANTITE_P, 0)", 2.0, MONEY),
                                      ("Pépinière", "PEPINIERE", 4.0, "left"), ("Municipalité", "NOM_MUNIC", 4.0, "left")],
                                     landscape=True, totals=("nombre(QUANTITE_P, 0)",))
-    history = [("Propriétaire", "Nom_prod", 3.4, "left"), ("Prop.", "No_prop", 0.9, "center"),
-               ("Lot", "Lot", 1.3, "left"), ("Prescription", "No_presc", 2.4, "left"),
-               ("Parc.", "No_parc", 0.9, "center"), ("Sup.", area("Sup_parc"), 1.3, MONEY),
+    history = [("Propriétaire", "Nom_prod", 5.0, "left"), ("Prop.", "No_prop", 0.9, "center"),
+               ("Lot", "Lot", 1.6, "left"), ("Prescription", "No_presc", 2.4, "left"),
+               ("Parc.", "No_parc", 0.9, "center"), ("Sup.", area("Sup_parc"), 1.6, MONEY),
                ("Act.", "Code_act", 1.1, "left"), ("Travaux", "Code_trav", 1.4, "left"),
-               ("Exéc.", area("Sup_exec"), 1.3, MONEY), ("Taux", cash("Taux"), 1.6, MONEY),
-               ("Montant", cash("Montant"), 2.0, MONEY), ("État", "Etat", 0.8, "center"),
-               ("Municipalité", "Nom_munic", 1.9, "left")]
+               ("Exéc.", area("Sup_exec"), 1.7, MONEY), ("Taux", cash("Taux"), 2.0, MONEY),
+               ("Montant", cash("Montant"), 2.2, MONEY), ("État", "Etat", 0.8, "center"),
+               ("Municipalité", "Nom_munic", 3.5, "left")]
     yield "rap_hp1.rtm", plain_list("Historique de parcelle", "HISTORIQUE DE PARCELLE", "Letter", history,
+                                    landscape=True,
                                     totals=(area("Sup_exec"), cash("Montant")))
 
 
 def summary_by_activity():
     """RT4 by municipality and RT8 by technician share it: the row shows whichever it has.
     F invoiced, E executed, C in progress, P programmed, T total."""
-    paper, landscape = "A4", False
-    cols = [("Activité", "CODE_ACT", 1.1, "left"), ("Traitement", "TRAITEMENT", 3.0, "left")]
+    # Landscape: twelve figures across, each column wide enough for the list's largest total.
+    paper, landscape = "A4", True
+    cols = [("Activité", "CODE_ACT", 1.1, "left"), ("Traitement", "TRAITEMENT", 5.0, "left")]
     for code, name in (("FACT", "F"), ("EXEC", "E"), ("COURS", "C"), ("PROG", "P"), ("TOTAL", "T")):
-        cols += [("Sup. " + name, area("SUP_" + code), 1.05, MONEY), ("Mont. " + name, cash("MONT_" + code), 1.48, MONEY)]
-    cols += [("Partic.", cash("MONT_PART"), 1.48, MONEY), ("Budget", cash("Mont_budg"), 1.48, MONEY)]
+        cols += [("Sup. " + name, area("SUP_" + code), 1.6, MONEY), ("Mont. " + name, cash("MONT_" + code), 2.0, MONEY)]
+    cols += [("Partic.", cash("MONT_PART"), 2.0, MONEY), ("Budget", cash("Mont_budg"), 2.0, MONEY)]
     detail = Section("detail", 0.95)
     detail.field(0, 0.02, 9.0, 0.45, "MUNICIPAL", size=7, bold=True)
     detail.field(0, 0.02, 9.0, 0.45, "RESP_EX", size=7, bold=True)
-    column_fields(detail, 0.47, cols, size=5)
+    column_fields(detail, 0.47, cols, size=6)
     detail.line(0, 0.93, width(paper, landscape), 0.93)
     assert sum(c[2] for c in cols) <= width(paper, landscape)
 
     def titles(h, w):
         h.height = 2.6
-        column_titles(h, 1.95, cols, size=5)
+        column_titles(h, 1.95, cols, size=6)
+    # The account by activity and the summary by technician share this template: the heading is
+    # the name of the report printed.
     return catalogue_document("Compte rendu par activité", "COMPTE RENDU PAR ACTIVITÉ", paper, landscape, detail,
-                              header_extra=titles,
-                              report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=5))
+                              header_extra=titles, heading_field="Titre_rapport",
+                              report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=6))
 
 
 def pass_totals(first_x, col_w, count, family, form):
-    """The totals of each column of a pass, closing the pass."""
+    """The totals of each column of a pass, closing the pass. Like the pass's columns, they are not
+    framed: a pass of fewer columns than the page holds leaves the rest blank."""
     foot = Section("group-footer", 0.7)
     foot.label(0, 0.1, first_x, 0.45, "Total", size=7, bold=True, color="#000000")
     for c in range(1, count + 1):
         foot.field(first_x + (c - 1) * col_w, 0.1, col_w, 0.45, form % ("somme(%s%d, PASSE)" % (family, c)),
-                   size=5, bold=True, align="right", framed=True)
+                   size=5, bold=True, align="right")
     return foot
 
 
 def by_invoice():
-    paper, landscape = "A4", False
+    # Landscape: fifteen invoices across, each column wide enough for the largest total.
+    paper, landscape = "A4", True
     page_w = width(paper, landscape)
-    ident_w = 3.5
+    ident_w = 4.7
     col_w = (page_w - ident_w) / 15
     head = Section("group-header", 0.7)
     head.label(0, 0.1, ident_w, 0.5, "Factures", size=7, bold=True)
     for c in range(1, 16):
-        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "No_fact%d" % c, size=5, bold=True, align="center",
-                   framed=True)
-    detail = Section("detail", 0.5)
+        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "No_fact%d" % c, size=5, bold=True, align="center")
+    # A long work name goes on to a second line.
+    detail = Section("detail", 0.75)
     detail.field(0, 0.02, 0.9, 0.45, "Code_Act", size=6)
-    detail.field(0.9, 0.02, ident_w - 0.9, 0.45, "Traitement", size=6)
+    detail.field(0.9, 0.02, ident_w - 0.9, 0.7, "Traitement", size=6, wrap=True)
     for c in range(1, 16):
-        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, cash("Mont_f_%d" % c), size=5, align="right",
-                     framed=True)
+        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, cash("Mont_f_%d" % c), size=5, align="right")
     whole = Section("footer-report", 0.8)
     whole.label(0, 0.2, 5.0, 0.45, "Total de la liste", size=8, bold=True, color="#000000")
     whole.field(5.0, 0.2, 4.0, 0.45, cash("somme(%s)" % " + ".join("Mont_f_%d" % c for c in range(1, 16))), size=8,
@@ -439,13 +475,11 @@ def plants_by_type():
     col_w = (page_w - ident_w) / 20
     head = Section("group-header", 0.7)
     for c in range(1, 21):
-        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "ESS%d" % c, size=6, bold=True, align="center",
-                   framed=True)
+        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "ESS%d" % c, size=6, bold=True, align="center")
     detail = Section("detail", 0.5)
     column_fields(detail, 0.02, ident, size=6)
     for c in range(1, 21):
-        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, "nombre(Nb_plant%d, 0)" % c, size=6, align="right",
-                     framed=True)
+        detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, "nombre(Nb_plant%d, 0)" % c, size=6, align="right")
 
     def titles(h, w):
         h.height = 2.6

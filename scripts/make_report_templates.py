@@ -3,6 +3,7 @@
 resource file that embeds them. Run it again after changing a layout here; an administrator's
 own edits live in the data root's RTM folder and are never touched by it."""
 import os
+import re
 import sys
 from xml.sax.saxutils import quoteattr, escape
 
@@ -15,6 +16,7 @@ FONT = "DejaVu Sans"
 BAND = "#dde8d5"       # shaded band behind section titles
 GREY = "#555555"
 WIDTH = 20.3           # printable width of a Legal page with 0.635 cm margins
+LANDSCAPE_WIDTH = {"Legal": 34.29, "Letter": 26.67, "A4": 28.43}  # and of landscape pages
 
 
 def style(size=9, bold=False, italic=False, color="#000000", bg="#ffffff", opacity=0):
@@ -33,6 +35,32 @@ def rect(x, y, w, h):
     return 'svg:x="%.2fcm" svg:y="%.2fcm" svg:width="%.2fcm" svg:height="%.2fcm"' % (x, y, w, h)
 
 
+# The widest figures an agency prints (20 000 owners): an amount or an area field must show them
+# whole in its font. An amount is a field formatted as money, an area a number of two decimals.
+WIDEST_AMOUNT = "9 999 999.99 $"
+WIDEST_AREA = "999 999.99"
+# What the engine leaves between a field's edge and its text, and a little room for the printer.
+FIELD_ROOM = 0.1
+# Advance widths of the figures' characters in FONT (em of 2048), regular then bold.
+ADVANCES = ({"digit": 1303, " ": 651, ".": 651, "$": 1303}, {"digit": 1425, " ": 713, ".": 780, "$": 1425})
+
+
+def widest_figure(source):
+    """The widest text a field of that data source prints, when it is an amount or an area."""
+    if source.startswith("monnaie("):
+        return WIDEST_AMOUNT
+    if re.fullmatch(r"nombre\(.*,\s*2\)", source):
+        return WIDEST_AREA
+    return None
+
+
+def text_width(text, size, bold=False):
+    """Width (cm) of a figure's text in FONT."""
+    advances = ADVANCES[1 if bold else 0]
+    units = sum(advances["digit" if c.isdigit() else c] for c in text)
+    return units / 2048.0 * size / 72.0 * 2.54
+
+
 class Section:
     def __init__(self, kind, height):
         self.kind, self.height, self.items, self.count = kind, height, [], 0
@@ -48,12 +76,19 @@ class Section:
                           % (quoteattr(self.name("label")), quoteattr(caption), align, rect(x, y, w, h),
                              style(size, bold, italic, color, bg, opacity), border(framed)))
 
-    def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False, wrap=False):
-        """wrap: a long text goes on to further lines inside the box instead of being cut."""
+    def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False, wrap=False, valign=None):
+        """wrap: a long text goes on to further lines inside the box instead of being cut, from the
+        top of the box unless valign says otherwise ("center")."""
+        widest = widest_figure(source)
+        if widest and text_width(widest, size, bold) + FIELD_ROOM > w + 1e-9:
+            raise ValueError("%s: %.2f cm for %s, which needs %.2f cm at %d pt"
+                             % (source, w, widest, text_width(widest, size, bold) + FIELD_ROOM, size))
+        # A wrapped text starts at the top of its box, level with the single lines beside it.
+        valign = valign or ("top" if wrap else "center")
         self.items.append('<report:field report:name=%s report:item-data-source=%s report:horizontal-align="%s" '
-                          'report:vertical-align="center" %s%s>%s%s'
+                          'report:vertical-align="%s" %s%s>%s%s'
                           '</report:field>'
-                          % (quoteattr(self.name("field")), quoteattr(source), align,
+                          % (quoteattr(self.name("field")), quoteattr(source), align, valign,
                              'report:word-wrap="true" ' if wrap else '', rect(x, y, w, h),
                              style(size, bold), border(framed)))
 
@@ -151,22 +186,25 @@ def report_xml(title, style_xml, sections, groups, detail):
                detail.xml()))
 
 
-def document(title, heading, subtitle, detail, header_extra=None, groups=(), paper="Legal", footer_extra=None):
+def document(title, heading, subtitle, detail, header_extra=None, groups=(), paper="Legal", footer_extra=None,
+             landscape=False):
     """groups: group(...) tuples, outermost first (a (column, header Section) pair still reads as
-    a group without footer). The page footer names the document."""
+    a group without footer). The page footer names the document. landscape: the rules under the
+    heading and over the footer span the landscape page (LANDSCAPE_WIDTH)."""
+    page_w = LANDSCAPE_WIDTH[paper] if landscape else WIDTH
     header = Section("header-page-any", 2.0)
     header.label(0, 0.1, 14.0, 0.9, heading, size=15, bold=True, color="#1f3d1a")
     header.label(0, 1.0, 14.0, 0.5, subtitle, size=8, italic=True)
     if header_extra:
         header_extra(header)
-    header.line(0, 1.7, WIDTH, 1.7)
+    header.line(0, 1.7, page_w, 1.7)
     footer = Section("footer-page-any", 0.7)
-    footer.line(0, 0.1, WIDTH, 0.1)
+    footer.line(0, 0.1, page_w, 0.1)
     footer.label(0, 0.15, 14.0, 0.45, title, size=7, italic=True)
     sections = [header, footer]
     if footer_extra:
         sections.append(footer_extra)
-    return report_xml(title, page_style(paper), sections, groups, detail)
+    return report_xml(title, page_style(paper, landscape), sections, groups, detail)
 
 
 SUBTITLE = "Programme d'aide à la mise en valeur des forêts privées"
@@ -208,8 +246,8 @@ def lot_block(d, y, mrc=True):
     d.pair(8.6, y, "Unité MRN", "UNITE_MRN", label_w=2.0, value_w=2.4)
     d.pair(13.0, y, "Feuillet", "FEUILLET", label_w=2.3, value_w=5.0)
     y += 0.55
-    d.pair(0, y, "No parcelle", "NO_PARC", value_w=3.0)
-    d.pair(5.8, y, "Sup. (ha)", "nombre(SUPERF_P, 2)", label_w=1.5, value_w=1.3)
+    d.pair(0, y, "No parcelle", "NO_PARC", value_w=2.4)
+    d.pair(5.1, y, "Sup. (ha)", "nombre(SUPERF_P, 2)", label_w=1.5, value_w=2.0)
     d.pair(8.6, y, "Échelle", "ECHELLE", label_w=2.0, value_w=2.4)
     d.pair(13.0, y, "No photo", "NO_PHOTO", label_w=2.3, value_w=5.0)
     return y + 0.75

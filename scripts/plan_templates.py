@@ -167,8 +167,8 @@ STAND = ("NO_PEUP", "LOT")
 
 def plan_stands(title):
     columns = [("No", "NO_PEUP", 0.9, "left"), ("Type", "CODE_PEUP", 1.6, "left"),
-               ("Peuplement", "NOM_PEUP", 4.0, "left"), ("Essences", "Ess_franc", 4.8, "left"),
-               ("Sup. (ha)", "nombre(Superficie, 2)", 1.5, "right"), ("Âge", "Age1", 1.0, "center"),
+               ("Peuplement", "NOM_PEUP", 4.0, "left"), ("Essences", "Ess_franc", 4.4, "left"),
+               ("Sup. (ha)", "nombre(Superficie, 2)", 1.9, "right"), ("Âge", "Age1", 1.0, "center"),
                ("Haut.", "Hauteur1", 1.0, "center"), ("Dens.", "Densite1", 1.0, "center"),
                ("Stock", "Stock", 1.2, "center"), ("Vol. m³/ha", "nombre(Vol_ha_tot, 1)", 1.6, "right"),
                ("Vol. (m³)", "nombre(Vol_tot, 0)", 1.7, "right")]
@@ -221,7 +221,8 @@ def plan_works(title):
     column_fields(d, 0, WORKS, h=0.5)
     d.text(0.3, 0.55, WIDTH - 0.3, 1.0, "Memo_trait", size=8)
     foot = totals_footer(WORKS, {"nombre(Superf_tr, 2)": property_total("Superf_tr", 2),
-                                 "nombre(Vol_tot_t, 0)": property_total("Vol_tot_t", 0)})
+                                 # The stand's volume stands on each of its works lines: once each.
+                                 "nombre(Vol_tot_t, 0)": property_total("Vol_tot_t", 0, once_per=STAND)})
 
     def heading(h):
         h.height = 2.6
@@ -286,20 +287,20 @@ ANNEX_COLUMNS = {
          ("Sup. (ha)", "nombre(Superficie, 2)", 1.9, "right"), ("Stock", "nombre(Stock_tot, 0)", 2.4, "right")],
         {"nombre(Superficie, 2)": ("Superficie", 2)}),
     3: ("Tiges et régénération (tiges/ha)",
-        [("No", "NO_PEUP", 1.0, "left"), ("Type", "CODE_PEUP", 1.6, "left"), ("Peuplement", "NOM_PEUP", 4.5, "left"),
-         ("Sup. (ha)", "nombre(Superficie, 2)", 1.7, "right"),
+        [("No", "NO_PEUP", 1.0, "left"), ("Type", "CODE_PEUP", 1.6, "left"), ("Peuplement", "NOM_PEUP", 4.3, "left"),
+         ("Sup. (ha)", "nombre(Superficie, 2)", 1.9, "right"),
          ("Rés.", "nombre(Tige_r_ha, 0)", 1.9, "right"), ("Feuil.", "nombre(Tige_f_ha, 0)", 1.9, "right"),
          ("Total", "nombre(Tige_t_ha, 0)", 1.9, "right"), ("Rég. rés.", "nombre(T_reg_res, 0)", 1.9, "right"),
          ("Rég. feuil.", "nombre(T_reg_feu, 0)", 1.9, "right"), ("Rég. tot.", "nombre(T_reg_tot, 0)", 2.0, "right")],
         {"nombre(Superficie, 2)": ("Superficie", 2)}),
     4: ("Volumes (m³/ha et m³ du peuplement)",
         [("No", "NO_PEUP", 1.0, "left"), ("Type", "CODE_PEUP", 1.6, "left"),
-         ("Sup. (ha)", "nombre(Superficie, 2)", 1.7, "right"),
+         ("Sup. (ha)", "nombre(Superficie, 2)", 1.9, "right"),
          ("SE /ha", "nombre(Vol_ha_se, 1)", 1.5, "right"), ("AR /ha", "nombre(Vol_ha_ar, 1)", 1.5, "right"),
          ("TP /ha", "nombre(Vol_ha_tp, 1)", 1.5, "right"), ("AF /ha", "nombre(Vol_ha_af, 1)", 1.5, "right"),
          ("Tot. /ha", "nombre(Vol_ha_tot, 1)", 1.6, "right"), ("SE", "nombre(Vol_se, 0)", 1.5, "right"),
          ("AR", "nombre(Vol_ar, 0)", 1.5, "right"), ("TP", "nombre(Vol_tp, 0)", 1.5, "right"),
-         ("AF", "nombre(Vol_af, 0)", 1.5, "right"), ("Total", "nombre(Vol_tot, 0)", 2.3, "right")],
+         ("AF", "nombre(Vol_af, 0)", 1.5, "right"), ("Total", "nombre(Vol_tot, 0)", 2.1, "right")],
         {"nombre(Superficie, 2)": ("Superficie", 2), "nombre(Vol_se, 0)": ("Vol_se", 0),
          "nombre(Vol_ar, 0)": ("Vol_ar", 0), "nombre(Vol_tp, 0)": ("Vol_tp", 0), "nombre(Vol_af, 0)": ("Vol_af", 0),
          "nombre(Vol_tot, 0)": ("Vol_tot", 0)}),

@@ -16,13 +16,21 @@ def number(source, decimals):
 
 
 def pairs(d, y, items, columns=4, label_w=2.6, row_h=0.45, size=8):
-    """Caption and value pairs in columns across the page; answers the y below them."""
+    """Caption and value pairs in columns across the page; an item (caption, source, 2) spans two
+    columns, for values longer than one column ("Moyen (50 à 100 cm)"), and starts a row when the
+    row has one column left. Answers the y below them."""
     col_w = WIDTH / columns
-    for n, (caption, source) in enumerate(items):
-        x = (n % columns) * col_w
-        d.label(x, y + (n // columns) * row_h, label_w, row_h, caption, size=7)
-        d.field(x + label_w, y + (n // columns) * row_h, col_w - label_w - 0.15, row_h, source, size=size)
-    return y + ((len(items) + columns - 1) // columns) * row_h + 0.15
+    cell = 0
+    for item in items:
+        caption, source = item[0], item[1]
+        span = item[2] if len(item) > 2 else 1
+        if cell % columns + span > columns:
+            cell += columns - cell % columns
+        x = (cell % columns) * col_w
+        d.label(x, y + (cell // columns) * row_h, label_w, row_h, caption, size=7)
+        d.field(x + label_w, y + (cell // columns) * row_h, span * col_w - label_w - 0.15, row_h, source, size=size)
+        cell += span
+    return y + ((cell + columns - 1) // columns) * row_h + 0.15
 
 
 def table(d, y, columns, rows, row_h=0.45):
@@ -122,7 +130,7 @@ def prescription_second_page():
     y = table(d, y + 0.6, rates, range(1, 6)) + 0.15
     d.band(y, "SITE ET PARCELLE")
     y = pairs(d, y + 0.65, [
-        ("Relief", "RELIEF"), ("Texture", "TEXTURE"), ("Profondeur", "PROFOND"), ("Pierrosité", "PIERRER"),
+        ("Relief", "RELIEF"), ("Texture", "TEXTURE"), ("Profondeur", "PROFOND", 2), ("Pierrosité", "PIERRER"),
         ("Drainage", "DRAINAGE"), ("Arbres rés.", "ARB_RES"), ("Densité déchets", "DENS_T"), ("Classe site", "CLASSE_S"),
         ("Origine inv.", "ORIG_INV"), ("Origine peup.", "ORIG_PEUP"), ("Tiges opprimées", "TIGE_OPP"),
         ("Potentiel", "POTENT_ENT"), ("Type coef. dist.", "TYPE_COEFD"), ("Récolte lat. 1", "REC_LAT1"),

@@ -10,13 +10,13 @@ from catalogue_templates import catalogue_document, column_titles, column_fields
 # The invoice lines' columns, and the values the window adds: the number and date of the invoice,
 # the sums of Stotal and Total, each line's two reductions together (Sous-total less Réductions is
 # Total) and whom its cheque pays. The widths are stretched to the page's (listing).
-INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 3.4, "left"), ("Prescription", "No_presc", 2.4, "left"),
+INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 2.8, "left"), ("Prescription", "No_presc", 2.4, "left"),
                    ("Rap.", "No_rap", 0.6, "center"), ("Activité", "Code_act", 1.1, "left"),
                    ("Superficie", "nombre(Superficie, 2)", 1.6, "right"),
-                   ("Taux tech.", "monnaie(Taux_tech)", 1.6, "right"),
-                   ("Taux exéc.", "monnaie(Taux_exec)", 1.6, "right"), ("Sous-total", "monnaie(Stotal)", 1.9, "right"),
-                   ("Réductions", "monnaie(REDUCTIONS)", 1.7, "right"), ("Total", "monnaie(Total)", 1.9, "right"),
-                   ("Payé à", "BENEFICIAIRE", 1.7, "center")]
+                   ("Taux tech.", "monnaie(Taux_tech)", 2.0, "right"),
+                   ("Taux exéc.", "monnaie(Taux_exec)", 2.0, "right"), ("Sous-total", "monnaie(Stotal)", 2.0, "right"),
+                   ("Réductions", "monnaie(REDUCTIONS)", 2.0, "right"), ("Total", "monnaie(Total)", 2.0, "right"),
+                   ("Payé à", "BENEFICIAIRE", 1.2, "center")]
 
 DISPATCH_COLUMNS = [("Prescription", "NO_PRESC", 3.2, "left"), ("Propriétaire", "NOM_PROD", 6.0, "left"),
                     ("Activité", "CODE_ACT", 1.8, "left"), ("Traitement", "TRAITEMENT", 5.5, "left"),

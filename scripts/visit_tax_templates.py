@@ -1,7 +1,8 @@
 """Default templates of the field-visit forms, lists and letters and of the engineer's tax report,
 on letter paper. Built with the pieces of make_report_templates; the visit letters (L_visit<k>)
 are installed in the data root itself, the others under RTM."""
-from make_report_templates import Section, document, group, owner_block, lot_block, page_style, report_xml, WIDTH
+from make_report_templates import Section, document, group, owner_block, lot_block, page_style, report_xml, WIDTH, \
+    LANDSCAPE_WIDTH
 
 ORG = "Agence de mise en valeur des forêts privées"
 TABLE_ROW = 0.42
@@ -61,10 +62,11 @@ def visit_detailed():
     d.pair(6.6, 0.6, "Lot", "LOT1", label_w=1.0, value_w=2.0)
     d.pair(9.8, 0.6, "Tél.", "TELR_PROD", label_w=1.0, value_w=3.0)
     d.pair(14.0, 0.6, "Sup. (ha)", "nombre(SUPERF_P, 2)", label_w=1.8, value_w=2.0)
+    # Each work: its code, its area (right-aligned) and, apart from it, its state.
     for i in range(1, 6):
-        d.field((i - 1) * 4.06, 1.15, 1.6, 0.45, "CODE_ACT%d" % i, size=7)
-        d.field((i - 1) * 4.06 + 1.6, 1.15, 1.4, 0.45, "nombre(UNITE%d, 2)" % i, size=7, align="right")
-        d.field((i - 1) * 4.06 + 3.0, 1.15, 1.0, 0.45, "ETAT%d" % i, size=7)
+        d.field((i - 1) * 4.06, 1.15, 1.4, 0.45, "CODE_ACT%d" % i, size=7)
+        d.field((i - 1) * 4.06 + 1.4, 1.15, 1.6, 0.45, "nombre(UNITE%d, 2)" % i, size=7, align="right")
+        d.field((i - 1) * 4.06 + 3.2, 1.15, 0.8, 0.45, "ETAT%d" % i, size=7, align="center")
     d.pair(0, 1.6, "Dernière visite", "DATE_VIS1", label_w=2.6, value_w=3.0)
     d.pair(6.0, 1.6, "Survie (%)", "POUR_SV1", label_w=2.0, value_w=1.6)
     d.line(0, 2.15, WIDTH, 2.15)
@@ -149,25 +151,27 @@ def visit_letter(k):
 
 
 def tax_report(new_rules):
+    # Landscape: every amount column shows the largest total whole, and a work's name fits its line.
+    page_w = LANDSCAPE_WIDTH["Letter"]
     if new_rules:
         # Titles of two words on two lines: the narrow columns show them whole.
-        columns = [("Prop.", "NO_PROP", 0.8, "center"), ("Matricule", "MATRICULE", 2.0, "left"),
-                   ("Act.", "CODE_ACT", 1.0, "left"), ("Travail", "TRAVAIL", 3.2, "left"),
-                   ("Unité", "nombre(UNITE, 2)", 1.2, "right"), ("Taux\ntech.", "monnaie(TAUX_TECH)", 1.7, "right"),
-                   ("Taxe\ntech.", "nombre(TAXE_TECH, 3)", 1.3, "right"),
-                   ("Total\ntech.", "monnaie(TOTTX_TECH)", 1.8, "right"),
-                   ("Taux\nexéc.", "monnaie(TAUX_EXE)", 1.7, "right"),
-                   ("Taxe\nexéc.", "nombre(TAXE_EXE, 3)", 1.3, "right"),
-                   ("Total\nexéc.", "monnaie(TOTTX_EXE)", 1.8, "right"), ("Montant", "monnaie(MONTANT)", 2.5, "right")]
+        columns = [("Prop.", "NO_PROP", 0.8, "center"), ("Matricule", "MATRICULE", 2.4, "left"),
+                   ("Act.", "CODE_ACT", 1.0, "left"), ("Travail", "TRAVAIL", 5.4, "left"),
+                   ("Unité", "nombre(UNITE, 2)", 1.8, "right"), ("Taux\ntech.", "monnaie(TAUX_TECH)", 2.2, "right"),
+                   ("Taxe\ntech.", "nombre(TAXE_TECH, 3)", 1.5, "right"),
+                   ("Total\ntech.", "monnaie(TOTTX_TECH)", 2.4, "right"),
+                   ("Taux\nexéc.", "monnaie(TAUX_EXE)", 2.2, "right"),
+                   ("Taxe\nexéc.", "nombre(TAXE_EXE, 3)", 1.5, "right"),
+                   ("Total\nexéc.", "monnaie(TOTTX_EXE)", 2.4, "right"), ("Montant", "monnaie(MONTANT)", 2.6, "right")]
         summed = ["TOTTX_TECH", "TOTTX_EXE", "MONTANT"]
     else:
-        columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Matricule", "MATRICULE", 2.4, "left"),
-                   ("Act.", "CODE_ACT", 1.2, "left"), ("Travail", "TRAVAIL", 5.2, "left"),
-                   ("Unité", "nombre(UNITE, 2)", 1.5, "right"), ("Taux AF", "monnaie(TAUX_AF)", 2.0, "right"),
-                   ("Taux SF", "monnaie(TAUX_SF)", 2.0, "right"), ("Date", "DATE_RAP", 2.0, "center"),
+        columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Matricule", "MATRICULE", 2.6, "left"),
+                   ("Act.", "CODE_ACT", 1.2, "left"), ("Travail", "TRAVAIL", 8.0, "left"),
+                   ("Unité", "nombre(UNITE, 2)", 1.8, "right"), ("Taux AF", "monnaie(TAUX_AF)", 2.4, "right"),
+                   ("Taux SF", "monnaie(TAUX_SF)", 2.4, "right"), ("Date", "DATE_RAP", 2.2, "center"),
                    ("Montant", "monnaie(MONTANT)", 3.0, "right")]
         summed = ["MONTANT"]
-    assert sum(c[2] for c in columns) <= WIDTH + 0.01
+    assert sum(c[2] for c in columns) <= page_w + 0.01
     # One group, on the owner: the engine closes and reopens every group when any changes.
     owner = Section("group-header", 1.2)
     owner.field(0, 0.1, 8.0, 0.5, "NOM_PROD", size=9, bold=True)
@@ -179,7 +183,7 @@ def tax_report(new_rules):
     d = Section("detail", 0.7)
     x = 0.0
     for _, source, w, align in columns:
-        d.field(x, 0, w, 0.7, source, size=7, align=align, framed=True, wrap=(source == "TRAVAIL"))
+        d.field(x, 0, w, 0.7, source, size=7, align=align, framed=True, wrap=(source == "TRAVAIL"), valign="center")
         x += w
 
     def totals(section, caption, group_columns):
@@ -193,9 +197,9 @@ def tax_report(new_rules):
             x += w
     owner_foot = Section("group-footer", 3.4)
     totals(owner_foot, "Total du propriétaire", ["NO_ACT"])
-    owner_foot.line(11.0, 2.4, WIDTH, 2.4)
-    owner_foot.field(11.0, 2.45, 9.3, 0.45, "Constante.NOM_TRANS", size=8)
-    owner_foot.label(11.0, 2.9, 9.3, 0.45, "Ingénieur forestier", size=7)
+    owner_foot.line(page_w - 9.3, 2.4, page_w, 2.4)
+    owner_foot.field(page_w - 9.3, 2.45, 9.3, 0.45, "Constante.NOM_TRANS", size=8)
+    owner_foot.label(page_w - 9.3, 2.9, 9.3, 0.45, "Ingénieur forestier", size=7)
     whole = Section("footer-report", 0.9)
     totals(whole, "Total du rapport", [])
 
@@ -214,7 +218,7 @@ def tax_report(new_rules):
     return document("Rapport de l'ingénieur forestier (%s)" % rules, "RAPPORT DE L'INGÉNIEUR FORESTIER",
                     "Remboursement des taxes foncières - " + rules, d, heading,
                     groups=[group("NO_ACT", owner, owner_foot, "after-footer")],
-                    paper="Letter", footer_extra=whole)
+                    paper="Letter", footer_extra=whole, landscape=True)
 
 
 def tax_letter():

@@ -306,10 +306,19 @@ private:
                 lot.firstStandArea = standArea;
             }
             if (chance(40)) {
-                const Work& w = pick(activeWorks());
-                lineT_.add({QVariant(), QVariant(), id, lot.idProp, w.codeInt, "1", lot.envelope, "PG", "2", "2026", 0.0,
-                            0.0, standArea, 0.0, DemoReference::execRate(w, lot.envelope),
-                            DemoReference::techRate(w, lot.envelope), "G"});
+                // Every second stand of a lot plans two works, every fourth three (the works that
+                // follow the drawn one): the plan's works page shows a stand's volume on each of its
+                // lines and counts it once in the property's total. No further draw, so that the
+                // rest of the data stays as the seed gives it.
+                const QVector<Work>& works = activeWorks();
+                const int drawn = int(&pick(works) - works.constData());
+                const int planned = 1 + (s % 2 == 0 ? 1 : 0) + (s % 4 == 0 ? 1 : 0);
+                for (int k = 0; k < planned; ++k) {
+                    const Work& w = works[(drawn + k) % works.size()];
+                    lineT_.add({QVariant(), QVariant(), id, lot.idProp, w.codeInt, "1", lot.envelope, "PG", "2", "2026",
+                                0.0, 0.0, k == 0 ? standArea : std::round(standArea * 5) / 10, 0.0,
+                                DemoReference::execRate(w, lot.envelope), DemoReference::techRate(w, lot.envelope), "G"});
+                }
             }
         }
     }

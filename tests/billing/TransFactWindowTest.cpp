@@ -229,6 +229,22 @@ TEST(TransFactWindow, CaptionsAndTheChosenInvoiceAreNotClipped)
     t.setParent(nullptr);
 }
 
+// Before any validation, or after one that found nothing, the error list is empty: its print
+// says so instead of printing a heading alone.
+TEST(TransFactWindow, PrintingAnEmptyErrorListSaysSo)
+{
+    TransferWorld w;
+    Window win(w);
+    win.invoice();
+    QPushButton* print = nullptr;
+    for (QPushButton* b : win.window->findChildren<QPushButton*>())
+        if (b->toolTip() == "Imprime la liste des erreurs") print = b;
+    ASSERT_TRUE(print);
+    Messages::Recorder said;
+    print->click();
+    EXPECT_EQ(said.shown, QStringList{"La liste des erreurs est vide : il n'y a rien à imprimer."});
+}
+
 TEST(TransFactWindow, InvoicesFromBanqueFOrHistoryAndEmptyOnes)
 {
     TransferWorld w;

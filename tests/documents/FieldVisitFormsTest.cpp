@@ -137,6 +137,7 @@ ON_BOTH_ENGINES(FieldVisitRun);
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "PdfWords.h"
 #include "documents/FieldVisitPrints.h"
 #include "documents/OwnTemplatePrint.h"
 #include "WindowInput.h"
@@ -183,6 +184,8 @@ TEST_P(FieldVisitRun, FormsListsAndLettersPrintFromTheSessionRows)
     ASSERT_TRUE(photo.save(root.filePath("jpg_paf/000101.JPG")));
     const FieldVisitPrints::Settings settings{db(), "S", root.path(), root.path()};
 
+    // The works lines' areas, beside their states (closed in 2022: "22").
+    execSql(db(), "UPDATE Banque_h SET SUPERFICIE = 9.2");
     FieldVisitForms(db(), "S").search({{"PL"}, {"22"}, {}});
     const QString form = root.filePath("form.pdf"), list = root.filePath("list.pdf");
     auto print = FieldVisitPrints::print(settings, FieldVisitPrints::Kind::Form);
@@ -198,6 +201,16 @@ TEST_P(FieldVisitRun, FormsListsAndLettersPrintFromTheSessionRows)
     print = FieldVisitPrints::print(settings, FieldVisitPrints::Kind::DetailedList);
     ASSERT_TRUE(print->load() && print->toPdf(list));
     EXPECT_EQ(imageCount(list), 0);
+    // Each work's area and state apart ("9.20 22", not "9.2022"), no text over another.
+    for (const QString& pdf : {form, list})
+        for (const auto& page : TestSupport::pdfWords(pdf)) {
+            const QStringList over = TestSupport::overlappingWords(page);
+            EXPECT_TRUE(over.isEmpty()) << pdf.toStdString() << ": " << over.join('\n').toStdString();
+        }
+    const auto listPages = TestSupport::pdfWords(list);
+    ASSERT_FALSE(listPages.isEmpty());
+    EXPECT_TRUE(TestSupport::printsWhole(listPages[0], "9.20")) << runTool("pdftotext", {"-layout", list, "-"}).toStdString();
+    for (const auto& word : listPages[0]) EXPECT_FALSE(word.text.startsWith("9.202")) << word.text.toStdString();
 
     // The third type's letter, chosen by value although the type holds an apostrophe; a missing
     // letter is reported.
@@ -219,6 +232,17 @@ TEST_P(FieldVisitRun, FormsListsAndLettersPrintFromTheSessionRows)
     ASSERT_EQ(recorder.shown.size(), 1);
     EXPECT_TRUE(recorder.shown[0].contains("« Survie »") && recorder.shown[0].contains("pas de lettre à imprimer"))
         << recorder.shown[0].toStdString();
+    // A search that finds no visit: each of its prints says so, rather than a page of letterhead
+    // alone.
+    FieldVisitForms(db(), "S").search({{"ZZ"}, {}, {}});
+    for (auto kind : {FieldVisitPrints::Kind::Form, FieldVisitPrints::Kind::DetailedList,
+                      FieldVisitPrints::Kind::SummaryList}) {
+        recorder.shown.clear();
+        EXPECT_EQ(FieldVisitPrints::print(settings, kind), nullptr);
+        ASSERT_EQ(recorder.shown.size(), 1);
+        EXPECT_TRUE(recorder.shown[0].startsWith("Aucune visite") && recorder.shown[0].endsWith("rien à imprimer."))
+            << recorder.shown[0].toStdString();
+    }
     // No social insurance number in any message.
     for (const QString& message : recorder.shown) EXPECT_FALSE(message.contains("123456789"));
 }

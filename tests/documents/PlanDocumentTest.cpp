@@ -341,6 +341,43 @@ TEST_P(PlanDocumentTest, AStandsHeadingIsPrintedWithItsFirstWorks)
     }
 }
 
+// A stand's volume stands on each of its works lines; the property's total counts it once per
+// stand, as the stands page does, however many works lines the stand has.
+TEST_P(PlanDocumentTest, ThePropertysVolumeCountsEachStandOnceWhateverItsWorksLines)
+{
+    struct Stand {
+        const char* key;
+        const char* number;
+        int volume; // m³ on 1 ha
+        int works;
+    };
+    const Stand stands[] = {{"S1", "10", 433, 5}, {"S2", "2", 388, 7}, {"S3", "1", 0, 8}, {"S99", "4", 1390, 10}};
+    add("Inf_peup", {"ID_PEUP", "ID_PROP", "NO_PEUP", "NOM_P", "SUPERF", "TOT_VOL"}, {{"S99", "L1", "4", "SAB", 1.0, 0.0}});
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec("DELETE FROM Banque_t WHERE ID_PROP = 'L1'"));
+    QList<QVariantList> works;
+    for (const Stand& s : stands) {
+        ASSERT_TRUE(q.prepare("UPDATE Inf_peup SET SUPERF = 1, TOT_VOL = ? WHERE ID_PEUP = ?"));
+        q.addBindValue(s.volume);
+        q.addBindValue(s.key);
+        ASSERT_TRUE(q.exec());
+        for (int i = 0; i < s.works; ++i) works << QVariantList{s.key, "L1", "101", 0.5, "1", "PAMV"};
+    }
+    add("Banque_t", {"ID_PEUP", "ID_PROP", "CODE_INT", "SUPERF_P", "PRIORITE", "PROGRAM"}, works);
+
+    const QStringList pages = pagesWithExtraWorks("S1", 0, 4);
+    QString firstProperty;
+    for (const QString& page : pages)
+        if (page.contains(QRegularExpression("Morin, Louise\\s+Propriété no\\s+01\\b"))) firstProperty += page;
+    // 30 lines of 0.50 ha; 433 + 388 + 0 + 1 390 m³ (counted once per line: 18 781 m³).
+    const QRegularExpressionMatch total =
+        QRegularExpression("Total de la propriété\\s+([0-9 .]+?)\\s{2,}([0-9 ]+)\\s*$", QRegularExpression::MultilineOption)
+            .match(firstProperty);
+    ASSERT_TRUE(total.hasMatch()) << firstProperty.toStdString();
+    EXPECT_EQ(total.captured(1), "15.00");
+    EXPECT_EQ(total.captured(2).trimmed(), "2 211");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PlanDocumentTest, testing::Values(Engine::Sqlite), engineName);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "PdfWords.h"
 #include "TestSupport.h"
 #include "documents/ReportCaller.h"
 #include "platform/Messages.h"
@@ -40,11 +41,13 @@ TEST(PrescriptionDocument, PlantsModalitiesAndAmountsAsTheOwnerReadsThem)
                 {"RGUID", "NO_PRESC", "NOM_PROD", "NAS_PROD", "ESS_DEM1", "ESS_FRANC1", "QUANT_PL1",
                  "TYPE_PL1", "METH_PL1", "ESPACE1", "DENSITE1", "ESS_DEM2", "QUANT_PL2", "QUANT_T_P", "MEMO_PRES",
                  "TYPE_MOD", "MOD_INTERV", "CODE_ACT1", "DESC_TRA1", "Unite1", "TAUX1", "TAUX_T1", "TAUX_S1",
-                 "Total1", "CODE_ACT2", "Total2", "Montant_t", "BANDE8", "JUST_PPMV"})
+                 "Total1", "CODE_ACT2", "Total2", "Montant_t", "BANDE8", "JUST_PPMV", "TEXTURE", "PROFOND", "PIERRER",
+                 "DRAINAGE"})
         .add({key, "0102203250001", "Morin, Louise", "123456789", "EPN", "Épinette noire", 2000,
               "RC", "Manuelle", "2 m", 2500, "PIG", 500, 2500, "Reboiser la friche.", "Manuelle",
               "Débroussaillage manuel avant la mise en terre, plants espacés de 2 m.", "PL01", "Plantation", "2.025",
-              "5", "1", "4", 5467.5, "EC01", 10.725, 5478.225, "Bande riveraine de 20 m", "Zone de ravage"});
+              "5", "1", "4", 5467.5, "EC01", 10.725, 5478.225, "Bande riveraine de 20 m", "Zone de ravage",
+              "Loam sableux", "Moyen (50 à 100 cm)", "Modérée", "Imparfait"});
     RowInserter(sqlite.db(), "paf_pres2", {"RGUID", "NO_PRESC", "TOT_T1", "TOT_S1", "TOT_TECH", "TOT_EXEC"})
         .add({key, "0102203250001", 2.025, 8.1, 2.025, 8.1});
 
@@ -70,6 +73,14 @@ TEST(PrescriptionDocument, PlantsModalitiesAndAmountsAsTheOwnerReadsThem)
                                  "Bande riveraine de 20 m", "Zone de ravage"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("5467.5")) << text.toStdString();
+    // The site's values each in its place: the longest runs under no caption.
+    const auto pages = TestSupport::pdfWords(call.pdfFile);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(TestSupport::printsWhole(pages[1], "Moyen (50 à 100 cm)"));
+    for (int p = 0; p < pages.size(); ++p) {
+        const QStringList over = TestSupport::overlappingWords(pages[p]);
+        EXPECT_TRUE(over.isEmpty()) << "page " << p + 1 << ": " << over.join('\n').toStdString();
+    }
     EXPECT_FALSE(text.contains("123456789")) << "the social insurance number is not printed";
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
     Global_v::reset();

@@ -136,23 +136,31 @@ TEST(TaxRefundAmounts, NewRules)
     }
 }
 
-TEST(TaxRefundAmounts, TheAmountIsTheExactSumOfBothTaxesRoundedOnce)
+TEST(TaxRefundAmounts, TheAmountIsTheSumOfBothTaxesAsPrinted)
 {
-    // Both totals nil and no surcharge: each tax is its rate times the area.
-    struct Case { const char* tech; const char* exec; const char* amount; } cases[] = {
-        {"14.976", "14.976", "29.95"},  // each rounded first: 29.96
-        {"10.004", "42.271", "52.28"},  // each rounded first: 52.27
-        {"0.006", "0.119", "0.12"},     // 0.125, an exact half: to the even cent (each rounded first: 0.13)
-        {"0.006", "0.129", "0.14"},     // 0.135: to the even cent
-        {"100", "250.5", "350.50"},
+    // Both totals nil and no surcharge: each tax is its rate times the area. Each tax is rounded
+    // once to the cent, an exact half to the even cent, and the amount adds the two rounded taxes:
+    // the exact sum rounded would print a total its parts do not make.
+    struct Case { const char* area; const char* tech; const char* exec; const char* totTech; const char* totExec;
+                  const char* amount; } cases[] = {
+        {"1", "14.976", "14.976", "14.98", "14.98", "29.96"},  // exact sum 29.952: 29.95
+        {"1", "10.004", "42.271", "10.00", "42.27", "52.27"},  // exact sum 52.275: 52.28
+        {"4.10", "2.0254", "10.7254", "8.30", "43.97", "52.27"}, // EPCR 4.10 ha: 8.30414 + 43.97414 = 52.27828
+        {"1", "0.006", "0.119", "0.01", "0.12", "0.13"},
+        {"1", "0.125", "0.135", "0.12", "0.14", "0.26"},      // exact halves: to the even cent
+        {"1", "100", "250.5", "100.00", "250.50", "350.50"},
     };
     for (const Case& c : cases) {
-        auto l = line101("1");
+        SCOPED_TRACE(std::string(c.area) + " ha: " + c.tech + " + " + c.exec);
+        auto l = line101(c.area);
         l.rateTech = l.rateExec = Decimal();
         l.taxRateTech = d(c.tech);
         l.taxRateExec = d(c.exec);
         const auto a = TaxRefundReport::compute(l, Rules::New, false);
-        EXPECT_EQ(money(a.amount), c.amount) << c.tech << " + " << c.exec;
+        EXPECT_EQ(money(a.totalTaxTech), c.totTech);
+        EXPECT_EQ(money(a.totalTaxExec), c.totExec);
+        EXPECT_EQ(money(a.amount), c.amount);
+        EXPECT_EQ(a.amount.toString(), (*a.totalTaxTech + *a.totalTaxExec).toString());
     }
 }
 
@@ -310,9 +318,9 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
 {
     // Taxes of nil totals: each tax is its rate times the area (1 ha).
     const struct { const char* code; double tech, exec; const char* amount; } lines[] = {
-        {"T1", 14.976, 14.976, "29.95 $"}, // rounded each first: 29.96
-        {"T2", 10.004, 42.271, "52.28 $"}, // rounded each first: 52.27
-        {"T3", 0.006, 0.119, "0.12 $"},    // an exact half: to the even cent
+        {"T1", 14.976, 14.976, "29.96 $"}, // 14.98 $ + 14.98 $ (the exact sum would print 29.95 $)
+        {"T2", 10.004, 42.271, "52.27 $"}, // 10.00 $ + 42.27 $ (52.28 $)
+        {"T3", 0.006, 0.119, "0.13 $"},    // 0.01 $ + 0.12 $ (0.12 $)
         {"T4", 0.006, 0.129, "0.14 $"},
     };
     // A work's name longer than its column.
@@ -348,12 +356,24 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
         if (QString(l.code) != "T4")
             EXPECT_TRUE(pages[0].contains(QRegularExpression(QString("Travail %1.*%2").arg(l.code, QRegularExpression::escape(l.amount)))))
                 << l.code << "\n" << pages[0].toStdString();
-    // The owner's and the report's totals of each amount column, execution included: the cents of
-    // the lines added.
-    EXPECT_TRUE(pages[0].contains(QRegularExpression("Total du propriétaire\\s+25.00 \\$\\s+57.50 \\$\\s+82.49 \\$")))
+    // The owner's and the report's totals of each amount column, execution included: the cents
+    // printed on the lines added, the amounts' total the sum of the two taxes' totals.
+    EXPECT_TRUE(pages[0].contains(QRegularExpression("Total du propriétaire\\s+25.00 \\$\\s+57.50 \\$\\s+82.50 \\$")))
         << pages[0].toStdString();
-    EXPECT_TRUE(pages[1].contains(QRegularExpression("Total du rapport\\s+71.65 \\$\\s+57.50 \\$\\s+129.14 \\$")))
+    EXPECT_TRUE(pages[1].contains(QRegularExpression("Total du rapport\\s+71.65 \\$\\s+57.50 \\$\\s+129.15 \\$")))
         << pages[1].toStdString();
+    // The owner's total of the amounts: the amounts printed on the owner's lines added.
+    long printedCents = 0;
+    int printedRows = 0;
+    for (const QString& row : pages[0].split('\n')) {
+        if (row.contains("Total du propriétaire")) break;
+        const QRegularExpressionMatch last = QRegularExpression("\\s([0-9]+)\\.([0-9]{2}) \\$\\s*$").match(row);
+        if (!last.hasMatch()) continue;
+        printedCents += last.captured(1).toLong() * 100 + last.captured(2).toLong();
+        ++printedRows;
+    }
+    EXPECT_EQ(printedRows, 4);
+    EXPECT_EQ(printedCents, 8250);
     EXPECT_TRUE(pages[1].contains("46.65 $")) << pages[1].toStdString();
 
     // Nothing cut: every word of the column titles and of the long work name lies inside its cell
@@ -370,20 +390,20 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
     }
     for (const QString& word : longName.split(' ') + QStringList{"Taxe", "Taux", "Total", "tech.", "exéc."})
         EXPECT_TRUE(words.contains(word)) << word << "\n" << boxes.toStdString();
-    // The columns from the page's left edge, found by the work's column title: Travail 3.2 cm
-    // wide, the two tax columns 1.3 cm wide, 6.1 and 10.9 cm further on.
+    // The columns from the page's left edge, found by the work's column title: Travail 5.4 cm
+    // wide, the two tax columns 1.5 cm wide, 9.4 and 15.5 cm further on.
     ASSERT_FALSE(words.value("Travail").isEmpty());
     const double cm = 72 / 2.54, left = words.value("Travail").first().first;
     for (const QString& word : {"Dégagement", "mécanique", "plantation", "résineuse"}) {
         ASSERT_FALSE(words.value(word).isEmpty()) << word;
         for (const auto& extent : words.value(word))
-            EXPECT_TRUE(extent.first >= left - 2 && extent.second <= left + 3.2 * cm + 2)
+            EXPECT_TRUE(extent.first >= left - 2 && extent.second <= left + 5.4 * cm + 2)
                 << word << " " << extent.first << "-" << extent.second << " outside the column from " << left;
     }
     ASSERT_EQ(words.value("Taxe").size(), 2);
     for (const auto& extent : words.value("Taxe")) {
-        const double cell = left + (extent.first < left + 9 * cm ? 6.1 : 10.9) * cm;
-        EXPECT_TRUE(extent.first >= cell - 2 && extent.second <= cell + 1.3 * cm + 2)
+        const double cell = left + (extent.first < left + 12 * cm ? 9.4 : 15.5) * cm;
+        EXPECT_TRUE(extent.first >= cell - 2 && extent.second <= cell + 1.5 * cm + 2)
             << "Taxe " << extent.first << "-" << extent.second << " outside its column at " << cell;
     }
 }

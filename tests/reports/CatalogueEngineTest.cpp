@@ -38,6 +38,9 @@ TEST_P(CatalogueTest, EveryCodeAnswersItsTemplatePaperPipelineAndRows)
         const char* pipeline;
         const char* states;
         int rows;
+        // The shipped template's page, when it is not the component's: landscape, so that every
+        // column shows the largest totals whole.
+        const char* page = nullptr;
     };
     const Case cases[] = {
         {"P1", "rap_prod", "Legal", "BDEPipeline1", "", 2},     {"P3", "rap_jour", "Legal", "BDEPipeline1", "", 2},
@@ -47,17 +50,17 @@ TEST_P(CatalogueTest, EveryCodeAnswersItsTemplatePaperPipelineAndRows)
         {"A1", "rap_action", "Legal", "BDEPipeline1", "", 1},   {"M1", "rap_peup", "Legal", "BDEPipeline1", "", 1},
         {"C1", "rap_pres", "Legal", "BDEPipeline1", "", 2},     {"C2", "Lettre_p", "Legal", "BDEPipeline1", "", 1},
         {"E1", "Lettre_3", "Legal", "BDEPipeline1", "", 1},     {"X1", "rap_exec", "Legal", "BDEPipeline1", "", 1},
-        {"RT1", "rap_trav1", "Letter", "BDEPipeline3", "\"PF\",", 1},
+        {"RT1", "rap_trav1", "Letter", "BDEPipeline3", "\"PF\",", 1, "Letter landscape"},
         {"RT2", "rap_trav2", "Letter", "BDEPipeline3", "\"PF\",", 2},
-        {"RT4", "rap_trav4", "A4", "BDEPipeline3", "\"PF\",", 4},
-        {"RT5", "rap_trav5", "A4", "BDEPipeline4", "\"PF\",", 1},
-        {"RT6", "rap_trav6", "Letter", "BDEPipeline3", "\"EX\",", 2},
+        {"RT4", "rap_trav4", "A4", "BDEPipeline3", "\"PF\",", 4, "A4 landscape"},
+        {"RT5", "rap_trav5", "A4", "BDEPipeline4", "\"PF\",", 1, "A4 landscape"},
+        {"RT6", "rap_trav6", "Letter", "BDEPipeline3", "\"EX\",", 2, "Letter landscape"},
         {"RT7", "rap_trav7", "Letter", "BDEPipeline3", "\"PG\",", 1},
-        {"RT8", "rap_trav4", "A4", "BDEPipeline3", "\"PF\",", 2},
+        {"RT8", "rap_trav4", "A4", "BDEPipeline3", "\"PF\",", 2, "A4 landscape"},
         {"RT9", "rap_trav9", "Letter", "BDEPipeline3", "\"PS\",", 2},
         {"RP1", "rap_pl1", "Legal landscape", "BDEPipeline5", "\"PS\",", 0},
         {"RP2", "rap_pl2", "Legal landscape", "BDEPipeline5", "\"PF\",", 0},
-        {"HP1", "rap_hp1", "Letter", "ppBDBPipeline7", "", 0},
+        {"HP1", "rap_hp1", "Letter", "ppBDBPipeline7", "", 0, "Letter landscape"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -68,7 +71,7 @@ TEST_P(CatalogueTest, EveryCodeAnswersItsTemplatePaperPipelineAndRows)
         ASSERT_TRUE(a.ok()) << a.error;
         EXPECT_EQ(QFileInfo(a.templatePath).fileName(), QString(c.templateName) + ".rtm");
         EXPECT_EQ(CatalogueCodes::paperName(a.code), c.paper);
-        EXPECT_EQ(pageSizeOf(a.templatePath), c.paper);
+        EXPECT_EQ(pageSizeOf(a.templatePath), c.page ? c.page : c.paper);
         EXPECT_EQ(a.code.pipeline, c.pipeline);
         ASSERT_TRUE(a.rows);
         EXPECT_EQ(a.rows->rowCount(), c.rows);

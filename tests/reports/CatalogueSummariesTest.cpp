@@ -130,29 +130,29 @@ TEST_P(CatalogueTest, LotListsAreSharedAndRebuiltWhole)
     const CatalogueAnswer lots = prepare(CatalogueRequest{"L1", {}, {}, {}, "L.LOT"});
     ASSERT_TRUE(lots.ok()) << lots.error;
     ASSERT_EQ(lots.rows->rowCount(), 3);
-    EXPECT_EQ(text(lots, 0, "Liste_lot"), "12, 13, ");
+    EXPECT_EQ(text(lots, 0, "Liste_lot"), "12, 13");
     EXPECT_EQ(text(lots, 0, "Sup_t_t"), "30");
-    EXPECT_EQ(text(lots, 2, "Liste_lot"), "7, ");
+    EXPECT_EQ(text(lots, 2, "Liste_lot"), "7");
 
     if (lite_) { // another workstation reads this rebuild, and this one reads the other's
         {
             QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "autre-poste");
             other.setDatabaseName(lite_->path());
             ASSERT_TRUE(other.open());
-            EXPECT_EQ(queryValue(other, "SELECT Liste_lot FROM List_lot WHERE NO_ACT = '0001'").toString(), "12, 13, ");
+            EXPECT_EQ(queryValue(other, "SELECT Liste_lot FROM List_lot WHERE NO_ACT = '0001'").toString(), "12, 13");
             insert(other, "Inf_prop", {{"ID_PROP", "P0008"}, {"NO_ACT", "0001"}, {"NO_PROP", "1"}, {"LOT", "14"}});
             LotLists::rebuild(other);
             other.close();
         }
         QSqlDatabase::removeDatabase("autre-poste");
-        EXPECT_EQ(text(prepare(CatalogueRequest{"L1", {}, {}, {}, "L.LOT"}), 0, "Liste_lot"), "12, 13, 14, ");
+        EXPECT_EQ(text(prepare(CatalogueRequest{"L1", {}, {}, {}, "L.LOT"}), 0, "Liste_lot"), "12, 13, 14");
         execSql(db, "DELETE FROM Inf_prop WHERE ID_PROP = 'P0008'");
         LotLists::rebuild(db);
     }
     const QVector<LotLists::Key> chosen{{"0002", "1"}};
     const QVector<LotLists::Property> one = LotLists::compute(db, &chosen);
     ASSERT_EQ(one.size(), 1);
-    EXPECT_EQ(one[0].lots, "7, ");
+    EXPECT_EQ(one[0].lots, "7");
     EXPECT_EQ(one[0].p, 2.5);
 
     // A rebuild that fails halfway leaves the previous lists.
@@ -170,6 +170,19 @@ TEST_P(CatalogueTest, LotListsAreSharedAndRebuiltWhole)
     execSql(db, "DROP TRIGGER refus" + QString(DatasetSql::isPostgres(db) ? " ON list_lot" : ""));
     LotLists::rebuild(db);
     EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM List_lot").toInt(), 3);
+}
+
+// The lots of a property as a reader counts them, nothing after the last.
+TEST(LotLists, LotsInNumberOrderWithoutATrailingComma)
+{
+    struct Case { QStringList lots; const char* list; } cases[] = {
+        {{"13", "48", "9"}, "9, 13, 48"},
+        {{"28", "30", "48"}, "28, 30, 48"},
+        {{"9A", "100", "9", "P-2", "10"}, "9, 9A, 10, 100, P-2"},
+        {{"7"}, "7"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LotLists::join(c.lots), c.list) << c.lots.join('|').toStdString();
 }
 
 TEST_P(CatalogueTest, LotListsKeptPerRunBecomeOneSharedList)

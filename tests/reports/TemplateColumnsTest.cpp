@@ -103,6 +103,7 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
         ASSERT_TRUE(answer.ok()) << code << ": " << answer.error;
         QSet<QString> main = upper(answer.rows->fieldNames()) + upper(LetterValues::names());
         main.insert("VUE_LOT");
+        main.insert("TITRE_RAPPORT"); // the report's name, for a template two reports share
         for (const QString& column : answer.rows->fieldNames()) main.insert((answer.code.pipeline + '.' + column).toUpper());
         const QString name = answer.code.templateName + ".rtm";
         QDomDocument document;

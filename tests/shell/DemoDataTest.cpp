@@ -85,6 +85,12 @@ TEST_P(DemoDataTest, RecordsHangTogetherAndFollowTheNumbering)
         {"municipality of no agency", "SELECT COUNT(*) FROM Municipa M WHERE NOT EXISTS (SELECT 1 FROM agence A WHERE A.CODE = SUBSTR(M.AGENCE, 1, 2))"},
     };
     for (const Orphans& o : orphans) EXPECT_EQ(scalar(db(), o.sql).toInt(), 0) << o.what;
+    // Stands whose plan holds two works and three: the plan's works page repeats a stand's volume
+    // on each of its lines, which its total must count once.
+    for (int lines : {2, 3})
+        EXPECT_GT(scalar(db(), QString("SELECT COUNT(*) FROM (SELECT ID_PEUP FROM Banque_t WHERE ETAT = 'PG' "
+                                       "GROUP BY ID_PEUP HAVING COUNT(*) = %1) S").arg(lines)).toInt(), 0)
+            << lines << " lines";
 
     // Prescription numbers: region, management unit of the lot, adviser, then the agency's serial;
     // each agency's counter is past every serial it gave.

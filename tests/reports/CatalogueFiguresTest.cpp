@@ -1,0 +1,198 @@
+// The works reports at the figures of a large agency, printed to PDF and read back: every total of
+// seven digits is printed whole, equals what the database or the report's rows make, and no two
+// texts of a page are printed over one another.
+#include <algorithm>
+
+#include "CatalogueFixture.h"
+#include "PdfWords.h"
+#include "platform/Formats.h"
+#include "platform/Messages.h"
+#include "reports/LotLists.h"
+
+using namespace CatalogueFixture;
+
+namespace {
+
+// Every overlap of every page, with its page number.
+QStringList overlaps(const QVector<QVector<TestSupport::PdfWord>>& pages)
+{
+    QStringList all;
+    for (int p = 0; p < pages.size(); ++p)
+        for (const QString& pair : TestSupport::overlappingWords(pages[p]))
+            all << QStringLiteral("page %1: %2").arg(p + 1).arg(pair);
+    return all;
+}
+
+bool anyPagePrintsWhole(const QVector<QVector<TestSupport::PdfWord>>& pages, const QString& text)
+{
+    return std::any_of(pages.cbegin(), pages.cend(),
+                       [&](const QVector<TestSupport::PdfWord>& page) { return TestSupport::printsWhole(page, text); });
+}
+
+QString allText(const QVector<QVector<TestSupport::PdfWord>>& pages)
+{
+    QStringList words;
+    for (const auto& page : pages)
+        for (const auto& w : page) words << w.text;
+    return words.join(' ');
+}
+
+class CatalogueFigures : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        if (IsSkipped()) return;
+        // Two prescribed lines worth 7 412.5315 ha x 200 $ = 1 482 506.30 $ and
+        // 3 000.25 ha x 250 $ = 750 062.50 $: the list's total is 2 232 568.80 $.
+        execSql(db, "UPDATE Taux SET TAUX_AR = 200 WHERE CODE_INT = 'EC1' AND ENV_BUDGET = 'ENV1'");
+        insert(db, "Taux", {{"CODE_INT", "PL1"}, {"ENV_BUDGET", "ENV2"}, {"TAUX_AR", 250.0}, {"BUDGET_AR", 9000000.0}});
+        execSql(db, "UPDATE Banque_t SET SUPERF_P = :s, S_PROGRAM = :s WHERE NO_PRESC = :p",
+                {{"s", 7412.5315}, {"p", Presc1}});
+        execSql(db, "UPDATE Banque_t SET SUPERF_P = :s, S_PROGRAM = :s WHERE NO_PRESC = :p",
+                {{"s", 3000.25}, {"p", Presc2}});
+    }
+
+    // The request archived as PDF, read back word by word.
+    QVector<QVector<TestSupport::PdfWord>> printed(CatalogueRequest request)
+    {
+        request.Ok_archive = true;
+        Messages::Recorder messages;
+        RecordingScreens screens;
+        const ReportCatalogue catalogue(settings());
+        EXPECT_EQ(catalogue.run(request, screens, nullptr), ReportCatalogue::Outcome::Archived)
+            << messages.shown.join('\n').toStdString();
+        return TestSupport::pdfWords(catalogue.archivePath());
+    }
+};
+
+TEST_P(CatalogueFigures, TheWorksFollowUpPrintsItsMillionsWholeAndAsTheDatabaseHasThem)
+{
+    const double database =
+        queryValue(db, "SELECT SUM(B.SUPERF_P * X.TAUX_AR) FROM Banque_t B JOIN Taux X ON X.CODE_INT = B.CODE_INT "
+                       "AND X.ENV_BUDGET = B.ENV_BUDGET WHERE B.ETAT = 'PS'")
+            .toDouble();
+    ASSERT_EQ(Formats::currency(database), "2 232 568.80 $");
+    for (const char* code : {"RT1", "RT6"}) {
+        SCOPED_TRACE(code);
+        const CatalogueRequest request = works(code, "\"PS\",");
+        // What the list adds up: its rows' areas and amounts of every works column.
+        const CatalogueAnswer answer = prepare(request);
+        ASSERT_TRUE(answer.ok()) << answer.error;
+        double area = 0, amount = 0;
+        for (int r = 0; r < answer.rows->rowCount(); ++r)
+            for (int c = 1; c <= 15; ++c) {
+                area += answer.rows->value(r, QString("Sup_trav%1").arg(c)).toDouble();
+                amount += answer.rows->value(r, QString("Mont_tra%1").arg(c)).toDouble();
+            }
+        // The follow-up lists each line once: its total is the database's.
+        if (QString(code) == "RT1") EXPECT_EQ(Formats::currency(amount), Formats::currency(database));
+
+        const auto pages = printed(request);
+        ASSERT_FALSE(pages.isEmpty());
+        // The rows' amounts, each column's total and the list's.
+        for (const QString& figure : {QStringLiteral("1 482 506.30 $"), QStringLiteral("750 062.50 $"),
+                                      Formats::currency(amount), Formats::grouped(area, 2)})
+            EXPECT_TRUE(anyPagePrintsWhole(pages, figure)) << figure.toStdString() << "\n" << allText(pages).toStdString();
+        const QStringList over = overlaps(pages);
+        EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
+    }
+}
+
+TEST_P(CatalogueFigures, TheSummariesPrintTheirMillionsWholeUnderTheirOwnNames)
+{
+    struct Case {
+        const char* code;
+        const char* heading;
+    };
+    for (const Case& c : {Case{"RT4", "COMPTE RENDU PAR ACTIVITÉ"}, Case{"RT8", "SOMMAIRE PAR TECHNICIEN"}}) {
+        SCOPED_TRACE(c.code);
+        CatalogueRequest request = works(c.code, "\"PS\",");
+        request.Mprog = "\"PROG1\",";
+        const CatalogueAnswer answer = prepare(request);
+        ASSERT_TRUE(answer.ok()) << answer.error;
+        // The totals the rows make, as the report adds them up.
+        double area = 0, amount = 0;
+        for (int r = 0; r < answer.rows->rowCount(); ++r) {
+            area += answer.rows->value(r, "SUP_PROG").toDouble();
+            amount += answer.rows->value(r, "MONT_PROG").toDouble();
+        }
+        ASSERT_GE(amount, 2232568.80 - 0.005);
+
+        const auto pages = printed(request);
+        ASSERT_FALSE(pages.isEmpty());
+        const QString all = allText(pages);
+        for (const auto& page : pages) EXPECT_TRUE(TestSupport::printsWhole(page, c.heading)) << all.toStdString();
+        for (const QString& total : {Formats::grouped(area, 2), Formats::currency(amount)})
+            EXPECT_TRUE(anyPagePrintsWhole(pages, total)) << total.toStdString() << "\n" << all.toStdString();
+        EXPECT_TRUE(anyPagePrintsWhole(pages, "1 482 506.30 $")) << all.toStdString();
+        const QStringList over = overlaps(pages);
+        EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
+    }
+}
+
+// The lists with the long texts and wide numbers of a real agency: a township's long name, a lot
+// list of several lots, ten-digit invoice numbers, a stock of 12 900 plants beside its nursery,
+// a range's long name. No text is printed over another, no two run together.
+TEST_P(CatalogueFigures, ListsPrintNoTextOverAnother)
+{
+    execSql(db, "UPDATE U_cadast SET NOM_CADAS = 'Canton de Bellerive-Nord'");
+    execSql(db, "UPDATE Inf_prop SET RANG = '04 RANG DU LAC'");
+    for (const char* lot : {"48", "9", "130", "28"})
+        insert(db, "Inf_prop", {{"ID_PROP", QString("Q%1").arg(lot)}, {"NO_ACT", "0001"}, {"NO_PROP", "1"}, {"LOT", lot},
+                                {"MUNICIP", "M1"}, {"UNITE_C", "C1"}, {"SUP_T", 40.0}, {"SUP_P", 20.0}});
+    LotLists::rebuild(db);
+    execSql(db, "UPDATE Banque_f SET NO_FACT = '2307000123'");
+    insert(db, "Stock_98", {{"NO_STOCK", 4521}, {"ESSENCE", "EPN"}, {"TYPE", "RC"}});
+    insert(db, "Demande", {{"NO_PRESC", Presc1}, {"NO_RAP", "1"}, {"CODE_ACT", "EC01"}, {"CODE_STOCK", "4521"},
+                           {"ESSENCE", "EPN"}, {"TYPE_PLANT", "RC"}, {"QUANTITE_P", 12900},
+                           {"PEPINIERE", "Pépinière du Roc"}});
+    insert(db, "Banque_t", {{"ID_PEUP", "S0001"}, {"ID_PROP", "P0001"}, {"CODE_INT", "EC1"}, {"ENV_BUDGET", "ENV1"},
+                            {"ETAT", "PG"}, {"PROGRAM", "PROG1"}, {"SUPERF_P", 4.5}});
+    struct Case {
+        const char* code;
+        const char* states;   // works reports
+        QStringList whole;    // texts printed whole
+    };
+    const Case cases[] = {
+        {"L1", nullptr, {"9, 12, 13, 28,"}},
+        {"L2", nullptr, {"Canton de Bellerive-Nord"}},
+        {"RP2", nullptr, {"12 900", "Pépinière du Roc"}},
+        {"RT5", "\"PF\",", {"2307000123"}},
+        {"RT7", "\"PG\",", {"04 RANG DU LAC"}},
+        {"RT2", "\"PS\",", {}},
+        {"RT9", "\"PS\",", {}},
+        {"RP1", "\"PS\",", {}},
+        {"HP1", nullptr, {}},
+        {"P1", nullptr, {}},
+        {"P3", nullptr, {}},
+        {"P4", nullptr, {}},
+        {"P5", nullptr, {}},
+        {"L3", nullptr, {}},
+        {"L4", nullptr, {}},
+        {"A1", nullptr, {}},
+        {"M1", nullptr, {}},
+        {"C1", nullptr, {}},
+        {"C2", nullptr, {}},
+        {"E1", nullptr, {"2307000123"}},
+        {"X1", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CatalogueRequest request = c.states ? works(c.code, c.states) : CatalogueRequest{c.code};
+        if (QString(c.code) == "RP1") request.Mrequete.clear(); // plants of every work
+        const auto pages = printed(request);
+        ASSERT_FALSE(pages.isEmpty());
+        for (const QString& text : c.whole)
+            EXPECT_TRUE(anyPagePrintsWhole(pages, text)) << text.toStdString() << "\n" << allText(pages).toStdString();
+        const QStringList over = overlaps(pages);
+        EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
+        // A lot list ends with its last lot (it may go on to a second line).
+        for (const auto& page : pages)
+            for (const auto& word : page) EXPECT_NE(word.text, "130,");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogueFigures, ::testing::Values(Engine::Sqlite));
+
+} // namespace
