@@ -37,6 +37,9 @@ QSqlDatabase openQuoteServer(const QString& name);
 
 bool isPostgres(const QSqlDatabase& db);
 
+// Where a connection reads, in French: "la base kaldo du serveur hote:5432" or "le fichier <path>".
+QString describe(const QSqlDatabase& db);
+
 // Closes and removes the connection.
 void closeConnection(const QString& name);
 
