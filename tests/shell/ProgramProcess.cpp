@@ -89,6 +89,10 @@ ReadmeSettings readmeServerSettings(const QString& host, int port, const QString
     if (!match.hasMatch()) return {};
     ReadmeSettings settings;
     settings.file = match.captured(1);
+    const QRegularExpression command(QStringLiteral("^    sudo -u postgres (create\\S+ .*)$"),
+                                     QRegularExpression::MultilineOption);
+    for (auto it = command.globalMatch(text.left(match.capturedStart())); it.hasNext();)
+        settings.serverCommands << it.next().captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QMap<QString, QString> ours{{"Hote", host},        {"Port", QString::number(port)}, {"Base", base},
                                       {"BaseDevis", quoteBase}, {"Utilisateur", user},     {"MotDePasse", password}};
     // The block: the indented lines after the sentence, up to the first line that is not.
@@ -109,6 +113,7 @@ ReadmeSettings readmeServerSettings(const QString& host, int port, const QString
         }
         const QString key = entry.section(QLatin1Char('='), 0, 0);
         settings.keys << section + QLatin1Char('/') + key;
+        settings.given.insert(key, entry.section(QLatin1Char('='), 1));
         settings.text += (ours.contains(key) ? key + QLatin1Char('=') + ours.value(key) : entry).toUtf8() + "\n";
     }
     return settings;

@@ -4,6 +4,7 @@
 // KALDO_SETTINGS), a working folder holding the path file that names a small demonstration data
 // root. The program's messages reach its standard error as well as its message boxes: the test
 // reads them there.
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -47,7 +48,11 @@ private:
 struct ReadmeSettings {
     QString file;
     QByteArray text;
-    QStringList keys;  // as the README writes them, section included ("BaseDeDonnees/Hote")
+    QStringList keys;             // as the README writes them, section included ("BaseDeDonnees/Hote")
+    QMap<QString, QString> given; // the README's own values by key ("Base" → "kaldo")
+    // The server set-up commands the README gives (createuser, createdb), each as its words
+    // after "sudo -u postgres".
+    QList<QStringList> serverCommands;
 };
 ReadmeSettings readmeServerSettings(const QString& host, int port, const QString& base, const QString& quoteBase,
                                     const QString& user, const QString& password);

@@ -2,6 +2,7 @@
 // it, read whatever the map library does to Qt's settings folders; and the session's end
 // (SIGTERM, SIGHUP) at moments nobody can answer a message: a start-up message on screen, a
 // closing write that fails. Each ends the program with its locks let go.
+#include <QCoreApplication>
 #include <QDir>
 #include <QSqlQuery>
 #include <csignal>
@@ -10,58 +11,87 @@
 #include "ProgramProcess.h"
 #include "TestSupport.h"
 #include "platform/Dataset.h"
-#include "platform/DbConnection.h"
 #include "platform/Settings.h"
-#include "shell/ServerCarryOver.h"
 
 namespace {
 
-// The demonstration's main and quote databases carried over onto two server databases of the
-// test's own, as `kaldo_serveur` does; the settings of this (test) process name them.
+// The README's server set-up followed on the test server: its role and its two databases made by
+// its own commands, the workstation's settings lines written at the place it names, and the
+// demonstration's databases carried over by the command it gives (kaldo_serveur --data-root).
 class ServerWorkstation : public testing::Test {
 protected:
     void SetUp() override
     {
         if (!admin.valid()) GTEST_SKIP() << "no PostgreSQL test server";
         ASSERT_TRUE(program.ready());
-        server = std::make_unique<TestSupport::ServerSettings>(admin, QStringList{"poste", "poste_devis"});
-        Settings::setValue(Settings::DbName, server->name(0));
-        Settings::setValue(Settings::DbQuoteName, server->name(1));
-        const QDir mdb(program.dataRoot() + QStringLiteral("/MDB"));
-        const QStringList connections{"carry_main_file", "carry_main", "carry_quote_file", "carry_quote"};
-        ServerCarryOver::BothResults result;
-        try {
-            result = ServerCarryOver::carryOverWithQuotes(
-                DbConnection::openSqlite(connections[0], mdb.filePath("DataKaldo.mdb"), false),
-                DbConnection::openServer(connections[1]),
-                DbConnection::openSqlite(connections[2], mdb.filePath("Bd1_be.mdb"), false),
-                DbConnection::openQuoteServer(connections[3]), {});
-        } catch (const DatasetError& e) {
-            result.main.error = e.text;
-        }
-        for (const QString& c : connections) DbConnection::closeConnection(c);
-        ASSERT_TRUE(result.ok()) << result.main.error.toStdString();
-        // The workstation's settings as the README writes them, at the place it names.
-        readme = readmeServerSettings(qEnvironmentVariable("KALDO_TEST_PG_HOST"),
-                                      qEnvironmentVariableIntValue("KALDO_TEST_PG_PORT"), server->name(0),
-                                      server->name(1), qEnvironmentVariable("KALDO_TEST_PG_USER"),
-                                      qEnvironmentVariable("KALDO_TEST_PG_PASSWORD"));
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        role = "kaldo_role_" + pid;
+        base = "kaldo_poste_" + pid;
+        quoteBase = "kaldo_poste_devis_" + pid;
+        dropAll();
+        const QString host = qEnvironmentVariable("KALDO_TEST_PG_HOST");
+        const QString port = qEnvironmentVariable("KALDO_TEST_PG_PORT");
+        readme = readmeServerSettings(host, port.toInt(), base, quoteBase, role, "mot-de-passe");
         ASSERT_FALSE(readme.file.isEmpty()) << "the README names no settings file";
+        ASSERT_EQ(readme.serverCommands.size(), 3) << "the README's createuser and two createdb lines";
+        for (QStringList words : readme.serverCommands) {
+            const QString tool = words.takeFirst();
+            words.removeAll("--pwprompt");  // asks on a terminal; the test server trusts its local accounts
+            const int owner = words.indexOf("--owner");
+            if (owner >= 0) words[owner + 1] = role;
+            QString& name = words.last();
+            if (tool == "createuser") name = role;
+            else if (name == readme.given.value("Base")) name = base;
+            else if (name == readme.given.value("BaseDevis")) name = quoteBase;
+            else FAIL() << "a database the settings lines do not name: " << name.toStdString();
+            QProcess run;
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            run.start(tool, words + QStringList{"-h", host, "-p", port, "-U", qEnvironmentVariable("KALDO_TEST_PG_USER")});
+            ASSERT_TRUE(run.waitForFinished(60000) && run.exitCode() == 0)
+                << tool.toStdString() << ": " << run.readAll().toStdString();
+        }
         program.writeHomeFile(readme.file, readme.text);
+        QProcess carry;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("KALDO_SETTINGS");
+        env.insert("HOME", program.home());
+        carry.setProcessEnvironment(env);
+        carry.setProcessChannelMode(QProcess::MergedChannels);
+        carry.start(KALDO_TOOLS_DIR "/kaldo_serveur", {"--data-root", program.dataRoot()});
+        ASSERT_TRUE(carry.waitForFinished(120000));
+        const QString said = QString::fromUtf8(carry.readAll());
+        ASSERT_EQ(carry.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Réglages : " + program.home() + "/.config/Kaldo/Kaldo.conf")) << said.toStdString();
+    }
+    void TearDown() override
+    {
+        if (admin.valid()) dropAll();
+    }
+    void dropAll() const
+    {
+        for (const QString& name : {base, quoteBase}) {
+            QSqlQuery terminate(admin.db());
+            terminate.prepare("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?");
+            terminate.addBindValue(name);
+            terminate.exec();
+            QSqlQuery(admin.db()).exec("DROP DATABASE IF EXISTS " + name);  // names of the test's own making
+        }
+        QSqlQuery(admin.db()).exec("DROP ROLE IF EXISTS " + role);
     }
 
-    // The program's connections to the server database.
+    // The program's connections to the server database, under the README's account.
     int connectionsToServer() const
     {
         QSqlQuery q(admin.db());
-        q.prepare("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = ?");
-        q.addBindValue(server->name(0));
+        q.prepare("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = ? AND usename = ?");
+        q.addBindValue(base);
+        q.addBindValue(role);
         return q.exec() && q.next() ? q.value(0).toInt() : -1;
     }
 
     TestSupport::PostgresDb admin;
     ProgramProcess program;
-    std::unique_ptr<TestSupport::ServerSettings> server;
+    QString role, base, quoteBase;
     ReadmeSettings readme;
 };
 
@@ -86,7 +116,7 @@ TEST_F(ServerWorkstation, ReadsTheSettingsFileTheReadmeNames)
     ASSERT_TRUE(program.waitForLog("Kaldo Géomatique")) << program.log().toStdString();
     const QString settingsFile = program.home() + "/.config/Kaldo/Kaldo.conf";
     EXPECT_TRUE(program.log().contains("réglages " + settingsFile + " ;")) << program.log().toStdString();
-    EXPECT_TRUE(program.log().contains("base de données : la base " + server->name(0) + " du serveur"))
+    EXPECT_TRUE(program.log().contains("base de données : la base " + base + " du serveur"))
         << program.log().toStdString();
     EXPECT_GT(connectionsToServer(), 0);
 
@@ -104,10 +134,10 @@ TEST_F(ServerWorkstation, EndsOnSigtermWhenItsClosingWriteFails)
     program.start();
     ASSERT_TRUE(program.waitForLog("Kaldo Géomatique")) << program.log().toStdString();
     const QString started = program.log();
-    execSql(admin.db(), "ALTER DATABASE " + server->name(0) + " WITH ALLOW_CONNECTIONS false");
+    execSql(admin.db(), "ALTER DATABASE " + base + " WITH ALLOW_CONNECTIONS false");
     QSqlQuery terminate(admin.db());
     terminate.prepare("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?");
-    terminate.addBindValue(server->name(0));
+    terminate.addBindValue(base);
     ASSERT_TRUE(terminate.exec());
 
     program.signal(SIGTERM);
