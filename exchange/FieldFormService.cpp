@@ -1,5 +1,6 @@
 #include "exchange/FieldFormService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -123,7 +124,8 @@ Client::Client(HttpsClient& http, const QString& base, const QString& key) : htt
     while (base_.endsWith('/')) base_.chop(1);
     if (!base_.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         throw Error(QStringLiteral("L'adresse du service de formulaires doit commencer par https:// "
-                                   "(réglage FormulairesTerrain/Adresse)."));
+                                   "(réglage FormulairesTerrain/Adresse du fichier %1).")
+                        .arg(QDir::toNativeSeparators(Settings::fileName())));
     http_.setHeaders({"Content-Type: application/json", "Accept: application/json", "Authorization: " + key.toUtf8()});
     // A redirect would carry the key along to wherever it points.
     http_.setFollowRedirects(false);

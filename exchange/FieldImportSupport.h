@@ -22,7 +22,7 @@ namespace FieldImportSupport {
 struct Failure {
     QString sheet;
     QString text;
-    // "[IMPORT_KIZEO|<SHEET>] Une erreur est survenue: <text>"
+    // FieldWorkbook::sheetError of the sheet and text
     QString message() const;
 };
 

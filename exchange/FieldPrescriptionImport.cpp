@@ -274,6 +274,7 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
         // One quote per line, all alike: the sheet is read once. A later row of an item wins.
         plan.quotes = !plan.lines.isEmpty() && quoteDatabaseReady();
         if (plan.quotes) {
+            label = QStringLiteral("DEVIS");
             const Sheet quote = workbook->read(QStringLiteral("devis"), QStringLiteral("A1:D100"));
             requireColumn(quote, QStringLiteral("Devis"));
             requireColumn(quote, QStringLiteral("Type"));

@@ -233,7 +233,8 @@ bool parseRange(const QString& range, int* columns, int* dataRows)
 
 QString sheetError(const QString& sheet, const QString& what)
 {
-    return QStringLiteral("[IMPORT_KIZEO|%1] Une erreur est survenue: %2").arg(sheet.toUpper(), what);
+    return QStringLiteral("Une erreur est survenue dans la feuille « %1 » du classeur du formulaire terrain : %2")
+        .arg(sheet.toLower(), what);
 }
 
 QString valueError(const QString& column, int workbookRow, const QString& value, const QString& reason)

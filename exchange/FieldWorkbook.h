@@ -56,7 +56,8 @@ private:
 // text is not a range starting at A1.
 bool parseRange(const QString& range, int* columns, int* dataRows);
 
-// The messages of a sheet's failure: "[IMPORT_KIZEO|PRES_MEM] Une erreur est survenue: <what>".
+// The messages of a sheet's failure, naming the sheet as the workbook does: "Une erreur est survenue
+// dans la feuille « pres_mem » du classeur du formulaire terrain : <what>".
 QString sheetError(const QString& sheet, const QString& what);
 // What failed on a value: the column, the workbook row and the value cut to 50 characters.
 QString valueError(const QString& column, int workbookRow, const QString& value, const QString& reason);

@@ -1,5 +1,6 @@
 #include "exchange/ListSync.h"
 
+#include <QDir>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -354,7 +355,8 @@ Result run(const Connections& db, HttpsClient& client, const Options& options,
     }
     if (options.address.isEmpty() || options.token.isEmpty()) {
         result.message = QStringLiteral("L'adresse du service de formulaires ou son jeton n'est pas configuré "
-                                        "(FormulairesTerrain/Adresse, FormulairesTerrain/JetonListes).");
+                                        "(FormulairesTerrain/Adresse, FormulairesTerrain/JetonListes du fichier %1).")
+                             .arg(QDir::toNativeSeparators(Settings::fileName()));
         return result;
     }
     QString base = options.address;

@@ -31,7 +31,7 @@ struct Context {
 // The 39 inf_rap columns copied into the report.
 const QStringList& reportColumns();
 
-// False when nothing changed (one message was shown: the sheet's "[IMPORT_KIZEO|…]" message, or
+// False when nothing changed (one message was shown: the sheet's failure message, or
 // the record rule's own). Invoiced lines of the workbook are left as they are and named in a
 // closing message.
 bool importReport(const FieldWorkbook::Workbook& workbook, Context& context);

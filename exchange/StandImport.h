@@ -35,7 +35,7 @@ struct Outcome {
     QStringList numbers;   // their NO_PEUP, in the same order
 };
 
-// Runs the import; on failure one message "[IMPORT_KIZEO|<SHEET>] Une erreur est survenue: …"
+// Runs the import; on failure one message naming the sheet (FieldWorkbook::sheetError)
 // was shown and nothing changed. The stand datasets end on the lot's stands (Inf_peup ordered by
 // number), their controls enabled again.
 Outcome Import_kizeo_peup(const FieldWorkbook::Workbook& workbook, Context& context);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include "exchange/FieldWorkbookSource.h"
 #include "platform/HttpsClient.h"
 #include "platform/Messages.h"
+#include "platform/Settings.h"
 #include "shell/Global_v.h"
 
 TDDM_TestKizeoRest* DDM_TestKizeoRest = nullptr;
@@ -83,7 +85,8 @@ bool TDDM_TestKizeoRest::download(QWidget* owner, const QString& sCurPresc, cons
     }
     if (FieldFormService::addressSetting().isEmpty()) {
         Messages::show(QStringLiteral("L'adresse du service de formulaires n'est pas configurée (réglage "
-                                      "FormulairesTerrain/Adresse) : aucune demande n'a été envoyée."));
+                                      "FormulairesTerrain/Adresse du fichier %1) : aucune demande n'a été envoyée.")
+                           .arg(QDir::toNativeSeparators(Settings::fileName())));
         return false;
     }
     TDDM_TestKizeoRest dialog(owner);
@@ -270,7 +273,7 @@ void TDDM_TestKizeoRest::exportRecord()
         client.exportRecord(formId_, exportId_, recordId, workbookPath_);
     } catch (const FieldFormService::Error& e) {
         if (cancelled_) return;
-        if (!e.text.isEmpty()) Messages::show(QStringLiteral("[API_KIZEO|SpeedButton2] Une erreur est survenue: ") + e.text);
+        if (!e.text.isEmpty()) Messages::show(QStringLiteral("Une erreur est survenue à la demande du classeur au service de formulaires terrain : ") + e.text);
         log(QStringLiteral("ERREUR: La requête n'a donnée aucun résultat"));
         return;
     }

@@ -135,7 +135,7 @@ QSqlDatabase openSqlite(const QString& name, const QString& path, bool createIfM
     // share it would let two workstations corrupt the file. The rollback journal locks the file
     // itself instead, which still does not keep two machines' caches apart: one process writes
     // the file at a time, the others read it.
-    const bool shared = NetworkShare::isOnNetworkShare(path);
+    const bool shared = Settings::value(Settings::DbOnShare, false).toBool() || NetworkShare::isOnNetworkShare(path);
     const ShareLock::Attempt lock = shared ? ShareLock::take(path, name) : ShareLock::Attempt{true, {}, {}};
     // A reader must not open the file in write-ahead log mode (left so by a program that had it on
     // a local disk): its connection would keep the writer from leaving that mode, and would fail
@@ -227,6 +227,13 @@ QSqlDatabase openQuoteServer(const QString& name)
 bool isPostgres(const QSqlDatabase& db) { return db.driverName() == QLatin1String("QPSQL"); }
 
 int lockWaitMilliseconds() { return 5000; }
+
+QString describe(const QSqlDatabase& db)
+{
+    if (isPostgres(db))
+        return QStringLiteral("la base %1 du serveur %2:%3").arg(db.databaseName(), db.hostName()).arg(db.port());
+    return QStringLiteral("le fichier %1").arg(QDir::toNativeSeparators(db.databaseName()));
+}
 
 void closeConnection(const QString& name)
 {

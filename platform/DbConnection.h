@@ -41,6 +41,9 @@ bool isPostgres(const QSqlDatabase& db);
 // busy time) before the user is told that the data is busy.
 int lockWaitMilliseconds();
 
+// Where a connection reads, in French: "la base kaldo du serveur hote:5432" or "le fichier <path>".
+QString describe(const QSqlDatabase& db);
+
 // Closes and removes the connection.
 void closeConnection(const QString& name);
 

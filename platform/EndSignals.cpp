@@ -11,6 +11,7 @@ namespace EndSignals {
 namespace {
 
 int pipeEnds[2] = {-1, -1};
+bool ended = false;
 
 // Only what is safe in a signal handler: one write.
 void handler(int signal)
@@ -30,6 +31,7 @@ void install(std::function<void()> onEnd)
         char byte = 0;
         if (::read(pipeEnds[1], &byte, 1) != 1) return;
         notifier->setEnabled(false);  // ends once
+        ended = true;
         onEnd();
     });
     struct sigaction action = {};
@@ -39,5 +41,7 @@ void install(std::function<void()> onEnd)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
 }
+
+bool received() { return ended; }
 
 } // namespace EndSignals

@@ -10,5 +10,7 @@ namespace EndSignals {
 // From now on SIGTERM and SIGHUP call onEnd in the event loop of the application (which must
 // exist). A signal that comes while the first is being handled is ignored.
 void install(std::function<void()> onEnd);
+// True once onEnd has been called.
+bool received();
 
 } // namespace EndSignals

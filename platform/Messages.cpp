@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 namespace Messages {
 namespace {
@@ -56,13 +57,21 @@ Answer ask(const QString& question, bool withCancel)
     return sinkRef().ask ? sinkRef().ask(shortened(question), withCancel) : Answer::Yes;
 }
 
+void log(const QString& text)
+{
+    fprintf(stderr, "%s\n", qUtf8Printable(text));
+    fflush(stderr);
+}
+
 Sink messageBoxSink()
 {
     Sink sink;
     sink.show = [](const QString& text) {
+        log(text);
         QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
     };
     sink.ask = [](const QString& question, bool withCancel) {
+        log(question);
         auto buttons = QMessageBox::Yes | QMessageBox::No;
         if (withCancel) buttons |= QMessageBox::Cancel;
         switch (QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
@@ -71,6 +80,17 @@ Sink messageBoxSink()
         case QMessageBox::No: return Answer::No;
         default: return Answer::Cancel;
         }
+    };
+    return sink;
+}
+
+Sink unattendedSink()
+{
+    Sink sink;
+    sink.show = [](const QString& text) { log(text); };
+    sink.ask = [](const QString& question, bool) {
+        log(question);
+        return Answer::No;
     };
     return sink;
 }

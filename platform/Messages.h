@@ -20,10 +20,16 @@ Sink install(Sink sink);
 Sink current();
 
 void show(const QString& text);
+// A line for the session's log (the standard error), never shown.
+void log(const QString& text);
 Answer ask(const QString& question, bool withCancel = false);
 
-// The sink of the desktop program: QMessageBox over the active window.
+// The sink of the desktop program: QMessageBox over the active window. Each message also goes
+// to the standard error, the session's log.
 Sink messageBoxSink();
+// The sink of a program whose session is ending: nobody is there to answer, so messages go to the
+// standard error only and every question is answered No (the answer that changes nothing).
+Sink unattendedSink();
 
 // Records every message and answers questions from a queue (default Yes).
 class Recorder {

@@ -2,7 +2,7 @@
 // Settings of this installation that are neither records nor files of the data root: server
 // accounts, time-outs, the database engine. Kept in the per-user settings file
 // (~/.config/Kaldo/Kaldo.conf, or the file named by KALDO_SETTINGS). Secrets are read here and
-// handed to the code that needs them, never shown or logged.
+// handed to the code that needs them, never shown or logged. The file is read as UTF-8.
 #include <QString>
 #include <QVariant>
 
@@ -10,7 +10,12 @@ namespace Settings {
 
 QVariant value(const QString& key, const QVariant& defaultValue = QVariant());
 void setValue(const QString& key, const QVariant& value);
+// ~/.config/Kaldo/Kaldo.conf, or the file KALDO_SETTINGS names.
 QString fileName();
+// When the settings file is missing but a Kaldo.ini lies beside where it belongs (an installation
+// that named it so), the French message saying that file is not read and where the settings go;
+// empty otherwise.
+QString strayFileMessage();
 
 // Keys
 inline const QString UpdateHost = QStringLiteral("MiseAJour/Hote");
@@ -36,6 +41,9 @@ inline const QString DbPort = QStringLiteral("BaseDeDonnees/Port");
 inline const QString DbName = QStringLiteral("BaseDeDonnees/Base");
 // The quote database on the same server (same host, port and account); no default.
 inline const QString DbQuoteName = QStringLiteral("BaseDeDonnees/BaseDevis");
+// true: the SQLite files are taken as on a network share (one writer, the others read) even when
+// the filesystem is not one the program knows as a share.
+inline const QString DbOnShare = QStringLiteral("BaseDeDonnees/PartageReseau");
 inline const QString DbUser = QStringLiteral("BaseDeDonnees/Utilisateur");
 inline const QString DbPassword = QStringLiteral("BaseDeDonnees/MotDePasse");
 

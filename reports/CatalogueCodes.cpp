@@ -52,7 +52,46 @@ const struct {
     const char* title;
 } sharedTemplates[] = {{"RT4", "Compte rendu par activité"}, {"RT8", "Sommaire par technicien"}};
 
+// Each code by the menu items that ask for it; a list letter alone stands for any variant.
+const std::pair<const char*, const char*> captions[] = {
+    {"P1", "Liste de propriétaires, Générale"},
+    {"P3", "Liste de propriétaires, Abonnés au journal"},
+    {"P4", "Liste de propriétaires, Lettre personnalisée"},
+    {"P5", "Liste de propriétaires, Etiquettes"},
+    {"A", "Liste de propriétaires, Actions"},
+    {"L1", "Liste des propriétés, Générales"},
+    {"L2", "Liste des propriétés, Convention"},
+    {"L3", "Liste des propriétés, Renouvellement de conventions"},
+    {"L4", "Liste des propriétés, Etiquettes de dossier"},
+    {"M", "Liste des peuplements"},
+    {"C1", "Liste des prescriptions, Générales"},
+    {"C2", "Liste des prescriptions, Participation du propriétaire"},
+    {"X", "Liste des rapports d'exécution"},
+    {"E", "Liste des travaux, Travaux facturés"},
+    {"RT1", "Liste des travaux, Suivi des travaux"},
+    {"RT9", "Liste des travaux, Suivi comparatif"},
+    {"RT2", "Liste des travaux, Sommaire par no. de producteur"},
+    {"RT8", "Liste des travaux, Sommaire par technicien"},
+    {"RT4", "Liste des travaux, Compte rendu par activité"},
+    {"RT5", "Liste des travaux, Détail par facture"},
+    {"HP1", "Liste des travaux, Historique de parcelle"},
+    {"RT7", "Liste des travaux, Prévus au plan d'aménagement"},
+    {"RT6", "Liste des travaux, En cours"},
+    {"RP1", "Liste de plants, Par type de plant"},
+    {"RP2", "Liste de plants, Facturés par code de stock"},
+    {"PRG", "Programmation des travaux"},
+};
+
 } // namespace
+
+QString caption(const Code& code)
+{
+    for (const auto& [name, text] : captions) {
+        const QString key = QString::fromLatin1(name);
+        if (key.size() == 1 ? code.code.startsWith(key) : code.code == key) return QString::fromUtf8(text);
+    }
+    return {};
+}
 
 Code lookup(const QString& given)
 {

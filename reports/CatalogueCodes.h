@@ -36,6 +36,10 @@ struct Code {
 
 Code lookup(const QString& code);
 
+// The report as the user chose it, by the lists menu's items: "Liste des peuplements",
+// "Liste des travaux, Suivi des travaux"; empty for a code no item gives.
+QString caption(const Code& code);
+
 // The 24 template names, in the order of the catalogue.
 QStringList templateNames();
 

@@ -117,6 +117,19 @@ QString ReportCatalogue::archivePath() const
     return Paths::resolve(Paths::join(settings_.dataRoot, QStringLiteral("qzarchive.raf")));
 }
 
+namespace {
+
+// Why the report the user asked for cannot be prepared, naming it as the menu does.
+QString refusal(const CatalogueCodes::Code& code, const QString& why)
+{
+    const QString name = CatalogueCodes::caption(code);
+    return (name.isEmpty() ? QStringLiteral("Le rapport demandé")
+                           : QStringLiteral("Le rapport « %1 »").arg(name))
+           + QStringLiteral(" ne peut pas être préparé : ") + why;
+}
+
+} // namespace
+
 CatalogueAnswer ReportCatalogue::prepare(const CatalogueRequest& request) const
 {
     using CatalogueCodes::Kind;
@@ -140,7 +153,7 @@ CatalogueAnswer ReportCatalogue::prepare(const CatalogueRequest& request) const
                         CatalogueArgs::worksCodes(request.Mtravaux)};
     QString unreachable;
     if (!ServerConnection::ready(settings_.db, &unreachable)) {
-        answer.error = QStringLiteral("Le rapport « %1 » ne peut pas être préparé : %2").arg(answer.code.code, unreachable);
+        answer.error = refusal(answer.code, unreachable);
         return answer;
     }
     try {
@@ -177,7 +190,7 @@ CatalogueAnswer ReportCatalogue::prepare(const CatalogueRequest& request) const
         });
     } catch (const DatasetError& e) {
         answer.rows.reset();
-        answer.error = QStringLiteral("Le rapport « %1 » ne peut pas être préparé : %2").arg(answer.code.code, e.text);
+        answer.error = refusal(answer.code, e.text);
         return answer;
     }
     if (answer.code.labels && answer.rows) answer.rows = labelRows(*answer.rows);

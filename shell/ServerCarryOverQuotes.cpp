@@ -2,6 +2,7 @@
 // program completes when the quote database opens (QuoteDatabase); its columns' kinds follow the
 // file's declarations (text, integer, real), which the structure code itself uses.
 #include <QDateTime>
+#include <QDir>
 #include <QMap>
 #include <QSqlQuery>
 #include <QUuid>
@@ -9,6 +10,7 @@
 #include "billing/QuoteDatabase.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Settings.h"
 #include "shell/ServerCarryOver.h"
 
 namespace ServerCarryOver {
@@ -87,8 +89,9 @@ QStringList finishInterrupted(const QSqlDatabase& mainServer, const QSqlDatabase
             if (!server.isValid())
                 throw DatasetError(QStringLiteral("Une copie interrompue le %1 attend encore sur la base %2 du serveur, "
                                                   "que les réglages ne nomment pas : nommez-la (BaseDeDonnees/Base ou "
-                                                  "BaseDevis) et relancez la commande.")
-                                       .arg(p.at.toString(QStringLiteral("yyyy-MM-dd hh:mm")), p.database));
+                                                  "BaseDevis du fichier %3) et relancez la commande.")
+                                       .arg(p.at.toString(QStringLiteral("yyyy-MM-dd hh:mm")), p.database,
+                                            QDir::toNativeSeparators(Settings::fileName())));
             finish(server, p.gid, commit);
             *committed = *committed || commit;
             told << (commit ? QStringLiteral("Une copie interrompue le %1 juste avant sa fin a été terminée sur la base %2.")

@@ -52,7 +52,8 @@ QString TDataModule1::quoteDatabaseLabel()
     if (DbConnection::isPostgres(db))
         return QStringLiteral("%1 du serveur %2").arg(db.databaseName(), db.hostName());
     if (Settings::value(Settings::DbDriver).toString() == QLatin1String("QPSQL"))
-        return QStringLiteral("du serveur (réglage %1)").arg(Settings::DbQuoteName);
+        return QStringLiteral("du serveur (réglage %1 du fichier %2)")
+            .arg(Settings::DbQuoteName, QDir::toNativeSeparators(Settings::fileName()));
     return Paths::native(quoteDatabasePath());
 }
 

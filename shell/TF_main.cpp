@@ -11,9 +11,11 @@
 #include <QTimer>
 
 #include "platform/DatasetSql.h"
+#include "platform/DbConnection.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "shell/Global_v.h"
 #include "shell/Startup.h"
 #include "sheets/OpenEdits.h"
@@ -119,6 +121,11 @@ void TF_main::FormActivate()
     B_show_panel_lClick();
     if (Global_v::Maj_disponible && showUpdateOffer) showUpdateOffer();
     OuvrirProjet(Global_v::Path_projet, QStringLiteral("defaut.fpf"));
+    // For whoever sets a workstation up: which settings file was read and which database it opened.
+    const QSqlDatabase main = DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase();
+    Messages::log(QStringLiteral("Kaldo Géomatique %1 : réglages %2 ; base de données : %3.")
+                      .arg(Global_v::Version_courante, QDir::toNativeSeparators(Settings::fileName()),
+                           main.isOpen() ? DbConnection::describe(main) : QStringLiteral("aucune")));
 }
 
 QStringList TF_main::agencyMenuCaptions()

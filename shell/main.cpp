@@ -6,6 +6,7 @@
 #include "platform/ComboPopups.h"
 #include "platform/EndSignals.h"
 #include "platform/Messages.h"
+#include "platform/Settings.h"
 #include "platform/Translations.h"
 #include "shell/ProgramBody.h"
 #include "shell/TDataModule1.h"
@@ -19,6 +20,17 @@ int main(int argc, char** argv)
     // The application title; the main window sets its own caption ("Kaldo Géomatique <version>").
     QApplication::setApplicationName(QStringLiteral("KALDO 2018"));
     Messages::install(Messages::messageBoxSink());
+    // The session may end at any moment from here on, a start-up message on screen included: nobody
+    // is there to answer, so what is left to say goes to the log, every dialog's loop ends and none
+    // opens again; once started, the program closes as its main window's closing does (the map
+    // project saved, the session's work rows let go, the records being edited dropped whole).
+    // The database locks go as the windows are destroyed below.
+    bool started = false;
+    EndSignals::install([&started] {
+        Messages::install(Messages::unattendedSink());
+        QCoreApplication::exit(0);
+        if (started && F_main) F_main->endSession();
+    });
     // Qt's own dialogs and buttons speak the program's language.
     QString translationError;
     if (!Translations::installQtFrench(&translationError)) qWarning("%s", qUtf8Printable(translationError));
@@ -31,15 +43,15 @@ int main(int argc, char** argv)
         return QMessageBox::question(nullptr, QApplication::applicationName(), question,
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
+    const QString straySettings = Settings::strayFileMessage();
+    if (!straySettings.isEmpty()) Messages::show(straySettings);
     createStartupWindows(QApplication::arguments().mid(1));
+    if (EndSignals::received()) {
+        destroyStartupWindows();
+        return 0;
+    }
     F_main->showMaximized();
-    // The session's end closes the program as its main window's closing does: the map project
-    // saved, the session's work rows and the database locks let go; no one is there to answer,
-    // so the records being edited are dropped whole.
-    EndSignals::install([] {
-        if (F_main) F_main->endSession();
-        QCoreApplication::exit(0);
-    });
+    started = true;
     const int result = app->exec();
     destroyStartupWindows();
     return result;

@@ -216,7 +216,7 @@ TEST_F(FieldService, FailuresEndWithTheirMessageAndNoWorkbook)
 {
     using A = FieldServiceStandIn::Answer;
     const QString general; // the general error box: the failure's own text
-    const QString prefix = QStringLiteral("[API_KIZEO|SpeedButton2] Une erreur est survenue: ");
+    const QString prefix = QStringLiteral("Une erreur est survenue à la demande du classeur au service de formulaires terrain : ");
     struct Case {
         const char* name;
         QByteArray method, path;

@@ -226,34 +226,34 @@ TEST_P(FieldPrescriptionImportTest, AnyFailureLeavesEverythingAsItWas)
     };
     const Case cases[] = {
         {"species refused by its rule on the last sheet", "s['presc_inv'].append(['SAB', '', '', '', '', 0.3, 0, '', ''])",
-         "[IMPORT_KIZEO|PRESC_INV] Une erreur est survenue: Surface terrière doit ëtre supérieur ou égale à 0.5"},
+         "Une erreur est survenue dans la feuille « presc_inv » du classeur du formulaire terrain : Surface terrière doit ëtre supérieur ou égale à 0.5"},
         {"number that does not convert", "s['presc_inv']['B2'] = 'nan'",
-         "[IMPORT_KIZEO|PRESC_INV] Une erreur est survenue: colonne TNM_NB_HA, ligne 2, valeur « nan »"},
-        {"missing devis sheet", "wb.remove(s['devis'])", "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: La feuille devis"},
-        {"missing sheet", "wb.remove(s['gr_xy'])", "[IMPORT_KIZEO|GR_XY] Une erreur est survenue: La feuille gr_xy"},
+         "Une erreur est survenue dans la feuille « presc_inv » du classeur du formulaire terrain : colonne TNM_NB_HA, ligne 2, valeur « nan »"},
+        {"missing devis sheet", "wb.remove(s['devis'])", "Une erreur est survenue dans la feuille « devis » du classeur du formulaire terrain : La feuille devis"},
+        {"missing sheet", "wb.remove(s['gr_xy'])", "Une erreur est survenue dans la feuille « gr_xy » du classeur du formulaire terrain : La feuille gr_xy"},
         {"missing key column", "s['banque_t']['A1'] = 'LIGNE'",
-         "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: la colonne NO_LIGNE est absente"},
+         "Une erreur est survenue dans la feuille « banque_t » du classeur du formulaire terrain : la colonne NO_LIGNE est absente"},
         {"missing point key column", "s['pe_xy']['A1'] = 'NUMERO'",
-         "[IMPORT_KIZEO|PE_XY] Une erreur est survenue: la colonne NO_PE est absente"},
+         "Une erreur est survenue dans la feuille « pe_xy » du classeur du formulaire terrain : la colonne NO_PE est absente"},
         {"missing latitude column", "s['gr_xy']['C1'] = 'lat'",
-         "[IMPORT_KIZEO|GR_XY] Une erreur est survenue: la colonne latitude est absente"},
+         "Une erreur est survenue dans la feuille « gr_xy » du classeur du formulaire terrain : la colonne latitude est absente"},
         {"coordinate out of range", "s['pe_xy']['C4'] = 146.8",
-         "[IMPORT_KIZEO|PE_XY] Une erreur est survenue: colonne latitude, ligne 4, valeur « 146.8 »"},
+         "Une erreur est survenue dans la feuille « pe_xy » du classeur du formulaire terrain : colonne latitude, ligne 4, valeur « 146.8 »"},
         {"text too long for its column", "s['banque_t']['B3'] = 'x' * 100000",
-         "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: colonne CODE_INT, ligne 3, valeur « xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx »"},
+         "Une erreur est survenue dans la feuille « banque_t » du classeur du formulaire terrain : colonne CODE_INT, ligne 3, valeur « xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx »"},
         {"a tenth works line", "[s['banque_t'].append([str(n), '057', '', 'AR']) for n in range(4, 10)]\n"
                                "s['banque_t'].append(['0', '057', '', 'AR'])",
-         "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: le classeur compte 10 lignes de travaux. Le nombre de travaux "
+         "Une erreur est survenue dans la feuille « banque_t » du classeur du formulaire terrain : le classeur compte 10 lignes de travaux. Le nombre de travaux "
          "sylvicoles doit être plus petit ou égal à 4"},
         // More rows than the sheet's ✔ and ✘ accept would leave a prescription neither can close.
         {"a fifth works line", "s['banque_t'].append(['4', '057', '', 'AR']); s['banque_t'].append(['5', '012', '', 'AR'])",
-         "[IMPORT_KIZEO|BANQUE_T] Une erreur est survenue: le classeur compte 5 lignes de travaux. Le nombre de travaux "
+         "Une erreur est survenue dans la feuille « banque_t » du classeur du formulaire terrain : le classeur compte 5 lignes de travaux. Le nombre de travaux "
          "sylvicoles doit être plus petit ou égal à 4. Rien n'a été importé."},
         {"a sixth plant request", "[s['demande'].append(['P%d' % n, '', '', '']) for n in range(4)]",
-         "[IMPORT_KIZEO|DEMANDE] Une erreur est survenue: le classeur compte 6 demandes de plants. Le nombre de plants "
+         "Une erreur est survenue dans la feuille « demande » du classeur du formulaire terrain : le classeur compte 6 demandes de plants. Le nombre de plants "
          "doit être plus petit ou égal à 5. Rien n'a été importé."},
         {"a ninth species", "[s['presc_inv'].append(['E%d' % n, 1, '', '', '', '', '', '', '']) for n in range(7)]",
-         "[IMPORT_KIZEO|PRESC_INV] Une erreur est survenue: le classeur compte 9 essences. Le nombre d'essence dans "
+         "Une erreur est survenue dans la feuille « presc_inv » du classeur du formulaire terrain : le classeur compte 9 essences. Le nombre d'essence dans "
          "Volume/essence doit être plus petit ou égal à 8. Rien n'a été importé."},
         {"not a workbook", "open(sys.argv[1], 'w').write('pas un classeur'); sys.exit(0)", "Le fichier "},
     };

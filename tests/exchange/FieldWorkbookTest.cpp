@@ -149,7 +149,7 @@ TEST_F(FieldWorkbookTest, TheValueRuleAndTheMessagesOfAFailedSheet)
         ADD_FAILURE() << "a missing sheet must fail";
     } catch (const DatasetError& e) {
         EXPECT_EQ(FieldWorkbook::sheetError("gr_xy", e.text),
-                  "[IMPORT_KIZEO|GR_XY] Une erreur est survenue: La feuille gr_xy est absente du classeur.");
+                  "Une erreur est survenue dans la feuille « gr_xy » du classeur du formulaire terrain : La feuille gr_xy est absente du classeur.");
     }
     EXPECT_EQ(FieldWorkbook::valueError("ST", 7, QString(60, 'x'), "nombre attendu"),
               "colonne ST, ligne 7, valeur « " + QString(50, 'x') + " » : nombre attendu");

@@ -188,10 +188,10 @@ TEST_P(ReportImportTest, PlantingDateKeptWhenEmptyAndABadOneChangesNothing)
     QList<SheetRows> badArea = reportWorkbook();
     badArea[3].rows[2][5] = "beaucoup";
     const Case cases[] = {
-        {"a planting date that is not a date", reportWorkbook("abc"), "[IMPORT_KIZEO|INF_RAP] Une erreur est survenue: colonne DATE_PL"},
-        {"no latitude column", missingLatitude, "[IMPORT_KIZEO|GR_XY] Une erreur est survenue: La colonne latitude est absente"},
-        {"no line number column", noLineNumber, "[IMPORT_KIZEO|BANQUE_F] Une erreur est survenue: La colonne NO_LIGNE est absente"},
-        {"an area that is not a number", badArea, "[IMPORT_KIZEO|BANQUE_F] Une erreur est survenue: colonne SUPERFICIE, ligne 4"},
+        {"a planting date that is not a date", reportWorkbook("abc"), "Une erreur est survenue dans la feuille « inf_rap » du classeur du formulaire terrain : colonne DATE_PL"},
+        {"no latitude column", missingLatitude, "Une erreur est survenue dans la feuille « gr_xy » du classeur du formulaire terrain : La colonne latitude est absente"},
+        {"no line number column", noLineNumber, "Une erreur est survenue dans la feuille « banque_f » du classeur du formulaire terrain : La colonne NO_LIGNE est absente"},
+        {"an area that is not a number", badArea, "Une erreur est survenue dans la feuille « banque_f » du classeur du formulaire terrain : colonne SUPERFICIE, ligne 4"},
     };
     Dataset& report = f->ds("Inf_rap");
     report.field("SURF_RES_R").setValue("7");

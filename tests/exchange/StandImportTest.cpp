@@ -206,24 +206,24 @@ TEST_P(StandImportTest, AFailureLeavesTheLotAsItWas)
     const Case cases[] = {
         {"a word in a number column of the inventory's row 3",
          [](QList<SheetRows>& s) { s[3].rows[1][1] = "quatre"; },
-         "[IMPORT_KIZEO|INF_INV] Une erreur est survenue: colonne NB_PE, ligne 3, valeur « quatre »"},
+         "Une erreur est survenue dans la feuille « inf_inv » du classeur du formulaire terrain : colonne NB_PE, ligne 3, valeur « quatre »"},
         {"a letter in the third stand's inventory",
          [](QList<SheetRows>& s) { s[3].rows << QVariantList{"004", 2, "abc", null(), null(), null(), null()}; },
-         "[IMPORT_KIZEO|INF_INV] Une erreur est survenue: "},
+         "Une erreur est survenue dans la feuille « inf_inv » du classeur du formulaire terrain : "},
         {"no mem_peup sheet", [](QList<SheetRows>& s) { s.removeAt(1); },
-         "[IMPORT_KIZEO|MEM_PEUP] Une erreur est survenue: La feuille mem_peup est absente du classeur."},
+         "Une erreur est survenue dans la feuille « mem_peup » du classeur du formulaire terrain : La feuille mem_peup est absente du classeur."},
         {"a stand number column missing", [](QList<SheetRows>& s) { s[0].header[0] = "NUMERO"; },
-         "[IMPORT_KIZEO|INF_PEUP] Une erreur est survenue: La colonne NO_PEUP est absente de la feuille inf_peup."},
+         "Une erreur est survenue dans la feuille « inf_peup » du classeur du formulaire terrain : La colonne NO_PEUP est absente de la feuille inf_peup."},
         {"a formula without its stored result (a workbook written by a script)",
          [](QList<SheetRows>& s) { s[0].rows[0][3] = "=2*49.5"; },
-         "[IMPORT_KIZEO|INF_PEUP] Une erreur est survenue: feuille inf_peup, cellule D2 : formule sans valeur enregistrée : "
+         "Une erreur est survenue dans la feuille « inf_peup » du classeur du formulaire terrain : feuille inf_peup, cellule D2 : formule sans valeur enregistrée : "
          "ouvrez et enregistrez le classeur"},
         {"an inf_peup sheet without stand rows", [](QList<SheetRows>& s) { s[0].rows.clear(); },
-         "[IMPORT_KIZEO|INF_PEUP] Une erreur est survenue: la feuille inf_peup ne contient aucun peuplement"},
+         "Une erreur est survenue dans la feuille « inf_peup » du classeur du formulaire terrain : la feuille inf_peup ne contient aucun peuplement"},
         {"stand rows without a number", [](QList<SheetRows>& s) { s[0].rows = {s[0].rows.last()}; },
-         "[IMPORT_KIZEO|INF_PEUP] Une erreur est survenue: la feuille inf_peup ne contient aucun peuplement"},
+         "Une erreur est survenue dans la feuille « inf_peup » du classeur du formulaire terrain : la feuille inf_peup ne contient aucun peuplement"},
         {"a latitude out of range", [](QList<SheetRows>& s) { s[5].rows[0][3] = 146.8; },
-         "[IMPORT_KIZEO|GR_XY] Une erreur est survenue: colonne latitude, ligne 2"},
+         "Une erreur est survenue dans la feuille « gr_xy » du classeur du formulaire terrain : colonne latitude, ligne 2"},
     };
     const QString before = lotState();
     ASSERT_EQ(f->count("Inf_peup", "ID_PROP = :l", {{"l", kLot}}), 12);

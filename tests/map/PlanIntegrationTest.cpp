@@ -296,7 +296,7 @@ TEST_F(PlanIntegrationTest, FromTheFieldFormsThroughTheAssignment)
         EXPECT_EQ(run({Answer::Yes, Answer::Yes}, r.sheets, r.pairs), r.result);
         if (r.result == PlanIntegration::Result::Failed) {
             ASSERT_EQ(f->messages->shown.size(), 1);
-            EXPECT_TRUE(f->messages->shown[0].startsWith("[IMPORT_KIZEO|INF_INV] Une erreur est survenue: "))
+            EXPECT_TRUE(f->messages->shown[0].startsWith("Une erreur est survenue dans la feuille « inf_inv » du classeur du formulaire terrain : "))
                 << f->messages->shown[0].toStdString();
         } else {
             EXPECT_EQ(f->messages->shown, r.shown);

@@ -169,6 +169,40 @@ TEST_P(CatalogueTest, ConditionsAndOrdersOfTheListsAreBound)
     EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Inf_prod").toInt(), 2);
 }
 
+// A condition beyond the engines' limits is refused before anything runs, naming the list as the
+// lists menu does, never the template or the code behind it.
+TEST_P(CatalogueTest, ConditionRefusalsNameTheListAsTheMenuDoes)
+{
+    QStringList comparisons;
+    for (int i = 0; i < 201; ++i) comparisons << QString("P.NOM_PROD = \"N%1\"").arg(i);
+    const QString tooMany = comparisons.join(" OR ");
+    const struct {
+        const char* code;
+        const char* caption;
+    } cases[] = {
+        {"M", "Liste des peuplements"},
+        {"P1", "Liste de propriétaires, Générale"},
+        {"L2", "Liste des propriétés, Convention"},
+        {"C1", "Liste des prescriptions, Générales"},
+        {"X", "Liste des rapports d'exécution"},
+        {"P4", "Liste de propriétaires, Lettre personnalisée"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CatalogueRequest request;
+        request.Choix_rap = c.code;
+        request.Mrequete = tooMany;
+        const CatalogueAnswer a = prepare(request);
+        ASSERT_FALSE(a.ok());
+        EXPECT_TRUE(a.error.startsWith(QString("Le rapport « %1 » ne peut pas être préparé : ").arg(QString::fromUtf8(c.caption))))
+            << a.error;
+        EXPECT_TRUE(a.error.contains("plus de 200 comparaisons")) << a.error;
+        const CatalogueCodes::Code code = CatalogueCodes::lookup(c.code);
+        EXPECT_FALSE(a.error.contains(code.templateName)) << a.error;
+        EXPECT_FALSE(a.error.contains(QString("« %1 »").arg(c.code))) << a.error;
+    }
+}
+
 TEST_P(CatalogueTest, LabelsComeThreeToARowAndLettersOnePagePerRecord)
 {
     CatalogueRequest request;

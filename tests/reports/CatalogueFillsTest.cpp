@@ -229,7 +229,7 @@ TEST_P(CatalogueTest, RunsKeepToTheirOwnRowsAndAFailureLeavesNone)
     CatalogueRequest failing = works("RT4", "\"PF\",", " T.Code_int in (\"EC1\",\"\") AND R.Executant = \"Coop\" "
                                                         "AND Etat in (\"PF\",\"\") ");
     const CatalogueAnswer f = prepare(failing);
-    EXPECT_TRUE(f.error.startsWith("Le rapport « RT4 » ne peut pas être préparé : ")) << f.error;
+    EXPECT_TRUE(f.error.startsWith("Le rapport « Liste des travaux, Compte rendu par activité » ne peut pas être préparé : ")) << f.error;
     EXPECT_GT(f.error.size(), 50);
     for (const char* table : {"Tmp_rap1", "Tmp_rap2"}) {
         EXPECT_EQ(queryValue(db, QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 1) << table;

@@ -250,7 +250,7 @@ TEST_F(StandSheetTest, ARefusedImportLeavesTheDatabaseAsItWas)
         TInfo_peup::importStands = nullptr;
     };
     pressK();
-    EXPECT_EQ(messages_->shown, QStringList{"[IMPORT_KIZEO|INF_INV] Une erreur est survenue: colonne NB_PE, ligne 3, "
+    EXPECT_EQ(messages_->shown, QStringList{"Une erreur est survenue dans la feuille « inf_inv » du classeur du formulaire terrain : colonne NB_PE, ligne 3, "
                                             "valeur « quatre » : un nombre est attendu."});
     EXPECT_EQ(TestSupport::databaseDump(db()), before);
     EXPECT_EQ(catalogue_.Inf_peup->field("ID_PEUP").asString(), "P000000001");

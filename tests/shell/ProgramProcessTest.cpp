@@ -1,0 +1,175 @@
+// The program's own process, as a workstation runs it: the settings file where the README puts
+// it, read whatever the map library does to Qt's settings folders; and the session's end
+// (SIGTERM, SIGHUP) at moments nobody can answer a message: a start-up message on screen, a
+// closing write that fails. Each ends the program with its locks let go.
+#include <QCoreApplication>
+#include <QDir>
+#include <QSqlQuery>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "ProgramProcess.h"
+#include "TestSupport.h"
+#include "platform/Dataset.h"
+#include "platform/Settings.h"
+
+namespace {
+
+// The README's server set-up followed on the test server: its role and its two databases made by
+// its own commands, the workstation's settings lines written at the place it names, and the
+// demonstration's databases carried over by the command it gives (kaldo_serveur --data-root).
+class ServerWorkstation : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!admin.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+        ASSERT_TRUE(program.ready());
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        role = "kaldo_role_" + pid;
+        base = "kaldo_poste_" + pid;
+        quoteBase = "kaldo_poste_devis_" + pid;
+        dropAll();
+        const QString host = qEnvironmentVariable("KALDO_TEST_PG_HOST");
+        const QString port = qEnvironmentVariable("KALDO_TEST_PG_PORT");
+        readme = readmeServerSettings(host, port.toInt(), base, quoteBase, role, "mot-de-passe");
+        ASSERT_FALSE(readme.file.isEmpty()) << "the README names no settings file";
+        ASSERT_EQ(readme.serverCommands.size(), 3) << "the README's createuser and two createdb lines";
+        for (QStringList words : readme.serverCommands) {
+            const QString tool = words.takeFirst();
+            words.removeAll("--pwprompt");  // asks on a terminal; the test server trusts its local accounts
+            const int owner = words.indexOf("--owner");
+            if (owner >= 0) words[owner + 1] = role;
+            QString& name = words.last();
+            if (tool == "createuser") name = role;
+            else if (name == readme.given.value("Base")) name = base;
+            else if (name == readme.given.value("BaseDevis")) name = quoteBase;
+            else FAIL() << "a database the settings lines do not name: " << name.toStdString();
+            QProcess run;
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            run.start(tool, words + QStringList{"-h", host, "-p", port, "-U", qEnvironmentVariable("KALDO_TEST_PG_USER")});
+            ASSERT_TRUE(run.waitForFinished(60000) && run.exitCode() == 0)
+                << tool.toStdString() << ": " << run.readAll().toStdString();
+        }
+        program.writeHomeFile(readme.file, readme.text);
+        QProcess carry;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("KALDO_SETTINGS");
+        env.insert("HOME", program.home());
+        carry.setProcessEnvironment(env);
+        carry.setProcessChannelMode(QProcess::MergedChannels);
+        carry.start(KALDO_TOOLS_DIR "/kaldo_serveur", {"--data-root", program.dataRoot()});
+        ASSERT_TRUE(carry.waitForFinished(120000));
+        const QString said = QString::fromUtf8(carry.readAll());
+        ASSERT_EQ(carry.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Réglages : " + program.home() + "/.config/Kaldo/Kaldo.conf")) << said.toStdString();
+    }
+    void TearDown() override
+    {
+        if (admin.valid()) dropAll();
+    }
+    void dropAll() const
+    {
+        for (const QString& name : {base, quoteBase}) {
+            QSqlQuery terminate(admin.db());
+            terminate.prepare("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?");
+            terminate.addBindValue(name);
+            terminate.exec();
+            QSqlQuery(admin.db()).exec("DROP DATABASE IF EXISTS " + name);  // names of the test's own making
+        }
+        QSqlQuery(admin.db()).exec("DROP ROLE IF EXISTS " + role);
+    }
+
+    // The program's connections to the server database, under the README's account.
+    int connectionsToServer() const
+    {
+        QSqlQuery q(admin.db());
+        q.prepare("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = ? AND usename = ?");
+        q.addBindValue(base);
+        q.addBindValue(role);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    TestSupport::PostgresDb admin;
+    ProgramProcess program;
+    QString role, base, quoteBase;
+    ReadmeSettings readme;
+};
+
+QStringList locksUnder(const QString& folder)
+{
+    return QDir(folder).entryList({"*.verrou"}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// The README's settings lines at the README's place: the program names that file and the server
+// database in its start line, and the server sees it connected. The keys the README writes are the
+// program's own.
+TEST_F(ServerWorkstation, ReadsTheSettingsFileTheReadmeNames)
+{
+    for (const QString& key : {Settings::DbDriver, Settings::DbHost, Settings::DbPort, Settings::DbName,
+                               Settings::DbQuoteName, Settings::DbUser, Settings::DbPassword})
+        EXPECT_TRUE(readme.keys.contains(key)) << key.toStdString() << " is not among the README's lines";
+    EXPECT_EQ(readme.file, "~/.config/Kaldo/Kaldo.conf");
+
+    program.start();
+    ASSERT_TRUE(program.waitForLog("Kaldo Géomatique")) << program.log().toStdString();
+    const QString settingsFile = program.home() + "/.config/Kaldo/Kaldo.conf";
+    EXPECT_TRUE(program.log().contains("réglages " + settingsFile + " ;")) << program.log().toStdString();
+    EXPECT_TRUE(program.log().contains("base de données : la base " + base + " du serveur"))
+        << program.log().toStdString();
+    EXPECT_GT(connectionsToServer(), 0);
+
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.waitForEnd());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_EQ(connectionsToServer(), 0);
+}
+
+// The server drops the program's connections and takes no new one: SIGTERM still ends the
+// program, its closing writes failing into the log instead of a message box waiting for OK.
+TEST_F(ServerWorkstation, EndsOnSigtermWhenItsClosingWriteFails)
+{
+    program.start();
+    ASSERT_TRUE(program.waitForLog("Kaldo Géomatique")) << program.log().toStdString();
+    const QString started = program.log();
+    execSql(admin.db(), "ALTER DATABASE " + base + " WITH ALLOW_CONNECTIONS false");
+    QSqlQuery terminate(admin.db());
+    terminate.prepare("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?");
+    terminate.addBindValue(base);
+    ASSERT_TRUE(terminate.exec());
+
+    program.signal(SIGTERM);
+    const bool ended = program.waitForEnd();
+    if (!ended) program.process().kill();
+    ASSERT_TRUE(ended) << "still running: " << program.log().toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    // Its closing write was tried and failed: the reason is in the log.
+    EXPECT_TRUE(program.log().mid(started.size()).contains("La connexion au serveur de base de données a été perdue"))
+        << program.log().toStdString();
+}
+
+// A SQLite data root on a network share: the first program writes it and holds its lock, and tells
+// so in a message at start. The session ending while that message waits ends the program and
+// lets the lock go, so that another workstation may write the file.
+TEST(ShareWorkstation, EndsWithItsLockLetGoWhenTheSessionEndsDuringTheStartupMessage)
+{
+    for (const int signalNumber : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGHUP");
+        ProgramProcess program;
+        ASSERT_TRUE(program.ready());
+        program.writeHomeFile("~/.config/Kaldo/Kaldo.conf", "[BaseDeDonnees]\nPartageReseau=true\n");
+        const QString mdb = program.dataRoot() + "/MDB";
+        program.start();
+        ASSERT_TRUE(program.waitForLog("est sur un partage réseau")) << program.log().toStdString();
+        EXPECT_TRUE(locksUnder(mdb).contains("DataKaldo.mdb.verrou")) << locksUnder(mdb).join(" ").toStdString();
+
+        program.signal(signalNumber);
+        const bool ended = program.waitForEnd();
+        if (!ended) program.process().kill();
+        ASSERT_TRUE(ended) << "still running: " << program.log().toStdString();
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(locksUnder(mdb), QStringList{});
+    }
+}
