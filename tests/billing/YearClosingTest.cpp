@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <csignal>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Formats.h"
+#include "platform/RecordEdit.h"
 
 namespace {
 
@@ -178,4 +180,56 @@ TEST(YearClosingKilled, ProcessKilledBetweenCopyAndDeleteLeavesEverything)
     EXPECT_EQ(queryValue(reopened, "SELECT DATE_EXC FROM Inf_rap").toString(), "2022-06-01");
     reopened = QSqlDatabase();
     DbConnection::closeConnection("killed_parent");
+}
+
+// A workstation holds a report's edit, its works lines changed, for as long as its user types,
+// while another closes the year: the closing never waits for it, and the edit's Save then keeps
+// what the closing left alone and refuses, in French, a line the closing moved away.
+TEST_P(YearClosingTest, AnotherWorkstationsEditNeverHoldsTheClosingAndMeetsItAtItsSave)
+{
+    const QString schema = postgres() ? queryValue(db(), "SELECT current_schema()").toString() : QString();
+    {
+        QSqlDatabase a = QSqlDatabase::cloneDatabase(db(), "poste_saisie");
+        ASSERT_TRUE(a.open());
+        if (postgres()) execSql(a, "SET search_path TO " + schema);
+        Dataset report(a, "Inf_rap");
+        report.setSql("SELECT * FROM Inf_rap WHERE NO_PRESC = '0101220000001' ORDER BY NO_RAP");
+        report.open();
+        RecordEdit::holdTransaction(&report);
+        Dataset lines(a, "Banque_f");
+        lines.setSql("SELECT * FROM Banque_f WHERE NO_PRESC = '0101220000001' ORDER BY ID");
+        lines.open();
+        const auto retype = [&](qlonglong line, double area) {
+            ASSERT_TRUE(lines.locate("ID", line));
+            ASSERT_TRUE(lines.edit());
+            lines.field("SUPERFICIE").setValue(area);
+            ASSERT_TRUE(lines.post());
+        };
+        ASSERT_TRUE(report.edit());
+        retype(pending, 1.5);
+        retype(moved, 2.5);
+        RecordEdit::settle();  // the user types on
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto r = YearClosing::close(db(), "2022", QDate(2023, 1, 15));
+        EXPECT_TRUE(r.done);
+        EXPECT_LT(clock.elapsed(), 4000) << "the closing waited for the other workstation's edit";
+        EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_h WHERE NO_FACT = '2022070001'"), 2);
+
+        QString told;
+        try {
+            report.post();
+        } catch (const DatasetError& e) {
+            told = e.text;
+        }
+        EXPECT_TRUE(told.contains("a été supprimé par un autre poste")) << told.toStdString();
+        EXPECT_TRUE(report.isEditing());
+        EXPECT_EQ(world->value("SELECT SUPERFICIE FROM Banque_f WHERE ID = :i", {{"i", pending}}).toDouble(), 1.0);
+        // Told, the user saves again: the line still there keeps the typed area.
+        EXPECT_TRUE(report.post());
+        EXPECT_EQ(world->value("SELECT SUPERFICIE FROM Banque_f WHERE ID = :i", {{"i", pending}}).toDouble(), 1.5);
+        EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_f WHERE ID = :i", {{"i", moved}}), 0);
+    }
+    QSqlDatabase::removeDatabase("poste_saisie");
 }
