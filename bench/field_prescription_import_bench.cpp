@@ -163,12 +163,13 @@ void BM_ImportPrescription(benchmark::State& state)
     catalogue.Inf_pres->setParam("Pno_presc", kPrescription);
     catalogue.Inf_pres->open();
     if (!catalogue.Inf_pres->edit()) qFatal("prescription not editable");
-    KeptPoints points;
-    FieldPrescriptionImport import(catalogue, &points);
+    auto points = std::make_shared<KeptPoints>();
+    FieldPrescriptionImport import(catalogue, points);
     for (auto _ : state) {
         if (!import.importWorkbook(agency().workbook())) state.SkipWithError(qPrintable(quiet.shown.join(' ')));
     }
-    if (catalogue.Banque_t->recordCount() != Lines || points.count == 0) state.SkipWithError("rows missing");
+    // The points wait for the prescription's Save, which the benchmark never makes.
+    if (catalogue.Banque_t->recordCount() != Lines) state.SkipWithError("rows missing");
     catalogue.Inf_pres->cancel();
     catalogue.destroyCatalogue();
 }

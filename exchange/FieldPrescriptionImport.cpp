@@ -4,6 +4,7 @@
 
 #include "exchange/FieldWorkbook.h"
 #include "platform/Dataset.h"
+#include "platform/RecordEdit.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "sheets/PrescriptionEditing.h"
@@ -179,8 +180,8 @@ const QVector<QPair<QString, QString>>& FieldPrescriptionImport::quoteItems()
     return items;
 }
 
-FieldPrescriptionImport::FieldPrescriptionImport(DatasetCatalogue& data, FieldPoints::Writer* points)
-    : data_(data), points_(points)
+FieldPrescriptionImport::FieldPrescriptionImport(DatasetCatalogue& data, std::shared_ptr<FieldPoints::Writer> points)
+    : data_(data), points_(std::move(points))
 {
 }
 
@@ -498,13 +499,23 @@ bool FieldPrescriptionImport::importUnderCursor(const QString& path)
         Messages::show(QStringLiteral("La base des devis n'est pas ouverte : les lignes de travaux ont été importées sans "
                                       "leur devis."));
     if (points_) {
-        QString label = QStringLiteral("PE_XY");
+        // The points go to the map with the prescription's Save, and never when it is cancelled:
+        // no point is left keyed to a number that will not exist.
+        const auto write = [points = points_, plots = plan.plots, clusters = plan.clusters] {
+            QString label = QStringLiteral("PE_XY");
+            try {
+                points->add(FieldPoints::prescriptionPlots(), plots);
+                label = QStringLiteral("GR_XY");
+                points->add(FieldPoints::prescriptionClusters(), clusters);
+            } catch (const DatasetError& e) {
+                throw DatasetError(FieldWorkbook::sheetError(label, e.text));
+            }
+        };
         try {
-            points_->add(FieldPoints::prescriptionPlots(), plan.plots);
-            label = QStringLiteral("GR_XY");
-            points_->add(FieldPoints::prescriptionClusters(), plan.clusters);
+            RecordEdit::whenSaved(data_.Inf_pres->database(), write);
         } catch (const DatasetError& e) {
-            return fail({label, e.text});
+            Messages::show(e.text);
+            return false;
         }
     }
     if (!plan.leftOut.isEmpty()) Messages::show(plan.leftOut.join(QLatin1Char('\n')));

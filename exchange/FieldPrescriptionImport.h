@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "exchange/FieldPointLayers.h"
 #include "exchange/FieldWorkbookSource.h"
@@ -28,8 +29,9 @@ public:
         QString kind = QStringLiteral("PRESC");
     };
 
-    // points may be null only where the workbook has no point to write.
-    FieldPrescriptionImport(DatasetCatalogue& data, FieldPoints::Writer* points);
+    // points may be null only where the workbook has no point to write. They are written once the
+    // prescription being edited is saved, and the writer is kept until then.
+    FieldPrescriptionImport(DatasetCatalogue& data, std::shared_ptr<FieldPoints::Writer> points);
 
     // The whole command: the prescription must be edited and have an owner, and no works line
     // executed or invoiced nor execution report; then the workbook is obtained (download receives
@@ -61,5 +63,5 @@ private:
     bool quoteDatabaseReady() const;
 
     DatasetCatalogue& data_;
-    FieldPoints::Writer* points_;
+    std::shared_ptr<FieldPoints::Writer> points_;
 };

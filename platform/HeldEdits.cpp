@@ -32,6 +32,7 @@ struct HeldLevel {
     QPointer<Dataset> owner;
     QVector<QPointer<Dataset>> wrote;
     int mark = 0;
+    QVector<std::function<void()>> onSave;  // work outside the database, done once the record is saved
 };
 
 struct HeldEdits {
@@ -440,8 +441,18 @@ void commitHeldEdit(Dataset* ds, const QSqlDatabase& db, const std::function<voi
     }
     if (HeldEdits* still = findHeld(name)) still->committing = false;
     commitOn(conn);  // refused: nothing written, the journal kept
+    QVector<std::function<void()>> onSave;
+    if (HeldEdits* done = findHeld(name))
+        for (const HeldLevel& l : done->levels) onSave += l.onSave;
     heldEdits().remove(name);
     for (const QSqlDatabase& companion : companions(name)) commitCompanion(ds, companion);
+    for (const auto& work : onSave) {
+        try {
+            work();
+        } catch (const DatasetError& e) {
+            Messages::show(e.text);
+        }
+    }
 }
 
 void commitCompanion(Dataset* ds, const QSqlDatabase& companion)
@@ -486,9 +497,14 @@ void keepHeldEdit(Dataset* ds, const QSqlDatabase& db)
     }
     // What this record wrote goes on with the record under it.
     QVector<QPointer<Dataset>> wrote;
-    for (int i = level; i < h->levels.size(); ++i) wrote += h->levels.at(i).wrote;
+    QVector<std::function<void()>> onSave;
+    for (int i = level; i < h->levels.size(); ++i) {
+        wrote += h->levels.at(i).wrote;
+        onSave += h->levels.at(i).onSave;
+    }
     h->levels.resize(level);
     h->levels.last().wrote += wrote;
+    h->levels.last().onSave += onSave;
 }
 
 void dropHeldEdit(Dataset* ds, const QSqlDatabase& db, bool rereadWriters)
@@ -529,6 +545,16 @@ void RecordEdit::settle()
 }
 
 bool RecordEdit::isHeld(const QSqlDatabase& db) { return DatasetImpl::isHeldNow(db); }
+
+void RecordEdit::whenSaved(const QSqlDatabase& db, const std::function<void()>& work)
+{
+    HeldEdits* h = activeHeld(db.connectionName());
+    if (!h || h->levels.isEmpty()) {
+        work();
+        return;
+    }
+    h->levels.last().onSave.append(work);
+}
 
 void RecordEdit::takeAlong(const QSqlDatabase& companion, const QSqlDatabase& records)
 {

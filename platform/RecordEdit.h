@@ -17,6 +17,7 @@
 // within another record's edit keeps its part of the journal apart, dropped alone by its cancel;
 // one edited within a command's own transaction leaves that transaction in charge.
 #include <QSqlDatabase>
+#include <functional>
 
 class Dataset;
 
@@ -31,6 +32,11 @@ void settle();
 // What is written on companion during the edit of a record of records (the quotes of its works
 // lines) follows that record's Save and Cancel too: written after the record at its Save.
 void takeAlong(const QSqlDatabase& companion, const QSqlDatabase& records);
+
+// Work outside the database that belongs to the record edited on db (points added to a map
+// layer by an import into it): done once the record is saved, forgotten by its Cancel; done at
+// once when no record's edit holds db. At the Save a failure is told, the record staying saved.
+void whenSaved(const QSqlDatabase& db, const std::function<void()>& work);
 
 // Whether a record's edit holds db now.
 bool isHeld(const QSqlDatabase& db);

@@ -50,11 +50,11 @@ bool createStartupWindows(const QStringList& arguments)
     };
     // "K": the prescription filled from a field form; its points go to the main window's map.
     Info_pres->importFieldForm = [] {
-        std::unique_ptr<FieldPointLayersMap> points;
+        std::shared_ptr<FieldPointLayersMap> points;
         if (MapWorkspace* map = F_main->mapWorkspace())
-            points = std::make_unique<FieldPointLayersMap>(*map, Paths::userFolder(),
+            points = std::make_shared<FieldPointLayersMap>(*map, Paths::userFolder(),
                                                            map->mapEpsg() > 0 ? map->mapEpsg() : 32180 + Global_v::Zone_mtm.toInt());
-        FieldPrescriptionImport import(*DataModule1, points.get());
+        FieldPrescriptionImport import(*DataModule1, points);
         import.busy = [](bool on) {
             if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
             else QApplication::restoreOverrideCursor();

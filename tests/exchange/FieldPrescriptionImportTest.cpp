@@ -106,7 +106,7 @@ protected:
             ds->open();
         }
         ASSERT_TRUE(data_.Inf_pres->edit());
-        import_ = std::make_unique<FieldPrescriptionImport>(data_, &points_);
+        import_ = std::make_unique<FieldPrescriptionImport>(data_, points_);
     }
     void TearDown() override
     {
@@ -152,7 +152,7 @@ protected:
             all << data_.Inf_pres->field(QLatin1String(f)).asString();
         for (Dataset* ds : {data_.Demande, data_.Banque_t, data_.wwPresc_inv})
             all << QString::number(ds->recordCount()) + (ds->isEditing() ? "*" : "");
-        return all + points_.added;
+        return all + points_->added;
     }
 
     TestSupport::AnyDb quoteFile{GetParam() == Engine::Postgres}; // on the server beside the main database
@@ -160,7 +160,7 @@ protected:
     QObject owner_;
     DatasetCatalogue data_;
     RuleContext context_;
-    RecordingPoints points_;
+    std::shared_ptr<RecordingPoints> points_ = std::make_shared<RecordingPoints>();
     std::unique_ptr<FieldPrescriptionImport> import_;
 };
 
@@ -211,9 +211,12 @@ TEST_P(FieldPrescriptionImportTest, FillsThePrescriptionFromTheWholeRecord)
     // The datasets show the new rows; the points with an empty coordinate are skipped.
     EXPECT_EQ(data_.Banque_t->recordCount(), 3);
     EXPECT_EQ(data_.Demande->recordCount(), 3);
-    EXPECT_EQ(points_.added, (QStringList{"parcelles_KIZEO_presc:" + P1 + "/1:-71.25,46.8",
-                                          "parcelles_KIZEO_presc:" + P1 + "/3:-71.5,47",
-                                          "grapes_KIZEO_presc:" + P1 + "/G1:-71.3,46.85"}));
+    // The points wait for the prescription's Save: a Cancel leaves none keyed to it.
+    EXPECT_TRUE(points_->added.isEmpty()) << points_->added.join(", ").toStdString();
+    ASSERT_TRUE(presc->post()) << messages.shown.join('\n').toStdString();
+    EXPECT_EQ(points_->added, (QStringList{"parcelles_KIZEO_presc:" + P1 + "/1:-71.25,46.8",
+                                           "parcelles_KIZEO_presc:" + P1 + "/3:-71.5,47",
+                                           "grapes_KIZEO_presc:" + P1 + "/G1:-71.3,46.85"}));
 }
 
 // Each spoils one thing; nothing of the import may stay, and one message says what failed.

@@ -185,8 +185,8 @@ TEST_F(DemoFieldFormsTest, PrescriptionWorkbookFillsTheDemoPrescription)
     ASSERT_TRUE(editing.beforeAction(PrescriptionEditing::Button::Edit, &f->ds("Inf_pres")))
         << f->messages->shown.join('\n').toStdString();
     ASSERT_TRUE(f->ds("Inf_pres").edit());
-    KeptPoints points;
-    FieldPrescriptionImport import(f->catalogue, &points);
+    auto kept = std::make_shared<KeptPoints>();
+    FieldPrescriptionImport import(f->catalogue, kept);
     ASSERT_TRUE(import.importWorkbook(demo().books.prescription)) << f->messages->shown.join('\n').toStdString();
     EXPECT_TRUE(f->messages->shown.isEmpty()) << f->messages->shown.join('\n').toStdString();
 
@@ -200,9 +200,11 @@ TEST_F(DemoFieldFormsTest, PrescriptionWorkbookFillsTheDemoPrescription)
         EXPECT_EQ(queryValue(quotes, "SELECT D_Acces FROM Devis_Presc WHERE No_Ref_Presc = :i", {{"i", id}}).toString(),
                   "Chemin nord");
     EXPECT_EQ(f->ds("Inf_pres").field("EXECUTANT").asString(), "Coopérative sylvicole du Roc");
-    EXPECT_EQ(points.points.size(), 8);
-    EXPECT_TRUE(insideLot(f->ds("Inf_pres").field("ID_PROP").asString(), points.points));
-    f->ds("Inf_pres").cancel();
+    // The points go to the map with the prescription's Save.
+    EXPECT_TRUE(kept->points.isEmpty());
+    ASSERT_TRUE(f->ds("Inf_pres").post()) << f->messages->shown.join('\n').toStdString();
+    EXPECT_EQ(kept->points.size(), 8);
+    EXPECT_TRUE(insideLot(f->ds("Inf_pres").field("ID_PROP").asString(), kept->points));
 }
 
 TEST_F(DemoFieldFormsTest, StandWorkbookReplacesTheDemoLotStands)

@@ -202,7 +202,7 @@ TEST_P(HeldEditTest, ACommandOutsideTheEditStaysDoneWhateverItsCancel)
 
 // The quotes of a prescription's lines live in a database of their own: what a record's edit writes
 // there follows its Cancel and its Save too, under the keys its lines were given.
-TEST_P(HeldEditTest, ADatabaseTakenAlongFollowsTheRecordsCancelAndSave)
+TEST_P(HeldEditTest, ADatabaseTakenAlongAndWorkOutsideItFollowTheRecordsCancelAndSave)
 {
     TestSupport::AnyDb quotes(GetParam() == Engine::Postgres);
     ASSERT_TRUE(quotes.valid());
@@ -229,16 +229,24 @@ TEST_P(HeldEditTest, ADatabaseTakenAlongFollowsTheRecordsCancelAndSave)
         while (read.next()) out << read.value(0).toString() + " " + read.value(1).toString();
         return out.join(", ");
     };
+    // Work outside the database (points added to a map layer) waits for the Save likewise.
+    QStringList layer;
     quoteOfNewLine();
+    RecordEdit::whenSaved(db, [&] { layer << "point"; });
     EXPECT_EQ(stored(), "") << "nothing written before the Save";
     record->cancel();
+    EXPECT_TRUE(layer.isEmpty());
     EXPECT_EQ(stored(), "");
     EXPECT_EQ(quote.recordCount(), 0) << "the quote read again";
 
     quoteOfNewLine();
+    RecordEdit::whenSaved(db, [&] { layer << "point"; });
     const QString line = lines->field("ID").asString();
     ASSERT_TRUE(record->post());
     EXPECT_EQ(stored(), line + " Court");
+    EXPECT_EQ(layer, QStringList{"point"});
+    RecordEdit::whenSaved(db, [&] { layer << "sans fiche"; });
+    EXPECT_EQ(layer.size(), 2) << "done at once when no record is edited";
     EXPECT_EQ(queryValue(db, "SELECT CODE_INT FROM Banque_f WHERE ID = :id", {{"id", line}}).toString(), "PL");
 }
 
