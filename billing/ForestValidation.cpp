@@ -1,5 +1,6 @@
 #include "billing/ForestValidation.h"
 
+#include <QDir>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,24 @@ QString ForestValidation::folderOfLot(const QString& tenure, const QString& code
     return agency.found ? Paths::native(agency.cheminMrn) : QString();
 }
 
+void ForestValidation::keepFolder(ForestValidationResult& result, const QString& noPresc, const Dataset& lot) const
+{
+    // The three files of one transfer lie in one folder: the first record's agency settles it, and
+    // a record of another agency's folder would be written where that agency never reads it.
+    const QString folder = folderOfLot(lot.value(QStringLiteral("TENURE")).toString(),
+                                       lot.value(QStringLiteral("MUNICIP")).toString());
+    if (result.folder.isEmpty()) {
+        result.folder = folder;
+        return;
+    }
+    if (QDir::cleanPath(QDir::fromNativeSeparators(folder)) == QDir::cleanPath(QDir::fromNativeSeparators(result.folder)))
+        return;
+    const QString agence = AgencyOfLot::municipalityAgence(context_.main, lot.value(QStringLiteral("MUNICIP")).toString());
+    addFailure(result.memo, noPresc,
+               QStringLiteral("Relève de l'agence %1 (dossier %2) : ce transfert va dans le dossier %3")
+                   .arg(agence.left(2), folder.isEmpty() ? QStringLiteral("(dossier introuvable)") : folder, result.folder));
+}
+
 ForestValidationResult ForestValidation::run(const TransferSelection& selection) const
 {
     ForestValidationResult result;
@@ -116,9 +135,8 @@ ForestValidationResult ForestValidation::run(const TransferSelection& selection)
                 validation.run({prescription, lot, owner, plants, lines, species, texts});
             ++result.validated;
             if (outcome == ValidationOutcome::Stopped) return result;
-            result.folder = folderOfLot(lot.value(QStringLiteral("TENURE")).toString(),
-                                        lot.value(QStringLiteral("MUNICIP")).toString());
             if (outcome == ValidationOutcome::Invalid) addFailure(result.memo, no, validation.result().errors);
+            keepFolder(result, no, lot);
         }
     } else {
         const TransferLines& lines = selection.lines;
@@ -140,9 +158,8 @@ ForestValidationResult ForestValidation::run(const TransferSelection& selection)
             const ValidationOutcome outcome = validation.run({report, lot, owner, plants, works, texts});
             ++result.validated;
             if (outcome == ValidationOutcome::Stopped) return result;
-            result.folder = folderOfLot(lot.value(QStringLiteral("TENURE")).toString(),
-                                        lot.value(QStringLiteral("MUNICIP")).toString());
             if (outcome == ValidationOutcome::Invalid) addFailure(result.memo, no, validation.result().errors);
+            keepFolder(result, no, lot);
         }
     }
     result.stopped = false;

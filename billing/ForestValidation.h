@@ -9,10 +9,12 @@
 #include "billing/TransferSelection.h"
 #include "sheets/ProvincialValidationContext.h"
 
+class Dataset;
+
 struct ForestValidationResult {
     bool stopped = true;   // "Agence introuvable" before any record, or a validator stopped (told)
     QStringList memo;      // "No. de prescription : <no>", the error lines, two empty lines, per failure
-    QString folder;        // the provincial folder of the last record validated
+    QString folder;        // the provincial folder of the first record: every record's must be it
     int validated = 0;     // validator calls made
     // The forest transfer may follow: nothing stopped and nothing failed.
     bool transferAllowed() const { return !stopped && memo.isEmpty(); }
@@ -33,5 +35,8 @@ public:
 
 private:
     QString folderOfLot(const QString& tenure, const QString& codeMunic) const;
+    // Settles the transfer's folder on the first record; a record whose agency's folder is another
+    // gets its lines in the memo.
+    void keepFolder(ForestValidationResult& result, const QString& noPresc, const Dataset& lot) const;
     const ProvincialValidationContext& context_;
 };

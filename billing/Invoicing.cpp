@@ -51,6 +51,37 @@ QString inList(const QString& name, const QStringList& items, QVariantMap* value
 
 bool present(const QVariant& v) { return !v.isNull() && !v.toString().trimmed().isEmpty(); }
 
+// The agency code of a prescription: the first two characters of its lot's municipality AGENCE.
+const QString AgencyOfPrescription = QStringLiteral(
+    "SELECT SUBSTR(M.AGENCE, 1, 2) FROM Inf_pres C, Inf_prop L, Municipa M "
+    "WHERE C.NO_PRESC = :p AND C.ID_PROP = L.ID_PROP AND L.MUNICIP = M.CODE_MUNIC "
+    "AND (C.ENVOYE = 0 OR C.ENVOYE IS NULL) AND C.REJETE = 'N'");
+
+// A dispatch is numbered by one agency and its files go to that agency's folder: it takes that
+// agency's prescriptions only. Throws Refused naming the listed prescriptions of other agencies
+// (those already sent or delayed are not sent and do not count).
+void checkDispatchAgency(const QSqlDatabase& db, qlonglong agencyId, const QVector<Invoicing::Line>& lines)
+{
+    const QString code =
+        queryValue(db, QStringLiteral("SELECT CODE FROM agence WHERE ID = :id"), {{"id", agencyId}}).toString().left(2);
+    QStringList foreign;
+    QSet<QString> seen;
+    for (const Invoicing::Line& line : lines) {
+        if (seen.contains(line.noPresc)) continue;
+        seen.insert(line.noPresc);
+        const QVariant of = queryValue(db, AgencyOfPrescription, {{"p", line.noPresc}});
+        if (of.isValid() && of.toString() != code)
+            foreign << QStringLiteral("%1 (agence %2)").arg(line.noPresc, of.toString());
+    }
+    if (foreign.isEmpty()) return;
+    const int shown = 5;
+    QString names = QStringList(foreign.mid(0, shown)).join(QStringLiteral(", "));
+    if (foreign.size() > shown) names += QStringLiteral(" et %1 autres").arg(foreign.size() - shown);
+    throw Refused(QStringLiteral("L'envoi de l'agence %1 ne prend que ses prescriptions ; la liste contient %2. "
+                                 "Choisissez l'agence dans la grille : rien n'a été écrit.")
+                      .arg(code, names));
+}
+
 } // namespace
 
 void Invoicing::prepare()
@@ -237,6 +268,14 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
         return result;
     }
     const Kind kind = invoice ? Kind::Invoice : Kind::Dispatch;
+    if (!invoice) {
+        try {
+            checkDispatchAgency(db_, in.agencyId, in.lines);
+        } catch (const Refused& r) {
+            Messages::show(r.text);
+            return result;
+        }
+    }
     QString given;
     int stamped = 0;
     int passed = 0;  // numbers of the counter found existing
@@ -266,13 +305,17 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
                                                    "WHERE ID = ? AND ETAT = 'PE' AND REJETE = 'N'"));
                 for (const Line& line : in.lines) stamped += stamp.run({given, line.id});
             } else {
+                // Only the chosen agency's, should a municipality have changed agency since the check.
                 Repeated send(db_, QStringLiteral("UPDATE Inf_pres SET ENVOYE = 1, NO_ENVOI = ? WHERE NO_PRESC = ? "
-                                                  "AND (ENVOYE = 0 OR ENVOYE IS NULL) AND REJETE = 'N'"));
+                                                  "AND (ENVOYE = 0 OR ENVOYE IS NULL) AND REJETE = 'N' AND ID_PROP IN "
+                                                  "(SELECT L.ID_PROP FROM Inf_prop L, Municipa M, agence A "
+                                                  "WHERE L.MUNICIP = M.CODE_MUNIC AND A.ID = ? "
+                                                  "AND SUBSTR(M.AGENCE, 1, 2) = SUBSTR(A.CODE, 1, 2))"));
                 QSet<QString> seen;
                 for (const Line& line : in.lines)
                     if (!seen.contains(line.noPresc)) {
                         seen.insert(line.noPresc);
-                        stamped += send.run({given, line.noPresc});
+                        stamped += send.run({given, line.noPresc, in.agencyId});
                     }
             }
             if (stamped == 0)

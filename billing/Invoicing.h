@@ -66,7 +66,8 @@ public:
     // The commit ("Facturer" / "Inclure dans l'envoi"): checks, then in one transaction takes the
     // number from the counter, refuses a number given already, writes the invoice row, stamps the
     // listed lines still "PE" and not delayed (prescriptions still unsent) and advances the
-    // counter. When the number shown was the proposal and another workstation took it meanwhile,
+    // counter. A dispatch takes only the prescriptions of the chosen agency (its number's and its
+    // folder's): a list holding others is refused. When the number shown was the proposal and another workstation took it meanwhile,
     // the next one is given and the user is told; a number typed by the user is kept.
     struct CommitInput {
         qlonglong agencyId = 0;   // the current row of the agency grid

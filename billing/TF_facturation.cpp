@@ -364,15 +364,18 @@ void TF_facturation::wwDBGrid2MouseUp()
 {
     Dataset* agencies = DataModule1 ? DataModule1->wwAgence : nullptr;
     if (!agencies || agencies->isEmpty()) return;
+    QModelIndexList rows = wwDBGrid2->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    // The last selected row is the agency: the list, the number and the commit all take it, also
+    // when a shift-click ends on another row.
+    if (!rows.isEmpty() && agencies->recNo() != rows.last().row()) agencies->setRecNo(rows.last().row());
     const Invoicing::AgencyChoice choice =
         invoicing_->chooseAgency(agencies->field(QStringLiteral("ID")).asInteger(), QDate::currentDate());
     Edit_date->setDate(Formats::toDate(choice.date));
     Edit_numero->setText(choice.number);
     proposed_ = choice.number;
     if (!choice.problem.isEmpty()) Messages::show(choice.problem);
-    QModelIndexList rows = wwDBGrid2->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end());
-    if (!rows.isEmpty()) filters_.agency = agencies->valueAt(rows.last().row(), agencies->fieldIndex(QStringLiteral("CODE"))).toString();
+    if (!rows.isEmpty()) filters_.agency = agencies->field(QStringLiteral("CODE")).asString();
     RefreshSql();
 }
 

@@ -195,6 +195,39 @@ TEST_F(BillingWindows, DispatchModeLeavesThePayeeAlone)
     EXPECT_FALSE(F_facturation->Button2->isEnabled());
 }
 
+// A click on agency 02, then a shift-click up to agency 01: the last row of the selection is the
+// agency, for the list, the number and the commit alike. The number was agency 01's (the clicked
+// row) while the list was agency 02's, whose prescription was then sent under agency 01's number.
+TEST_F(BillingWindows, ExtendedAgencySelectionDispatchesUnderOneAgency)
+{
+    world->prescribed("0101230000001", "101", 2.0, 10.0, 20.0);
+    world->prescribed("0201230000002", "101", 1.0, 1.0, 1.0);
+    Messages::Recorder said;
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "P");
+    F_facturation->resize(1200, 700);
+    QApplication::processEvents();
+    QTableView* grid = F_facturation->wwDBGrid2;
+    auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers,
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+    };
+    click(1, Qt::NoModifier);
+    click(0, Qt::ShiftModifier);
+    const QString number = QString::number(QDate::currentDate().year()) + "090001";
+    EXPECT_EQ(F_facturation->Edit_numero->text(), number);
+    ASSERT_EQ(F_facturation->SQL_fact->recordCount(), 1);
+    EXPECT_EQ(F_facturation->SQL_fact->field("NO_PRESC").asString(), "0201230000002");
+
+    F_facturation->Button3Click();
+    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM Inf_pres WHERE ENVOYE = 1"), 1);
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM Inf_pres WHERE NO_PRESC = '0201230000002' AND NO_ENVOI = :n",
+                           {{"n", number}}), 1);
+    EXPECT_EQ(world->value("SELECT NEXT_ENVOI FROM agence WHERE CODE = '02'").toInt(), 2);
+    EXPECT_EQ(world->value("SELECT NEXT_ENVOI FROM agence WHERE CODE = '01'").toInt(), 1);
+}
+
 // The list's prescription numbers and the tenure list's items read whole.
 TEST_F(BillingWindows, PrescriptionNumbersAndTenuresReadWhole)
 {

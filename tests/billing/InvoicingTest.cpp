@@ -290,8 +290,10 @@ TEST_P(InvoicingTest, DispatchSendsUnsentPrescriptionsOnce)
     in.lines = listed(inv);
     EXPECT_EQ(lastTotal, "70.46 $");
     ASSERT_EQ(in.lines.size(), 3);
-    // The second prescription is delayed: it stays out of the dispatch.
-    inv.delay({in.lines.last()});
+    // The second prescription (listed first, by its owner's name) is delayed: it stays out of the
+    // dispatch.
+    ASSERT_EQ(in.lines.first().noPresc, "0101230000002");
+    inv.delay({in.lines.first()});
     const auto r = inv.commit(in);
     ASSERT_TRUE(r.committed);
     EXPECT_EQ(r.stamped, 1);
