@@ -385,7 +385,12 @@ TEST_P(PlanDocumentTest, EveryPageOfEveryModelPrintsItsLargestFiguresApart)
     QSqlQuery q(db());
     ASSERT_TRUE(q.exec("UPDATE Inf_peup SET SUPERF = 999.99, TOT_VOL = 499.9"));
     ASSERT_TRUE(q.exec("UPDATE Banque_t SET SUPERF_P = 999.99"));
-    ASSERT_TRUE(q.exec("UPDATE Inf_prop SET LOT = '1234-P, 1235-P, 1236-P'"));
+    ASSERT_TRUE(q.exec("UPDATE Inf_prop SET LOT = '1234-P', RANG = '04 RANG DU LAC', FEUILLET = '21E05-200-0202', "
+                       "NO_PHOTO1 = 'Q23105-123', U_EVAL = '45020-1234-56-7890', ECHELLE = '1:20000', "
+                       "SUP_A = 9999.99, SUP_B = 9999.99, SUP_P = 9999.99, SUP_R = 9999.99, SUP_T = 39999.96"));
+    ASSERT_TRUE(q.exec("UPDATE Inf_prod SET ADRESSE = '12345 chemin de la Rivière-aux-Brochets', "
+                       "MUNICIP = 'Saint-Sébastien-de-Frontenac', CODE_POST = 'J0B 1X0', TEL_RES = '(819) 555-1234', "
+                       "TEL_BUR = '(819) 555-9876', REPRES = 'Jean-François Létourneau', NO_PROD = '123456789012'"));
     ASSERT_TRUE(q.exec("UPDATE Municipa SET NOM_MUNIC = 'Saint-Sébastien-de-Frontenac'"));
     ASSERT_TRUE(q.exec("UPDATE U_cadast SET NOM_CADAS = 'Canton de Bellerive'"));
     for (int model = 0; model <= 5; ++model) {
