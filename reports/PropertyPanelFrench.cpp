@@ -3,18 +3,41 @@
 #include <KProperty>
 #include <KPropertyWidgetsFactory>
 #include <KPropertyWidgetsPluginManager>
+#include <KPropertyUtils>
 #include <QHeaderView>
+#include <QPainter>
 #include <QTreeView>
 #include <booledit.h>
 
 namespace {
 
+QString yesNo(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toBool() ? QStringLiteral("Oui") : QStringLiteral("Non");
+}
+
+// The check box being changed: the library paints it with the same English words.
+class FrenchYesNoEditor : public KPropertyBoolEditor {
+public:
+    using KPropertyBoolEditor::KPropertyBoolEditor;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        draw(&painter, rect(), value(), yesNo(value()), false);
+    }
+};
+
 class FrenchYesNo : public KPropertyBoolDelegate {
 public:
+    QWidget* createEditor(int, QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return new FrenchYesNoEditor(KPropertyUtils::propertyForIndex(index), parent);
+    }
     QString valueToString(const QVariant& value, const QLocale&) const override
     {
-        if (value.isNull()) return QString();
-        return value.toBool() ? QStringLiteral("Oui") : QStringLiteral("Non");
+        return yesNo(value);
     }
     QString propertyValueToString(const KProperty* property, const QLocale& locale) const override
     {

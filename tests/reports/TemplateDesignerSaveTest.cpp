@@ -9,6 +9,8 @@
 #include <QAbstractItemModel>
 #include <QFontMetrics>
 #include <QStyledItemDelegate>
+#include <QPainter>
+#include <booledit.h>
 #include <functional>
 #include <QDomDocument>
 #include <QGraphicsItem>
@@ -287,6 +289,23 @@ TEST(TemplateDesignerSave, PropertiesReadableAndItemsNamedInFrench)
                     shown = delegate->displayText(value.data(), QLocale());
                 for (const QString& english : {"true", "false", "True", "False", "Yes", "No"})
                     EXPECT_NE(shown, english) << text.toStdString();
+                // A yes/no value being changed reads the same: its check box painted with the French word.
+                if (value.data(Qt::EditRole).type() == QVariant::Bool) {
+                    properties->setCurrentIndex(value);
+                    QApplication::processEvents();
+                    auto* editor = properties->viewport()->findChild<KPropertyBoolEditor*>();
+                    ASSERT_TRUE(editor) << text.toStdString();
+                    const QImage shown = editor->grab().toImage();
+                    auto painted = [&](const QString& word) {
+                        QImage image(shown.size(), shown.format());
+                        image.fill(shown.pixel(0, 0));
+                        QPainter painter(&image);
+                        KPropertyBoolEditor::draw(&painter, editor->rect(), editor->value(), word, false);
+                        return image;
+                    };
+                    EXPECT_TRUE(shown == painted(editor->value().toBool() ? "Oui" : "Non")) << text.toStdString() << " painted in English";
+                    EXPECT_FALSE(shown == painted(editor->value().toBool() ? "true" : "false")) << text.toStdString();
+                }
                 visit(caption);
             }
         };
