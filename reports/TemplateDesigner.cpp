@@ -19,6 +19,7 @@
 
 #include "platform/Messages.h"
 #include "platform/ScreenFit.h"
+#include "reports/PropertyPanelFrench.h"
 #include "reports/ReportRenderer.h"
 #include "reports/TemplateEdits.h"
 
@@ -128,8 +129,12 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
     original_.appendChild(original_.importNode(ReportRenderer::content(document), true));
     designer_ = new KReportDesigner(this, withoutSnapping(original_.documentElement()));
     if (fields) designer_->setDataSource(fields);
+    PropertyPanelFrench::installYesNo();
     properties_ = new KPropertyEditorView(this);
-    auto showProperties = [this] { properties_->changeSet(designer_->selectedItemPropertySet()); };
+    auto showProperties = [this] {
+        properties_->changeSet(designer_->selectedItemPropertySet());
+        PropertyPanelFrench::fitCaptions(properties_, 180);
+    };
     connect(designer_, &KReportDesigner::propertySetChanged, this, showProperties);
 
     auto* items = new QToolBar(this);
@@ -148,6 +153,7 @@ TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocume
     split->setStretchFactor(0, 4);
     // Wide enough for a property's name and its value side by side.
     properties_->setMinimumWidth(340);
+    PropertyPanelFrench::fitCaptions(properties_, 180);
     split->setCollapsible(1, false);
 
     auto* buttons = new QDialogButtonBox(this);

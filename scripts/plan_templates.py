@@ -143,15 +143,22 @@ def column_fields(section, y, columns, h=None, framed=True):
 def totals_footer(columns, totals, height=0.8):
     """The property's totals under their columns (the report's footer: a property is laid out on
     its own); totals maps a column's source to the total's."""
-    foot = Section("footer-report", height)
+    # The caption takes the room left of the first total; where that room is too narrow for it,
+    # it stands on a line of its own above the totals.
+    room = 0.0
+    for _, source, w, _ in columns:
+        if source in totals:
+            break
+        room += w
+    caption_w = 3.6
+    y = 0.1 if room >= caption_w else 0.7
+    foot = Section("footer-report", height + y - 0.1)
+    foot.label(0.0, 0.1, min(5.0, room) if y == 0.1 else 5.0, 0.55, "Total de la propriété", size=8, bold=True,
+               color="#000000")
     x = 0.0
-    first = True
     for caption, source, w, align in columns:
         if source in totals:
-            foot.field(x, 0.1, w, 0.55, totals[source], size=8, bold=True, align="right", framed=True)
-        elif first:
-            foot.label(x, 0.1, 5.0, 0.55, "Total de la propriété", size=8, bold=True, color="#000000")
-            first = False
+            foot.field(x, y, w, 0.55, totals[source], size=8, bold=True, align="right", framed=True)
         x += w
     return foot
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../shell/EngineFixture.h"
+#include "PdfWords.h"
 #include "TestSupport.h"
 #include "documents/PlanPrintRun.h"
 #include "documents/ReportCaller.h"
@@ -376,6 +377,43 @@ TEST_P(PlanDocumentTest, ThePropertysVolumeCountsEachStandOnceWhateverItsWorksLi
     ASSERT_TRUE(total.hasMatch()) << firstProperty.toStdString();
     EXPECT_EQ(total.captured(1), "15.00");
     EXPECT_EQ(total.captured(2).trimmed(), "2 211");
+}
+
+// Every page of every model of the plan at an agency's largest stands: no two printed texts overlap.
+TEST_P(PlanDocumentTest, EveryPageOfEveryModelPrintsItsLargestFiguresApart)
+{
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec("UPDATE Inf_peup SET SUPERF = 999.99, TOT_VOL = 499.9"));
+    ASSERT_TRUE(q.exec("UPDATE Banque_t SET SUPERF_P = 999.99"));
+    ASSERT_TRUE(q.exec("UPDATE Inf_prop SET LOT = '1234-P', RANG = '04 RANG DU LAC', FEUILLET = '21E05-200-0202', "
+                       "NO_PHOTO1 = 'Q23105-123', U_EVAL = '45020-1234-56-7890', ECHELLE = '1:20000', "
+                       "SUP_A = 9999.99, SUP_B = 9999.99, SUP_P = 9999.99, SUP_R = 9999.99, SUP_T = 39999.96"));
+    ASSERT_TRUE(q.exec("UPDATE Inf_prod SET ADRESSE = '12345 chemin de la Rivière-aux-Brochets', "
+                       "MUNICIP = 'Saint-Sébastien-de-Frontenac', CODE_POST = 'J0B 1X0', TEL_RES = '(819) 555-1234', "
+                       "TEL_BUR = '(819) 555-9876', REPRES = 'Jean-François Létourneau', NO_PROD = '123456789012'"));
+    ASSERT_TRUE(q.exec("UPDATE Municipa SET NOM_MUNIC = 'Saint-Sébastien-de-Frontenac'"));
+    ASSERT_TRUE(q.exec("UPDATE U_cadast SET NOM_CADAS = 'Canton de Bellerive'"));
+    for (int model = 0; model <= 5; ++model) {
+        SCOPED_TRACE(model);
+        Messages::Recorder messages;
+        WindowReportCaller caller(nullptr, db());
+        PlanPrintRun::Choice choice;
+        choice.model = model;
+        choice.page = PlanPrintRun::AllPages;
+        choice.checked.fill(true);
+        choice.pdfTarget = root.filePath(QStringLiteral("plan_%1.pdf").arg(model));
+        PlanPrintRun(db(), QString::fromLatin1(Session), caller).run(choice, "PLAN-JOB");
+        ASSERT_EQ(messages.shown, QStringList{"Opération terminée. Fichier sauvegardé sous " + choice.pdfTarget})
+            << messages.shown.join('\n').toStdString();
+        if (qEnvironmentVariableIsSet("KALDO_KEEP_PDF"))
+            QFile::copy(choice.pdfTarget, qEnvironmentVariable("KALDO_KEEP_PDF") + QStringLiteral("/plan_%1.pdf").arg(model));
+        const auto pages = TestSupport::pdfWords(choice.pdfTarget);
+        ASSERT_GT(pages.size(), 11);
+        for (int p = 0; p < pages.size(); ++p) {
+            const QStringList over = TestSupport::overlappingWords(pages[p]);
+            EXPECT_TRUE(over.isEmpty()) << "page " << p + 1 << ": " << over.join('\n').toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PlanDocumentTest, testing::Values(Engine::Sqlite), engineName);

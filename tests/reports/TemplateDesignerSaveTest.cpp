@@ -6,6 +6,12 @@
 #include <KReportItemBase>
 #include <KReportUnit>
 #include <QApplication>
+#include <QAbstractItemModel>
+#include <QFontMetrics>
+#include <QStyledItemDelegate>
+#include <QPainter>
+#include <booledit.h>
+#include <functional>
 #include <QDomDocument>
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -19,6 +25,7 @@
 #include "TestSupport.h"
 #include "documents/OwnTemplatePrint.h"
 #include "platform/Messages.h"
+#include "platform/Translations.h"
 #include "reports/ReportDataSource.h"
 #include "reports/ReportRenderer.h"
 #include "reports/ReportTemplates.h"
@@ -226,6 +233,8 @@ TEST(TemplateDesignerSave, WhatTheUserMovedIsSavedAndNothingElse)
 
 TEST(TemplateDesignerSave, PropertiesReadableAndItemsNamedInFrench)
 {
+    // The program's own catalogues, which name the properties in French, longer than in English.
+    Translations::installReportFrench();
     Roots roots;
     const QString path = roots.dataRoot() + "/RTM/rap_prod.rtm";
     TemplateDesigner designer(path, read(path), nullptr);
@@ -245,4 +254,64 @@ TEST(TemplateDesignerSave, PropertiesReadableAndItemsNamedInFrench)
                 if (auto* shown = dynamic_cast<KReportDesignerItemBase*>(item)) texts << Shown::text(shown);
     EXPECT_TRUE(texts.contains("NOM_PROD : champ")) << texts.join(" | ");
     for (const QString& text : texts) EXPECT_FALSE(text.endsWith(": field")) << text;
+
+    // A label's and a field's properties, each caption whole in its column, every value in French.
+    for (const char* name : {"label_header_page_any_1", "field_header_page_any_2"}) {
+        SCOPED_TRACE(name);
+        QGraphicsItem* item = nullptr;
+        QGraphicsView* view = viewShowing(designer, name, &item);
+        ASSERT_TRUE(view && item);
+        drag(view, item, QPoint());
+        ASSERT_TRUE(item->isSelected());
+        QAbstractItemModel* model = properties->model();
+        ASSERT_TRUE(model);
+        QStringList rows;
+        std::function<void(const QModelIndex&)> visit = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex caption = model->index(r, 0, parent);
+                const QModelIndex value = model->index(r, 1, parent);
+                const QString text = caption.data().toString();
+                rows << text;
+                const QRect cell = properties->visualRect(caption);
+                const QFont font = caption.data(Qt::FontRole).isValid() ? caption.data(Qt::FontRole).value<QFont>()
+                                                                         : properties->font();
+                // The caption's text beside its indentation and margins.
+                const int needed = QFontMetrics(font).horizontalAdvance(text) + 8;
+                if (properties->isExpanded(caption.parent()) || !caption.parent().isValid())
+                    EXPECT_LE(needed, properties->columnWidth(0) - (cell.left() - properties->visualRect(model->index(0, 0)).left()))
+                        << text.toStdString();
+                // A check box's value as the panel paints it.
+                QStyleOptionViewItem option;
+                option.initFrom(properties);
+                option.rect = properties->visualRect(value);
+                QString shown = value.data().toString();
+                if (auto* delegate = qobject_cast<QStyledItemDelegate*>(properties->itemDelegate(value)))
+                    shown = delegate->displayText(value.data(), QLocale());
+                for (const QString& english : {"true", "false", "True", "False", "Yes", "No"})
+                    EXPECT_NE(shown, english) << text.toStdString();
+                // A yes/no value being changed reads the same: its check box painted with the French word.
+                if (value.data(Qt::EditRole).type() == QVariant::Bool) {
+                    properties->setCurrentIndex(value);
+                    QApplication::processEvents();
+                    auto* editor = properties->viewport()->findChild<KPropertyBoolEditor*>();
+                    ASSERT_TRUE(editor) << text.toStdString();
+                    const QImage shown = editor->grab().toImage();
+                    auto painted = [&](const QString& word) {
+                        QImage image(shown.size(), shown.format());
+                        image.fill(shown.pixel(0, 0));
+                        QPainter painter(&image);
+                        KPropertyBoolEditor::draw(&painter, editor->rect(), editor->value(), word, false);
+                        return image;
+                    };
+                    EXPECT_TRUE(shown == painted(editor->value().toBool() ? "Oui" : "Non")) << text.toStdString() << " painted in English";
+                    EXPECT_FALSE(shown == painted(editor->value().toBool() ? "true" : "false")) << text.toStdString();
+                }
+                visit(caption);
+            }
+        };
+        properties->expandAll();
+        QApplication::processEvents();
+        visit(QModelIndex());
+        EXPECT_GT(rows.size(), 5) << rows.join(" | ").toStdString();
+    }
 }
