@@ -230,9 +230,9 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
         return result;
     }
     const bool typed = number != in.proposedNumber.trimmed();
-    if (typed && number.size() != 10) {
-        Messages::show(QStringLiteral("Le numéro « %1 » doit avoir 10 caractères (année, conseiller, compteur) : "
-                                      "rien n'a été écrit.").arg(number));
+    const QString problem = typed ? InvoiceNumbering::formProblem(number) : QString();
+    if (!problem.isEmpty()) {
+        Messages::show(problem + QStringLiteral(" : rien n'a été écrit."));
         return result;
     }
     const Kind kind = invoice ? Kind::Invoice : Kind::Dispatch;
