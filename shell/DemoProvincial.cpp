@@ -135,8 +135,12 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
     }
     for (int i = 2; i < plain.size(); ++i) {
         const QString no = plain[i];
+        // A report invoiced already: the lines left to invoice hold the dictionary's rates, so that
+        // invoicing them makes invoices the province accepts.
         if (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' "
-                                          "AND TAUX_EXEC > 0"), {{"p", no}}).toInt() == 0)
+                                          "AND TAUX_EXEC > 0"), {{"p", no}}).toInt() == 0 ||
+            queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' "
+                                          "AND (ETAT <> 'PF' OR TRIM(COALESCE(NO_FACT, '')) = '')"), {{"p", no}}).toInt() > 0)
             continue;
         // The line's total rate follows, as the report sheet keeps it: only the province objects.
         execSql(db, QStringLiteral("UPDATE Banque_f SET TAUX_EXEC = TAUX_EXEC + 25, TAUX = TAUX + 25 WHERE NO_PRESC = :p "
