@@ -83,6 +83,14 @@ Taken takeRow(const QSqlDatabase& db, Kind kind, qlonglong id, const QString& co
 
 } // namespace
 
+QString formProblem(const QString& number)
+{
+    bool year = number.size() >= 4;
+    for (int i = 0; i < 4 && year; ++i) year = number.at(i).isDigit() && number.at(i).unicode() < 128;
+    if (number.size() == 10 && year) return QString();
+    return QStringLiteral("Le numéro « %1 » doit avoir 10 caractères (année, conseiller, compteur)").arg(number);
+}
+
 QString build(const QDate& date, const QString& consFor, const QVariant& counter)
 {
     if (!date.isValid()) throw Refused(QStringLiteral("La date n'est pas une date valide (aaaa-mm-jj) : rien n'a été écrit."));

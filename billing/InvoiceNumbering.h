@@ -27,6 +27,11 @@ public:
 // not a whole number or an invalid date. An empty counter gives "0000".
 QString build(const QDate& date, const QString& consFor, const QVariant& counter);
 
+// The form a number typed by hand must have, as build() makes them: ten characters, the first
+// four a year (the year closing archives the lines by them). "" when it has it, else what is wrong,
+// in French, without an ending.
+QString formProblem(const QString& number);
+
 // The agency row that numbers for the chosen one (Agence.ID): the chosen row itself, or the first
 // agency row (lowest CODE) when the chosen row's ACTIF_FACT is "N".
 struct NumberingRow {

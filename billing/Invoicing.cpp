@@ -262,9 +262,9 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
         return result;
     }
     const bool typed = number != in.proposedNumber.trimmed();
-    if (typed && number.size() != 10) {
-        Messages::show(QStringLiteral("Le numéro « %1 » doit avoir 10 caractères (année, conseiller, compteur) : "
-                                      "rien n'a été écrit.").arg(number));
+    const QString problem = typed ? InvoiceNumbering::formProblem(number) : QString();
+    if (!problem.isEmpty()) {
+        Messages::show(problem + QStringLiteral(" : rien n'a été écrit."));
         return result;
     }
     const Kind kind = invoice ? Kind::Invoice : Kind::Dispatch;
@@ -381,13 +381,21 @@ bool Invoicing::editLine(qlonglong id, const QString& column, const QString& tex
         if (problem) *problem = QStringLiteral("Cette colonne ne se modifie pas ici.");
         return false;
     }
-    QVariant value;
-    if (!text.trimmed().isEmpty()) {
-        // Rates and reductions are dollars: a third decimal is refused rather than cut.
-        const auto d = TypedInput::number(text, problem, name == QLatin1String("SUPERFICIE") ? -1 : 2);
-        if (!d) return false;
-        value = d->toDouble();
+    // An emptied cell would leave the line unbillable under a message about its rates: 0 is typed.
+    if (text.trimmed().isEmpty()) {
+        if (problem) *problem = QStringLiteral("Inscrivez une valeur (0 s'il n'y en a pas) : rien n'a été modifié.");
+        return false;
     }
+    // Rates and reductions are dollars: a third decimal is refused rather than cut.
+    const auto d = TypedInput::number(text, problem, name == QLatin1String("SUPERFICIE") ? -1 : 2);
+    if (!d) return false;
+    if (d->toDouble() < 0) {
+        if (problem)
+            *problem = QStringLiteral("« %1 » : une superficie, un taux ou une réduction ne peut pas être négatif : "
+                                      "rien n'a été modifié.").arg(text.trimmed());
+        return false;
+    }
+    const QVariant value = d->toDouble();
     bool done = false;
     inTransaction(db_, [&] {
         // The column name comes from the fixed list above, never from the caller's text.

@@ -368,13 +368,22 @@ void TDDM_DevisOperation::ImpressionClick()
     });
 }
 
+bool TDDM_DevisOperation::keepTyped()
+{
+    if (!DataModule1 || !quote_) return true;
+    try {
+        if (quote_->isEditing()) return quote_->post();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+    return true;
+}
+
 void TDDM_DevisOperation::closeEvent(QCloseEvent* event)
 {
     if (DataModule1 && quote_) {
-        try {
-            if (quote_->isEditing()) quote_->post();
-        } catch (const DatasetError& e) {
-            Messages::show(e.text);
+        if (!keepTyped()) {
             event->ignore(); // the typed quote is not lost
             return;
         }

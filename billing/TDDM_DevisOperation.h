@@ -47,6 +47,9 @@ public:
     void CollerClick();
     void NormesClick();
     void ImpressionClick();
+    // Saves the quote being typed, as the window's closing does; false (message shown) when the
+    // database refused it: it stays typed.
+    bool keepTyped();
 
     // Replaceable so that the prints run without a screen.
     void setPrinter(std::shared_ptr<TemplatePrint> printer) { printer_ = std::move(printer); }

@@ -152,6 +152,8 @@ void TFiche_ferm::SpeedButton1Click()
 
 void TFiche_ferm::done(int result)
 {
+    // A cell still open hands what was typed to its counter when it loses the focus.
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
     if (DataModule1) {
         for (Dataset* ds : {DataModule1->wwAgence, DataModule1->wwSecteur})
             if (ds->isEditing()) {

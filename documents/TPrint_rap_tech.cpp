@@ -117,6 +117,17 @@ QString TPrint_rap_tech::defaultPdfTarget()
 
 void TPrint_rap_tech::SpeedButton1Click()
 {
+    const int model = Type_rapport->currentIndex();
+    if (model >= 0 && model < Choix_items.size() && Choix_items[model]->checkedId() == PlanPageForms::Pages) {
+        bool any = false;
+        for (int p = 0; p < PlanPageForms::Pages && p < Liste_groupe->count(); ++p)
+            any = any || Liste_groupe->item(p)->checkState() == Qt::Checked;
+        if (!any) {
+            Messages::show(QStringLiteral("« %1 » imprime les pages cochées dans la liste : cochez-en au moins une. "
+                                          "Rien n'a été imprimé.").arg(AllPagesCaption));
+            return;
+        }
+    }
     g_toPDF = CheckBox2->isChecked();
     g_filePDF.clear();
     if (g_toPDF) {

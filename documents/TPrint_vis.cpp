@@ -15,6 +15,7 @@
 #include "documents/OwnTemplatePrint.h"
 #include "platform/Dataset.h"
 #include "platform/DateBox.h"
+#include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "shell/PickLists.h"
 #include "platform/WaitCursor.h"
@@ -160,13 +161,23 @@ TPrint_vis::~TPrint_vis()
 
 void TPrint_vis::SpeedButton3Click()
 {
+    if (ticked(groups_).isEmpty() || ticked(years_).isEmpty()) {
+        Messages::show(QStringLiteral("Cochez au moins un groupe de travaux et une année : rien n'a été cherché."));
+        return;
+    }
     WaitCursor wait;
+    int found = 0;
     try {
-        FieldVisitForms(settings_.db, settings_.sessionKey)
-            .search({FieldVisitForms::groupCodes(ticked(groups_)), FieldVisitForms::yearCodes(ticked(years_)),
-                     FieldVisitForms::tenureCodes(ticked(tenures_))});
+        found = FieldVisitForms(settings_.db, settings_.sessionKey)
+                    .search({FieldVisitForms::groupCodes(ticked(groups_)), FieldVisitForms::yearCodes(ticked(years_)),
+                             FieldVisitForms::tenureCodes(ticked(tenures_))});
     } catch (const DatasetError& e) {
         Messages::show(e.text);
+        return;
+    }
+    if (found == 0) {
+        Messages::show(QStringLiteral("Aucune parcelle ne correspond aux groupes et aux années cochés : rien à "
+                                      "imprimer."));
         return;
     }
     for (QPushButton* b : {summary_, detailed_, form_, visitsPrint_}) b->setEnabled(true);
@@ -192,12 +203,28 @@ void TPrint_vis::SpeedButton5Click()
     if (!from) return;
     const std::optional<QDate> to = to_->requiredDate(QStringLiteral("et le"));
     if (!to) return;
+    if (*from > *to) {
+        Messages::show(QStringLiteral("« Entre le » (%1) est après « et le » (%2) : la période est inversée, rien "
+                                      "n'a été imprimé.")
+                           .arg(Formats::date(*from), Formats::date(*to)));
+        return;
+    }
+    if (!asList_->isChecked() && ticked(visitTypes_).isEmpty()) {
+        Messages::show(QStringLiteral("Cochez au moins un type de visite : rien n'a été imprimé."));
+        return;
+    }
+    int found = 0;
     try {
         WaitCursor wait;
-        FieldVisitForms(settings_.db, settings_.sessionKey)
-            .visitsDone({*from, *to, FieldVisitForms::tenureCodes(ticked(tenures_)), toDo_->isChecked()});
+        found = FieldVisitForms(settings_.db, settings_.sessionKey)
+                    .visitsDone({*from, *to, FieldVisitForms::tenureCodes(ticked(tenures_)), toDo_->isChecked()});
     } catch (const DatasetError& e) {
         Messages::show(e.text);
+        return;
+    }
+    if (found == 0) {
+        Messages::show(QStringLiteral("Aucune visite du %1 au %2 pour ces choix : rien n'a été imprimé.")
+                           .arg(Formats::date(*from), Formats::date(*to)));
         return;
     }
     if (asList_->isChecked())

@@ -1,5 +1,6 @@
 #include "map/GpsPanel.h"
 
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/DateBox.h"
+#include "platform/Formats.h"
 
 GpsPanel::GpsPanel(QWidget* parent) : QWidget(parent)
 {
@@ -65,6 +67,13 @@ std::optional<GpsFiles::DateFilter> GpsPanel::filter(QString* problem) const
     const std::optional<QDate> to = wwDBDateTimePicker2->date(&why);
     if (!why.isEmpty() && !CheckBox1->isChecked()) {
         if (problem) *problem = QStringLiteral("Au : ") + why;
+        return std::nullopt;
+    }
+    // A reversed period keeps nothing: said before anything is read, not named as applied.
+    if (!CheckBox1->isChecked() && from && to && from->isValid() && to->isValid() && *from > *to) {
+        if (problem)
+            *problem = QStringLiteral("« Du » (%1) est après « Au » (%2) : la période est inversée.")
+                           .arg(Formats::date(*from), Formats::date(*to));
         return std::nullopt;
     }
     return GpsFiles::DateFilter{CheckBox1->isChecked(), from.value_or(QDate()), to.value_or(QDate())};

@@ -109,7 +109,12 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
         dataset_->field(field).setValue(v);
     } catch (const DatasetError& e) {
-        Messages::show(e.text);
+        // The column named by the title the user reads above it, not by the table's name.
+        const QString prefix = QStringLiteral("Champ %1 : ").arg(dataset_->fieldNames().at(field));
+        Messages::show(e.text.startsWith(prefix) ? QStringLiteral("« %1 » : %2")
+                                                       .arg(headerData(index.column(), Qt::Horizontal).toString(),
+                                                            e.text.mid(prefix.size()))
+                                                 : e.text);
         return false;
     }
     return true;

@@ -242,8 +242,11 @@ struct Dataset::Private {
     // their original values; throws DatasetError naming the record when another workstation changed
     // them since they were read, the values it saved then taking the place of those read.
     void update(const QStringList& sets, const QVariantList& values, const QVector<int>& guarded);
-    // The row as stored now (found by its original key), in the layout of a row; false when gone.
-    bool readStored(QVector<QVariant>* stored) const;
+    // The row as stored now (found by the key of values), in the layout of a row; false when gone.
+    bool readStored(const QVector<QVariant>& values, QVector<QVariant>* stored) const;
+    // After an insert, the buffer takes the row as the database stored it (its defaults, its forms
+    // of the values): the edit that follows compares with what is stored.
+    void readBackInserted();
     // "NO_PRESC 0303507230027": the key columns and values of a row.
     QString recordName(const QVector<QVariant>& values) const;
     void deleteRow(const QVector<QVariant>& values);

@@ -193,7 +193,7 @@ QString Dataset::Private::recordName(const QVector<QVariant>& values) const
     return parts.join(QStringLiteral(", "));
 }
 
-bool Dataset::Private::readStored(QVector<QVariant>* stored) const
+bool Dataset::Private::readStored(const QVector<QVariant>& values, QVector<QVariant>* stored) const
 {
     QStringList columns;
     QVector<int> read;
@@ -203,14 +203,14 @@ bool Dataset::Private::readStored(QVector<QVariant>* stored) const
         read << i;
     }
     QVariantList bound;
-    const QString where = rowCondition(original, &bound);
+    const QString where = rowCondition(values, &bound);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     DatasetSql::runPositional(query, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                                          .arg(columns.join(", "), DatasetSql::quoteTable(db, tableResolved), where),
                               bound);
     if (!query.next()) return false;
-    *stored = original;
+    *stored = values;
     for (int c = 0; c < read.size(); ++c) (*stored)[read.at(c)] = query.value(c);
     return true;
 }
@@ -244,10 +244,12 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
     // Not written: the row is gone, or what it holds differs from what was read.
     inTransaction(db, [&] {
         QVector<QVariant> stored;
-        if (!readStored(&stored)) throw DatasetError(notFound());
+        if (!readStored(original, &stored)) throw DatasetError(notFound());
         QStringList others;
         for (int i : guarded) {
-            if (DatasetValue::same(stored.at(i), original.at(i))) continue;
+            // The other workstation saved what this one saves: nothing to tell apart.
+            if (DatasetValue::same(stored.at(i), original.at(i)) || DatasetValue::same(stored.at(i), buffer.at(i)))
+                continue;
             others << QStringLiteral("%1 : « %2 » (la vôtre : « %3 »)")
                           .arg(fields.at(i).name.toUpper(), DatasetValue::text(stored.at(i)),
                                DatasetValue::text(buffer.at(i)));
@@ -342,6 +344,7 @@ void Dataset::Private::writeRow()
         DatasetSql::runPositional(insert, text(), bound);
         if (key >= 0) buffer[key] = insert.next() ? insert.value(0) : QVariant();
         pinKey(written, bound, key);
+        readBackInserted();
         return;
     }
     // The statement is written and prepared again only when other columns are written.
@@ -354,6 +357,7 @@ void Dataset::Private::writeRow()
     DatasetSql::runPositional(insert, insertText, bound);
     if (key >= 0) buffer[key] = insert.lastInsertId();
     pinKey(written, bound, key);
+    readBackInserted();
 }
 
 void Dataset::Private::pinKey(const QVector<int>& written, const QVariantList& bound, int key)
@@ -369,6 +373,15 @@ void Dataset::Private::pinKey(const QVector<int>& written, const QVariantList& b
     EditJournal::replaceLastWrite(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                           .arg(DatasetSql::quoteTable(db, tableResolved), columns.join(", "), marks.join(", ")),
                                   bound + QVariantList{buffer.at(key)});
+}
+
+void Dataset::Private::readBackInserted()
+{
+    if (keyFields.isEmpty()) return;
+    for (int i : keyFields)
+        if (DatasetValue::isNull(buffer.at(i))) return;
+    QVector<QVariant> stored;
+    if (readStored(buffer, &stored)) buffer = stored;
 }
 
 void Dataset::Private::deleteRow(const QVector<QVariant>& values)

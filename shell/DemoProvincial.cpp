@@ -133,17 +133,40 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         note(db, QStringLiteral("Pres_mem"), no, QStringLiteral("aucun lot"));
         mistakes.append({no, false, QStringLiteral("La prescription doit avoir au moins un lot!!!")});
     }
+    // Best a report invoiced already, in an invoice that holds another mistake or several lots:
+    // the lines left to invoice then hold the dictionary's rates (invoicing them makes invoices the
+    // province accepts) and invoices of one lot stay clean. A small demonstration without one takes
+    // a report left to invoice.
+    QString chosen;
+    int best = 0;
     for (int i = 2; i < plain.size(); ++i) {
         const QString no = plain[i];
+        const QVariantMap p{{"p", no}, {"a", plain[0]}, {"b", plain[1]}};
         if (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' "
-                                          "AND TAUX_EXEC > 0"), {{"p", no}}).toInt() == 0)
+                                          "AND TAUX_EXEC > 0"), p).toInt() == 0)
             continue;
+        const bool invoiced = queryValue(db, QStringLiteral(
+            "SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' "
+            "AND (ETAT <> 'PF' OR TRIM(COALESCE(NO_FACT, '')) = '')"), p).toInt() == 0;
+        const QString sameInvoice = QStringLiteral(
+            "F.NO_FACT IN (SELECT G.NO_FACT FROM Banque_f G WHERE G.NO_PRESC = :p AND G.NO_RAP = '1')");
+        const bool shared = invoiced && queryValue(db, QStringLiteral(
+            "SELECT COUNT(*) FROM Banque_f F WHERE F.NO_PRESC IN (:a, :b) AND ") + sameInvoice, p).toInt() > 0;
+        const bool severalLots = invoiced && queryValue(db, QStringLiteral(
+            "SELECT COUNT(DISTINCT C.ID_PROP) FROM Banque_f F JOIN Inf_pres C ON C.NO_PRESC = F.NO_PRESC WHERE ") +
+            sameInvoice, p).toInt() > 1;
+        const int rank = shared ? 4 : severalLots ? 3 : !invoiced ? 2 : 1;
+        if (rank > best) {
+            best = rank;
+            chosen = no;
+        }
+    }
+    if (!chosen.isEmpty()) {
         // The line's total rate follows, as the report sheet keeps it: only the province objects.
         execSql(db, QStringLiteral("UPDATE Banque_f SET TAUX_EXEC = TAUX_EXEC + 25, TAUX = TAUX + 25 WHERE NO_PRESC = :p "
-                                   "AND NO_RAP = '1' AND TAUX_EXEC > 0"), {{"p", no}});
-        note(db, QStringLiteral("Rap_mem"), no, QStringLiteral("taux d'exécution modifié"));
-        mistakes.append({no, true, QStringLiteral("Le taux exécution est incorrect ")});
-        break;
+                                   "AND NO_RAP = '1' AND TAUX_EXEC > 0"), {{"p", chosen}});
+        note(db, QStringLiteral("Rap_mem"), chosen, QStringLiteral("taux d'exécution modifié"));
+        mistakes.append({chosen, true, QStringLiteral("Le taux exécution est incorrect ")});
     }
     return mistakes;
 }

@@ -398,8 +398,10 @@ private:
         if (chance(30)) chosen << pick(activeWorks());
         for (int k = 0; k < chosen.size(); ++k) {
             const Work& w = chosen[k];
-            lineT_.add({no, QString::number(k + 1), QVariant(), lot.idProp, w.codeInt, "1", lot.envelope,
-                        executed ? "PE" : "PS", "1", "2024", 0.0, 0.0, lot.firstStandArea, lot.firstStandArea,
+            // As the prescription's grid stores a typed line: no lot nor priority (those are a stand
+            // plan's), the programme picked from its list.
+            lineT_.add({no, QString::number(k + 1), QVariant(), QVariant(), w.codeInt, "1", lot.envelope,
+                        executed ? "PE" : "PS", QVariant(), "2024", 0.0, 0.0, lot.firstStandArea, lot.firstStandArea,
                         DemoReference::execRate(w, lot.envelope), DemoReference::techRate(w, lot.envelope), "G"});
         }
         if (planting)

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "billing/TDDM_DevisOperation.h"
 #include "platform/DatasetSql.h"
 #include "platform/DbConnection.h"
 #include "platform/Formats.h"
@@ -185,6 +186,12 @@ void TF_main::closeEvent(QCloseEvent* event)
         record(Info_prod, "DBNavigator3"), record(Info_prod, "DBNavigator8"), record(Info_prod, "DBNavigator9"),
         record(Info_prod, "DBNavigator2"), record(Info_prod, "DBNavigator1")};
     if (!OpenEdits::settleBeforeClosing(records, !sessionEnding_)) {
+        event->ignore();
+        return;
+    }
+    // The quote docked over the map keeps what is typed in it, as its own X does; a session ending
+    // drops it, as it drops a record.
+    if (!sessionEnding_ && DDM_DevisOperation && !DDM_DevisOperation->keepTyped()) {
         event->ignore();
         return;
     }

@@ -20,7 +20,10 @@ QStringList recodingChoices(); // "de municipalit√©", "de cadastre", "de sous r√
 QString recodingColumn(int choice);
 
 // Replaces oldCode by newCode in the chosen column of every lot (Inf_prop), the record rules
-// bypassed. Missing input (either code empty or no choice) changes nothing.
+// bypassed. Refused with nothing changed: missing input (either code empty or no choice), a new
+// code wider than the column's codes or with blanks at its ends, a municipality or cadastral unit
+// that its table lacks (the lists join on it), an old code that no lot carries. The message of
+// success counts the lots.
 Outcome recode(const QSqlDatabase& db, int choice, const QString& oldCode, const QString& newCode);
 
 // The columns the stock import copies, as text, under the same names.
@@ -35,8 +38,8 @@ Outcome importStock(const QSqlDatabase& db, const QString& dbfPath);
 constexpr int InvoiceNumberWidth = 10;
 
 // Renames the invoice oldNumber to newNumber and its lines with it, both or neither. Refused:
-// no invoice chosen, an empty or too long new number, a number some invoice already has (its own
-// included).
+// no invoice chosen, an empty new number or one without the form the invoicing gives (ten
+// characters, a year first), a number some invoice already has (its own included).
 Outcome renumberInvoice(const QSqlDatabase& db, const QString& oldNumber, const QString& newNumber);
 
 } // namespace ReferenceMaintenance

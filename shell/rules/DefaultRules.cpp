@@ -115,6 +115,11 @@ void agencyNewRecord(Dataset& ds, const Rules&)
 {
     ds.field(QStringLiteral("PROGRAMME")).setValue(QStringLiteral("AR"));
     ds.field(QStringLiteral("ACTIF_PRES")).setValue(QStringLiteral("O"));
+    // Its counters start: the first invoice and dispatch, the first prescription of this year
+    // (two digits of the year, then the serial).
+    ds.field(QStringLiteral("NO_FACTURE")).setValue(1);
+    ds.field(QStringLiteral("NEXT_ENVOI")).setValue(1);
+    ds.field(QStringLiteral("NEXT_PRESC")).setValue(QDate::currentDate().year() % 100 * 10000 + 1);
 }
 
 void sectorNewRecord(Dataset& ds, const Rules&) { ds.field(QStringLiteral("COMPTEUR")).setValue(0); }

@@ -98,6 +98,9 @@ static bool provincialYear(const QString& noPresc)
 
 void prescriptionBeforePost(Dataset& ds, const Rules& rules)
 {
+    // Kept as text, read as numbers by the prints and the province: no negative height nor age.
+    RuleSupport::requireAmount(ds, "HAUT", QStringLiteral("Hauteur"), -1);
+    RuleSupport::requireAmount(ds, "AGE", QStringLiteral("Age"), -1);
     Dataset* species = rules.find(QStringLiteral("wwPresc_inv"));
     if (rowsWithPending(species) > 8) refuse(QStringLiteral("Impossible de sauvegarder. Nombre d'essences > 8"));
 

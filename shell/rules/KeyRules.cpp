@@ -308,6 +308,8 @@ void prescriptionNewRecord(Dataset& ds, const Rules& rules)
     ds.field(QStringLiteral("NO_PRESC")).setValue(number);
     ds.field(QStringLiteral("IMPRIMEE")).setValue(false);
     ds.field(QStringLiteral("ENVOYE")).setValue(false);
+    // Unticked boxes and a prescription not held back from a dispatch, as the lists and transfers read them.
+    for (const char* flag : {"REJETE", "BIODIVERS", "FRICHE"}) ds.field(QLatin1String(flag)).setValue(QStringLiteral("N"));
     ds.field(QStringLiteral("DATE_PRESC")).setValue(Formats::date(QDate::currentDate()));
     Global_v::Cle_courante = number;
     Global_v::Theme_actif = Global_v::Layer_prescription;

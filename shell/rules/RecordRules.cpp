@@ -10,6 +10,7 @@
 #include "shell/rules/DefaultRules.h"
 #include "shell/rules/GuardRules.h"
 #include "shell/rules/KeyRules.h"
+#include "shell/rules/ReferenceRules.h"
 #include "shell/rules/RuleSupport.h"
 #include "shell/rules/WorksLineRules.h"
 
@@ -101,14 +102,20 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
 
     // Reference tables
     hang("wwTravaux", &D::onNewRecord, {worksNewRecord});
+    hang("wwTravaux", &D::beforePost, {ReferenceRules::worksBeforePost});
+    hang("wwTravaux", &D::afterCancel, {ReferenceRules::worksAfterCancel});
     hang("wwTravaux", &D::beforeDelete, {GuardRules::worksBeforeDelete, CascadeRules::worksBeforeDelete});
     hang("wwTravaux", &D::afterDelete, {CascadeRules::worksAfterDelete});
     hang("Taux", &D::onNewRecord, {DefaultRules::rateNewRecord});
+    hang("Taux", &D::beforePost, {ReferenceRules::rateBeforePost});
+    hang("Taux", &D::beforeDelete, {ReferenceRules::rateBeforeDelete});
     hang("wwMemotrav", &D::onNewRecord, {DefaultRules::rateNewRecord});
     hang("wwAgence", &D::onNewRecord, {DefaultRules::agencyNewRecord});
+    hang("wwAgence", &D::beforePost, {ReferenceRules::agencyBeforePost});
     hang("wwSecteur", &D::onNewRecord, {DefaultRules::sectorNewRecord});
     hang("ADODict_list", &D::onNewRecord, {DefaultRules::dictionaryNewRecord});
-    hang("ADODict_list", &D::beforePost, {GuardRules::choiceBeforePost});
+    hang("ADODict_list", &D::beforePost, {GuardRules::choiceBeforePost, ReferenceRules::referenceBeforePost});
+    hang("ADODict_list", &D::beforeDelete, {ReferenceRules::referenceBeforeDelete});
     hang("ADODict_list2", &D::onNewRecord, {DefaultRules::dictionaryNewRecord});
     if (Dataset* municipalities = rules->find(QStringLiteral("wwMunicipa")))
         municipalities->onFilterRecord = [rules](Dataset& d) { return DefaultRules::municipalityAccepted(d, *rules); };

@@ -5,7 +5,9 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/Rounding.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 
@@ -106,6 +108,23 @@ int deleteRows(const QSqlDatabase& db, const QString& table, const QVariantMap& 
     QVariantMap values;
     const QString sql = QStringLiteral("DELETE FROM %1").arg(table) + whereClause(conditions, values);
     return execSql(db, sql, values);
+}
+
+void requireAmount(Dataset& ds, const char* field, const QString& caption, int decimals)
+{
+    const QString name = QLatin1String(field);
+    if (!ds.hasField(name) || ds.field(name).isNull()) return;
+    const double value = ds.field(name).asFloat();
+    if (value < 0)
+        refuse(QStringLiteral("« %1 » ne peut pas être négatif (%2) : rien n'a été enregistré.")
+                   .arg(caption, Formats::number(value)));
+    if (decimals >= 0 && Rounding::halfEven(value, decimals) != value)
+        refuse(decimals == 0 ? QStringLiteral("« %1 » est un nombre entier (%2) : rien n'a été enregistré.")
+                                   .arg(caption, Formats::number(value))
+                             : QStringLiteral("« %1 » a au plus %2 décimales (%3) : rien n'a été enregistré.")
+                                   .arg(caption)
+                                   .arg(decimals)
+                                   .arg(Formats::number(value)));
 }
 
 void reread(Dataset* ds)

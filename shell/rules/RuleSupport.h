@@ -69,6 +69,10 @@ qlonglong countRows(const QSqlDatabase& db, const QString& table, const QVariant
 // Deletes the rows of table where the conditions hold; answers how many.
 int deleteRows(const QSqlDatabase& db, const QString& table, const QVariantMap& conditions);
 
+// Refuses (message shown) a negative value of field, or one with more than decimals decimals
+// (any when negative), naming it by caption as the user sees it. An empty value passes.
+void requireAmount(Dataset& ds, const char* field, const QString& caption, int decimals);
+
 // Re-reads an open dataset that is not being edited, after its rows were changed by SQL.
 void reread(Dataset* ds);
 

@@ -115,6 +115,7 @@ void plannedCalcFields(Dataset& ds, const Rules& rules)
 
 void plannedBeforePost(Dataset& ds, const Rules& rules)
 {
+    RuleSupport::requireAmount(ds, "SUPERF_P", QStringLiteral("Unité"), -1);
     // A rate the catalogue does not give (no rates row, another rate type) leaves the stored
     // rate as it is rather than blanking it.
     const Rates rates = ratesOf(ds, rules);
@@ -155,6 +156,9 @@ void executedBeforeDelete(Dataset& ds, const Rules& rules)
 
 void executedBeforePost(Dataset& ds, const Rules&)
 {
+    RuleSupport::requireAmount(ds, "SUPERFICIE", QStringLiteral("Unité"), -1);
+    RuleSupport::requireAmount(ds, "TEX_RED_T", QStringLiteral("Réd. T $"), 2);
+    RuleSupport::requireAmount(ds, "TEX_RED_E", QStringLiteral("Réd. E $"), 2);
     ds.field(QStringLiteral("ETAT")).setValue(invoiced(ds) ? QStringLiteral("PF") : QStringLiteral("PE"));
     ds.field(QStringLiteral("TAUX"))
         .setValue(ds.field(QStringLiteral("TAUX_TECH")).asFloat() + ds.field(QStringLiteral("TAUX_EXEC")).asFloat());

@@ -315,6 +315,33 @@ TEST_F(BillingWindows, YearClosingWindowReadsTheCountersAfreshAndWritesTheTypedO
     EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join(" | ").toStdString();
 }
 
+// A counter typed in a cell still open, then the window's X: the typing is written, not dropped.
+TEST_F(BillingWindows, YearClosingWindowKeepsACellStillOpenAtItsClosing)
+{
+    Messages::Recorder said;
+    TFiche_ferm window;
+    window.show();
+    QApplication::processEvents();
+    QAbstractItemModel* grid = window.Grid_agence->model();
+    int row = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->index(r, 0).data().toString() == "01") row = r;
+    ASSERT_GE(row, 0);
+    const QModelIndex fact = grid->index(row, 3);
+    window.Grid_agence->setFocus();
+    window.Grid_agence->setCurrentIndex(fact);
+    window.Grid_agence->edit(fact);
+    QApplication::processEvents();
+    auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(cell);
+    cell->selectAll();
+    cell->insert("8");
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(world->count("SELECT NO_FACTURE FROM agence WHERE CODE = '01'"), 8);
+    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join(" | ").toStdString();
+}
+
 // The calendar names its months and days in French, as every date picker of the program.
 TEST_F(BillingWindows, YearClosingCalendarIsInFrench)
 {

@@ -32,6 +32,26 @@ TEST(DemoTransfer, InvoicesAndDispatchesValidateAndTransfer)
     const QString mainName = "demo_transfer_" + QUuid::createUuid().toString(QUuid::Id128);
     {
         const QSqlDatabase main = DbConnection::openSqlite(mainName, options.dataRoot + "/MDB/DataKaldo.mdb", false);
+        // The lines left to invoice hold the rates the report sheet gives from the dictionary: a
+        // user who invoices them all makes invoices that pass. The wrong rate made on purpose sits
+        // in an invoice of the demonstration.
+        {
+            QSqlQuery q(main);
+            ASSERT_TRUE(q.exec("SELECT F.NO_PRESC || ' ' || F.TEX_TEG || ' ' || F.TAUX_TECH || '/' || F.TAUX_EXEC "
+                               "FROM Banque_f F LEFT JOIN Taux T ON T.CODE_INT = F.CODE_INT AND T.ENV_BUDGET = F.ENV_BUDGET "
+                               "WHERE F.ETAT = 'PE' AND (T.ID IS NULL "
+                               "OR F.TAUX_TECH <> CASE WHEN F.TEX_TEG IN ('G', 'T') THEN T.TAUX_TECH ELSE 0 END "
+                               "OR F.TAUX_EXEC <> CASE WHEN F.TEX_TEG IN ('G', 'E') THEN T.TAUX_SUBV ELSE 0 END)"));
+            QStringList pending;
+            while (q.next()) pending << q.value(0).toString();
+            EXPECT_EQ(pending, QStringList()) << pending.join("\n").toStdString();
+            for (const auto& m : mistakes)
+                if (m.report)
+                    EXPECT_EQ(queryValue(main, "SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND ETAT = 'PE'",
+                                         {{"p", m.noPresc}}).toInt(),
+                              0)
+                        << m.noPresc.toStdString();
+        }
         ProvincialValidationContext context;
         context.main = main;
         context.validationConnection = "demo_sigga_" + QUuid::createUuid().toString(QUuid::Id128);

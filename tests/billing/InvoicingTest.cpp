@@ -270,8 +270,27 @@ TEST_P(InvoicingTest, TypedValuesChangeOnlyTheLineAndItsSums)
     EXPECT_DOUBLE_EQ(world->lineValue(twin, "TAUX_TECH").toDouble(), 100.0);
     EXPECT_FALSE(inv.editLine(a, "NO_FACT", "x", &problem));
     EXPECT_FALSE(inv.editLine(a, "SUPERFICIE", "beaucoup", &problem));
-    ASSERT_TRUE(inv.editLine(a, "SUPERFICIE", "", &problem));
-    EXPECT_TRUE(world->lineValue(a, "SUPERFICIE").isNull());
+    // An emptied or negative value is refused, the line left as it was.
+    const QVariant area = world->lineValue(a, "SUPERFICIE");
+    struct Case {
+        const char* column;
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"SUPERFICIE", "", "Inscrivez une valeur (0 s'il n'y en a pas) : rien n'a été modifié."},
+        {"TEX_RED_T", "-50", "« -50 » : une superficie, un taux ou une réduction ne peut pas être négatif : rien n'a été "
+                             "modifié."},
+        {"SUPERFICIE", "-2,5", "« -2,5 » : une superficie, un taux ou une réduction ne peut pas être négatif : rien "
+                               "n'a été modifié."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column + QString(" ") + c.text);
+        EXPECT_FALSE(inv.editLine(a, c.column, c.text, &problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+    EXPECT_EQ(world->lineValue(a, "SUPERFICIE").toDouble(), area.toDouble());
+    EXPECT_DOUBLE_EQ(world->lineValue(a, "TEX_RED_T").toDouble(), 0.1);
 }
 
 TEST_P(InvoicingTest, DispatchSendsUnsentPrescriptionsOnce)

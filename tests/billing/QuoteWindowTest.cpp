@@ -178,6 +178,26 @@ TEST_F(QuoteWindow, QuoteFollowsTheChosenLineAndPrintsThisSessionsRows)
     EXPECT_EQ(F_main->findChildren<TDDM_DevisOperation*>().size(), 1);
 }
 
+// A remark typed, then the program closed from its main window: the remark is stored.
+TEST_F(QuoteWindow, ARemarkTypedIsKeptWhenTheProgramCloses)
+{
+    openQuoteDatabase();
+    Messages::Recorder said;
+    TDDM_DevisOperation* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->ownerChosen("L'Heureux, Anne");
+    choose(w, {0});
+    w->Remarques->setFocus();
+    w->Remarques->insertPlainText("Attention au ruisseau");
+    const qlonglong line = w->quote()->field("No_Ref_Presc").asInteger();
+    EXPECT_TRUE(F_main->close());
+    EXPECT_EQ(queryValue(DataModule1->ADOConnection_FDM(), "SELECT D_Remarques FROM Devis_Presc WHERE No_Ref_Presc = :l",
+                         {{"l", line}})
+                  .toString(),
+              "Attention au ruisseau");
+    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join(" | ").toStdString();
+}
+
 // The owner list reads in French order, as the database orders names for the selection dialog,
 // and a piece of a name typed without its accents or case offers the owners who hold it.
 TEST_F(QuoteWindow, OwnersInFrenchOrderFoundWithoutAccents)

@@ -277,6 +277,12 @@ TEST_P(FieldVisitRun, TheVisitsPeriodIsTypedWholeInEitherForm)
          {"« 13/12 » n'est pas une date : tapez-la en entier, aaaa-mm-jj ou jj/mm/aaaa (2026-12-13 ou 13/12/2026).",
           missing},
          {"2022-03-01", "2022-05-01"}},
+        {"a reversed period is said, nothing printed", "2022-05-31", "2022-03-01", "2022-05-31", "2022-03-01",
+         {"« Entre le » (2022-05-31) est après « et le » (2022-03-01) : la période est inversée, rien n'a été "
+          "imprimé."},
+         {"2022-03-01", "2022-05-01"}},
+        {"a period without visits is said, nothing printed", "2023-01-01", "2023-12-31", "2023-01-01", "2023-12-31",
+         {"Aucune visite du 2023-01-01 au 2023-12-31 pour ces choix : rien n'a été imprimé."}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,6 +149,13 @@ TEST_P(PlanWindowTest, PrintHandsTheChoicesToTheRun)
     window.CheckBox2->setChecked(false);
     window.Type_rapport->setCurrentIndex(2);
     window.Choix_items[2]->button(11)->setChecked(true);
+    // "Toutes les pages" with no page ticked: said, nothing printed.
+    for (int i = 0; i < window.Liste_groupe->count(); ++i) window.Liste_groupe->item(i)->setCheckState(Qt::Unchecked);
+    messages.shown.clear();
+    window.SpeedButton1Click();
+    EXPECT_EQ(messages.shown, QStringList{"« Toutes les pages » imprime les pages cochées dans la liste : cochez-en au "
+                                          "moins une. Rien n'a été imprimé."});
+    EXPECT_TRUE(caller.calls.isEmpty());
     for (int i : {0, 3, 4}) window.Liste_groupe->item(i)->setCheckState(Qt::Checked);
     window.SpeedButton1Click();
     ASSERT_EQ(caller.calls.size(), 3);

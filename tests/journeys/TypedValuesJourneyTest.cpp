@@ -158,15 +158,25 @@ TEST_P(TypedValuesJourney, WorksDictionaryRatesTakeADecimalComma)
         const int row = rowShowing(rates, 0, "PAMV-AR");
         const QString work = window->dictionary().rates()->field("CODE_INT").asString();
         if (row >= 0 && !work.isEmpty()) {
+            const QVariantMap key{{"c", work}};
+            const QString stored = "SELECT TAUX_SUBV FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'";
+            const double before = p.value(stored, key).toDouble();
             RunningProgram::typeInCell(rates, row, 1, "750,25");
             RunningProgram::typeInCell(rates, row, 3, "190,123456");
             RunningProgram::typeInCell(rates, row, 2, "1 250,5");
+            // A rate is dollars and cents, as invoicing reads it: a third decimal is refused whole.
+            p.messages.shown.clear();
+            EXPECT_FALSE(window->dictionary().rates()->post());
+            EXPECT_EQ(p.messages.shown,
+                      QStringList{"« Tech.Ag » a au plus 2 décimales (190.123456) : rien n'a été enregistré."});
+            EXPECT_DOUBLE_EQ(p.value(stored, key).toDouble(), before);
+            p.messages.shown.clear();
+            RunningProgram::typeInCell(rates, row, 3, "190,12");
             window->dictionary().rates()->post();
-            const QVariantMap key{{"c", work}};
             EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_AR FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
                              750.25);
             EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_TECH FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
-                             190.123456);
+                             190.12);
             EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_SUBV FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
                              1250.5);
             done = true;

@@ -262,3 +262,31 @@ TEST(GpsWindow, SelectionSentToTheReceiver)
     }
     GpsReceiver::setMountedFolders(previous);
 }
+
+// The period of the panel: a reversed one is refused with its dates, either side left empty opens it.
+TEST(GpsWindow, APanelPeriodReversedIsRefused)
+{
+    GpsPanel panel;
+    struct Case {
+        QDate from, to;
+        bool all;
+        QString problem;  // "" when the period is kept
+    };
+    const Case cases[] = {
+        {QDate(2026, 6, 30), QDate(2026, 5, 1), false, "« Du » (2026-06-30) est après « Au » (2026-05-01) : la période est inversée."},
+        {QDate(2026, 6, 30), QDate(2026, 5, 1), true, ""},  // everything ticked: no period applies
+        {QDate(2026, 5, 1), QDate(2026, 6, 30), false, ""},
+        {QDate(2026, 5, 1), QDate(2026, 5, 1), false, ""},
+        {QDate(), QDate(2026, 5, 1), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate) + " " + c.to.toString(Qt::ISODate));
+        panel.wwDBDateTimePicker1->setDate(c.from);
+        panel.wwDBDateTimePicker2->setDate(c.to);
+        panel.CheckBox1->setChecked(c.all);
+        QString problem;
+        const auto filter = panel.filter(&problem);
+        EXPECT_EQ(filter.has_value(), c.problem.isEmpty());
+        EXPECT_EQ(problem, c.problem);
+    }
+}

@@ -89,5 +89,53 @@ TEST_P(DatasetTest, SavesOfDifferentFieldsMergeAndARowSavedTwiceIsNoConflict)
     EXPECT_EQ(stored("MUNICIP", "0003").toString(), "M1");
 }
 
+TEST_P(DatasetTest, ARowInsertedThenEditedIsComparedWithWhatWasStored)
+{
+    // Columns the insert leaves to the database take its defaults; ticking one afterwards is this
+    // workstation's own change, not another's.
+    execSql(db, "CREATE TABLE TRAVAUX (CODE_INT VARCHAR(3) PRIMARY KEY, CODE_ACT VARCHAR(4), ACTIF SMALLINT DEFAULT 0, "
+                "TAUX DOUBLE PRECISION DEFAULT 0)");
+    Dataset works(db, "wwTravaux");
+    works.setSql("SELECT * FROM TRAVAUX ORDER BY CODE_INT");
+    works.setBooleanFields({"ACTIF"});
+    works.open();
+    ASSERT_TRUE(works.append());
+    works.field("CODE_INT").setValue("13");
+    works.field("CODE_ACT").setValue("ZZZ9");
+    ASSERT_TRUE(works.post());
+    EXPECT_FALSE(works.field("ACTIF").isNull());
+    ASSERT_TRUE(works.edit());
+    works.field("ACTIF").setValue(true);
+    works.field("TAUX").setValue(480);
+    ASSERT_NO_THROW(works.post());
+    EXPECT_EQ(queryValue(db, "SELECT ACTIF FROM TRAVAUX WHERE CODE_INT = '13'").toInt(), 1);
+    EXPECT_EQ(queryValue(db, "SELECT TAUX FROM TRAVAUX WHERE CODE_INT = '13'").toDouble(), 480);
+}
+
+TEST_P(DatasetTest, AConflictNamesOnlyTheFieldsSavedWithOtherValues)
+{
+    OtherWorkstation other(db);
+    auto a = owners();
+    Dataset b(other.db(), "wwInf_prod");
+    b.setSql("SELECT * FROM Inf_prod ORDER BY NO_ACT");
+    b.open();
+    ASSERT_TRUE(a->locate("NO_ACT", "0002"));
+    ASSERT_TRUE(b.locate("NO_ACT", "0002"));
+    ASSERT_TRUE(a->edit());
+    ASSERT_TRUE(b.edit());
+    // Both stamp the same day; they differ in the area only.
+    a->field("DATE_NAIS").setValue(QDate(2026, 12, 14));
+    a->field("SUP_T").setValue(4.0);
+    ASSERT_TRUE(a->post());
+    b.field("DATE_NAIS").setValue("14/12/2026");
+    b.field("SUP_T").setValue(5.0);
+    try {
+        b.post();
+        ADD_FAILURE() << "the second save overwrote the first without a word";
+    } catch (const DatasetError& e) {
+        EXPECT_TRUE(e.text.contains("SUP_T : « 4 » (la vôtre : « 5 »)")) << e.text;
+        EXPECT_FALSE(e.text.contains("DATE_NAIS")) << e.text;
+    }
+}
 
 } // namespace

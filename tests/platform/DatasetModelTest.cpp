@@ -105,9 +105,13 @@ TEST_F(DatasetModelTest, EditsGoThroughTheDatasetAndPostWhenTheRowChanges)
     EXPECT_EQ(events, QStringList({"beforeEdit", "beforePost 0002", "beforeEdit", "beforePost 0003"}));
 
     Messages::Recorder messages;
+    model->setHeaderCaption("SUP_T", "Superficie");
     EXPECT_FALSE(model->setData(model->index(0, model->columnOf("SUP_T")), "douze"));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown.first().contains("douze"));
+    // Named as the grid titles it.
+    EXPECT_TRUE(messages.shown.first().startsWith("« Superficie » : ")) << messages.shown.first().toStdString();
+    EXPECT_FALSE(messages.shown.first().contains("SUP_T")) << messages.shown.first().toStdString();
     ds->cancel();
 
     ds->beforeEdit = [](Dataset&) { throw SilentAbort(); };

@@ -148,6 +148,15 @@ TEST_P(DemoDataTest, RecordsObeyTheProgramsOwnRules)
                       .toInt(),
                   0)
             << table;
+    // What the prescription sheet stores: its typed works lines name neither a lot nor a priority
+    // (a stand plan's lines do), its boxes left unticked hold "N".
+    EXPECT_GT(scalar(db(), "SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC IS NOT NULL").toInt(), 0);
+    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC IS NOT NULL AND "
+                           "(ID_PROP IS NOT NULL OR PRIORITE IS NOT NULL OR ETAT NOT IN ('PS', 'PE'))").toInt(),
+              0);
+    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM Inf_pres WHERE REJETE IS NULL OR BIODIVERS IS NULL OR FRICHE IS NULL")
+                  .toInt(),
+              0);
     // The stands a reference lot carries share out the wooded areas of its property's lots.
     EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM Inf_prop R WHERE R.REFERENCE = 'O' AND ABS("
                            "(SELECT COALESCE(SUM(S.SUPERF), 0) FROM Inf_peup S WHERE S.ID_PROP = R.ID_PROP) - "

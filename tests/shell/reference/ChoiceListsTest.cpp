@@ -173,3 +173,51 @@ TEST(ChoiceListSchema, ResponsibleListsGainTheirActiveColumnWithEveryoneActive)
         EXPECT_EQ(MainSchema::version(db), MainSchema::latestVersion());
     });
 }
+
+TEST(ChoiceListEditing, AMunicipalityOrUnitThatLotsNameKeepsItsRowAndCode)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        RulesFixture f(db);  // lot LOT0000001 in municipality 12345, cadastral unit C004
+        f.exec("INSERT INTO Municipa (CODE_MUNIC, NOM_MUNIC) VALUES ('54321', 'Saint-Roch')");
+        f.exec("INSERT INTO U_cadast (CODE_CADAS, NOM_CADAS) VALUES ('C005', 'Seigneurie')");
+        ChoiceListEditor editor(f.catalogue.ADODict_list, f.catalogue.ADODict_list2);
+        struct Case {
+            int list;
+            const char* key;
+            const char* used;
+            const char* unused;
+            const char* deleted;  // the refusal of the used row's deletion
+        };
+        const Case cases[] = {
+            {202, "CODE_MUNIC", "12345", "54321",
+             "La municipalité 12345 est utilisée par 1 lot : elle ne peut pas être détruite, les lots sortiraient des "
+             "listes. Recodez d'abord les lots (« Opérations spéciales »)."},
+            {201, "CODE_CADAS", "C004", "C005",
+             "L'unité de cadastre C004 est utilisée par 1 lot : elle ne peut pas être détruite, les lots sortiraient "
+             "des listes. Recodez d'abord les lots (« Opérations spéciales »)."},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            ASSERT_EQ(editor.load(c.list), ChoiceListEditor::Result::Loaded);
+            Dataset* list = editor.list();
+            const QString table = c.list == 202 ? "Municipa" : "U_cadast";
+            ASSERT_TRUE(list->locate(c.key, c.used));
+            f.messages->shown.clear();
+            EXPECT_FALSE(list->deleteRecord());
+            EXPECT_EQ(f.messages->shown, QStringList{c.deleted});
+            // Its code changed in the grid would leave the lot behind just the same.
+            ASSERT_TRUE(list->edit());
+            list->field(c.key).setValue("9999");
+            f.messages->shown.clear();
+            EXPECT_FALSE(list->post());
+            ASSERT_EQ(f.messages->shown.size(), 1);
+            EXPECT_TRUE(f.messages->shown.first().contains("son code ne peut pas changer")) << f.messages->shown.first();
+            list->cancel();
+            EXPECT_EQ(f.count(table, QString("%1 = :c").arg(c.key), {{"c", c.used}}), 1);
+            // A row no lot names goes.
+            ASSERT_TRUE(list->locate(c.key, c.unused));
+            EXPECT_TRUE(list->deleteRecord());
+            EXPECT_EQ(f.count(table, QString("%1 = :c").arg(c.key), {{"c", c.unused}}), 0);
+        }
+    });
+}

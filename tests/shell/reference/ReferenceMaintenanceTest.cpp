@@ -43,27 +43,78 @@ protected:
 
 TEST_P(Maintenance, RecodingChangesOnlyTheChosenColumnOfMatchingLots)
 {
+    exec("INSERT INTO Municipa (CODE_MUNIC) VALUES ('17001'), ('17002'), ('17099')");
+    exec("INSERT INTO U_cadast (CODE_CADAS) VALUES ('C2'), ('C9')");
     exec("INSERT INTO Inf_prop (ID_PROP, MUNICIP, UNITE_C, REG_ECOL) VALUES "
          "('L1', '17001', '17001', '17001'), ('L2', '17001', 'C2', 'R2'), ('L3', '17002', 'C3', 'R3'), "
          "('L4', '17001 ', 'C4', 'R4')");
     const RM::Outcome done = RM::recode(db(), 0, "17001", "17099");
     EXPECT_TRUE(done.done);
-    EXPECT_EQ(done.message, "Mise à jour terminée!!");
+    EXPECT_EQ(done.message, "Mise à jour terminée!!\n2 lots : code de municipalité « 17001 » remplacé par « 17099 ».");
     // The trailing blank makes another code on both engines; other columns keep 17001.
     EXPECT_EQ(count("SELECT COUNT(*) FROM Inf_prop WHERE MUNICIP = '17099'"), 2);
     EXPECT_EQ(text("SELECT UNITE_C FROM Inf_prop WHERE ID_PROP = 'L1'"), "17001");
     EXPECT_EQ(text("SELECT REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L1'"), "17001");
     EXPECT_EQ(text("SELECT MUNICIP FROM Inf_prop WHERE ID_PROP = 'L3'"), "17002");
 
-    EXPECT_TRUE(RM::recode(db(), 1, "C2", "C9").done);
+    const RM::Outcome unit = RM::recode(db(), 1, "C2", "C9");
+    EXPECT_TRUE(unit.done);
+    EXPECT_EQ(unit.message, "Mise à jour terminée!!\n1 lot : code d'unité de cadastre « C2 » remplacé par « C9 ».");
     EXPECT_EQ(text("SELECT UNITE_C FROM Inf_prop WHERE ID_PROP = 'L2'"), "C9");
+    // A sub-region has no table of its own here: its width alone is checked.
     EXPECT_TRUE(RM::recode(db(), 2, "R3", "R9").done);
     EXPECT_EQ(text("SELECT REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L3'"), "R9");
 }
 
+TEST_P(Maintenance, RecodingRefusesWhatTheLotsReadersCouldNotUse)
+{
+    exec("INSERT INTO Municipa (CODE_MUNIC) VALUES ('17005'), ('17006')");
+    exec("INSERT INTO U_cadast (CODE_CADAS) VALUES ('C1'), ('C2')");
+    exec("INSERT INTO Inf_prop (ID_PROP, MUNICIP, UNITE_C, REG_ECOL) VALUES "
+         "('L1', '17005', 'C1', '4e-T'), ('L2', '17005', 'C1', '4e-T'), ('L3', '17006', 'C2', '3a-M')");
+    const auto lots = [&] {
+        return text("SELECT MUNICIP || '/' || UNITE_C || '/' || REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L1'") + " " +
+               text("SELECT MUNICIP || '/' || UNITE_C || '/' || REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L3'");
+    };
+    const QString before = lots();
+    struct Case {
+        int choice;
+        QString oldCode, newCode, message;
+    };
+    const Case cases[] = {
+        {0, "17005", "1700512345",
+         "Le code de municipalité « 1700512345 » n'est pas valide : il a au plus 5 caractères, sans blanc au début ni "
+         "à la fin. Aucun lot n'a été modifié."},
+        {0, "17005", " 1700",
+         "Le code de municipalité «  1700 » n'est pas valide : il a au plus 5 caractères, sans blanc au début ni à la "
+         "fin. Aucun lot n'a été modifié."},
+        {0, "17005", "12345",
+         "Le code de municipalité « 12345 » n'existe pas dans sa liste : les lots qui le porteraient sortiraient des "
+         "listes. Aucun lot n'a été modifié."},
+        {0, "99999", "17006", "Aucun lot ne porte le code de municipalité « 99999 » : rien n'a été modifié."},
+        {1, "C1", "C1234",
+         "Le code d'unité de cadastre « C1234 » n'est pas valide : il a au plus 4 caractères, sans blanc au début ni "
+         "à la fin. Aucun lot n'a été modifié."},
+        {1, "C1", "C8",
+         "Le code d'unité de cadastre « C8 » n'existe pas dans sa liste : les lots qui le porteraient sortiraient des "
+         "listes. Aucun lot n'a été modifié."},
+        {2, "4e-T", "4e-TT",
+         "Le code de sous-région écologique « 4e-TT » n'est pas valide : il a au plus 4 caractères, sans blanc au "
+         "début ni à la fin. Aucun lot n'a été modifié."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oldCode + " -> " + c.newCode);
+        const RM::Outcome refused = RM::recode(db(), c.choice, c.oldCode, c.newCode);
+        EXPECT_FALSE(refused.done);
+        EXPECT_EQ(refused.message, c.message);
+        EXPECT_EQ(lots(), before);
+    }
+}
+
 TEST_P(Maintenance, RecodingRefusesMissingInputAndTreatsCodesAsValues)
 {
-    exec("INSERT INTO Inf_prop (ID_PROP, MUNICIP) VALUES ('L1', '17001'), ('L2', 'x')");
+    exec("INSERT INTO Municipa (CODE_MUNIC) VALUES ('99999')");
+    exec("INSERT INTO Inf_prop (ID_PROP, MUNICIP, REG_ECOL) VALUES ('L1', '17001', 'R1'), ('L2', 'x', 'R2')");
     struct Case {
         int choice;
         QString oldCode, newCode;
@@ -73,10 +124,12 @@ TEST_P(Maintenance, RecodingRefusesMissingInputAndTreatsCodesAsValues)
         EXPECT_FALSE(refused.done);
         EXPECT_EQ(refused.message, "Vous devez saisir un ancien et un nouveau code!!");
     }
-    EXPECT_TRUE(RM::recode(db(), 0, "x' OR '1'='1", "99999").done);
-    EXPECT_TRUE(RM::recode(db(), 0, "17001", "1'); DELETE FROM Inf_prop; --").done);
+    const RM::Outcome none = RM::recode(db(), 0, "x' OR '1'='1", "99999");
+    EXPECT_FALSE(none.done);
+    EXPECT_EQ(none.message, "Aucun lot ne porte le code de municipalité « x' OR '1'='1 » : rien n'a été modifié.");
+    EXPECT_TRUE(RM::recode(db(), 2, "R1", "');-").done);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Inf_prop WHERE MUNICIP = '99999'"), 0);
-    EXPECT_EQ(text("SELECT MUNICIP FROM Inf_prop WHERE ID_PROP = 'L1'"), "1'); DELETE FROM Inf_prop; --");
+    EXPECT_EQ(text("SELECT REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L1'"), "');-");
     EXPECT_EQ(text("SELECT MUNICIP FROM Inf_prop WHERE ID_PROP = 'L2'"), "x");
 }
 
@@ -139,27 +192,27 @@ protected:
     {
         Maintenance::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        exec("INSERT INTO Facture (NUMERO) VALUES ('F-100'), ('F-200')");
-        exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_FACT) VALUES ('P1', '1', 'F-100'), ('P1', '2', 'F-100'), "
-             "('P2', '1', 'F-200')");
+        exec("INSERT INTO Facture (NUMERO) VALUES ('2024070100'), ('2024070200')");
+        exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_FACT) VALUES ('P1', '1', '2024070100'), ('P1', '2', '2024070100'), "
+             "('P2', '1', '2024070200')");
     }
     // Invoices and lines as "number:lines" texts, to compare a whole state at once.
     QString state()
     {
-        return QString::number(count("SELECT COUNT(*) FROM Facture WHERE NUMERO = 'F-100'")) + "/" +
-               QString::number(count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = 'F-100'")) + " " +
-               QString::number(count("SELECT COUNT(*) FROM Facture WHERE NUMERO = 'F-300'")) + "/" +
-               QString::number(count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = 'F-300'"));
+        return QString::number(count("SELECT COUNT(*) FROM Facture WHERE NUMERO = '2024070100'")) + "/" +
+               QString::number(count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2024070100'")) + " " +
+               QString::number(count("SELECT COUNT(*) FROM Facture WHERE NUMERO = '2024070300'")) + "/" +
+               QString::number(count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2024070300'"));
     }
 };
 
 TEST_P(Renumbering, RenamesTheInvoiceAndItsLines)
 {
-    const RM::Outcome done = RM::renumberInvoice(db(), "F-100", "F-300");
+    const RM::Outcome done = RM::renumberInvoice(db(), "2024070100", "2024070300");
     EXPECT_TRUE(done.done);
-    EXPECT_EQ(done.message, "Modification réussie");
+    EXPECT_EQ(done.message, "Modification réussie\nLa facture 2024070100 devient 2024070300 avec ses 2 lignes.");
     EXPECT_EQ(state(), "0/0 1/2");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = 'F-200'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2024070200'"), 1);
 }
 
 TEST_P(Renumbering, RefusalsLeaveEverythingAsItWas)
@@ -168,13 +221,19 @@ TEST_P(Renumbering, RefusalsLeaveEverythingAsItWas)
         QString oldNumber, newNumber, message;
     };
     const Case cases[] = {
-        {"F-100", "F-200", "Impossible !!! No. de facture existant "},
-        {"F-100", "F-100", "Impossible !!! No. de facture existant "},
-        {"", "F-300", "Vous devez choisir la facture à renuméroter."},
-        {"F-100", "", "Vous devez saisir le nouveau numéro de facture."},
-        {"F-100", "  ", "Vous devez saisir le nouveau numéro de facture."},
-        {"F-100", "F-30000000X", "Le numéro de facture ne peut dépasser 10 caractères."},
-        {"F-999", "F-300", "Le numéro de facture n'a pas été modifié.\nLa facture F-999 est introuvable."},
+        {"2024070100", "2024070200", "Impossible !!! No. de facture existant "},
+        {"2024070100", "2024070100", "Impossible !!! No. de facture existant "},
+        {"", "2024070300", "Vous devez choisir la facture à renuméroter."},
+        {"2024070100", "", "Vous devez saisir le nouveau numéro de facture."},
+        {"2024070100", "  ", "Vous devez saisir le nouveau numéro de facture."},
+        // The invoicing's form: the year closing archives by the first four characters.
+        {"2024070100", "123", "Le numéro « 123 » doit avoir 10 caractères (année, conseiller, compteur) : le numéro "
+                         "de facture n'a pas été modifié."},
+        {"2024070100", "20240703000", "Le numéro « 20240703000 » doit avoir 10 caractères (année, conseiller, "
+                                 "compteur) : le numéro de facture n'a pas été modifié."},
+        {"2024070100", "F-24070300", "Le numéro « F-24070300 » doit avoir 10 caractères (année, conseiller, "
+                                "compteur) : le numéro de facture n'a pas été modifié."},
+        {"2024070999", "2024070300", "Le numéro de facture n'a pas été modifié.\nLa facture 2024070999 est introuvable."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.oldNumber + " -> " + c.newNumber);
@@ -188,7 +247,7 @@ TEST_P(Renumbering, RefusalsLeaveEverythingAsItWas)
 TEST_P(Renumbering, AFailingSecondUpdateUndoesTheFirst)
 {
     refuse("Facture", "UPDATE");
-    const RM::Outcome failed = RM::renumberInvoice(db(), "F-100", "F-300");
+    const RM::Outcome failed = RM::renumberInvoice(db(), "2024070100", "2024070300");
     EXPECT_FALSE(failed.done);
     EXPECT_TRUE(failed.message.startsWith("Le numéro de facture n'a pas été modifié.")) << failed.message;
     EXPECT_EQ(state(), "1/2 0/0");

@@ -100,18 +100,18 @@ TEST(ChoiceListWindow, RenumberingFromTheInvoiceChosen)
 {
     TestSupport::SqliteDb db;
     RulesFixture f(db.db());
-    f.exec("INSERT INTO Facture (NUMERO, DATE) VALUES ('F-1', '2024-01-05'), ('F-2', '2024-03-01')");
+    f.exec("INSERT INTO Facture (NUMERO, DATE) VALUES ('2024070001', '2024-01-05'), ('2024070002', '2024-03-01')");
     TMod_list window(nullptr, &f.catalogue);
     ASSERT_EQ(window.wwDBLookupCombo1->count(), 2);
     // Newest first.
-    EXPECT_EQ(window.wwDBLookupCombo1->itemText(0), "F-2");
+    EXPECT_EQ(window.wwDBLookupCombo1->itemText(0), "2024070002");
     window.wwDBLookupCombo1->setCurrentIndex(1);
     window.wwDBLookupCombo1CloseUp(1);
-    EXPECT_EQ(window.Edit1->text(), "F-1");
-    window.Edit1->setText("F-9");
+    EXPECT_EQ(window.Edit1->text(), "2024070001");
+    window.Edit1->setText("2024070009");
     window.SpeedButton6Click();
-    EXPECT_EQ(f.messages->shown, QStringList{"Modification réussie"});
-    EXPECT_EQ(f.count("Facture", "NUMERO = 'F-9'"), 1);
+    EXPECT_EQ(f.messages->shown, QStringList{"Modification réussie\nLa facture 2024070001 devient 2024070009 avec aucune ligne."});
+    EXPECT_EQ(f.count("Facture", "NUMERO = '2024070009'"), 1);
     EXPECT_EQ(window.wwDBLookupCombo1->count(), 2);
 }
 

@@ -199,3 +199,67 @@ TEST(WorksDeletion, AWorkInUseStaysAndAnUnusedOneTakesItsRatesTextsAndFlags)
         EXPECT_EQ(d.f.count("Mem_trav", "CODE_INT = 'A1'"), 0);
     });
 }
+
+TEST(WorksCatalogue, ANewWorkTickedActiveIsNoConflictAndAnActivityCodeNamesOneActiveWork)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        Dictionary d(db);  // active works 12, 57, A1, B, Z9 with activity codes A12, A57, …
+        Dataset& works = d.f.ds("wwTravaux");
+        // "+", a code, ✔, then "Actif" ticked and ✔: the row as stored is what the edit compares with.
+        ASSERT_TRUE(works.append());
+        const QString code = works.field("CODE_INT").asString();
+        works.field("CODE_ACT").setValue("ZZZ9");
+        ASSERT_TRUE(works.post());
+        ASSERT_TRUE(d.dictionary.follow());
+        ASSERT_TRUE(works.locate("CODE_INT", code));
+        ASSERT_TRUE(works.edit());
+        works.field("ACTIF").setValue(true);
+        d.f.messages->shown.clear();
+        ASSERT_NO_THROW(EXPECT_TRUE(works.post()));
+        EXPECT_TRUE(d.f.messages->shown.isEmpty()) << d.f.messages->shown.join("\n").toStdString();
+        EXPECT_EQ(d.f.value("SELECT ACTIF FROM TRAVAUX WHERE CODE_INT = :c", {{"c", code}}).toInt(), 1);
+
+        struct Case {
+            const char* activity;
+            bool active;
+            const char* refusal;  // "" when stored
+        };
+        const Case cases[] = {
+            {"", false, "Inscrivez le code d'activité"},
+            {"  ", true, "Inscrivez le code d'activité"},
+            {"A57", true, "Le code d'activité A57 est déjà celui du travail actif 57"},
+            {"a57 ", true, "Le code d'activité a57 est déjà celui du travail actif 57"},
+            {"A57", false, ""},  // a retired twin names no work in the lists
+            {"ZZZ8", true, ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("%1 %2").arg(c.activity).arg(c.active));
+            const qlonglong before = d.f.count("TRAVAUX");
+            ASSERT_TRUE(works.append());
+            works.field("CODE_ACT").setValue(c.activity);
+            works.field("ACTIF").setValue(c.active);
+            d.f.messages->shown.clear();
+            const bool stored = works.post();
+            EXPECT_EQ(stored, QString(c.refusal).isEmpty());
+            if (stored) {
+                EXPECT_EQ(d.f.count("TRAVAUX"), before + 1);
+                ASSERT_TRUE(d.dictionary.follow());
+                continue;
+            }
+            ASSERT_EQ(d.f.messages->shown.size(), 1);
+            EXPECT_TRUE(d.f.messages->shown.first().startsWith(c.refusal)) << d.f.messages->shown.first().toStdString();
+            works.cancel();
+            ASSERT_TRUE(d.dictionary.follow());  // as the window does when the current row changes
+            EXPECT_EQ(d.f.count("TRAVAUX"), before);
+        }
+        // The retired twin cannot be ticked while 57 is active.
+        const QString twin = d.f.value("SELECT CODE_INT FROM TRAVAUX WHERE CODE_ACT = 'A57' AND ACTIF = 0").toString();
+        ASSERT_TRUE(works.locate("CODE_INT", twin));
+        ASSERT_TRUE(works.edit());
+        works.field("ACTIF").setValue(true);
+        d.f.messages->shown.clear();
+        EXPECT_FALSE(works.post());
+        works.cancel();
+        EXPECT_EQ(d.f.count("TRAVAUX", "CODE_ACT = 'A57' AND ACTIF <> 0"), 1);
+    });
+}

@@ -152,6 +152,26 @@ TEST(Guards, RefusalsShowTheirMessageAndChangeNothing)
              return d.post();
          },
          QStringLiteral("« ACTIF » est déjà dans la liste."), "Liste_choix_dict", 3},
+        {"prescription with a negative height",
+         [](RulesFixture& f) {
+             f.addPrescription(kPresc);
+             f.openPrescription(kPresc);
+             Dataset& d = f.ds("Inf_pres");
+             d.edit();
+             d.field("HAUT").setValue("-3");
+             return d.post();
+         },
+         QStringLiteral("« Hauteur » ne peut pas être négatif (-3) : rien n'a été enregistré."), "Inf_pres", 1},
+        {"municipality that a lot names",
+         [](RulesFixture& f) {
+             Dataset& d = f.ds("ADODict_list");
+             d.setSql("SELECT * FROM Municipa ORDER BY NOM_MUNIC");
+             d.open();
+             return d.deleteRecord();
+         },
+         QStringLiteral("La municipalité 12345 est utilisée par 1 lot : elle ne peut pas être détruite, les lots "
+                        "sortiraient des listes. Recodez d'abord les lots (« Opérations spéciales »)."),
+         "Municipa", 1},
         {"blank keyword",
          [](RulesFixture& f) {
              Dataset& d = f.ds("ADODict_list");

@@ -203,6 +203,8 @@ TEST(PrescriptionNumbers, AgencyAndSectorCounters)
             EXPECT_EQ(presc.field("ID_PROP").asString(), "LOT0000001");
             EXPECT_EQ(presc.field("DATE_PRESC").asString(), kToday);
             EXPECT_FALSE(presc.field("IMPRIMEE").asBoolean());
+            // Held as the demonstration's prescriptions hold them: unticked, not held back.
+            for (const char* flag : {"REJETE", "BIODIVERS", "FRICHE"}) EXPECT_EQ(presc.field(flag).asString(), "N") << flag;
             EXPECT_EQ(Global_v::Cle_courante, c.expected);
             EXPECT_EQ(Global_v::Theme_actif, "Prescriptions");
             ASSERT_EQ(nodes.size(), 1u);
