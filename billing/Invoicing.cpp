@@ -250,10 +250,10 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
         return result;
     }
     // typed in either form, as every date box takes it
-    QString problem;
-    const QDate date = TypedInput::date(in.dateText, &problem).value_or(Formats::toDate(in.dateText));
+    QString dateProblem;
+    const QDate date = TypedInput::date(in.dateText, &dateProblem).value_or(Formats::toDate(in.dateText));
     if (!date.isValid()) {
-        Messages::show(problem + QStringLiteral(" Rien n'a été écrit."));
+        Messages::show(dateProblem + QStringLiteral(" Rien n'a été écrit."));
         return result;
     }
     if (in.lines.isEmpty()) {
