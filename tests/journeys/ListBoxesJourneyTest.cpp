@@ -104,10 +104,7 @@ void typeAndChoose(RunningProgram& p, DbNavigator* navigator, Dataset* record, c
 TEST_P(ListBoxesJourney, StandDensityOriginAndSpecies)
 {
     RunningProgram& p = program();
-    p.openLot("0002", "WAPO1TQDX8");
-    QTreeWidgetItem* stand = p.node("M", "PACHEFJT07");
-    ASSERT_TRUE(stand);
-    p.click(stand);
+    ASSERT_TRUE(p.openStand("0002", "WAPO1TQDX8", "PACHEFJT07"));
     ASSERT_EQ(p.shownSheet(), Info_peup);
     auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
     auto* density = RunningProgram::control<QComboBox>(Info_peup, "E_4");

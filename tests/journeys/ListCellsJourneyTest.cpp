@@ -123,10 +123,7 @@ TEST_P(ListCellsJourney, PrescriptionWorksAndPlantsCells)
 TEST_P(ListCellsJourney, StandWorksCells)
 {
     RunningProgram& p = program();
-    p.openLot("0002", "WAPO1TQDX8");
-    QTreeWidgetItem* stand = p.node("M", "PACHEFJT07");
-    ASSERT_TRUE(stand);
-    p.click(stand);
+    ASSERT_TRUE(p.openStand("0002", "WAPO1TQDX8", "PACHEFJT07"));
     ASSERT_EQ(p.shownSheet(), Info_peup);
     auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
     auto* works = RunningProgram::control<DbGrid>(Info_peup, "wwDBGrid1");

@@ -284,6 +284,14 @@ QTreeWidgetItem* RunningProgram::openPrescription(const QString& noAct, const QS
     return prescription;
 }
 
+QTreeWidgetItem* RunningProgram::openStand(const QString& noAct, const QString& idProp, const QString& idPeup)
+{
+    openLot(noAct, idProp);
+    QTreeWidgetItem* stand = node(QStringLiteral("M"), idPeup);
+    if (stand) click(stand);
+    return stand;
+}
+
 // ---- Docked sheets ----
 
 QWidget* RunningProgram::shownSheet() const

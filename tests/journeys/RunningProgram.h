@@ -81,6 +81,7 @@ public:
     QTreeWidgetItem* openOwner(const QString& noAct);
     QTreeWidgetItem* openLot(const QString& noAct, const QString& idProp);
     QTreeWidgetItem* openPrescription(const QString& noAct, const QString& idProp, const QString& noPresc);
+    QTreeWidgetItem* openStand(const QString& noAct, const QString& idProp, const QString& idPeup);
 
     // ---- Docked sheets ----
     // The sheet the user sees in the docking area (the one under its centre), null when none.

@@ -208,8 +208,7 @@ TEST_P(TypedFiguresJourney, StandInventoryHeight)
     if (p.value("SELECT COUNT(*) FROM Inf_inv WHERE ID_PEUP = :s", stand).toInt() == 0)
         p.exec("INSERT INTO Inf_inv (ID_PEUP) VALUES (:s)", stand);
     p.exec("UPDATE Inf_inv SET ST_SAB = 6, HAUT_SAB = 15, VOL_H_SAB = 67.47 WHERE ID_PEUP = :s", stand);
-    p.openLot("0002", "WAPO1TQDX8");
-    p.click(p.node("M", "PACHEFJT07"));
+    ASSERT_TRUE(p.openStand("0002", "WAPO1TQDX8", "PACHEFJT07"));
     ASSERT_EQ(p.shownSheet(), Info_peup);
     auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
     auto* height = Info_peup->findChild<QLineEdit*>(StandSheetLayout::inventoryEditor("SAB", 1));
