@@ -7,6 +7,7 @@
 #include "platform/RecordEdit.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "sheets/ListedValues.h"
 #include "sheets/PrescriptionEditing.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/MainSchema.h"
@@ -64,6 +65,35 @@ void check(const QString& table, const QString& column, const QString& text, int
     }
     if (!reason.isEmpty())
         throw DatasetError(FieldWorkbook::valueError(column, FieldWorkbook::Sheet::workbookRow(row), text, reason));
+}
+
+// A coded column takes what the sheet's list of it takes: a row of a catalogue (works, species)
+// by its key, an item of a dictionary by its code or its text, stored as its code. "NaN" is the
+// form's unanswered cell, written as it stands.
+struct Codes {
+    Dataset* rows = nullptr; // a catalogue, keyed by key
+    QString key;
+    QString dictionary; // else a dictionary of pick lists
+};
+
+void listed(Values& values, const QString& column, const Codes& codes, const QSqlDatabase& db, int row)
+{
+    for (auto& [target, text] : values) {
+        if (target != column || text.trimmed().isEmpty() || text == QLatin1String("NaN")) continue;
+        QString problem;
+        if (codes.rows) {
+            if (!codes.rows->active()) codes.rows->open();
+            const QString key = ListedValues::keyOf(codes.rows, codes.key, {}, text);
+            if (key.isNull()) problem = QStringLiteral("ce code n'est pas dans la liste de la feuille");
+            else text = key;
+        } else {
+            const std::optional<QVariant> code = ListedValues::dictionaryItems(db, codes.dictionary)(text, QVariant(), &problem);
+            if (code) text = code->toString();
+            else problem = QStringLiteral("ce code n'est pas dans la liste de la feuille");
+        }
+        if (!problem.isEmpty())
+            throw DatasetError(FieldWorkbook::valueError(column, FieldWorkbook::Sheet::workbookRow(row), text, problem));
+    }
 }
 
 void requireColumn(const Sheet& sheet, const QString& column)
@@ -243,6 +273,8 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
     const std::unique_ptr<FieldWorkbook::Workbook> workbook = FieldWorkbook::Workbook::open(path, &error);
     if (!workbook) throw Failure{QString(), error};
     QString label;
+    const QSqlDatabase db = data_.Inf_pres->database();
+    const Codes species{data_.wwEssence, QStringLiteral("CODE_ESS"), {}};
     try {
         label = QStringLiteral("PRES_MEM");
         const Sheet memo = workbook->read(QStringLiteral("pres_mem"), QStringLiteral("A1:B2"));
@@ -258,9 +290,14 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
         requireColumn(plants, QStringLiteral("ESSENCE"));
         for (int row = 0; row < plants.rows.size(); ++row)
             if (!plants.text(row, QStringLiteral("ESSENCE")).isEmpty())
-                plan.plants.append(copied(plants, row, QStringLiteral("Demande"),
-                                          {{"ESSENCE", "ESSENCE"}, {"TYPE", "TYPE_PLANT"}, {"ESPACEMENT", "ESPACEMENT"},
-                                           {"PROVENANCE", "PROVENANCE"}}));
+            {
+                Values values = copied(plants, row, QStringLiteral("Demande"),
+                                       {{"ESSENCE", "ESSENCE"}, {"TYPE", "TYPE_PLANT"}, {"ESPACEMENT", "ESPACEMENT"},
+                                        {"PROVENANCE", "PROVENANCE"}});
+                listed(values, QStringLiteral("ESSENCE"), species, db, row);
+                listed(values, QStringLiteral("TYPE_PLANT"), {nullptr, {}, QStringLiteral("TYPE_PLANT")}, db, row);
+                plan.plants.append(values);
+            }
         withinLimit(PrescriptionEditing::Detail::Plants, plan.plants.size(), QStringLiteral("demandes de plants"));
 
         label = QStringLiteral("BANQUE_T");
@@ -268,9 +305,14 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
         requireColumn(lines, QStringLiteral("NO_LIGNE"));
         for (int row = 0; row < lines.rows.size(); ++row)
             if (!lines.text(row, QStringLiteral("NO_LIGNE")).isEmpty())
-                plan.lines.append(copied(lines, row, QStringLiteral("Banque_t"),
-                                         {{"NO_LIGNE", "NO_LIGNE"}, {"CODE_INT", "CODE_INT"}, {"CLASSE_T", "CLASSE_T"},
-                                          {"ENV_BUDGET", "ENV_BUDGET"}}));
+            {
+                Values values = copied(lines, row, QStringLiteral("Banque_t"),
+                                       {{"NO_LIGNE", "NO_LIGNE"}, {"CODE_INT", "CODE_INT"}, {"CLASSE_T", "CLASSE_T"},
+                                        {"ENV_BUDGET", "ENV_BUDGET"}});
+                listed(values, QStringLiteral("CODE_INT"), {data_.wwTravaux, QStringLiteral("CODE_INT"), {}}, db, row);
+                listed(values, QStringLiteral("ENV_BUDGET"), {nullptr, {}, QStringLiteral("ENV_BUDG")}, db, row);
+                plan.lines.append(values);
+            }
         withinLimit(PrescriptionEditing::Detail::Works, plan.lines.size(), QStringLiteral("lignes de travaux"));
         // One quote per line, all alike: the sheet is read once. A later row of an item wins.
         plan.quotes = !plan.lines.isEmpty() && quoteDatabaseReady();
@@ -290,13 +332,16 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
         }
 
         label = QStringLiteral("PRESC_INV");
-        const Sheet species = workbook->read(QStringLiteral("presc_inv"), QStringLiteral("A1:I100"));
-        requireColumn(species, QStringLiteral("ESSENCE"));
-        for (int row = 0; row < species.rows.size(); ++row)
-            if (!species.text(row, QStringLiteral("ESSENCE")).isEmpty())
-                plan.species.append(taken(species, row, QStringLiteral("Presc_inv"),
-                                          {"ESSENCE", "TNM_NB_HA", "TM_NB_HA", "TM_DIAM", "VOL_HA", "SURFT_HA",
-                                           "SURFT_RES", "POURC_ENL"}));
+        const Sheet inventory = workbook->read(QStringLiteral("presc_inv"), QStringLiteral("A1:I100"));
+        requireColumn(inventory, QStringLiteral("ESSENCE"));
+        for (int row = 0; row < inventory.rows.size(); ++row)
+            if (!inventory.text(row, QStringLiteral("ESSENCE")).isEmpty()) {
+                Values values = taken(inventory, row, QStringLiteral("Presc_inv"),
+                                      {"ESSENCE", "TNM_NB_HA", "TM_NB_HA", "TM_DIAM", "VOL_HA", "SURFT_HA", "SURFT_RES",
+                                       "POURC_ENL"});
+                listed(values, QStringLiteral("ESSENCE"), species, db, row);
+                plan.species.append(values);
+            }
         withinLimit(PrescriptionEditing::Detail::Species, plan.species.size(), QStringLiteral("essences"));
 
         label = QStringLiteral("PE_XY");

@@ -90,6 +90,15 @@ protected:
                  "INSERT INTO Presc_inv (NO_PRESC, ESSENCE, SURFT_HA, SURFT_RES) VALUES (:p, 'SAB', 10, 5)",
                  "INSERT INTO Taux (CODE_INT, ENV_BUDGET, TAUX_SUBV, TAUX_TECH) VALUES ('057', 'AR', 410, 95), "
                  "('012', 'AR', 300, 50)",
+                 // The lists the sheet's cells and boxes take the codes from.
+                 "INSERT INTO TRAVAUX (CODE_INT, CODE_ACT, ACTIF) VALUES ('057', 'EPC', 1), ('012', 'PL', 1)",
+                 "INSERT INTO Essence (CODE_ESS, NOM_ESS, ARCHIVE) VALUES ('EPN', 'Épinette noire', 0), "
+                 "('PIB', 'Pin blanc', 0), ('ERS', 'Érable à sucre', 0), ('BOJ', 'Bouleau jaune', 0), "
+                 "('SAB', 'Sapin', 0), ('P0', 'p0', 0), ('P1', 'p1', 0), ('P2', 'p2', 0), "
+                 "('P3', 'p3', 0), ('E0', 'e0', 0), ('E1', 'e1', 0), ('E2', 'e2', 0), ('E3', 'e3', 0), "
+                 "('E4', 'e4', 0), ('E5', 'e5', 0), ('E6', 'e6', 0)",
+                 "INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION, ACTIF) VALUES ('ENV_BUDG', 'AR', 1), "
+                 "('TYPE_PLANT', '25-310', 1), ('TYPE_PLANT', '45-110', 1)",
              })
             execSql(db(), QString::fromUtf8(sql), keys);
         ASSERT_TRUE(QuoteDatabase::ensure(quoteFile.db()));
@@ -258,6 +267,18 @@ TEST_P(FieldPrescriptionImportTest, AnyFailureLeavesEverythingAsItWas)
         {"a ninth species", "[s['presc_inv'].append(['E%d' % n, 1, '', '', '', '', '', '', '']) for n in range(7)]",
          "Une erreur est survenue dans la feuille « presc_inv » du classeur du formulaire terrain : le classeur compte 9 essences. Le nombre d'essence dans "
          "Volume/essence doit être plus petit ou égal à 8. Rien n'a été importé."},
+        // Codes the sheet's lists do not hold are refused
+        // before anything is written, naming the sheet, the row and the value.
+        {"unknown works code", "s['banque_t']['B3'] = '999'",
+         "Une erreur est survenue dans la feuille « banque_t » du classeur du formulaire terrain : colonne CODE_INT, ligne 3, valeur « 999 »"},
+        {"unknown envelope", "s['banque_t']['D2'] = 'NIMPORTE'",
+         "Une erreur est survenue dans la feuille « banque_t » du classeur du formulaire terrain : colonne ENV_BUDGET, ligne 2, valeur « NIMPORTE »"},
+        {"unknown requested species", "s['demande']['A4'] = 'XYZ'",
+         "Une erreur est survenue dans la feuille « demande » du classeur du formulaire terrain : colonne ESSENCE, ligne 4, valeur « XYZ »"},
+        {"unknown inventory species", "s['presc_inv']['A3'] = 'XYZ'",
+         "Une erreur est survenue dans la feuille « presc_inv » du classeur du formulaire terrain : colonne ESSENCE, ligne 3, valeur « XYZ »"},
+        {"unknown plant type", "s['demande']['B2'] = 'Récipient 25'",
+         "Une erreur est survenue dans la feuille « demande » du classeur du formulaire terrain : colonne TYPE_PLANT, ligne 2, valeur « Récipient 25 »"},
         {"not a workbook", "open(sys.argv[1], 'w').write('pas un classeur'); sys.exit(0)", "Le fichier "},
     };
     for (const Case& c : cases) {
