@@ -62,7 +62,6 @@ void quietly(const QSqlDatabase& db, const QString& sql);
 bool holdsEdit(const Dataset* ds);
 bool holdEdit(Dataset* ds, const QSqlDatabase& db);
 bool inHeldEdit(const QSqlDatabase& db);
-bool isHeldNow(const QSqlDatabase& db);
 bool isOutermostHeld(const Dataset* ds, const QSqlDatabase& db);
 void wroteInHeldEdit(Dataset* ds, const QSqlDatabase& db);
 bool heldEditWrote(const Dataset* ds, const QSqlDatabase& db);

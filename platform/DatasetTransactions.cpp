@@ -168,7 +168,7 @@ int contentionRetries()
 
 void inRetriedTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
 {
-    if (transactionDepth().value(db.connectionName()) > 0 || isHeldNow(db)) {
+    if (transactionDepth().value(db.connectionName()) > 0 || inHeldEdit(db)) {
         inTransaction(db, fn);
         return;
     }

@@ -359,8 +359,6 @@ bool holdEdit(Dataset* ds, const QSqlDatabase& db)
 
 bool inHeldEdit(const QSqlDatabase& db) { return activeHeld(db.connectionName()) != nullptr; }
 
-bool isHeldNow(const QSqlDatabase& db) { return inHeldEdit(db); }
-
 bool openReplay(const QSqlDatabase& db)
 {
     HeldEdits* h = activeHeld(db.connectionName());
@@ -544,7 +542,7 @@ void RecordEdit::settle()
         if (it->replay && DatasetImpl::depthOf(it.key()) == 1) endReplay(it.value());
 }
 
-bool RecordEdit::isHeld(const QSqlDatabase& db) { return DatasetImpl::isHeldNow(db); }
+bool RecordEdit::isHeld(const QSqlDatabase& db) { return DatasetImpl::inHeldEdit(db); }
 
 void RecordEdit::whenSaved(const QSqlDatabase& db, const std::function<void()>& work)
 {
