@@ -319,6 +319,8 @@ QStringList recoverSets(const QString& folder, const QString& onlyName)
         if (!e.startsWith(NewPrefix)) continue;
         const QString newDir = dir.filePath(e);
         const QString oldDir = dir.filePath(OldPrefix + e.mid(NewPrefix.size()));
+        // Its program may have ended its swap since the folder was listed.
+        if (!QFileInfo::exists(newDir)) continue;
         List list;
         if (!readList(newDir, &list)) { // not a committed set: the old one stands
             QDir(newDir).removeRecursively();
