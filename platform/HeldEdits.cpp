@@ -146,19 +146,17 @@ void endReplay(HeldEdits& h)
 }
 
 // The stored values of a guarded row and how they differ from what this save expected; empty
-// when the row is gone.
+// when the row is gone. Throws when the row cannot be read.
 QString describeConflict(const HeldEdits& h, const EditJournal::RowGuard& g, bool* gone)
 {
     *gone = true;
     QSqlQuery read(h.db);
     read.setForwardOnly(true);
     const QString columns = g.columns.isEmpty() ? QStringLiteral("1") : g.columns.join(QStringLiteral(", "));
-    try {
-        DatasetSql::runPositional(read, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns, g.table, g.keyWhere),
-                                  g.keyValues);
-    } catch (const DatasetError&) {
-        return {};
-    }
+    // A read that fails (a lost connection) refuses the save with its own cause: the row is not
+    // said deleted on a guess.
+    DatasetSql::runPositional(read, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns, g.table, g.keyWhere),
+                              g.keyValues);
     if (!read.next()) return {};
     *gone = false;
     QStringList others;
