@@ -5,6 +5,9 @@
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include "platform/ComboTyping.h"
@@ -18,6 +21,27 @@ void key(QWidget* w, int k, const QString& text = {})
     QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
 }
+
+// A grid cell's list editor, as the sheets' list columns make it.
+class ListCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* combo = new QComboBox(parent);
+        combo->addItems({"PAMV-AI", "PAMV-AR", "FONDS-REG"});
+        combo->setEditable(true);
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QComboBox*>(editor)->setEditText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    }
+};
 
 } // namespace
 
@@ -66,4 +90,27 @@ TEST(ComboTyping, APrefixTypedIsNeverCompletedWhateverTheRouteOfTheKeys)
         EXPECT_FALSE(r.box->hasFocus());
     }
     EXPECT_EQ(withSearch->completer(), search);
+}
+
+// Keys typed on a grid cell open its list editor and reach it: the cell keeps them as typed.
+TEST(ComboTyping, AGridCellsListEditorKeepsWhatIsTyped)
+{
+    ComboTyping::installTypedTextKept();
+    QStandardItemModel model(1, 1);
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setItemDelegateForColumn(0, new ListCell(&grid));
+    grid.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    grid.setFocus();
+    grid.setCurrentIndex(model.index(0, 0));
+    QApplication::processEvents();
+    for (QChar c : QStringLiteral("PAMV")) key(QApplication::focusWidget() ? QApplication::focusWidget() : &grid, 0, QString(c));
+    QComboBox* editor = grid.findChild<QComboBox*>();
+    ASSERT_TRUE(editor && editor->lineEdit()) << "the cell's list editor opened";
+    EXPECT_EQ(editor->lineEdit()->text(), "PAMV");
+    key(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(model.index(0, 0).data().toString(), "PAMV");
 }
