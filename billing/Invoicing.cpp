@@ -16,6 +16,16 @@ namespace {
 using InvoiceNumbering::Kind;
 using InvoiceNumbering::Refused;
 
+// The date box's text: a typed date as every box reads it (its year within the plausible ones),
+// else a stored form.
+QDate typedDate(const QString& text, QString* problem = nullptr)
+{
+    if (TypedInput::hasDateForm(text)) return TypedInput::date(text, problem).value_or(QDate());
+    const QDate stored = Formats::toDate(text);
+    if (!stored.isValid()) TypedInput::date(text, problem);
+    return stored;
+}
+
 const QString MissingRates = QStringLiteral("Impossible, vous avez des lignes sans taux ou réduction !!!");
 const QString MissingNumber = QStringLiteral("Impossible, date de facture vide ou no. de facture vide !!!");
 const QString MissingDispatchNumber = QStringLiteral("Impossible, date d'envoi vide ou no. d'envoi vide !!!");
@@ -217,7 +227,7 @@ QString Invoicing::proposal(qlonglong currentAgencyId, const QString& dateText, 
 {
     try {
         return InvoiceNumbering::propose(db_, mode_ == Mode::Invoice ? Kind::Invoice : Kind::Dispatch,
-                                         currentAgencyId, TypedInput::date(dateText).value_or(Formats::toDate(dateText)));
+                                         currentAgencyId, typedDate(dateText));
     } catch (const Refused& r) {
         if (problem) *problem = r.text;
         return QString();
@@ -251,7 +261,7 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
     }
     // typed in either form, as every date box takes it
     QString dateProblem;
-    const QDate date = TypedInput::date(in.dateText, &dateProblem).value_or(Formats::toDate(in.dateText));
+    const QDate date = typedDate(in.dateText, &dateProblem);
     if (!date.isValid()) {
         Messages::show(dateProblem + QStringLiteral(" Rien n'a été écrit."));
         return result;

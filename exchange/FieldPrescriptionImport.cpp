@@ -4,6 +4,7 @@
 
 #include "exchange/FieldWorkbook.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetValue.h"
 #include "platform/RecordEdit.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
@@ -74,7 +75,20 @@ struct Codes {
     Dataset* rows = nullptr; // a catalogue, keyed by key
     QString key;
     QString dictionary; // else a dictionary of pick lists
+    // The catalogue's Boolean that takes a row out of the sheet's list when it holds retiredWhen
+    // (a work no longer active, a species archived), and why, in French.
+    QString retiredField = {};
+    bool retiredWhen = false;
+    QString retiredReason = {};
 };
+
+// A row the catalogue keeps for the records that name it, but that the sheet's list no longer offers.
+bool retired(const Codes& codes, const QString& key)
+{
+    if (codes.retiredField.isEmpty() || !codes.rows->hasField(codes.retiredField)) return false;
+    const QVariant flag = codes.rows->lookup(codes.key, key, codes.retiredField);
+    return !DatasetValue::isNull(flag) && DatasetValue::truth(flag) == codes.retiredWhen;
+}
 
 void listed(Values& values, const QString& column, const Codes& codes, const QSqlDatabase& db, int row)
 {
@@ -85,6 +99,7 @@ void listed(Values& values, const QString& column, const Codes& codes, const QSq
             if (!codes.rows->active()) codes.rows->open();
             const QString key = ListedValues::keyOf(codes.rows, codes.key, {}, text);
             if (key.isNull()) problem = QStringLiteral("ce code n'est pas dans la liste de la feuille");
+            else if (retired(codes, key)) problem = codes.retiredReason;
             else text = key;
         } else {
             const std::optional<QVariant> code = ListedValues::dictionaryItems(db, codes.dictionary)(text, QVariant(), &problem);
@@ -274,7 +289,8 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
     if (!workbook) throw Failure{QString(), error};
     QString label;
     const QSqlDatabase db = data_.Inf_pres->database();
-    const Codes species{data_.wwEssence, QStringLiteral("CODE_ESS"), {}};
+    const Codes species{data_.wwEssence, QStringLiteral("CODE_ESS"), {}, QStringLiteral("ARCHIVE"), true,
+                        QStringLiteral("cette essence est archivée, la liste de la feuille ne l'offre plus")};
     try {
         label = QStringLiteral("PRES_MEM");
         const Sheet memo = workbook->read(QStringLiteral("pres_mem"), QStringLiteral("A1:B2"));
@@ -309,7 +325,10 @@ void FieldPrescriptionImport::read(const QString& path, Plan& plan) const
                 Values values = copied(lines, row, QStringLiteral("Banque_t"),
                                        {{"NO_LIGNE", "NO_LIGNE"}, {"CODE_INT", "CODE_INT"}, {"CLASSE_T", "CLASSE_T"},
                                         {"ENV_BUDGET", "ENV_BUDGET"}});
-                listed(values, QStringLiteral("CODE_INT"), {data_.wwTravaux, QStringLiteral("CODE_INT"), {}}, db, row);
+                listed(values, QStringLiteral("CODE_INT"),
+                       {data_.wwTravaux, QStringLiteral("CODE_INT"), {}, QStringLiteral("ACTIF"), false,
+                        QStringLiteral("ce travail n'est plus actif, la liste de la feuille ne l'offre plus")},
+                       db, row);
                 listed(values, QStringLiteral("ENV_BUDGET"), {nullptr, {}, QStringLiteral("ENV_BUDG")}, db, row);
                 plan.lines.append(values);
             }

@@ -468,6 +468,7 @@ QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const
         if (text) {
             // a whole date typed by hand, in either form; then the stored forms of a date and time
             if (const std::optional<QDate> typed = TypedInput::date(v.toString(), &problem)) dt = QDateTime(*typed, QTime(0, 0));
+            else if (TypedInput::hasDateForm(v.toString())) throw DatasetError(QStringLiteral("Champ %1 : %2").arg(f.name, problem));
             if (!dt.isValid()) dt = QDateTime::fromString(v.toString().trimmed(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             if (!dt.isValid()) dt = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
             if (!dt.isValid()) dt = QDateTime(QDate::fromString(v.toString().trimmed(), QStringLiteral("yyyy/MM/dd")), QTime(0, 0));

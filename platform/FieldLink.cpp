@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
@@ -257,6 +258,15 @@ bool FieldLink::eventFilter(QObject* watched, QEvent* event)
         entryValue_ = rows ? dataset_->value(field_) : QVariant();
         entryRow_ = rows ? dataset_->recNo() : -1;
         editingOnEntry_ = dataset_ && dataset_->isEditing();
+    } else if (watched == editor_ && event->type() == QEvent::FocusOut) {
+        // A box left shows the start of a text longer than its room, as it shows a stored one; a
+        // menu or another window taking the focus for a moment leaves the cursor where it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            if (auto* line = qobject_cast<QLineEdit*>(editor_)) line->setCursorPosition(0);
+            else if (auto* combo = qobject_cast<QComboBox*>(editor_); combo && combo->lineEdit())
+                combo->lineEdit()->setCursorPosition(0);
+        }
     } else if (watched == editor_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && undoTyping())

@@ -55,23 +55,47 @@ std::optional<Decimal> nonNegativeNumber(const QString& text, QString* problem, 
     return std::nullopt;
 }
 
+namespace {
+const QRegularExpression& yearFirst()
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    return form;
+}
+const QRegularExpression& dayFirst()
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    return form;
+}
+} // namespace
+
+bool hasDateForm(const QString& text)
+{
+    const QString typed = text.trimmed();
+    return yearFirst().match(typed).hasMatch() || dayFirst().match(typed).hasMatch();
+}
+
 std::optional<QDate> date(const QString& text, QString* problem)
 {
     const QString typed = text.trimmed();
-    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
-    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
     int y = 0, mo = 0, d = 0;
-    if (const auto m = yearFirst.match(typed); m.hasMatch()) {
+    if (const auto m = yearFirst().match(typed); m.hasMatch()) {
         y = m.captured(1).toInt();
         mo = m.captured(2).toInt();
         d = m.captured(3).toInt();
-    } else if (const auto m2 = dayFirst.match(typed); m2.hasMatch()) {
+    } else if (const auto m2 = dayFirst().match(typed); m2.hasMatch()) {
         d = m2.captured(1).toInt();
         mo = m2.captured(2).toInt();
         y = m2.captured(3).toInt();
     } else {
         say(problem, QStringLiteral("« %1 » n'est pas une date : tapez-la en entier, aaaa-mm-jj ou jj/mm/aaaa "
                                     "(2026-12-13 ou 13/12/2026).").arg(typed));
+        return std::nullopt;
+    }
+    if (y < FirstYear || y > LastYear) {
+        say(problem, QStringLiteral("« %1 » : l'année %2 n'est pas plausible, tapez une année de %3 à %4.")
+                         .arg(typed, QString::number(y).rightJustified(4, '0'))
+                         .arg(FirstYear)
+                         .arg(LastYear));
         return std::nullopt;
     }
     const QDate date(y, mo, d);

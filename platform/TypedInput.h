@@ -21,10 +21,19 @@ std::optional<Decimal> number(const QString& text, QString* problem = nullptr, i
 // refused too, with its French reason.
 std::optional<Decimal> nonNegativeNumber(const QString& text, QString* problem = nullptr, int decimals = -1);
 
+// The years a typed date may fall in: "0026" is a slip of the fingers, never a year of the records.
+constexpr int FirstYear = 1900;
+constexpr int LastYear = 2100;
+
 // A typed whole date: "2026-12-13" (year-month-day) or "13/12/2026" (day/month/year), the day and
-// month on one or two digits, the year on four. Nothing, and the French reason in problem, for
-// another form or a day the calendar does not have ("31/02/2026").
+// month on one or two digits, the year on four, from FirstYear to LastYear. Nothing, and the French
+// reason in problem, for another form, a day the calendar does not have ("31/02/2026") or a year
+// out of that range ("01/01/0026").
 std::optional<QDate> date(const QString& text, QString* problem = nullptr);
+
+// Whether text has one of the two forms date reads, whatever its day, month and year: such a text
+// is a typed date, to be refused with date's reason rather than read in another form.
+bool hasDateForm(const QString& text);
 
 // The text a text column receives: a number written with a decimal comma gets the point, the
 // form the column's other rows hold ("4,75" gives "4.75"); any other text as typed.

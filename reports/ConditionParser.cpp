@@ -206,15 +206,6 @@ QList<Token> tokens(const QString& s)
     return out;
 }
 
-QVariant dateValue(const QString& text)
-{
-    for (const char* format : {"yyyy-MM-dd", "MM/dd/yyyy", "M/d/yyyy", "yyyy/MM/dd"}) {
-        const QDate d = QDate::fromString(text.trimmed(), QString::fromLatin1(format));
-        if (d.isValid()) return d;
-    }
-    return {};
-}
-
 QString rightTrimmed(QString value)
 {
     while (!value.isEmpty() && value.back().isSpace()) value.chop(1);
@@ -373,7 +364,7 @@ private:
             break;
         }
         case Kind::Date: {
-            const QVariant d = dateValue(t.text);
+            const QVariant d = ConditionText::literalDate(t.text);
             if (!d.isValid()) refuse(QStringLiteral("la date « #%1# » est illisible.").arg(t.text));
             o.sql = {QStringLiteral("?"), {DatasetSql::toDb(db_, d)}};
             break;
@@ -395,10 +386,10 @@ private:
     {
         if (!o.textValue || isEmptyText(o)) return;
         const QString typed = o.sql.values.value(0).toString();
-        const QDate d = TypedInput::date(typed).value_or(QDate());
-        if (!d.isValid())
-            refuse(QStringLiteral("« %1 » n'est pas une date : écrivez-la aaaa-mm-jj ou jj/mm/aaaa.").arg(typed));
-        o.sql.values = {DatasetSql::toDb(db_, d)};
+        QString problem;
+        const std::optional<QDate> d = TypedInput::date(typed, &problem);
+        if (!d) refuse(problem);
+        o.sql.values = {DatasetSql::toDb(db_, *d)};
         o.textValue = false;
     }
 

@@ -5,6 +5,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/TypedInput.h"
 
 namespace ConditionText {
 
@@ -77,16 +78,16 @@ QString likePattern(QString value)
     return value;
 }
 
-QVariant dateValue(const QString& text)
+} // namespace
+
+QVariant literalDate(const QString& text)
 {
     for (const char* format : {"yyyy-MM-dd", "MM/dd/yyyy", "M/d/yyyy", "yyyy/MM/dd"}) {
         const QDate d = QDate::fromString(text.trimmed(), QString::fromLatin1(format));
-        if (d.isValid()) return d;
+        if (d.isValid()) return d.year() >= TypedInput::FirstYear && d.year() <= TypedInput::LastYear ? QVariant(d) : QVariant();
     }
     return {};
 }
-
-} // namespace
 
 Bound bind(const QString& condition, const QSqlDatabase& db)
 {
@@ -121,7 +122,7 @@ Bound bind(const QString& condition, const QSqlDatabase& db)
             i = j + 1;
         } else if (c == '#') {
             const int close = condition.indexOf('#', i + 1);
-            const QVariant date = close > 0 ? dateValue(condition.mid(i + 1, close - i - 1)) : QVariant();
+            const QVariant date = close > 0 ? literalDate(condition.mid(i + 1, close - i - 1)) : QVariant();
             if (!date.isValid())
                 throw DatasetError(QStringLiteral("La condition contient une date illisible : %1").arg(condition.mid(i, 20)));
             out.text += '?';

@@ -32,6 +32,10 @@ bool hasItem(const QString& list, const QString& item);
 // is left open.
 Bound bind(const QString& condition, const QSqlDatabase& db);
 
+// A #…# date of a condition (yyyy-mm-dd, mm/dd/yyyy or yyyy/mm/dd), a QDate; invalid when the
+// calendar lacks the day or its year is out of the range typed dates take.
+QVariant literalDate(const QString& text);
+
 // " in (?, ?, …)" over items (one "?" per item, an empty list giving "in (NULL)").
 Bound inList(const QString& column, const QStringList& items);
 

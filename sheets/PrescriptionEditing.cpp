@@ -2,6 +2,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/RecordEdit.h"
 #include "sheets/OwnerLots.h"
 #include "sheets/PrescriptionCommands.h"
 #include "shell/DatasetCatalogue.h"
@@ -331,3 +332,26 @@ bool PrescriptionEditing::appendKeyword(const QString& memoField, const QString&
 }
 
 bool PrescriptionEditing::saveTexts() { return settle(data_.Pres_memo); }
+
+void PrescriptionEditing::saveDescription()
+{
+    Dataset* memo = data_.Pres_memo;
+    Dataset* presc = data_.Inf_pres;
+    if (!memo || !memo->active() || !presc || !presc->active() || (presc->isEmpty() && !presc->isEditing())) {
+        Messages::show(QStringLiteral("Aucune prescription n'est affichée : il n'y a pas de description à sauver."));
+        return;
+    }
+    try {
+        if (!memo->isEditing() && !memo->edit()) return;  // the rule that stopped it has said why
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return;
+    }
+    if (!settle(memo)) return;
+    if (RecordEdit::isHeld(memo->database()))
+        Messages::show(QStringLiteral("La description est gardée avec %1 en cours de modification : "
+                                      "son ✔ l'enregistre, son ✘ l'abandonne.")
+                           .arg(presc->isEditing() ? QStringLiteral("la prescription") : QStringLiteral("la fiche")));
+    else
+        Messages::show(QStringLiteral("La description est enregistrée."));
+}

@@ -88,6 +88,10 @@ public:
                        const QString& langue, bool keepEditing);
     // Posts the text row when it is being edited or inserted.
     bool saveTexts();
+    // "Sauver" under the description: the text row put in edit (made when the prescription has
+    // none) and posted, then said in French: written, or kept with the prescription being edited
+    // until its ✔; or why nothing was saved.
+    void saveDescription();
 
 private:
     DatasetCatalogue& data_;

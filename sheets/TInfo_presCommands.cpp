@@ -66,11 +66,7 @@ void TInfo_pres::connectCommands()
             [this] { keyword("wwDBLookupCombo15", QStringLiteral("MOD_INTERV"), false, false); });
     connect(built_.get<QToolButton>("SpeedButton10"), &QToolButton::clicked, this,
             [this] { keyword("wwDBLookupCombo16", QStringLiteral("JUST_PPMV"), false, false); });
-    connect(built_.get<QToolButton>("Button10"), &QToolButton::clicked, this, [this] {
-        Dataset* memo = DataModule1->Pres_memo;
-        if (memo && memo->active() && !memo->isEditing()) memo->edit();
-        editing_->saveTexts();
-    });
+    connect(built_.get<QToolButton>("Button10"), &QToolButton::clicked, this, [this] { editing_->saveDescription(); });
     for (const char* name : {"Button2", "Button3"})
         connect(built_.get<QToolButton>(QLatin1String(name)), &QToolButton::clicked, this, [this] { editing_->saveTexts(); });
     // Envelope for every line, then for the current line.

@@ -335,13 +335,14 @@ void morePages(QVector<Control>& c)
         .field(164, "L_67", "Autres", "E_67", Kind::Edit, "BANDEP8");
 
     c += {
-        {"Panel_description", Kind::Panel, "", {2, 601, 644, 146}, ""},
+        // Below the pages, never over them: the plants grid's buttons sit at the foot of its page.
+        {"Panel_description", Kind::Panel, "", {2, 621, 644, 126}, ""},
         {"Label53", Kind::Label, "Panel_description", {4, 6, 80, 16}, "Responsable:"},
         {"wwDBLookupCombo10", Kind::ComboBox, "Panel_description", {84, 4, 160, 20}, "RESP", 0},
-        {"DBMemo1", Kind::Memo, "Panel_description", {4, 28, 480, 113}, "DESCRIP", -1, "", "Pres_memo"},
+        {"DBMemo1", Kind::Memo, "Panel_description", {4, 28, 480, 93}, "DESCRIP", -1, "", "Pres_memo"},
         {"List_memo", Kind::LookupCombo, "Panel_description", {490, 28, 150, 20}, ""},
         {"SpeedButton2", Kind::Button, "Panel_description", {490, 52, 150, 22}, "Insérer le texte"},
-        {"Button10", Kind::Button, "Panel_description", {490, 119, 150, 22}, "Sauver"},
+        {"Button10", Kind::Button, "Panel_description", {490, 99, 150, 22}, "Sauver"},
     };
 }
 

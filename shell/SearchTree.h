@@ -93,6 +93,9 @@ public:
     void click(TreeNode* node, bool userClick = true);
     // A double-click (or "Ajouter une première fiche"): a new stand, prescription or report.
     void doubleClick(TreeNode* node);
+    // Why "Ajouter une première fiche" adds nothing on node, in French; empty when it adds a
+    // record there (a folder of stands, prescriptions or reports) or opens its document.
+    static QString whyNoFirstRecord(const TreeNode* node);
     // Fills a node's children by its kind (once).
     void fill(TreeNode* node);
     // Brings the tree in line with the database once a command added, renumbered, deleted or

@@ -220,6 +220,21 @@ void SearchTree::click(TreeNode* node, bool userClick)
     if (userClick && hooks.selectLayer && !Theme_actif.isEmpty()) hooks.selectLayer(Theme_actif);
 }
 
+QString SearchTree::whyNoFirstRecord(const TreeNode* node)
+{
+    if (node && node->kind == QLatin1String("A")) return {};
+    if (node && node->isFolder() && (node->key == kPeuplements || node->key == kPrescriptions || node->key == kRapports))
+        return {};
+    const QString where = QStringLiteral("« Ajouter une première fiche » ajoute une fiche au dossier choisi dans l'arbre : "
+                                         "« Peuplements » ou « Prescriptions » d'un lot, « Rapports » d'une prescription.");
+    if (node && (node->kind == QLatin1String("L") || node->kind == QLatin1String("LOT"))) {
+        if (node->kind == QLatin1String("L") && !node->red())
+            return where + QStringLiteral(" Ce lot n'est pas un lot de référence : l'arbre ne montre pas ses dossiers.");
+        return where + QStringLiteral(" Ouvrez le lot, choisissez l'un de ses dossiers, puis cliquez de nouveau.");
+    }
+    return where + QStringLiteral(" Choisissez l'un de ces dossiers, puis cliquez de nouveau.");
+}
+
 void SearchTree::doubleClick(TreeNode* node)
 {
     using namespace Global_v;

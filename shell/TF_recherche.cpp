@@ -303,6 +303,11 @@ void TF_recherche::Button3Click()
 
 void TF_recherche::Button2Click()
 {
+    const QString why = SearchTree::whyNoFirstRecord(nodeOf(TreeView1->currentItem()));
+    if (!why.isEmpty()) {
+        Messages::show(why);
+        return;
+    }
     TreeView1DblClick(TreeView1->currentItem());
 }
 

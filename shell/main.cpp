@@ -4,6 +4,7 @@
 
 #include "map/GisApplication.h"
 #include "platform/ComboPopups.h"
+#include "platform/ComboTyping.h"
 #include "platform/EndSignals.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     if (Translations::installReportFrench(&translationError) < 3) qWarning("%s", qUtf8Printable(translationError));
     Translations::installFrenchCalendars();
     ComboPopups::installWideDropDowns();
+    ComboTyping::installTypedTextKept();
     TDataModule1::confirmNewMainDatabase = [](const QString& question) {
         // Enter or Escape creates nothing.
         return QMessageBox::question(nullptr, QApplication::applicationName(), question,

@@ -93,6 +93,7 @@ TEST_P(InvoicingTest, RefusalsWriteNothingAndLeaveTheCounter)
         {"empty date", 0.0, "", "2023070012", false, MissingNumber},
         {"bad date", 0.0, "2023-13-40", "2023070012", false, "« 2023-13-40 » n'est pas une date du calendrier."},
         {"no date", 0.0, "le 10 mars", "2023070012", false, "« le 10 mars » n'est pas une date"},
+        {"year of two digits", 0.0, "0023-03-10", "2023070012", false, "« 0023-03-10 » : l'année 0023 n'est pas plausible"},
         {"empty list", 0.0, "2023-03-10", "2023070012", true, "Aucune ligne à facturer"},
         {"number given already", 0.0, "2023-03-10", "2022070001", false, "Le numéro 2022070001 existe déjà"},
     };

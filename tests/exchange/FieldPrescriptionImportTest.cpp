@@ -91,12 +91,12 @@ protected:
                  "INSERT INTO Taux (CODE_INT, ENV_BUDGET, TAUX_SUBV, TAUX_TECH) VALUES ('057', 'AR', 410, 95), "
                  "('012', 'AR', 300, 50)",
                  // The lists the sheet's cells and boxes take the codes from.
-                 "INSERT INTO TRAVAUX (CODE_INT, CODE_ACT, ACTIF) VALUES ('057', 'EPC', 1), ('012', 'PL', 1)",
+                 "INSERT INTO TRAVAUX (CODE_INT, CODE_ACT, ACTIF) VALUES ('057', 'EPC', 1), ('012', 'PL', 1), ('077', 'VX', 0)",
                  "INSERT INTO Essence (CODE_ESS, NOM_ESS, ARCHIVE) VALUES ('EPN', 'Épinette noire', 0), "
                  "('PIB', 'Pin blanc', 0), ('ERS', 'Érable à sucre', 0), ('BOJ', 'Bouleau jaune', 0), "
                  "('SAB', 'Sapin', 0), ('P0', 'p0', 0), ('P1', 'p1', 0), ('P2', 'p2', 0), "
                  "('P3', 'p3', 0), ('E0', 'e0', 0), ('E1', 'e1', 0), ('E2', 'e2', 0), ('E3', 'e3', 0), "
-                 "('E4', 'e4', 0), ('E5', 'e5', 0), ('E6', 'e6', 0)",
+                 "('E4', 'e4', 0), ('E5', 'e5', 0), ('E6', 'e6', 0), ('PIR', 'Pin rouge', 1)",
                  "INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION, ACTIF) VALUES ('ENV_BUDG', 'AR', 1), "
                  "('TYPE_PLANT', '25-310', 1), ('TYPE_PLANT', '45-110', 1)",
              })
@@ -279,6 +279,14 @@ TEST_P(FieldPrescriptionImportTest, AnyFailureLeavesEverythingAsItWas)
          "Une erreur est survenue dans la feuille « presc_inv » du classeur du formulaire terrain : colonne ESSENCE, ligne 3, valeur « XYZ »"},
         {"unknown plant type", "s['demande']['B2'] = 'Récipient 25'",
          "Une erreur est survenue dans la feuille « demande » du classeur du formulaire terrain : colonne TYPE_PLANT, ligne 2, valeur « Récipient 25 »"},
+        // A works code kept for older lines but no longer active, and an archived species, are
+        // codes the sheet's lists no longer offer.
+        {"inactive works code", "s['banque_t']['B3'] = '077'",
+         "Une erreur est survenue dans la feuille « banque_t » du classeur du formulaire terrain : colonne CODE_INT, ligne 3, valeur « 077 » : ce travail n'est plus actif"},
+        {"archived requested species", "s['demande']['A4'] = 'pir'",
+         "Une erreur est survenue dans la feuille « demande » du classeur du formulaire terrain : colonne ESSENCE, ligne 4, valeur « pir » : cette essence est archivée"},
+        {"archived inventory species", "s['presc_inv']['A2'] = 'PIR'",
+         "Une erreur est survenue dans la feuille « presc_inv » du classeur du formulaire terrain : colonne ESSENCE, ligne 2, valeur « PIR » : cette essence est archivée"},
         {"not a workbook", "open(sys.argv[1], 'w').write('pas un classeur'); sys.exit(0)", "Le fichier "},
     };
     for (const Case& c : cases) {

@@ -218,3 +218,45 @@ TEST_P(ListBoxesJourney, ReportPlantationSpeciesCell)
 }
 
 ON_BOTH_ENGINES(ListBoxesJourney);
+
+// The start of an item typed stays as typed: the box does not complete it into the item ("PAMV"
+// into "PAMV-AI", "déc" into "Décédé"), so leaving the box refuses it and the field keeps its code.
+TEST_P(ListBoxesJourney, TheStartOfAnItemTypedIsNotCompletedIntoIt)
+{
+    RunningProgram& p = program();
+    const auto typedAndLeft = [&](DbNavigator* navigator, Dataset* record, QComboBox* box, const QString& prefix,
+                                  const QString& stored) {
+        SCOPED_TRACE(prefix.toStdString());
+        const QVariant before = p.value(stored);
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        p.messages.shown.clear();
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        box->lineEdit()->selectAll();
+        for (const QChar c : prefix) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        EXPECT_EQ(box->lineEdit()->text(), prefix) << "the box completed what was typed";
+        EXPECT_EQ(box->lineEdit()->selectedText(), "");
+        QTest::keyClick(box, Qt::Key_Tab);
+        settle();
+        RunningProgram::press(navigator, DbNavigator::Post);
+        if (record->isEditing()) RunningProgram::press(navigator, DbNavigator::Cancel);
+        ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_TRUE(p.messages.shown.first().contains(prefix)) << p.messages.shown.first().toStdString();
+        EXPECT_EQ(p.value(stored), before);
+    };
+
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* owner = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1");
+    auto* status = RunningProgram::control<QComboBox>(Info_prod, "E_11");
+    ASSERT_TRUE(owner && status);
+    typedAndLeft(owner, DataModule1->wwInf_prod, status, "déc", "SELECT STATUT FROM Inf_prod WHERE NO_ACT = '0002'");
+
+    const QString prescription = "0403715230002";
+    p.openPrescription("0001", "DNPOEHIRYJ", prescription);
+    ASSERT_EQ(p.shownSheet(), Info_pres);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1");
+    auto* envelope = RunningProgram::control<QComboBox>(Info_pres, "wwDBLookupCombo1");
+    ASSERT_TRUE(navigator && envelope);
+    typedAndLeft(navigator, DataModule1->Inf_pres, envelope, "PAMV",
+                 "SELECT ENV_BUDGET FROM Banque_t WHERE NO_PRESC = '" + prescription + "' ORDER BY NO_LIGNE LIMIT 1");
+}

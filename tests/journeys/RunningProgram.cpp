@@ -27,6 +27,7 @@
 
 #include "map/MapWorkspace.h"
 #include "platform/ComboPopups.h"
+#include "platform/ComboTyping.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetValue.h"
 #include "platform/DbConnection.h"
@@ -74,6 +75,7 @@ bool RunningProgram::start(Engine engine, int owners)
 {
     Global_v::reset();
     ComboPopups::installWideDropDowns();  // as the program's main does
+    ComboTyping::installTypedTextKept();
     if (engine == Engine::Postgres) {
         admin_ = std::make_unique<TestSupport::PostgresDb>();
         if (!admin_->valid()) {

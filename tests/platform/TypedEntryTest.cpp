@@ -101,6 +101,8 @@ TEST(TypedEntry, BoxesReadTypedNumbersDatesAndTextsAsMeant)
             {signedOn, "DATE_SIGN", "2026-12-13", "2026-12-13", false},
             {signedOn, "DATE_SIGN", "13/11/2026", "2026-11-13", false},
             {signedOn, "DATE_SIGN", "31/02/2026", "2026-11-13", true},
+            {signedOn, "DATE_SIGN", "01/01/0026", "2026-11-13", true},  // never year 26
+            {signedOn, "DATE_SIGN", "0026-01-01", "2026-11-13", true},
             {signedOn, "DATE_SIGN", "", "null", false},
         };
         for (const Case& c : cases) {
@@ -205,6 +207,8 @@ TEST(TypedEntry, GridCellsReadTypedValuesThroughTheSameReader)
             {4, "13/12/2026", "2026-12-13", false},
             {4, "31/02/2026", "2026-12-13", true},
             {4, "demain matin", "2026-12-13", true},
+            {4, "01/01/0026", "2026-12-13", true},
+            {4, "0026-01-01", "2026-12-13", true},
         };
         const char* columns[] = {"CODE_POST", "HAUT_MOY", "ALTITUDE", "SUP_T", "DATE_SIGN"};
         for (const Case& c : cases) {

@@ -55,6 +55,13 @@ TEST(TypedInput, DatesAreTypedWholeInEitherForm)
         {"12-13", QDate()},
         {"2026-12-133", QDate()},
         {"demain matin", QDate()},
+        {"01/01/0026", QDate()},      // a year of the records has four real digits
+        {"0026-01-01", QDate()},
+        {"31/12/1899", QDate()},
+        {"2101-01-01", QDate()},
+        {"0000-01-01", QDate()},
+        {"1900-01-01", QDate(1900, 1, 1)},
+        {"31/12/2100", QDate(2100, 12, 31)},
     };
     for (const Case& c : cases) {
         QString problem;
@@ -65,6 +72,11 @@ TEST(TypedInput, DatesAreTypedWholeInEitherForm)
     QString problem;
     TypedInput::date("31/02/2026", &problem);
     EXPECT_EQ(problem, "« 31/02/2026 » n'est pas une date du calendrier.");
+    TypedInput::date("01/01/0026", &problem);
+    EXPECT_EQ(problem, "« 01/01/0026 » : l'année 0026 n'est pas plausible, tapez une année de 1900 à 2100.");
+    EXPECT_TRUE(TypedInput::hasDateForm(" 0026-01-01"));
+    EXPECT_TRUE(TypedInput::hasDateForm("31/02/2026"));
+    EXPECT_FALSE(TypedInput::hasDateForm("2026-12-13 00:00:00"));
 }
 
 TEST(TypedInput, ANumberInATextIsWrittenWithAPoint)

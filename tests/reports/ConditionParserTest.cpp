@@ -120,13 +120,26 @@ TEST_P(ConditionParserTest, DatesTypedAsTextCompareAsDates)
         {"P.DATE_NAIS = \"\"", {"0001", "0002"}},
         {"P.DATE_NAIS IN (\"\", \"2019-09-15\")", {"0001", "0002"}},
     });
-    for (const char* impossible : {"P.DATE_STAT > \"31/02/2022\"", "P.DATE_STAT > \"demain matin\"",
-                                   "P.DATE_STAT IN (\"2019-09-15\", \"2022-13-01\")"}) {
+    // each refusal says what is wrong with the date: its form, a day the calendar lacks, a year
+    struct Refused {
+        const char* condition;
+        const char* said;
+    } refused[] = {
+        {"P.DATE_STAT > \"demain matin\"", "aaaa-mm-jj ou jj/mm/aaaa"},
+        {"P.DATE_STAT > \"31/02/2022\"", "« 31/02/2022 » n'est pas une date du calendrier"},
+        {"P.DATE_STAT IN (\"2019-09-15\", \"2022-13-01\")", "« 2022-13-01 » n'est pas une date du calendrier"},
+        {"P.DATE_STAT > \"01/01/0026\"", "l'année 0026 n'est pas plausible"},
+        {"P.DATE_STAT < \"0026-01-01\"", "l'année 0026 n'est pas plausible"},
+        {"P.DATE_STAT > #01/01/0026#", "#01/01/0026#"},
+    };
+    for (const Refused& r : refused) {
         try {
-            owners(impossible);
-            ADD_FAILURE() << impossible << " was accepted";
+            owners(r.condition);
+            ADD_FAILURE() << r.condition << " was accepted";
         } catch (const DatasetError& e) {
-            EXPECT_TRUE(e.text.contains("aaaa-mm-jj ou jj/mm/aaaa")) << e.what();
+            EXPECT_TRUE(e.text.contains(QString::fromUtf8(r.said))) << e.what();
+            // the form is taught only to a text that has not got it
+            EXPECT_EQ(e.text.contains("aaaa-mm-jj"), QString::fromUtf8(r.said).contains("aaaa")) << e.what();
         }
     }
 }

@@ -1,0 +1,109 @@
+// Buttons that used to end without a word: "Ajouter une première fiche" on a node where it adds
+// nothing, and "Sauver" under the prescription's description. Each does what it says, and says so
+// or why not.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+#include <gtest/gtest.h>
+
+#include "RunningProgram.h"
+#include "platform/Dataset.h"
+#include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_pres.h"
+#include "sheets/TInfo_prod.h"
+#include "shell/TDataModule1.h"
+#include "shell/TF_recherche.h"
+
+namespace {
+
+class SilentButtonsJourney : public ProgramTest {};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_P(SilentButtonsJourney, AddAFirstRecordOnALotNodeSaysWhereAndOnAFolderAddsIt)
+{
+    RunningProgram& p = program();
+    ASSERT_TRUE(F_recherche);
+    auto* addFirst = RunningProgram::control<QPushButton>(F_recherche, "Button2");
+    ASSERT_TRUE(addFirst);
+    QTreeWidgetItem* lot = p.openLot("0002", "WAPO1TQDX8");
+    ASSERT_TRUE(lot);
+    p.click(lot);
+    p.messages.shown.clear();
+    QTest::mouseClick(addFirst, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(p.messages.shown.size(), 1);
+    EXPECT_TRUE(p.messages.shown.first().contains("« Peuplements » ou « Prescriptions »")) << p.messages.shown.first().toStdString();
+    EXPECT_FALSE(DataModule1->Inf_peup->isEditing());
+    EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
+
+    // On the lot's stands folder it adds a stand, with nothing to say.
+    QTreeWidgetItem* stands = p.child(lot, "Peuplements");
+    ASSERT_TRUE(stands);
+    p.click(stands);
+    p.messages.shown.clear();
+    QTest::mouseClick(addFirst, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(DataModule1->Inf_peup->state(), Dataset::State::Insert);
+    EXPECT_EQ(p.shownSheet(), Info_peup);
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1"), DbNavigator::Cancel);
+}
+
+TEST_P(SilentButtonsJourney, SaveUnderTheDescriptionSaysWhatItDid)
+{
+    RunningProgram& p = program();
+    const QString prescription = "0403715230002";
+    ASSERT_TRUE(p.openPrescription("0001", "DNPOEHIRYJ", prescription));
+    ASSERT_EQ(p.shownSheet(), Info_pres);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1");
+    auto* show = RunningProgram::control<QToolButton>(Info_pres, "Button1");
+    auto* memo = RunningProgram::control<QPlainTextEdit>(Info_pres, "DBMemo1");
+    auto* save = RunningProgram::control<QToolButton>(Info_pres, "Button10");
+    ASSERT_TRUE(navigator && show && memo && save);
+    QTest::mouseClick(show, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(memo->isVisible() && save->isVisible());
+    const QString stored = "SELECT DESCRIP FROM Pres_mem WHERE NO_PRESC = '" + prescription + "'";
+
+    // Browsing: the text goes to the database at once.
+    struct Step {
+        const char* name;
+        bool editing;        // the prescription put in edit first
+        const char* typed;
+        const char* said;
+        const char* storedAfter;  // null: what was stored before
+    } steps[] = {
+        {"browsing", false, "Coupe de jardinage.", "La description est enregistrée.", "Coupe de jardinage."},
+        {"the prescription edited", true, "Coupe progressive.",
+         "La description est gardée avec la prescription en cours de modification", nullptr},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const QString before = p.readElsewhere(stored);  // as another workstation reads it
+        if (s.editing) RunningProgram::press(navigator, DbNavigator::Edit);
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+        memo->selectAll();
+        QTest::keyClicks(memo, s.typed);
+        p.messages.shown.clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_TRUE(p.messages.shown.first().startsWith(s.said)) << p.messages.shown.first().toStdString();
+        EXPECT_EQ(p.readElsewhere(stored), s.storedAfter ? QString(s.storedAfter) : before);
+    }
+    // The edit's ✔ writes what "Sauver" kept.
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_FALSE(DataModule1->Inf_pres->isEditing()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(p.readElsewhere(stored), "Coupe progressive.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SilentButtonsJourney, testing::Values(Engine::Sqlite), engineName);
