@@ -194,4 +194,5 @@ void TF_gestion_theme::closePanel()
 {
     Global_v::Defaut_dir = folder_;
     hide();
+    if (closed) closed();
 }

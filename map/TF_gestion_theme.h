@@ -39,6 +39,8 @@ public:
     // and role scan.
     std::function<bool(const QString& dir, const QString& file)> addTheme;
     std::function<void()> findLayers;
+    // Once the panel is closed (by either button).
+    std::function<void()> closed;
 
     QComboBox* DriveComboBox1;
     QTreeView* DirectoryListBox1;
