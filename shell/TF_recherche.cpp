@@ -386,17 +386,36 @@ void TF_recherche::follow(DbNavigator* navigator)
 
 void TF_recherche::Marquerlelotrfrence1Click()
 {
-    if (!Info_prod || !DataModule1 || !DataModule1->wwInf_prod || !DataModule1->wwInf_prod->active()) return;
-    Dataset* lots = DataModule1->wwInf_prop;
-    if (!lots || !lots->active() || lots->isEmpty()) return;
+    Dataset* lots = DataModule1 ? DataModule1->wwInf_prop : nullptr;
+    if (!Info_prod || !DataModule1->wwInf_prod || !DataModule1->wwInf_prod->active() || !lots || !lots->active()
+        || lots->isEmpty()) {
+        Messages::show(QStringLiteral("Aucun lot n'est choisi : ouvrez d'abord le propriétaire et son lot dans l'arbre. "
+                                      "Rien n'a été marqué."));
+        return;
+    }
+    const QString lot = lots->value("LOT").toString().trimmed(), property = lots->value("NO_PROP").toString().trimmed();
+    QString reference;
     try {
+        // A refused edit or save has said why (a rule, another workstation).
         if (!lots->isEditing() && !lots->edit()) return;
-        lots->field(QStringLiteral("REFERENCE")).setValue(SearchTree::toggledReference(lots->value("REFERENCE").toString()));
-        lots->post();
+        reference = SearchTree::toggledReference(lots->value("REFERENCE").toString());
+        lots->field(QStringLiteral("REFERENCE")).setValue(reference);
+        if (!lots->post()) {
+            if (lots->isEditing()) lots->cancel();
+            return;
+        }
     } catch (const std::exception& e) {
         if (lots->isEditing()) lots->cancel();
         Messages::show(QString::fromUtf8(e.what()));
+        return;
     }
+    // The lot's caption shows the mark.
+    tree().refresh();
+    Messages::show(reference == QLatin1String("O")
+                       ? QStringLiteral("Le lot %1 de la propriété %2 est maintenant marqué comme lot de référence.")
+                             .arg(lot, property)
+                       : QStringLiteral("Le lot %1 de la propriété %2 n'est plus marqué comme lot de référence.")
+                             .arg(lot, property));
 }
 
 void TF_recherche::Ajouterunenoteaudossier1Click()
