@@ -58,10 +58,13 @@ private:
     void FormCreate();
     void refreshFiles();
     void closePanel();
+    // Scrolls the folder list to the folder shown.
+    void revealFolder();
 
     QFileSystemModel* folders_;
     QString folder_;
     QString mode_;
+    bool revealFolder_ = false;  // until the folders above the one shown are read
 };
 
 extern TF_gestion_theme* F_gestion_theme;

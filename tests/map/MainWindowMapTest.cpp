@@ -110,6 +110,14 @@ TEST_F(MainWindowMap, ThemePanelAddsTheChosenFileAndScansRoles)
     F_gestion_theme->Button1Click();
     EXPECT_EQ(Global_v::Layer_prescription, "parcelles.shp");
     EXPECT_EQ(window.mapWorkspace()->layers().last()->name(), "parcelles.shp");
+
+    // Without a default folder the panel opens where the map's layers are, not at the data root.
+    Global_v::Defaut_dir.clear();
+    Global_v::Path_geomatique = QDir::tempPath();
+    window.Ajout1Click();
+    EXPECT_EQ(QDir(F_gestion_theme->folder()), QDir(dir.path()));
+    EXPECT_TRUE(F_gestion_theme->listedFiles().contains("lots.shp")) << F_gestion_theme->listedFiles().join('|').toStdString();
+    F_gestion_theme->Button2Click();
     delete F_gestion_theme;
     F_gestion_theme = nullptr;
 }
