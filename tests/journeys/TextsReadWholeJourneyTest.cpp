@@ -234,6 +234,16 @@ TEST_P(TextsReadWholeJourney, TheLotsRangIsReadWhole)
     const auto longest = widest(rang, names);
     EXPECT_LE(longest.first, boxRoom(rang)) << longest.second.toStdString();
     EXPECT_FALSE(rang->currentText().isEmpty());
+
+    // The rang column of the owners' lot lists.
+    auto* lots = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid1");
+    ASSERT_TRUE(lots);
+    const int column = static_cast<DatasetModel*>(lots->model())->columnOf("RANG");
+    const auto longestOf = [&] { return widest(lots, ::column(DataModule1->wwInf_prop, "RANG")); };
+    for (const QString& owner : {"0001", "0002", "0003", "0004"}) {
+        p.openOwner(owner);
+        EXPECT_LE(longestOf().first, cellRoom(lots, column)) << owner.toStdString() << " " << longestOf().second.toStdString();
+    }
 }
 
 // Every date box of the owner, prescription and report sheets holds a whole date and its hint.
