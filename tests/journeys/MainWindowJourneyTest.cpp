@@ -91,6 +91,8 @@ TEST_P(MainWindowJourney, TheThemePanelOpensInFrontOfTheSearchWindow)
                 << (under ? under->objectName().toStdString() : "nothing") << " at " << point.x();
         }
     }
+    RunningProgram::clickTool(F_main->B_add_theme);  // a second click while it is open
+    ASSERT_TRUE(F_gestion_theme->isVisible());
     QTest::mouseClick(F_gestion_theme->Button2, Qt::LeftButton);  // "Retour"
     EXPECT_FALSE(F_gestion_theme->isVisible());
     EXPECT_TRUE(F_recherche->isVisible());
