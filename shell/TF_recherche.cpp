@@ -394,18 +394,25 @@ void TF_recherche::Marquerlelotrfrence1Click()
         return;
     }
     const QString lot = lots->value("LOT").toString().trimmed(), property = lots->value("NO_PROP").toString().trimmed();
-    QString reference;
+    const bool started = !lots->isEditing();
+    const QString before = lots->value("REFERENCE").toString();
+    const QString reference = SearchTree::toggledReference(before);
+    // Refused, the lot is left as it was: an edit under way keeps what the user typed.
+    const auto undo = [&] {
+        if (!lots->isEditing()) return;
+        if (started) lots->cancel();
+        else lots->field(QStringLiteral("REFERENCE")).setValue(before);
+    };
     try {
         // A refused edit or save has said why (a rule, another workstation).
-        if (!lots->isEditing() && !lots->edit()) return;
-        reference = SearchTree::toggledReference(lots->value("REFERENCE").toString());
+        if (started && !lots->edit()) return;
         lots->field(QStringLiteral("REFERENCE")).setValue(reference);
         if (!lots->post()) {
-            if (lots->isEditing()) lots->cancel();
+            undo();
             return;
         }
     } catch (const std::exception& e) {
-        if (lots->isEditing()) lots->cancel();
+        undo();
         Messages::show(QString::fromUtf8(e.what()));
         return;
     }
