@@ -165,15 +165,7 @@ void TInfo_prod::build()
     setGrid(built_, "wwDBGrid9", {{"Date", "DATE_APPEL"}, {"Description", "DESCRIPTIO"}, {"Responsable", "RESP"}});
     if (auto* grid = built_.get<QTableView>("wwDBGrid1")) {
         grid->setItemDelegate(new ReferenceRows(dm->wwInf_prop, grid));
-        // The rang read whole ("03 RANG SAINT-JEAN"), never narrower than set up.
-        if (auto* model = qobject_cast<DatasetModel*>(grid->model())) {
-            const int rang = model->columnOf(QStringLiteral("RANG"));
-            const int setUp = grid->columnWidth(rang);
-            connect(dm->wwInf_prop, &Dataset::dataChanged, grid, [grid, rang, setUp] {
-                grid->resizeColumnToContents(rang);
-                if (grid->columnWidth(rang) < setUp) grid->setColumnWidth(rang, setUp);
-            });
-        }
+        keepColumnWhole(grid, QStringLiteral("RANG"));
     }
     gridPickList(built_, "wwDBGrid3", 0, dm->wwList_choix_dict, "TYPE_ACT");
     gridPickList(built_, "wwDBGrid9", 2, dm->wwList_choix_dict, "RESP");

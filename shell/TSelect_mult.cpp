@@ -175,6 +175,7 @@ void TSelect_mult::setupGrids()
     }
     lots->setItemDelegate(new ReferenceLotDelegate(lots));
     lots->viewport()->installEventFilter(this);
+    for (QTableView* grid : {lots, chosen}) keepColumnWhole(grid, QStringLiteral("RANG"));
 }
 
 void TSelect_mult::setupWorks()

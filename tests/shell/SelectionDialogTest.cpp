@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
@@ -176,6 +177,27 @@ TEST_P(SelectionDialog, ADoubleClickOnALotAddsItsPropertyOnceWithoutAWord)
     QTest::mouseClick(lots->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
     EXPECT_EQ(selected(RunA), 2);
     EXPECT_EQ(messages.shown, QStringList{"Sélection existante "});
+    dialog.reject();
+}
+
+// The rang of a lot is read whole in the lots grid and in the selection grid.
+TEST_P(SelectionDialog, TheRangsAreReadWhole)
+{
+    exec("UPDATE Inf_prop SET RANG = '05 RANG DE L''ÉGLISE' WHERE ID_PROP = 'LOT0000003'");
+    TSelect_mult dialog(nullptr, &catalogue, db());
+    dialog.prepare("E");
+    dialog.show();
+    static_cast<QLineEdit*>(dialog.control("Edit1"))->setText("LEVESQUE");
+    auto* lots = static_cast<QTableView*>(dialog.control("wwDBGrid2"));
+    auto* chosen = static_cast<QTableView*>(dialog.control("wwDBGrid3"));
+    ASSERT_EQ(lots->model()->index(2, 2).data().toString(), "05 RANG DE L'ÉGLISE");
+    QTest::mouseClick(lots->viewport(), Qt::LeftButton, Qt::NoModifier, lots->visualRect(lots->model()->index(2, 0)).center());
+    ASSERT_EQ(chosen->model()->index(0, 3).data().toString(), "05 RANG DE L'ÉGLISE");
+    const auto room = [](const QTableView* grid, int column) {
+        return grid->columnWidth(column) - 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    };
+    EXPECT_LE(lots->fontMetrics().horizontalAdvance("05 RANG DE L'ÉGLISE"), room(lots, 2));
+    EXPECT_LE(chosen->fontMetrics().horizontalAdvance("05 RANG DE L'ÉGLISE"), room(chosen, 3));
     dialog.reject();
 }
 
