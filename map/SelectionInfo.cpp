@@ -19,6 +19,18 @@ bool isUid(const QString& name)
     return name == QLatin1String("UID");
 }
 
+bool isFixed(const QgsFields& fields, int index, const QString& keyField)
+{
+    const QString name = fields.at(index).name();
+    return index == 0 || isUid(name) || (!keyField.isEmpty() && name.compare(keyField, Qt::CaseInsensitive) == 0);
+}
+
+// A shape's value as the window shows it.
+QString shownText(const QgsField& field, const QVariant& value)
+{
+    return isUid(field.name()) || value.isNull() ? QString() : value.toString();
+}
+
 } // namespace
 
 QList<Found> search(const QList<QgsVectorLayer*>& layers, const QgsPointXY& point)
@@ -53,12 +65,19 @@ QList<QPair<QString, QString>> rows(QgsVectorLayer* layer, qint64 id)
     QgsFeature feature;
     if (!layer || !layer->getFeatures(QgsFeatureRequest(id)).nextFeature(feature)) return result;
     const QgsFields fields = layer->fields();
-    for (int i = 0; i < fields.count(); ++i) {
-        const QVariant value = feature.attribute(i);
-        result << qMakePair(fields.at(i).name(),
-                            isUid(fields.at(i).name()) || value.isNull() ? QString() : value.toString());
-    }
+    for (int i = 0; i < fields.count(); ++i) result << qMakePair(fields.at(i).name(), shownText(fields.at(i), feature.attribute(i)));
     return result;
+}
+
+QStringList fixedFields(QgsVectorLayer* layer)
+{
+    QStringList names;
+    if (!layer) return names;
+    const QgsFields fields = layer->fields();
+    const QString keyField = LayerRoles::keyFieldOf(fields.names());
+    for (int i = 0; i < fields.count(); ++i)
+        if (isFixed(fields, i, keyField)) names << fields.at(i).name();
+    return names;
 }
 
 Shown capture(QgsVectorLayer* layer, qint64 id)
@@ -115,11 +134,22 @@ bool save(QgsVectorLayer* layer, qint64 id, const QStringList& texts, QString* e
         return false;
     }
     const QgsFields fields = layer->fields();
+    const QString keyField = LayerRoles::keyFieldOf(fields.names());
     LayerEdit edit;
     QgsAttributeMap& values = edit.values[id];
-    for (int i = 1; i < fields.count() && i < texts.size(); ++i) {
+    for (int i = 0; i < fields.count() && i < texts.size(); ++i) {
         const QgsField& field = fields.at(i);
-        if (isUid(field.name())) continue;
+        if (isFixed(fields, i, keyField)) {
+            // Kept as it is; a text typed over it is said, never dropped unseen.
+            if (texts.at(i) == shownText(field, feature.attribute(i))) continue;
+            if (error)
+                *error = QStringLiteral("Le champ %1 ne se modifie pas dans cette fenêtre%2 ; rien n'a été enregistré.")
+                             .arg(field.name(),
+                                  isUid(field.name()) || field.name().compare(keyField, Qt::CaseInsensitive) != 0
+                                      ? QString()
+                                      : QStringLiteral(" : il lie la forme à sa fiche, ce que fait l'outil « Association »"));
+            return false;
+        }
         QVariant value = texts.at(i).trimmed().isEmpty() && field.type() != QVariant::String ? QVariant() : QVariant(texts.at(i));
         QString why;
         if (!value.isNull() && !field.convertCompatible(value, &why)) {

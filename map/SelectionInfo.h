@@ -29,6 +29,9 @@ std::optional<QPair<QString, qint64>> firstShown(const QList<Found>& found, cons
 
 // One row per field: its name and the shape's value as text ("UID" left blank).
 QList<QPair<QString, QString>> rows(QgsVectorLayer* layer, qint64 id);
+// The fields the window shows but never writes: the first, "UID", and the record key that ties
+// the shape to its record (ID_PROP, ID_PEUP, ...), which only the association changes.
+QStringList fixedFields(QgsVectorLayer* layer);
 
 // What the window holds of the shape it shows. A shapefile's shape numbers are row numbers: once
 // the layer is rewritten (a shape deleted) the number may name another shape.
@@ -46,9 +49,10 @@ Shown capture(QgsVectorLayer* layer, qint64 id);
 // when the shape cannot be told for sure (no key, none or several with it).
 std::optional<qint64> locate(QgsVectorLayer* layer, const Shown& shown, QString* error);
 
-// Writes the texts (one per field, in field order) into the shape, every field except the first
-// and "UID". Every value is checked against its field first: one the field cannot take refuses
-// the whole save, naming the field. The layer is then saved through the replace step.
+// Writes the texts (one per field, in field order) into the shape, every field but the fixed ones.
+// Every value is checked against its field first: one the field cannot take, or a fixed field's
+// text changed, refuses the whole save, naming the field. The layer is then saved through the
+// replace step.
 bool save(QgsVectorLayer* layer, qint64 id, const QStringList& texts, QString* error = nullptr);
 
 } // namespace SelectionInfo

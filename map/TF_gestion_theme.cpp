@@ -10,7 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -93,6 +95,16 @@ TF_gestion_theme::TF_gestion_theme(QWidget* parent) : QWidget(parent)
     grid->setRowStretch(1, 2);
     grid->setRowStretch(3, 3);
 
+    // The folders are read in the background and sorted as they come: the list keeps the folder
+    // shown in sight until the user moves in it.
+    const auto keepInSight = [this] {
+        if (revealFolder_) QTimer::singleShot(0, this, [this] { if (revealFolder_) revealFolder(); });
+    };
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, keepInSight);
+    connect(folders_, &QAbstractItemModel::layoutChanged, this, keepInSight);
+    connect(folders_, &QAbstractItemModel::rowsInserted, this, keepInSight);
+    connect(DirectoryListBox1, &QTreeView::pressed, this, [this] { revealFolder_ = false; });
+    connect(DirectoryListBox1->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { revealFolder_ = false; });
     connect(DriveComboBox1, &QComboBox::textActivated, this, &TF_gestion_theme::setFolder);
     connect(DirectoryListBox1, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { setFolder(folders_->filePath(index)); });
@@ -157,12 +169,28 @@ void TF_gestion_theme::InitOpen_file(const QString& Mode)
         Button1->setText(QStringLiteral("Exporter"));
         ComboBox1->show();
     }
-    QString start = Paths::findExisting(Paths::native(Global_v::Defaut_dir));
-    if (start.isEmpty() || !QFileInfo(start).isDir()) start = Paths::findExisting(Paths::native(Global_v::Path_geomatique));
-    if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
+    // Without a default folder, the map's own folder: the layers are there.
+    QString start;
+    for (const QString& folder : {Global_v::Defaut_dir, Global_v::Path_projet, Global_v::Path_geomatique, QDir::homePath()}) {
+        start = folder.isEmpty() ? QString() : Paths::findExisting(Paths::native(folder));
+        if (!start.isEmpty() && QFileInfo(start).isDir()) break;
+    }
     setFolder(start);
     show();
     raise();
+    // The folder shown in the middle of the list once the list has its size and the folders
+    // above it are read.
+    revealFolder_ = true;
+    QTimer::singleShot(0, this, [this] { revealFolder(); });
+}
+
+void TF_gestion_theme::revealFolder()
+{
+    if (folder_.isEmpty()) return;
+    const QModelIndex index = folders_->index(folder_);
+    for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) DirectoryListBox1->expand(above);
+    DirectoryListBox1->setCurrentIndex(index);
+    DirectoryListBox1->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void TF_gestion_theme::Button1Click()
@@ -193,5 +221,7 @@ void TF_gestion_theme::Button2Click() { closePanel(); }
 void TF_gestion_theme::closePanel()
 {
     Global_v::Defaut_dir = folder_;
+    revealFolder_ = false;
     hide();
+    if (closed) closed();
 }

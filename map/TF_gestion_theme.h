@@ -39,6 +39,8 @@ public:
     // and role scan.
     std::function<bool(const QString& dir, const QString& file)> addTheme;
     std::function<void()> findLayers;
+    // Once the panel is closed (by either button).
+    std::function<void()> closed;
 
     QComboBox* DriveComboBox1;
     QTreeView* DirectoryListBox1;
@@ -56,10 +58,13 @@ private:
     void FormCreate();
     void refreshFiles();
     void closePanel();
+    // Scrolls the folder list to the folder shown.
+    void revealFolder();
 
     QFileSystemModel* folders_;
     QString folder_;
     QString mode_;
+    bool revealFolder_ = false;  // until the folders above the one shown are read
 };
 
 extern TF_gestion_theme* F_gestion_theme;

@@ -211,7 +211,7 @@ void informationLayerRewritten(MapTools& tools, const QString& layerName)
     }
     Form_sel->setShown(layer->name(), *id);
     infoShown = SelectionInfo::capture(layer, *id);
-    Form_sel->showRows(SelectionInfo::rows(layer, *id));
+    Form_sel->showRows(SelectionInfo::rows(layer, *id), SelectionInfo::fixedFields(layer));
 }
 
 void informationPress(TF_main& w, MapTools& tools, const Context& c)
@@ -359,7 +359,7 @@ void TF_main::Affiche_info(const QString& Nom_couche, qint64 Cle)
     MapToolState& state = tools->state;
     state.Activeshp = shape;
     if (Form_sel) {
-        Form_sel->showRows(SelectionInfo::rows(layer, Cle));
+        Form_sel->showRows(SelectionInfo::rows(layer, Cle), SelectionInfo::fixedFields(layer));
         Form_sel->setShown(layer->name(), Cle);
         infoShown = SelectionInfo::capture(layer, Cle);
     }
@@ -388,6 +388,6 @@ void TF_main::Sauver_info(const QString& Nom_couche, qint64 Cle)
     }
     Form_sel->setShown(layer->name(), *id);
     infoShown = SelectionInfo::capture(layer, *id);
-    Form_sel->showRows(SelectionInfo::rows(layer, *id));
+    Form_sel->showRows(SelectionInfo::rows(layer, *id), SelectionInfo::fixedFields(layer));
     tools->workspace.refresh();
 }

@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
 #include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
 
 namespace {
 
@@ -151,7 +152,20 @@ static void dockThemePanel(TF_main* window, const QString& mode)
     window->setPanelLeftOpen(true);
     F_gestion_theme->addTheme = [window](const QString& dir, const QString& file) { return window->AjoutTheme(dir, file); };
     F_gestion_theme->findLayers = [window] { window->FindLayers(); };
+    // The search window stands over the docking area's top-left corner, where the panel has its
+    // folders: it steps aside while the panel is open and comes back once it is closed.
+    // A panel already open keeps what it will give back.
+    const bool open = !F_gestion_theme->isHidden() && F_gestion_theme->parentWidget() == window->Panel_left;
+    const bool searchShown = F_recherche && !F_recherche->isHidden() && F_recherche->parentWidget() == window->centralWidget();
+    if (!open)
+        F_gestion_theme->closed = [window, searchShown] {
+            if (searchShown && F_recherche && window->Panel_left && !window->Panel_left->isHidden()) {
+                F_recherche->show();
+                F_recherche->raise();
+            }
+        };
     window->dockSheet(F_gestion_theme);
+    if (searchShown) F_recherche->hide();
     F_gestion_theme->InitOpen_file(mode);
 }
 

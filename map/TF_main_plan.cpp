@@ -319,7 +319,16 @@ void TF_main::AppliquerlalgendeduPPMV1Click()
     MapTools* tools = mapTools();
     if (!tools) return;
     QgsVectorLayer* theme = tools->workspace.vectorLayer(Global_v::Theme_actif);
-    if (!theme) return;
+    if (!theme) {
+        Messages::show(QStringLiteral("Aucun thème actif : choisissez dans la barre de thèmes la couche qui prendra la "
+                                      "légende du PPMV. Rien n'a été changé."));
+        return;
+    }
+    if (!QFileInfo::exists(legendFile())) {
+        Messages::show(QStringLiteral("Aucune légende du PPMV n'a été sauvegardée : le fichier %1 n'existe pas. Le thème %2 "
+                                      "garde la sienne.").arg(QDir::toNativeSeparators(legendFile()), theme->name()));
+        return;
+    }
     QString error;
     if (!ManagementPlan::applyLegend(theme, legendFile(), &error)) {
         Messages::show(error);
@@ -327,6 +336,7 @@ void TF_main::AppliquerlalgendeduPPMV1Click()
     }
     tools->workspace.setLayerVisible(theme->name(), true);
     tools->workspace.refresh();
+    Messages::show(QStringLiteral("La légende du PPMV est appliquée au thème %1.").arg(theme->name()));
 }
 
 // ---- Property limits ----

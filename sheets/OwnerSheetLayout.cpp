@@ -66,10 +66,12 @@ const QVector<Control>& controls()
         {"GroupBox2", Kind::GroupBox, "Page1", {0, 0, 300, 188}, "Informations sur le lot"},
         {"L_30", Kind::Label, "GroupBox2", {8, 20, 70, 16}, "No.prop."},
         {"E_30", Kind::Edit, "GroupBox2", {90, 18, 40, 20}, "NO_PROP", 0, "", "wwInf_prop"},
-        {"L_31", Kind::Label, "GroupBox2", {8, 44, 70, 16}, "Cadastre"},
-        {"E_31", Kind::LookupCombo, "GroupBox2", {90, 42, 80, 20}, "UNITE_C", 1, "", "wwInf_prop"},
-        {"L_32", Kind::Label, "GroupBox2", {176, 44, 40, 16}, "Rang"},
-        {"E_32", Kind::LookupCombo, "GroupBox2", {216, 42, 76, 20}, "RANG", 2, "", "wwInf_prop"},
+        // The rang on a line of its own, the width of the group: its names ("05 RANG DE L'ÉGLISE")
+        // are read whole.
+        {"L_31", Kind::Label, "GroupBox2", {138, 20, 56, 16}, "Cadastre"},
+        {"E_31", Kind::LookupCombo, "GroupBox2", {196, 18, 96, 20}, "UNITE_C", 1, "", "wwInf_prop"},
+        {"L_32", Kind::Label, "GroupBox2", {8, 44, 70, 16}, "Rang"},
+        {"E_32", Kind::LookupCombo, "GroupBox2", {90, 42, 202, 20}, "RANG", 2, "", "wwInf_prop"},
         {"L_33", Kind::Label, "GroupBox2", {8, 68, 70, 16}, "Lot / Id"},
         {"E_33", Kind::Edit, "GroupBox2", {90, 66, 80, 20}, "LOT", 3, "", "wwInf_prop"},
         {"L_34", Kind::Label, "GroupBox2", {8, 92, 80, 16}, "Municipalité"},

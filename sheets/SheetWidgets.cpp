@@ -55,6 +55,19 @@ void fitListColumn(QTableView* view, int column, const Dataset* rows, const QStr
     fitListColumn(view, column, values);
 }
 
+void keepColumnWhole(QTableView* view, const QString& field)
+{
+    auto* model = qobject_cast<DatasetModel*>(view->model());
+    Dataset* rows = model ? model->dataset() : nullptr;
+    const int column = model ? model->columnOf(field) : -1;
+    if (!rows || column < 0) return;
+    const int setUp = view->columnWidth(column);
+    QObject::connect(rows, &Dataset::dataChanged, view, [view, column, setUp] {
+        view->resizeColumnToContents(column);
+        if (view->columnWidth(column) < setUp) view->setColumnWidth(column, setUp);
+    });
+}
+
 // ---- DbRadioGroup ----
 
 DbRadioGroup::DbRadioGroup(QWidget* parent) : QWidget(parent)

@@ -43,6 +43,9 @@ int gridColumnWidth(const QTableView* view, int characters, const QString& title
 void fitListColumn(QTableView* view, int column, const QStringList& values);
 // The same for the values of a field of the rows the list offers.
 void fitListColumn(QTableView* view, int column, const Dataset* rows, const QString& field);
+// Keeps the grid's column of field as wide as its longest value ("03 RANG SAINT-JEAN"), never
+// narrower than it is now, whenever the grid's rows change.
+void keepColumnWhole(QTableView* view, const QString& field);
 
 class DbRadioGroup : public QWidget {
     Q_OBJECT

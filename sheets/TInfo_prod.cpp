@@ -163,7 +163,10 @@ void TInfo_prod::build()
             {{"Type d'action", "TYPE_ACT"}, {"No.cert.", "NO_CERT"}, {"Nb.", "NB_ACT"}, {"Valeur", "VALEUR"},
              {"Annulée", "ANNULE"}, {"Date d'émisson", "DATE_EMIS"}});
     setGrid(built_, "wwDBGrid9", {{"Date", "DATE_APPEL"}, {"Description", "DESCRIPTIO"}, {"Responsable", "RESP"}});
-    if (auto* grid = built_.get<QTableView>("wwDBGrid1")) grid->setItemDelegate(new ReferenceRows(dm->wwInf_prop, grid));
+    if (auto* grid = built_.get<QTableView>("wwDBGrid1")) {
+        grid->setItemDelegate(new ReferenceRows(dm->wwInf_prop, grid));
+        keepColumnWhole(grid, QStringLiteral("RANG"));
+    }
     gridPickList(built_, "wwDBGrid3", 0, dm->wwList_choix_dict, "TYPE_ACT");
     gridPickList(built_, "wwDBGrid9", 2, dm->wwList_choix_dict, "RESP");
     setGrid(built_, "wwDBGrid8", {{"No. parc", "NO_PARC"}, {"Date de la visite", "DATE_V"}, {"Technicien", "TECH_RESP"}});

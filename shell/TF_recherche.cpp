@@ -391,17 +391,43 @@ void TF_recherche::follow(DbNavigator* navigator)
 
 void TF_recherche::Marquerlelotrfrence1Click()
 {
-    if (!Info_prod || !DataModule1 || !DataModule1->wwInf_prod || !DataModule1->wwInf_prod->active()) return;
-    Dataset* lots = DataModule1->wwInf_prop;
-    if (!lots || !lots->active() || lots->isEmpty()) return;
-    try {
-        if (!lots->isEditing() && !lots->edit()) return;
-        lots->field(QStringLiteral("REFERENCE")).setValue(SearchTree::toggledReference(lots->value("REFERENCE").toString()));
-        lots->post();
-    } catch (const std::exception& e) {
-        if (lots->isEditing()) lots->cancel();
-        Messages::show(QString::fromUtf8(e.what()));
+    Dataset* lots = DataModule1 ? DataModule1->wwInf_prop : nullptr;
+    if (!Info_prod || !DataModule1->wwInf_prod || !DataModule1->wwInf_prod->active() || !lots || !lots->active()
+        || lots->isEmpty()) {
+        Messages::show(QStringLiteral("Aucun lot n'est choisi : ouvrez d'abord le propriétaire et son lot dans l'arbre. "
+                                      "Rien n'a été marqué."));
+        return;
     }
+    const QString lot = lots->value("LOT").toString().trimmed(), property = lots->value("NO_PROP").toString().trimmed();
+    const bool started = !lots->isEditing();
+    const QString before = lots->value("REFERENCE").toString();
+    const QString reference = SearchTree::toggledReference(before);
+    // Refused, the lot is left as it was: an edit under way keeps what the user typed.
+    const auto undo = [&] {
+        if (!lots->isEditing()) return;
+        if (started) lots->cancel();
+        else lots->field(QStringLiteral("REFERENCE")).setValue(before);
+    };
+    try {
+        // A refused edit or save has said why (a rule, another workstation).
+        if (started && !lots->edit()) return;
+        lots->field(QStringLiteral("REFERENCE")).setValue(reference);
+        if (!lots->post()) {
+            undo();
+            return;
+        }
+    } catch (const std::exception& e) {
+        undo();
+        Messages::show(QString::fromUtf8(e.what()));
+        return;
+    }
+    // The lot's caption shows the mark.
+    tree().refresh();
+    Messages::show(reference == QLatin1String("O")
+                       ? QStringLiteral("Le lot %1 de la propriété %2 est maintenant marqué comme lot de référence.")
+                             .arg(lot, property)
+                       : QStringLiteral("Le lot %1 de la propriété %2 n'est plus marqué comme lot de référence.")
+                             .arg(lot, property));
 }
 
 void TF_recherche::Ajouterunenoteaudossier1Click()

@@ -58,14 +58,20 @@ void TForm_sel::showFound(const QList<QPair<QString, QVector<qint64>>>& found)
     TreeView1->expandAll();
 }
 
-void TForm_sel::showRows(const QList<QPair<QString, QString>>& rows)
+void TForm_sel::showRows(const QList<QPair<QString, QString>>& rows, const QStringList& fixed)
 {
     StringGrid1->setRowCount(rows.size());
     for (int row = 0; row < rows.size(); ++row) {
         auto* name = new QTableWidgetItem(rows.at(row).first);
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         StringGrid1->setItem(row, 0, name);
-        StringGrid1->setItem(row, 1, new QTableWidgetItem(rows.at(row).second));
+        auto* value = new QTableWidgetItem(rows.at(row).second);
+        if (fixed.contains(rows.at(row).first, Qt::CaseInsensitive)) {
+            value->setFlags(value->flags() & ~Qt::ItemIsEditable);
+            value->setBackground(palette().window());
+            value->setToolTip(QStringLiteral("Ce champ ne se modifie pas dans cette fenêtre."));
+        }
+        StringGrid1->setItem(row, 1, value);
     }
 }
 

@@ -20,8 +20,9 @@ public:
 
     // The tree anew: one node per layer, one child per shape identifier.
     void showFound(const QList<QPair<QString, QVector<qint64>>>& found);
-    // The grid: one row per field, its name and value.
-    void showRows(const QList<QPair<QString, QString>>& rows);
+    // The grid: one row per field, its name and value; the values of the fixed fields cannot be
+    // edited.
+    void showRows(const QList<QPair<QString, QString>>& rows, const QStringList& fixed = {});
     // The value column, one text per field row.
     QStringList values() const;
     // The shape shown last (set by the main window or a tree click).

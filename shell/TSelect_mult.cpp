@@ -175,6 +175,7 @@ void TSelect_mult::setupGrids()
     }
     lots->setItemDelegate(new ReferenceLotDelegate(lots));
     lots->viewport()->installEventFilter(this);
+    for (QTableView* grid : {lots, chosen}) keepColumnWhole(grid, QStringLiteral("RANG"));
 }
 
 void TSelect_mult::setupWorks()
@@ -304,6 +305,15 @@ void TSelect_mult::done(int result)
 bool TSelect_mult::eventFilter(QObject* watched, QEvent* event)
 {
     auto* lots = built_.get<QTableView>(QStringLiteral("wwDBGrid2"));
-    if (lots && watched == lots->viewport() && event->type() == QEvent::MouseButtonRelease) wwDBGrid2MouseUp();
+    if (lots && watched == lots->viewport()) {
+        // A double-click is one choice: its first click added the lot, its second release would
+        // only find it there already.
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            doubleClick_ = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            if (!doubleClick_) wwDBGrid2MouseUp();
+            doubleClick_ = false;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }

@@ -66,6 +66,8 @@ private:
     MultipleSelection* selection_ = nullptr;
     SheetBuilder::Built built_;
     bool closed_ = false;
+    // A double-click on the lots grid is under way: its second release adds nothing.
+    bool doubleClick_ = false;
 };
 
 extern TSelect_mult* Select_mult;

@@ -3,6 +3,11 @@
 // window closes the program's other windows with it.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -10,8 +15,11 @@
 #include "RunningProgram.h"
 #include "platform/Dataset.h"
 #include "sheets/TInfo_pres.h"
+#include "sheets/TInfo_prod.h"
 #include "shell/TDataModule1.h"
+#include "map/TF_gestion_theme.h"
 #include "shell/TF_main.h"
+#include "shell/TF_recherche.h"
 #include "shell/TForm_sel.h"
 
 namespace {
@@ -59,6 +67,37 @@ TEST_P(MainWindowJourney, ClosingTheMainWindowClosesTheInformationWindowToo)
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) open << window->objectName() + ' ' + window->metaObject()->className();
     EXPECT_EQ(open, QStringList()) << "a window left open keeps the program running";
+}
+
+// "Ajouter un thème" with the search window and the owner sheet shown: the theme panel opens in
+// front, every control of it under the pointer; closed, it gives the place back to both.
+TEST_P(MainWindowJourney, TheThemePanelOpensInFrontOfTheSearchWindow)
+{
+    RunningProgram& p = program();
+    p.openOwner("0001");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    ASSERT_TRUE(F_recherche->isVisible());
+    RunningProgram::clickTool(F_main->B_add_theme);
+    ASSERT_TRUE(F_gestion_theme->isVisible());
+    for (QWidget* control : std::initializer_list<QWidget*>{F_gestion_theme->DriveComboBox1, F_gestion_theme->DirectoryListBox1,
+                                                            F_gestion_theme->Edit1, F_gestion_theme->FileListBox1,
+                                                            F_gestion_theme->Button1, F_gestion_theme->Button2}) {
+        // Its left end, its middle and its right end.
+        for (const QPoint& point : {QPoint(4, control->height() / 2), control->rect().center(),
+                                    QPoint(control->width() - 4, control->height() / 2)}) {
+            QWidget* under = F_main->childAt(control->mapTo(F_main, point));
+            EXPECT_TRUE(under == control || control->isAncestorOf(under))
+                << control->objectName().toStdString() << " lies under "
+                << (under ? under->objectName().toStdString() : "nothing") << " at " << point.x();
+        }
+    }
+    RunningProgram::clickTool(F_main->B_add_theme);  // a second click while it is open
+    ASSERT_TRUE(F_gestion_theme->isVisible());
+    QTest::mouseClick(F_gestion_theme->Button2, Qt::LeftButton);  // "Retour"
+    EXPECT_FALSE(F_gestion_theme->isVisible());
+    EXPECT_TRUE(F_recherche->isVisible());
+    EXPECT_EQ(p.shownSheet(), Info_prod);
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
 }
 
 // None of these touches the database.

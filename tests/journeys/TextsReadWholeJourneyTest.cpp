@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -213,6 +214,35 @@ TEST_P(TextsReadWholeJourney, TheLotsListBoxesShowTheirLongestItemWhole)
         ASSERT_TRUE(items.contains(QString::fromUtf8(b.longest))) << items.join("|").toStdString();
         const auto longest = widest(box, items);
         EXPECT_LE(longest.first, boxRoom(box)) << longest.second.toStdString();
+    }
+}
+
+// The lot's rang box shows the longest rang name of the demonstration whole ("02 RAN…" was cut).
+TEST_P(TextsReadWholeJourney, TheLotsRangIsReadWhole)
+{
+    RunningProgram& p = program();
+    p.openOwner(QStringLiteral("0001"));
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Gestion des lots");
+    auto* rang = RunningProgram::control<QComboBox>(Info_prod, "E_32");
+    ASSERT_TRUE(rang);
+    QStringList names;
+    QSqlQuery q(p.db());
+    ASSERT_TRUE(q.exec("SELECT DISTINCT NOM FROM Rang"));
+    while (q.next()) names << q.value(0).toString();
+    ASSERT_TRUE(names.contains("05 RANG DE L'ÉGLISE")) << names.join("|").toStdString();
+    const auto longest = widest(rang, names);
+    EXPECT_LE(longest.first, boxRoom(rang)) << longest.second.toStdString();
+    EXPECT_FALSE(rang->currentText().isEmpty());
+
+    // The rang column of the owners' lot lists.
+    auto* lots = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid1");
+    ASSERT_TRUE(lots);
+    const int column = static_cast<DatasetModel*>(lots->model())->columnOf("RANG");
+    const auto longestOf = [&] { return widest(lots, ::column(DataModule1->wwInf_prop, "RANG")); };
+    for (const QString& owner : {"0001", "0002", "0003", "0004"}) {
+        p.openOwner(owner);
+        EXPECT_LE(longestOf().first, cellRoom(lots, column)) << owner.toStdString() << " " << longestOf().second.toStdString();
     }
 }
 

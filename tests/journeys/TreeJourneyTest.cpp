@@ -1,5 +1,6 @@
 // The search tree follows what the commands do to the records, and is driven from the keyboard as
 // well as with the mouse, in the running program.
+#include <QAction>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "shell/Global_v.h"
 #include "shell/SearchTree.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_recherche.h"
 
 namespace {
 
@@ -122,6 +124,40 @@ TEST_P(TreeJourney, KeysMoveAndOpenInTheTreeAndEscapeCancelsTheSheetsInsert)
     EXPECT_FALSE(DataModule1->wwInf_prod->isEditing());
     EXPECT_EQ(p.value("SELECT COUNT(*) FROM Inf_prod").toInt(), owners);
     EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+}
+
+// "Marquer/Annuler le lot (référence)" on the lot opened from the tree: the mark is stored, the
+// lot's caption shows it, and a message says what was done, both ways; with no lot open it says
+// that nothing was marked.
+TEST_P(TreeJourney, TheReferenceMarkOfALotIsStoredShownAndSaid)
+{
+    RunningProgram& p = program();
+    auto* mark = F_recherche->findChild<QAction*>("Marquerlelotrfrence1");
+    ASSERT_TRUE(mark);
+    const auto reference = [&p] { return p.value("SELECT REFERENCE FROM Inf_prop WHERE ID_PROP = :l", {{"l", Lot}}).toString(); };
+    const QString before = reference();
+    if (!DataModule1->wwInf_prop->active()) {
+        mark->trigger();
+        EXPECT_EQ(p.messages.shown.value(0), "Aucun lot n'est choisi : ouvrez d'abord le propriétaire et son lot dans "
+                                             "l'arbre. Rien n'a été marqué.");
+        EXPECT_EQ(reference(), before);
+        p.messages.shown.clear();
+    }
+    p.openLot(Owner, Lot);
+    ASSERT_EQ(DataModule1->wwInf_prop->value("ID_PROP").toString(), Lot);
+    const QString lot = DataModule1->wwInf_prop->value("LOT").toString(), property = DataModule1->wwInf_prop->value("NO_PROP").toString();
+    const bool wasReference = before == "O";
+    for (const bool marked : {!wasReference, wasReference}) {
+        mark->trigger();
+        EXPECT_EQ(reference(), marked ? "O" : "N");
+        EXPECT_EQ(p.messages.shown.value(0),
+                  QStringLiteral("Le lot %1 de la propriété %2 %3 marqué comme lot de référence.")
+                      .arg(lot, property, marked ? "est maintenant" : "n'est plus"));
+        p.messages.shown.clear();
+        QTreeWidgetItem* node = p.node("L", Lot);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->text(0).startsWith("[" + property + "]"), marked) << node->text(0);
+    }
 }
 
 ON_BOTH_ENGINES(TreeJourney);

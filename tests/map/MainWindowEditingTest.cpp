@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QApplication>
@@ -160,6 +161,36 @@ TEST_F(MainWindowEditing, InformationShowsARealShapeAndSavesTheGrid)
     info.Button1Click();
     EXPECT_EQ(names(), QStringList({"a", "b", "cc"}));
     EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('|').toStdString();
+}
+
+// The stand's key ties the shape to its stand: its value cannot be edited in the window, and a
+// text set over it is refused in French with nothing written, never dropped while the rest saves.
+TEST_F(MainWindowEditing, InformationKeepsTheRecordKeyAndSaysSo)
+{
+    window.Tool_InfoClick();
+    press(QgsPointXY(300205, 5000050));
+    QTableWidget* grid = info.StringGrid1;
+    ASSERT_EQ(grid->item(0, 0)->text(), "ID_PEUP");
+    ASSERT_EQ(grid->item(0, 1)->text(), "S3");
+    const auto f2 = [grid](int row) {
+        grid->setCurrentCell(row, 1);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(grid, &key);
+        const int editors = grid->viewport()->findChildren<QLineEdit*>().size();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport()->focusWidget() ? grid->viewport()->focusWidget() : grid, &escape);
+        return editors;
+    };
+    EXPECT_EQ(f2(0), 0) << "the key's cell opens no editor";
+    EXPECT_FALSE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(f2(1), 1) << "the name's cell does";
+
+    grid->item(0, 1)->setText("S9");
+    grid->item(1, 1)->setText("cc");
+    info.Button1Click();
+    EXPECT_EQ(recorder.shown, QStringList{"Le champ ID_PEUP ne se modifie pas dans cette fenêtre : il lie la forme à sa "
+                                          "fiche, ce que fait l'outil « Association » ; rien n'a été enregistré."});
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
 }
 
 // The window keeps showing a stand while another one is deleted (the layer is rewritten and the

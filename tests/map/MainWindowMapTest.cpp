@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <qgsfeatureiterator.h>
+#include <qgssinglesymbolrenderer.h>
+#include <qgssymbol.h>
 #include <qgsvectorlayer.h>
 
 #include "MapFixtures.h"
 #include "TestSupport.h"
+#include "map/ManagementPlan.h"
 #include "map/MapLink.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
 #include "map/TF_gestion_theme.h"
+#include "platform/Paths.h"
 #include "shell/Global_v.h"
 #include "shell/TF_main.h"
 
@@ -106,6 +110,14 @@ TEST_F(MainWindowMap, ThemePanelAddsTheChosenFileAndScansRoles)
     F_gestion_theme->Button1Click();
     EXPECT_EQ(Global_v::Layer_prescription, "parcelles.shp");
     EXPECT_EQ(window.mapWorkspace()->layers().last()->name(), "parcelles.shp");
+
+    // Without a default folder the panel opens where the map's layers are, not at the data root.
+    Global_v::Defaut_dir.clear();
+    Global_v::Path_geomatique = QDir::tempPath();
+    window.Ajout1Click();
+    EXPECT_EQ(QDir(F_gestion_theme->folder()), QDir(dir.path()));
+    EXPECT_TRUE(F_gestion_theme->listedFiles().contains("lots.shp")) << F_gestion_theme->listedFiles().join('|').toStdString();
+    F_gestion_theme->Button2Click();
     delete F_gestion_theme;
     F_gestion_theme = nullptr;
 }
@@ -120,4 +132,38 @@ TEST_F(MainWindowMap, MissingProjectIsReported)
     // Closing with no layer writes nothing.
     window.FormClose();
     EXPECT_FALSE(QFile::exists(dir.filePath("Defaut.ttkgp")));
+}
+
+// "Charger la légende du PPMV" says what it did to the active theme, or why it did nothing.
+TEST_F(MainWindowMap, ThePpmvLegendCommandSaysWhatItDid)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8()); // the per-user folder that keeps the legend
+    TF_main window;
+    window.OuvrirProjet(Global_v::Path_projet, "defaut.fpf");
+    const QString legend = QDir(Paths::userFolder()).filePath("ppmv_temp.ini");
+    ASSERT_TRUE(legend.startsWith(home.path())) << legend.toStdString();
+
+    Global_v::Theme_actif.clear();
+    window.ChargerlalgendeduPPMV1Click();
+    window.SelectLayer("peup.shp");
+    Global_v::Theme_actif = "peup.shp";
+    window.ChargerlalgendeduPPMV1Click();
+    QgsVectorLayer* lots = window.mapWorkspace()->vectorLayer("lots.shp");
+    auto* symbol = QgsSymbol::defaultSymbol(QgsWkbTypes::PolygonGeometry);
+    symbol->setColor(QColor(12, 34, 56));
+    lots->setRenderer(new QgsSingleSymbolRenderer(symbol));
+    ASSERT_TRUE(ManagementPlan::saveLegend(lots, legend));
+    window.ChargerlalgendeduPPMV1Click();
+    qunsetenv("XDG_DATA_HOME");
+
+    EXPECT_EQ(recorder.shown,
+              QStringList({"Aucun thème actif : choisissez dans la barre de thèmes la couche qui prendra la légende du "
+                           "PPMV. Rien n'a été changé.",
+                           "Aucune légende du PPMV n'a été sauvegardée : le fichier " + legend
+                               + " n'existe pas. Le thème peup.shp garde la sienne.",
+                           "La légende du PPMV est appliquée au thème peup.shp."}));
+    auto* renderer = dynamic_cast<QgsSingleSymbolRenderer*>(window.mapWorkspace()->vectorLayer("peup.shp")->renderer());
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(renderer->symbol()->color(), QColor(12, 34, 56));
 }

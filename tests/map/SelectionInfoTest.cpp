@@ -64,8 +64,13 @@ TEST(SelectionInfo, SaveChecksEveryValueFirst)
         const char* messagePart;
         Rows after;
     } cases[] = {
-        // The first field and UID are never written.
-        {{"X", "1", "EPN", "40"}, true, "", {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "EPN"}, {"AGE", "40"}}},
+        // The first field (here the record key) and UID are never written: a text typed over
+        // them is refused with the rest.
+        {{"X", "", "EPN", "40"}, false, "Le champ ID_PEUP ne se modifie pas dans cette fenêtre : il lie la forme à sa fiche",
+         {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "SAB"}, {"AGE", ""}}},
+        {{"P1", "1", "EPN", "40"}, false, "Le champ UID ne se modifie pas dans cette fenêtre ; rien n'a été enregistré.",
+         {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "SAB"}, {"AGE", ""}}},
+        {{"P1", "", "EPN", "40"}, true, "", {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "EPN"}, {"AGE", "40"}}},
         // A value the field cannot take refuses the whole save, naming the field.
         {{"P1", "", "BOP", "vieux"}, false, "AGE", {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "EPN"}, {"AGE", "40"}}},
         {{"P1", "", QString(21, 'x'), "41"}, false, "GR_ESS", {{"ID_PEUP", "P1"}, {"UID", ""}, {"GR_ESS", "EPN"}, {"AGE", "40"}}},
@@ -79,6 +84,28 @@ TEST(SelectionInfo, SaveChecksEveryValueFirst)
     }
     QgsVectorLayer fresh(path, "fresh", "ogr");
     EXPECT_EQ(fresh.getFeature(0).attribute("UID").toString(), "77");
+    EXPECT_EQ(SelectionInfo::fixedFields(&layer), QStringList({"ID_PEUP", "UID"}));
+}
+
+// The lot key ties a shape to its lot wherever it stands among the fields: typed over, it is
+// refused with nothing written, not dropped unseen while the other values are saved.
+TEST(SelectionInfo, TheLotKeyIsNeverWrittenWhereverItStands)
+{
+    QTemporaryDir dir;
+    const QString path = MapFixtures::shapefile(dir.path(), "lots.shp", {"NOM", "ID_PROP", "NO_PROP"},
+                                                {{QRectF(0, 0, 100, 100), {"Nord", "DNPOEHIRYJ", "01"}}});
+    QgsVectorLayer layer(path, "lots.shp", "ogr");
+    EXPECT_EQ(SelectionInfo::fixedFields(&layer), QStringList({"NOM", "ID_PROP"}));
+    QString error;
+    EXPECT_FALSE(SelectionInfo::save(&layer, 0, {"Nord", "AUTRELOT01", "02"}, &error));
+    EXPECT_EQ(error, "Le champ ID_PROP ne se modifie pas dans cette fenêtre : il lie la forme à sa fiche, ce que fait "
+                     "l'outil « Association » ; rien n'a été enregistré.");
+    EXPECT_FALSE(SelectionInfo::save(&layer, 0, {"Sud", "DNPOEHIRYJ", "02"}, &error));
+    EXPECT_EQ(error, "Le champ NOM ne se modifie pas dans cette fenêtre ; rien n'a été enregistré.");
+    QgsVectorLayer fresh(path, "fresh", "ogr");
+    EXPECT_EQ(fresh.getFeature(0).attributes(), QgsAttributes({"Nord", "DNPOEHIRYJ", "01"}));
+    EXPECT_TRUE(SelectionInfo::save(&layer, 0, {"Nord", "DNPOEHIRYJ", "02"}, &error)) << error.toStdString();
+    EXPECT_EQ(QgsVectorLayer(path, "again", "ogr").getFeature(0).attribute("NO_PROP").toString(), "02");
 }
 
 // A shape shown before its layer was rewritten is found again by its record key, or the save is

@@ -1,9 +1,13 @@
 // The lot multiple-selection dialog on both engines: the controls of each mode, the selection of
 // properties for this run only, the choices handed back, the works in progress and the labels.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QTableView>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "EngineFixture.h"
@@ -141,6 +145,60 @@ TEST_P(SelectionDialog, PropertiesAreChosenOnceWithTheirTenureAgency)
     exec("INSERT INTO agence (CODE, PROGRAMME, CHEMIN_DBF) VALUES ('03', 'AR', '2B1'), ('02', 'AR', '2B1')");
     EXPECT_EQ(TenureAgency::code(db(), "2B1"), "03");
     EXPECT_EQ(TenureAgency::code(db(), "9Z9"), "");
+}
+
+// A lot is chosen by a click in the lots grid. A double-click is one choice too: it adds the
+// property once and says nothing; only a click on a property already chosen says so.
+TEST_P(SelectionDialog, ADoubleClickOnALotAddsItsPropertyOnceWithoutAWord)
+{
+    TSelect_mult dialog(nullptr, &catalogue, db());
+    dialog.prepare("E");
+    dialog.show();
+    static_cast<QLineEdit*>(dialog.control("Edit1"))->setText("LEVESQUE");
+    auto* lots = static_cast<QTableView*>(dialog.control("wwDBGrid2"));
+    ASSERT_EQ(lots->model()->rowCount(), 3);  // 01/12, 01/13, 02/20
+    const auto at = [lots](int row) { return lots->visualRect(lots->model()->index(row, 0)).center(); };
+    // As the window system sends a double-click: press, release, double-click, release.
+    const auto doubleClick = [lots](const QPoint& point) {
+        QTest::mousePress(lots->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseRelease(lots->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, point, lots->viewport()->mapToGlobal(point), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(lots->viewport(), &twice);
+        QTest::mouseRelease(lots->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    };
+    doubleClick(at(0));
+    EXPECT_EQ(selected(RunA), 1);
+    EXPECT_EQ(messages.shown, QStringList());
+    doubleClick(at(2));
+    EXPECT_EQ(selected(RunA), 2);
+    EXPECT_EQ(messages.shown, QStringList());
+    // A click on the other lot of property 01: it is there already.
+    QTest::mouseClick(lots->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+    EXPECT_EQ(selected(RunA), 2);
+    EXPECT_EQ(messages.shown, QStringList{"Sélection existante "});
+    dialog.reject();
+}
+
+// The rang of a lot is read whole in the lots grid and in the selection grid.
+TEST_P(SelectionDialog, TheRangsAreReadWhole)
+{
+    exec("UPDATE Inf_prop SET RANG = '05 RANG DE L''ÉGLISE' WHERE ID_PROP = 'LOT0000003'");
+    TSelect_mult dialog(nullptr, &catalogue, db());
+    dialog.prepare("E");
+    dialog.show();
+    static_cast<QLineEdit*>(dialog.control("Edit1"))->setText("LEVESQUE");
+    auto* lots = static_cast<QTableView*>(dialog.control("wwDBGrid2"));
+    auto* chosen = static_cast<QTableView*>(dialog.control("wwDBGrid3"));
+    ASSERT_EQ(lots->model()->index(2, 2).data().toString(), "05 RANG DE L'ÉGLISE");
+    QTest::mouseClick(lots->viewport(), Qt::LeftButton, Qt::NoModifier, lots->visualRect(lots->model()->index(2, 0)).center());
+    ASSERT_EQ(chosen->model()->index(0, 3).data().toString(), "05 RANG DE L'ÉGLISE");
+    const auto room = [](const QTableView* grid, int column) {
+        return grid->columnWidth(column) - 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    };
+    EXPECT_LE(lots->fontMetrics().horizontalAdvance("05 RANG DE L'ÉGLISE"), room(lots, 2));
+    EXPECT_LE(chosen->fontMetrics().horizontalAdvance("05 RANG DE L'ÉGLISE"), room(chosen, 3));
+    dialog.reject();
 }
 
 TEST_P(SelectionDialog, EachRunKeepsItsOwnSelection)
