@@ -68,6 +68,29 @@ void note(const QSqlDatabase& db, const QString& table, const QString& noPresc, 
             {{"t", QStringLiteral("Exemple d'erreur de validation : %1. ").arg(text)}, {"p", noPresc}});
 }
 
+// The first report of the prescription, left to invoice, gets an invoice of its own under its
+// agency's next number, as the invoicing window would give it.
+void invoiceReport(const QSqlDatabase& db, const QString& noPresc)
+{
+    const QVector<QVariantList> agency = rows(db, QStringLiteral(
+        "SELECT A.CODE, A.CONS_FOR, A.NO_FACTURE FROM Inf_pres P JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
+        "JOIN Municipa M ON M.CODE_MUNIC = L.MUNICIP JOIN agence A ON SUBSTR(A.CODE, 1, 2) = SUBSTR(M.AGENCE, 1, 2) "
+        "WHERE P.NO_PRESC = :p ORDER BY A.ID"), {{"p", noPresc}});
+    if (agency.isEmpty()) throw DatasetError(QStringLiteral("La prescription %1 n'a pas d'agence.").arg(noPresc));
+    const QString code = agency[0][0].toString();
+    const QString adviser = agency[0][1].toString().trimmed();
+    int counter = agency[0][2].toInt();
+    QString number;
+    do {
+        number = QStringLiteral("2023%1%2").arg(adviser).arg(counter++ % 10000, 4, 10, QChar('0'));
+    } while (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Facture WHERE NUMERO = :n"), {{"n", number}}).toInt() > 0);
+    execSql(db, QStringLiteral("INSERT INTO Facture (NUMERO, DATE) VALUES (:n, :d)"),
+            {{"n", number}, {"d", QDate(2023, 12, 15)}});
+    execSql(db, QStringLiteral("UPDATE Banque_f SET ETAT = 'PF', NO_FACT = :n WHERE NO_PRESC = :p AND NO_RAP = '1' "
+                               "AND ETAT = 'PE'"), {{"n", number}, {"p", noPresc}});
+    execSql(db, QStringLiteral("UPDATE agence SET NO_FACTURE = :c WHERE CODE = :a"), {{"c", counter}, {"a", code}});
+}
+
 } // namespace
 
 QVector<Mistake> completeRecords(const QSqlDatabase& db)
@@ -133,10 +156,10 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         note(db, QStringLiteral("Pres_mem"), no, QStringLiteral("aucun lot"));
         mistakes.append({no, false, QStringLiteral("La prescription doit avoir au moins un lot!!!")});
     }
-    // Best a report invoiced already, in an invoice that holds another mistake or several lots:
+    // A report invoiced already, best in an invoice that holds another mistake or several lots:
     // the lines left to invoice then hold the dictionary's rates (invoicing them makes invoices the
-    // province accepts) and invoices of one lot stay clean. A small demonstration without one takes
-    // a report left to invoice.
+    // province accepts) and invoices of one lot stay clean. A small demonstration without one
+    // invoices the report it takes.
     QString chosen;
     int best = 0;
     for (int i = 2; i < plain.size(); ++i) {
@@ -155,13 +178,14 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         const bool severalLots = invoiced && queryValue(db, QStringLiteral(
             "SELECT COUNT(DISTINCT C.ID_PROP) FROM Banque_f F JOIN Inf_pres C ON C.NO_PRESC = F.NO_PRESC WHERE ") +
             sameInvoice, p).toInt() > 1;
-        const int rank = shared ? 4 : severalLots ? 3 : !invoiced ? 2 : 1;
+        const int rank = shared ? 4 : severalLots ? 3 : invoiced ? 2 : 1;
         if (rank > best) {
             best = rank;
             chosen = no;
         }
     }
     if (!chosen.isEmpty()) {
+        if (best == 1) invoiceReport(db, chosen);
         // The line's total rate follows, as the report sheet keeps it: only the province objects.
         execSql(db, QStringLiteral("UPDATE Banque_f SET TAUX_EXEC = TAUX_EXEC + 25, TAUX = TAUX + 25 WHERE NO_PRESC = :p "
                                    "AND NO_RAP = '1' AND TAUX_EXEC > 0"), {{"p", chosen}});
