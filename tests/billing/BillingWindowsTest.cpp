@@ -219,8 +219,8 @@ TEST_F(BillingWindows, ExtendedAgencySelectionDispatchesUnderOneAgency)
     ASSERT_EQ(F_facturation->SQL_fact->recordCount(), 1);
     EXPECT_EQ(F_facturation->SQL_fact->field("NO_PRESC").asString(), "0201230000002");
 
-    F_facturation->Button3Click();
-    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    QTest::mouseClick(F_facturation->Button3, Qt::LeftButton);
+    EXPECT_EQ(said.shown, QStringList{"L'envoi " + number + " de l'agence 02 comprend 1 prescription."});
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Inf_pres WHERE ENVOYE = 1"), 1);
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Inf_pres WHERE NO_PRESC = '0201230000002' AND NO_ENVOI = :n",
                            {{"n", number}}), 1);
