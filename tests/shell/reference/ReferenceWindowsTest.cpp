@@ -1,6 +1,7 @@
 // The three reference windows over the rules fixture's datasets, without a screen: what they show
 // and what their buttons do.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +65,33 @@ TEST(ConstantsWindow, TypingCreatesTheCompanyRowAndTheGridsShowTheirColumns)
     }
     EXPECT_EQ(f.value("SELECT NOM_CIE FROM constant").toString(), "Groupement forestier de l'Est");
     EXPECT_FALSE(f.ds("Constante").active());
+}
+
+// The envelopes and the agencies' names read whole at the window's size.
+TEST(ConstantsWindow, EnvelopesAndAgencyNamesReadWhole)
+{
+    TestSupport::SqliteDb db;
+    RulesFixture f(db.db());
+    f.exec("INSERT INTO Programme (ENV_BUDGET, PROGRAMME) VALUES ('FONDS-REG', 'XX')");
+    f.exec("UPDATE agence SET NOM_AGENCE = 'Agence de mise en valeur des forêts privées de la Vallée-Verte'");
+    TInfo_const window(nullptr, &f.catalogue);
+    window.show();
+    QApplication::processEvents();
+    const struct {
+        QTableView* grid;
+        int column;
+        QString text;
+    } cells[] = {{window.programmeGrid(), 0, "FONDS-REG"},
+                 {window.agencyGrid(), 4, "Agence de mise en valeur des forêts privées de la Vallée-Verte"}};
+    for (const auto& c : cells) {
+        const QModelIndexList found = c.grid->model()->match(c.grid->model()->index(0, c.column), Qt::DisplayRole, c.text);
+        ASSERT_EQ(found.size(), 1) << c.text.toStdString();
+        // the text and the cell's margins
+        EXPECT_GE(c.grid->columnWidth(c.column), c.grid->fontMetrics().horizontalAdvance(c.text) + 8) << c.text.toStdString();
+    }
+    EXPECT_GE(window.programmeGrid()->viewport()->width(),
+              window.programmeGrid()->columnWidth(0) + window.programmeGrid()->columnWidth(1));
+    ASSERT_TRUE(window.FormClose());
 }
 
 // Typing in an agency cell is an edit of the agency: ✔ and ✘ answer at the first key, while the
