@@ -184,6 +184,15 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
             chosen = no;
         }
     }
+    // Invoicing it must leave a report open to its field form: the smallest demonstrations, whose
+    // one open report it would be, go without this mistake rather than carry it on a pending line.
+    if (best == 1 && queryValue(db, QStringLiteral(
+            "SELECT COUNT(*) FROM Inf_rap R WHERE R.NO_PRESC <> :p AND EXISTS (SELECT 1 FROM Banque_f F WHERE "
+            "F.NO_PRESC = R.NO_PRESC AND F.NO_RAP = R.NO_RAP) AND NOT EXISTS (SELECT 1 FROM Banque_f F WHERE "
+            "F.NO_PRESC = R.NO_PRESC AND F.NO_RAP = R.NO_RAP AND COALESCE(F.NO_FACT, '') <> '') AND NOT EXISTS "
+            "(SELECT 1 FROM Banque_h H WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP)"),
+            {{"p", chosen}}).toInt() == 0)
+        chosen.clear();
     if (!chosen.isEmpty()) {
         if (best == 1) invoiceReport(db, chosen);
         // The line's total rate follows, as the report sheet keeps it: only the province objects.
