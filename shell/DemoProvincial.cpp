@@ -68,29 +68,6 @@ void note(const QSqlDatabase& db, const QString& table, const QString& noPresc, 
             {{"t", QStringLiteral("Exemple d'erreur de validation : %1. ").arg(text)}, {"p", noPresc}});
 }
 
-// The first report of the prescription, left to invoice, gets an invoice of its own under its
-// agency's next number, as the invoicing window would give it.
-void invoiceReport(const QSqlDatabase& db, const QString& noPresc)
-{
-    const QVector<QVariantList> agency = rows(db, QStringLiteral(
-        "SELECT A.CODE, A.CONS_FOR, A.NO_FACTURE FROM Inf_pres P JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP "
-        "JOIN Municipa M ON M.CODE_MUNIC = L.MUNICIP JOIN agence A ON SUBSTR(A.CODE, 1, 2) = SUBSTR(M.AGENCE, 1, 2) "
-        "WHERE P.NO_PRESC = :p ORDER BY A.ID"), {{"p", noPresc}});
-    if (agency.isEmpty()) throw DatasetError(QStringLiteral("La prescription %1 n'a pas d'agence.").arg(noPresc));
-    const QString code = agency[0][0].toString();
-    const QString adviser = agency[0][1].toString().trimmed();
-    int counter = agency[0][2].toInt();
-    QString number;
-    do {
-        number = QStringLiteral("2023%1%2").arg(adviser).arg(counter++ % 10000, 4, 10, QChar('0'));
-    } while (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Facture WHERE NUMERO = :n"), {{"n", number}}).toInt() > 0);
-    execSql(db, QStringLiteral("INSERT INTO Facture (NUMERO, DATE) VALUES (:n, :d)"),
-            {{"n", number}, {"d", QDate(2023, 12, 15)}});
-    execSql(db, QStringLiteral("UPDATE Banque_f SET ETAT = 'PF', NO_FACT = :n WHERE NO_PRESC = :p AND NO_RAP = '1' "
-                               "AND ETAT = 'PE'"), {{"n", number}, {"p", noPresc}});
-    execSql(db, QStringLiteral("UPDATE agence SET NO_FACTURE = :c WHERE CODE = :a"), {{"c", counter}, {"a", code}});
-}
-
 } // namespace
 
 QVector<Mistake> completeRecords(const QSqlDatabase& db)
@@ -156,10 +133,10 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         note(db, QStringLiteral("Pres_mem"), no, QStringLiteral("aucun lot"));
         mistakes.append({no, false, QStringLiteral("La prescription doit avoir au moins un lot!!!")});
     }
-    // A report invoiced already, best in an invoice that holds another mistake or several lots:
-    // the lines left to invoice then hold the dictionary's rates (invoicing them makes invoices the
-    // province accepts) and invoices of one lot stay clean. A small demonstration without one
-    // invoices the report it takes.
+    // A report invoiced already, in an invoice that holds another mistake or several lots: the
+    // lines left to invoice then hold the dictionary's rates (invoicing them makes invoices the
+    // province accepts) and invoices of one lot stay clean. A demonstration without such an
+    // invoice goes without this mistake rather than carry it on a pending line.
     QString chosen;
     int best = 0;
     for (int i = 2; i < plain.size(); ++i) {
@@ -171,30 +148,21 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         const bool invoiced = queryValue(db, QStringLiteral(
             "SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' "
             "AND (ETAT <> 'PF' OR TRIM(COALESCE(NO_FACT, '')) = '')"), p).toInt() == 0;
+        if (!invoiced) continue;
         const QString sameInvoice = QStringLiteral(
             "F.NO_FACT IN (SELECT G.NO_FACT FROM Banque_f G WHERE G.NO_PRESC = :p AND G.NO_RAP = '1')");
-        const bool shared = invoiced && queryValue(db, QStringLiteral(
+        const bool shared = queryValue(db, QStringLiteral(
             "SELECT COUNT(*) FROM Banque_f F WHERE F.NO_PRESC IN (:a, :b) AND ") + sameInvoice, p).toInt() > 0;
-        const bool severalLots = invoiced && queryValue(db, QStringLiteral(
+        const bool severalLots = queryValue(db, QStringLiteral(
             "SELECT COUNT(DISTINCT C.ID_PROP) FROM Banque_f F JOIN Inf_pres C ON C.NO_PRESC = F.NO_PRESC WHERE ") +
             sameInvoice, p).toInt() > 1;
-        const int rank = shared ? 4 : severalLots ? 3 : invoiced ? 2 : 1;
+        const int rank = shared ? 2 : severalLots ? 1 : 0;
         if (rank > best) {
             best = rank;
             chosen = no;
         }
     }
-    // Invoicing it must leave a report open to its field form: the smallest demonstrations, whose
-    // one open report it would be, go without this mistake rather than carry it on a pending line.
-    if (best == 1 && queryValue(db, QStringLiteral(
-            "SELECT COUNT(*) FROM Inf_rap R WHERE R.NO_PRESC <> :p AND EXISTS (SELECT 1 FROM Banque_f F WHERE "
-            "F.NO_PRESC = R.NO_PRESC AND F.NO_RAP = R.NO_RAP) AND NOT EXISTS (SELECT 1 FROM Banque_f F WHERE "
-            "F.NO_PRESC = R.NO_PRESC AND F.NO_RAP = R.NO_RAP AND COALESCE(F.NO_FACT, '') <> '') AND NOT EXISTS "
-            "(SELECT 1 FROM Banque_h H WHERE H.NO_PRESC = R.NO_PRESC AND H.NO_RAP = R.NO_RAP)"),
-            {{"p", chosen}}).toInt() == 0)
-        chosen.clear();
     if (!chosen.isEmpty()) {
-        if (best == 1) invoiceReport(db, chosen);
         // The line's total rate follows, as the report sheet keeps it: only the province objects.
         execSql(db, QStringLiteral("UPDATE Banque_f SET TAUX_EXEC = TAUX_EXEC + 25, TAUX = TAUX + 25 WHERE NO_PRESC = :p "
                                    "AND NO_RAP = '1' AND TAUX_EXEC > 0"), {{"p", chosen}});

@@ -171,8 +171,8 @@ TEST(DemoTransfer, ForestFilesOfACleanDispatchAndInvoice)
     DbConnection::closeConnection(mainName);
 }
 
-// The demonstration the journeys use has a handful of owners: its wrong execution rate sits in an
-// invoice too, so that a user who invoices every pending line makes invoices the province accepts.
+// The demonstration the journeys use has a handful of owners: a user who invoices every pending
+// line makes invoices the province accepts, the wrong execution rate made on purpose being none of them.
 TEST(DemoTransfer, ASmallDemonstrationInvoicesItsPendingLinesWithoutRefusal)
 {
     QTemporaryDir dir;
@@ -186,18 +186,12 @@ TEST(DemoTransfer, ASmallDemonstrationInvoicesItsPendingLinesWithoutRefusal)
     const QString mainName = "demo_small_" + QUuid::createUuid().toString(QUuid::Id128);
     {
         const QSqlDatabase main = DbConnection::openSqlite(mainName, options.dataRoot + "/MDB/DataKaldo.mdb", false);
-        QString wrongRate;
+        // A wrong rate made on purpose sits in an invoice of the demonstration, never on a pending line.
         for (const auto& m : mistakes)
-            if (m.report) wrongRate = m.noPresc;
-        ASSERT_FALSE(wrongRate.isEmpty());
-        // Its lines are invoiced under a number of the invoice list, the agency's counter past it.
-        const QString number = queryValue(main, "SELECT MIN(NO_FACT) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1'",
-                                          {{"p", wrongRate}}).toString();
-        EXPECT_EQ(queryValue(main, "SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' AND "
-                                   "(ETAT <> 'PF' OR NO_FACT <> :n)", {{"p", wrongRate}, {"n", number}}).toInt(), 0);
-        EXPECT_EQ(queryValue(main, "SELECT COUNT(*) FROM Facture WHERE NUMERO = :n", {{"n", number}}).toInt(), 1);
-        EXPECT_EQ(queryValue(main, "SELECT COUNT(*) FROM agence WHERE CONS_FOR = :c AND NO_FACTURE <= :s",
-                             {{"c", number.mid(4, 2)}, {"s", number.mid(6).toInt()}}).toInt(), 0);
+            if (m.report)
+                EXPECT_EQ(queryValue(main, "SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' AND "
+                                           "(ETAT <> 'PF' OR COALESCE(NO_FACT, '') = '')", {{"p", m.noPresc}}).toInt(), 0)
+                    << m.noPresc.toStdString();
 
         // Every pending line invoiced, one invoice per agency as the invoicing window makes them.
         QSqlQuery agencies(main);
