@@ -242,6 +242,16 @@ Invoicing::AgencyChoice Invoicing::chooseAgency(qlonglong currentAgencyId, const
     return choice;
 }
 
+QString Invoicing::dispatchDoneMessage(const QString& number, qlonglong agencyId, int prescriptions) const
+{
+    const QString agency = queryValue(db_, QStringLiteral("SELECT CODE FROM agence WHERE ID = :id"), {{"id", agencyId}})
+                               .toString()
+                               .trimmed();
+    const QString count = prescriptions == 1 ? QStringLiteral("1 prescription")
+                                             : QStringLiteral("%1 prescriptions").arg(prescriptions);
+    return QStringLiteral("L'envoi %1 de l'agence %2 comprend %3.").arg(number, agency, count);
+}
+
 Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
 {
     const bool invoice = mode_ == Mode::Invoice;
@@ -340,15 +350,19 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
         return result;
     }
     const QString what = invoice ? QStringLiteral("la facture") : QStringLiteral("l'envoi");
+    QStringList said;
     if (given.mid(4) != number.mid(4) && passed > 0 && InvoiceNumbering::exists(db_, kind, number) &&
         number.left(4) == given.left(4))
-        Messages::show(QStringLiteral("Le numéro %1 existe déjà : %2 a reçu le numéro %3.").arg(number, what, given));
+        said << QStringLiteral("Le numéro %1 existe déjà : %2 a reçu le numéro %3.").arg(number, what, given);
     else if (given.mid(4) != number.mid(4)) // the counter moved since the proposal
-        Messages::show(QStringLiteral("Le numéro %1 a été donné entre-temps par un autre poste : %2 a reçu le "
-                                      "numéro %3.").arg(number, what, given));
+        said << QStringLiteral("Le numéro %1 a été donné entre-temps par un autre poste : %2 a reçu le "
+                               "numéro %3.").arg(number, what, given);
     else if (given != number) // only the year: the number follows the date
-        Messages::show(QStringLiteral("Le numéro suit l'année de la date %1 : %2 a reçu le numéro %3.")
-                           .arg(Formats::date(date), what, given));
+        said << QStringLiteral("Le numéro suit l'année de la date %1 : %2 a reçu le numéro %3.")
+                    .arg(Formats::date(date), what, given);
+    // A dispatch leaves the list with nothing else to show for it: the user is told what it holds.
+    if (!invoice) said << dispatchDoneMessage(given, in.agencyId, stamped);
+    if (!said.isEmpty()) Messages::show(said.join(QLatin1Char('\n')));
     result.committed = true;
     result.number = given;
     result.stamped = stamped;

@@ -94,6 +94,9 @@ public:
     bool editLine(qlonglong id, const QString& column, const QString& text, QString* problem) const;
 
 private:
+    // What a dispatch commit says once done: its number, agency and prescriptions counted.
+    QString dispatchDoneMessage(const QString& number, qlonglong agencyId, int prescriptions) const;
+
     QSqlDatabase db_;
     Mode mode_;
 };

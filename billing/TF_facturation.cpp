@@ -125,20 +125,25 @@ void TF_facturation::build()
 {
     auto* top = new QGroupBox(this);
     auto* topLayout = new QGridLayout(top);
+    // The agencies take the room the other controls leave: the tenures over the envelopes, the
+    // payee over its legend, so that a long agency name reads whole on two lines.
     wwDBGrid2 = grid(top, QStringLiteral("wwDBGrid2"));
     wwDBGrid2->setMinimumWidth(360);
+    wwDBGrid2->setWordWrap(true);
     topLayout->addWidget(new QLabel(QStringLiteral("Agence"), top), 0, 0);
     topLayout->addWidget(wwDBGrid2, 1, 0, 4, 1);
+    auto* lists = new QVBoxLayout;
     ListBox2 = new QListWidget(top);
     ListBox2->setObjectName(QStringLiteral("ListBox2"));
     ListBox2->setSelectionMode(QAbstractItemView::MultiSelection);
-    topLayout->addWidget(new QLabel(QStringLiteral("Tenure(s)"), top), 0, 1);
-    topLayout->addWidget(ListBox2, 1, 1, 4, 1);
+    lists->addWidget(new QLabel(QStringLiteral("Tenure(s)"), top));
+    lists->addWidget(ListBox2);
     ListBox1 = new QListWidget(top);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::MultiSelection);
-    topLayout->addWidget(new QLabel(QStringLiteral("Env.Budg"), top), 0, 2);
-    topLayout->addWidget(ListBox1, 1, 2, 4, 1);
+    lists->addWidget(new QLabel(QStringLiteral("Env.Budg"), top));
+    lists->addWidget(ListBox1);
+    topLayout->addLayout(lists, 0, 1, 5, 1);
 
     auto* boxes = new QGridLayout;
     Edit_date = new DateBox(top, DateBox::Use::Unbound);
@@ -162,7 +167,7 @@ void TF_facturation::build()
     boxes->addWidget(Button3, 3, 0, 1, 2);
     boxes->addWidget(Button1, 4, 0);
     boxes->addWidget(Button2, 4, 1);
-    topLayout->addLayout(boxes, 0, 3, 5, 1);
+    topLayout->addLayout(boxes, 0, 2, 5, 1);
 
     auto* payee = new QGroupBox(QStringLiteral("Bénéficiaire"), top);
     auto* payeeLayout = new QVBoxLayout(payee);
@@ -175,20 +180,20 @@ void TF_facturation::build()
         payeeLayout->addWidget(radio);
     }
     RadioGroup_benef->button(0)->setChecked(true);
-    topLayout->addWidget(payee, 0, 4, 5, 1);
-    auto* legend = new QVBoxLayout;
+    auto* payeeColumn = new QVBoxLayout;
+    payeeColumn->addWidget(payee);
     for (int i = 0; i < payees.size(); ++i) {
         auto* label = new QLabel(payees[i], top);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(colours[i]));
-        legend->addWidget(label);
+        payeeColumn->addWidget(label);
     }
-    legend->addStretch();
-    topLayout->addLayout(legend, 0, 5, 5, 1);
+    payeeColumn->addStretch();
+    topLayout->addLayout(payeeColumn, 0, 3, 5, 1);
     auto* cancel = new QPushButton(QStringLiteral("X"), top);
     cancel->setObjectName(QStringLiteral("BitBtn2"));
     cancel->setToolTip(QStringLiteral("Fermer"));
     cancel->setFixedWidth(32);
-    topLayout->addWidget(cancel, 0, 6, 5, 1, Qt::AlignTop | Qt::AlignRight);
+    topLayout->addWidget(cancel, 0, 4, 5, 1, Qt::AlignTop | Qt::AlignRight);
     topLayout->setColumnStretch(0, 3);
 
     auto* left = new QGroupBox(this);
@@ -271,12 +276,17 @@ void TF_facturation::FormCreate()
         header->setSectionResizeMode(1, QHeaderView::Stretch);
         wwDBGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         wwDBGrid2->setTextElideMode(Qt::ElideRight);
+        // A name wider than its column goes on as many lines as it needs.
+        wwDBGrid2->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         for (const auto& [list, dictionary] : {std::pair{ListBox1, "ENV_BUDG"}, {ListBox2, "TENURE"}}) {
             list->clear();
             list->addItems(PickLists::descriptions(db, QString::fromLatin1(dictionary)));
             // Each item whole ("2B1 Organisme de gestion en commun"), its scroll bar beside it.
             list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
                                   list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+            // Five items in view: the two lists share the height of the agencies.
+            const int row = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 2;
+            list->setMaximumHeight(5 * row + 2 * list->frameWidth() + 2);
         }
     });
     listModel_ = captioned(SQL_fact, this,

@@ -23,15 +23,13 @@
 #include "billing/ForestTransfer.h"
 #include "billing/GeomaticTransfer.h"
 #include "billing/LotCorrection.h"
+#include "billing/TransferGrid.h"
 #include "billing/TransferPrints.h"
 #include "documents/OwnTemplatePrint.h"
 #include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
-#include "platform/Formats.h"
 #include "platform/Messages.h"
-#include "platform/NameOrder.h"
 #include "platform/Paths.h"
-#include "reports/ReportDataSource.h"
 #include "sheets/TValid_fonct.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
@@ -42,26 +40,12 @@ TTrans_fact* Trans_fact = nullptr;
 
 namespace {
 
-// The grid's columns and their widths in characters; a column the loaded query lacks is not shown.
-const std::pair<const char*, int> GridColumns[] = {
-    {"Nom_prod", 50}, {"No_prod", 12}, {"No_prop", 2}, {"No_presc", 13}, {"No_rap", 1}, {"Code_trav", 8},
-    {"Code_act", 4}, {"Superficie", 10}, {"Taux_tech", 10}, {"Taux_exec", 10}, {"Tex_red_e", 10},
-    {"Tex_red_t", 10}, {"Tenure", 3}, {"No_fact", 10}, {"Cheque_c", 1}, {"Date_exc", 10}, {"Pno_parc", 3},
-    {"Punite", 10}, {"Stotal", 10}, {"Total", 10}, {"Traitement", 45}, {"Classe_t", 1}, {"Groupe", 2},
-    {"Objr", 20}, {"Plot1", 15}, {"Plot2", 15}, {"Plot3", 15}, {"Plot4", 15}, {"Plot5", 15}, {"Reg_ecol", 10},
-    {"No_photo1", 19}, {"No_photo2", 19}, {"Municip", 5}, {"Unite_c", 4}, {"Rang", 24}, {"Lot", 15},
-    {"qual_pl", 10}, {"Eff_trait", 3}, {"Sup_reb", 10}, {"Etat", 2}, {"No_plan_g", 17}, {"Feuillet", 19},
-    {"Echelle", 10}, {"Date_presc", 10}, {"Type_ecol", 10}, {"Env_budget", 10}, {"date_psg", 10},
-    {"Executant", 20}, {"unite_a", 3}, {"Agence", 20}};
-
 QPushButton* button(const QString& caption, const QString& hint = QString())
 {
     auto* b = new QPushButton(caption);
     if (!hint.isEmpty()) b->setToolTip(hint);
     return b;
 }
-
-QString display(const QVariant& v) { return ReportDataSource::display(v).toString(); }
 
 } // namespace
 
@@ -187,7 +171,15 @@ void TTrans_fact::build()
     auto* speedButton3 = button(QStringLiteral("Réclamation"));
     auto* speedButton14 = button(QStringLiteral("Envoi presc."));
     auto* button2 = button(QStringLiteral("Transfert vers banque_f"));
-    for (QPushButton* b : {speedButton2, speedButton3, speedButton14, button2}) prints->addWidget(b);
+    // One width for the column, with room on both sides of the longest caption: a caption that
+    // fills its button to the border reads as cut.
+    int caption = 0;
+    for (QPushButton* b : {speedButton2, speedButton3, speedButton14, button2})
+        caption = qMax(caption, b->fontMetrics().horizontalAdvance(b->text()));
+    for (QPushButton* b : {speedButton2, speedButton3, speedButton14, button2}) {
+        b->setMinimumWidth(caption + 2 * b->fontMetrics().averageCharWidth() + 16);
+        prints->addWidget(b);
+    }
     prints->addStretch();
     top->addLayout(prints);
     FileListBox_rtm = new QListWidget;
@@ -314,28 +306,16 @@ void TTrans_fact::FormCreate()
     for (QPushButton* b : {SpeedButton4, SpeedButton1, SpeedButton15, SpeedButton16, SpeedButton17, SpeedButton18})
         b->setEnabled(false);
     guarded([&] {
-        for (const QString& folder : {settings_.dataRoot, QDir(settings_.dataRoot).filePath(QStringLiteral("RTM"))})
-            for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.rtm")}, QDir::Files, QDir::Name)) {
-                auto* item = new QListWidgetItem(f.fileName(), FileListBox_rtm);
-                item->setData(Qt::UserRole, f.absoluteFilePath());
-            }
-        const TransferLines envelopes = TransferLines::query(
-            settings_.db,
-            QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE Dictionnaire = ? "
-                           "ORDER BY DESCRIPTION " NAME_ORDER_COLLATE),
-            {QStringLiteral("ENV_BUDG")});
-        for (int i = 0; i < envelopes.size(); ++i) ListBox2->addItem(envelopes.text(i, QStringLiteral("DESCRIPTION")));
-        const TransferLines factures =
-            TransferLines::query(settings_.db, QStringLiteral("SELECT ID, NUMERO, DATE FROM Facture ORDER BY DATE DESC, NUMERO DESC"), {});
-        for (int i = 0; i < factures.size(); ++i) {
-            factureIds_ << factures.value(i, QStringLiteral("ID")).toLongLong();
-            wwDBLookupCombo1->addItem(QStringLiteral("%1    %2").arg(factures.text(i, QStringLiteral("NUMERO")),
-                                                                    display(factures.value(i, QStringLiteral("DATE")))));
+        const TransferGrid::Choices choices = TransferGrid::choices(settings_.db, settings_.dataRoot);
+        for (const QString& path : choices.templates) {
+            auto* item = new QListWidgetItem(QFileInfo(path).fileName(), FileListBox_rtm);
+            item->setData(Qt::UserRole, path);
         }
+        ListBox2->addItems(choices.envelopes);
+        factureIds_ = choices.invoiceIds;
+        wwDBLookupCombo1->addItems(choices.invoiceLabels);
         wwDBLookupCombo1->setCurrentIndex(-1);
-        const TransferLines dispatches = TransferLines::query(
-            settings_.db, QStringLiteral("SELECT DISTINCT No_envoi FROM inf_pres WHERE No_envoi IS NOT NULL ORDER BY No_envoi DESC"), {});
-        for (int i = 0; i < dispatches.size(); ++i) wwDBLookupCombo2->addItem(dispatches.text(i, QStringLiteral("No_envoi")));
+        wwDBLookupCombo2->addItems(choices.dispatches);
         wwDBLookupCombo2->setCurrentIndex(-1);
     });
 }
@@ -455,25 +435,20 @@ void TTrans_fact::afterLoading()
 void TTrans_fact::showLines()
 {
     const TransferLines& lines = selection_.shown();
-    QVector<std::pair<int, int>> shown; // grid column → query column, width
-    QStringList titles;
-    const int charWidth = wwDBGrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const QVector<TransferGrid::Column> columns = TransferGrid::lineColumns(lines);
+    const QFontMetrics metrics = wwDBGrid1->fontMetrics();
     wwDBGrid1->clear();
-    for (const auto& [name, chars] : GridColumns) {
-        const int c = lines.column(QString::fromLatin1(name));
-        if (c < 0) continue;
-        shown.append({c, chars});
-        titles << QString::fromLatin1(name);
-    }
-    wwDBGrid1->setColumnCount(shown.size());
+    wwDBGrid1->setColumnCount(columns.size());
+    QStringList titles;
+    for (const TransferGrid::Column& c : columns) titles << c.title;
     wwDBGrid1->setHorizontalHeaderLabels(titles);
     wwDBGrid1->setRowCount(lines.size());
-    for (int col = 0; col < shown.size(); ++col) {
-        // Room for the title too: a one-character column still shows its name.
-        const int title = wwDBGrid1->fontMetrics().horizontalAdvance(titles[col]) + 12;
-        wwDBGrid1->setColumnWidth(col, qMax(title, (shown[col].second + 2) * charWidth));
+    for (int col = 0; col < columns.size(); ++col) {
+        // Room for the title too: a one-character column still shows it.
+        const int title = metrics.horizontalAdvance(columns[col].title) + 16;
+        wwDBGrid1->setColumnWidth(col, qMax(title, (columns[col].chars + 2) * metrics.horizontalAdvance(QLatin1Char('0'))));
         for (int row = 0; row < lines.size(); ++row)
-            wwDBGrid1->setItem(row, col, new QTableWidgetItem(display(lines.rows[row].value(shown[col].first))));
+            wwDBGrid1->setItem(row, col, new QTableWidgetItem(TransferGrid::cellText(lines.rows[row].value(columns[col].queryColumn))));
     }
     if (lines.size() > 0) wwDBGrid1->selectRow(0);
 }
@@ -501,11 +476,17 @@ void TTrans_fact::showRejections()
     const QVector<Rejection> listed = listedRejections();
     Liste_rejet->clearContents();
     Liste_rejet->setRowCount(listed.size() + 1); // the last row stays empty
+    const QFontMetrics metrics = Liste_rejet->fontMetrics();
+    // Each column as wide as its longest text (a prescription number whole), the message within reason.
+    int widths[] = {64, metrics.horizontalAdvance(QStringLiteral("0000000000000")), 336, 64};
     for (int row = 0; row < listed.size(); ++row) {
-        const Rejection& r = listed[row];
-        const QString cells[] = {QString::number(r.record), r.noPresc, r.message, r.nomProd};
-        for (int c = 0; c < 4; ++c) Liste_rejet->setItem(row, c, new QTableWidgetItem(cells[c]));
+        const QStringList cells = TransferGrid::rejectionCells(listed[row]);
+        for (int c = 0; c < 4; ++c) {
+            Liste_rejet->setItem(row, c, new QTableWidgetItem(cells[c]));
+            widths[c] = qMax(widths[c], qMin(metrics.horizontalAdvance(cells[c]), 640));
+        }
     }
+    for (int c = 0; c < 3; ++c) Liste_rejet->setColumnWidth(c, widths[c] + 16);
 }
 
 void TTrans_fact::SpeedButton8Click()
@@ -637,29 +618,13 @@ void TTrans_fact::SpeedButton9Click()
 
 void TTrans_fact::Liste_rejetSelectCell(int row)
 {
-    const QVector<Rejection> listed = listedRejections();
-    const int record = row < listed.size() ? listed[row].record : 1;
-    currentLine_ = qBound(0, record - 1, qMax(0, selection_.shown().size() - 1));
+    currentLine_ = TransferGrid::lineOfRejection(listedRejections(), row, selection_.shown().size());
     if (currentLine_ < wwDBGrid1->rowCount()) wwDBGrid1->selectRow(currentLine_);
 }
 
 InvoiceCorrections::CurrentLine TTrans_fact::line() const
 {
-    InvoiceCorrections::CurrentLine l;
-    const TransferLines& lines = selection_.shown();
-    if (currentLine_ >= lines.size()) return l;
-    auto text = [&](const char* column) {
-        return lines.has(QLatin1String(column)) ? lines.text(currentLine_, QLatin1String(column)) : QString();
-    };
-    l.id = text("Id").toLongLong();
-    l.noPresc = text("No_presc");
-    l.noRap = text("No_rap");
-    l.codeAct = text("Code_act");
-    l.codeInt = text("Code_int");
-    l.plot1 = text("Plot1");
-    l.uniteC = text("Unite_c");
-    l.rang = text("Rang");
-    return l;
+    return TransferGrid::currentLine(selection_.shown(), currentLine_);
 }
 
 Rejection TTrans_fact::selectedRejection() const
@@ -736,13 +701,7 @@ void TTrans_fact::Button2Click()
     // Cancelling the agency box keeps its default.
     QString code = QStringLiteral("01");
     askText(QStringLiteral("Entrer le numéro de l'agence pour le numéro de facture"), QStringLiteral("Entrer"), code);
-    InvoiceCorrections::HistoryReturn in;
-    in.agencyCode = code;
-    in.factureId = selection_.factureId;
-    in.linesFromHistory = selection_.fromHistory;
-    for (int row = 0; row < selection_.lines.size(); ++row)
-        in.lineIds << selection_.lines.value(row, QStringLiteral("Id")).toLongLong();
-    in.today = settings_.today;
+    const InvoiceCorrections::HistoryReturn in = TransferGrid::historyReturn(selection_, code, settings_.today);
     const QString oldNumber = selection_.number;
     guarded([&] {
         const QString number = InvoiceCorrections(settings_.db).returnFromHistory(in);
@@ -750,7 +709,7 @@ void TTrans_fact::Button2Click()
         // The list and the grid show the invoice under its new number.
         const int index = factureIds_.indexOf(in.factureId);
         if (index >= 0)
-            wwDBLookupCombo1->setItemText(index, QStringLiteral("%1    %2").arg(number, Formats::date(settings_.today)));
+            wwDBLookupCombo1->setItemText(index, TransferGrid::invoiceLabel(number, settings_.today));
         beforeLoading();
         selection_ = TransferLoading::invoice(settings_.db, in.factureId);
         Label_no_fact->setText(selection_.number);

@@ -1,7 +1,7 @@
 #pragma once
 // The transfer window, docked over the map: an invoice or a dispatch chosen and loaded, its prints,
 // the administrative validation with its rejection list and lot correction, the corrections, and
-// the administrative transfer of the exchange files. Thin over TransferLoading,
+// the administrative transfer of the exchange files. Thin over TransferLoading, TransferGrid,
 // AdministrativeValidation, AdministrativeTransfer, TransferPrints, LotCorrection and
 // InvoiceCorrections; the loaded selection, the criteria and the last validation are kept here for
 // the forest and geomatic transfers too.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -414,7 +415,14 @@ void DbNavigator::setDataset(Dataset* dataset)
         connect(dataset, &Dataset::currentChanged, this, &DbNavigator::updateButtons);
         connect(dataset, &Dataset::dataChanged, this, &DbNavigator::updateButtons);
     }
+    watchGrids();
     updateButtons();
+}
+
+void DbNavigator::showEvent(QShowEvent* event)
+{
+    watchGrids(); // grids attached after the dataset was given
+    QWidget::showEvent(event);
 }
 
 void DbNavigator::setVisibleButtons(const QVector<Button>& buttons)
@@ -470,9 +478,57 @@ void focusCurrentRow(const QList<QAbstractItemView*>& views, const Dataset* ds)
 
 } // namespace
 
+void DbNavigator::watchGrids()
+{
+    if (!dataset_) return;
+    for (QAbstractItemView* view : viewsOf(this, dataset_)) {
+        QWidget* viewport = view->viewport();
+        if (viewport->property("kaldoNavigatorWatch").value<QObject*>() == this) continue;
+        viewport->setProperty("kaldoNavigatorWatch", QVariant::fromValue<QObject*>(this));
+        viewport->installEventFilter(this);
+    }
+}
+
+bool DbNavigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // A cell editor is a child of the grid's viewport, polished when it opens: its first typed
+    // key makes the record one being edited, as the buttons show.
+    if (event->type() == QEvent::ChildPolished) {
+        auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+        if (editor && !editor->property("kaldoNavigatorTyping").toBool()) {
+            editor->setProperty("kaldoNavigatorTyping", true);
+            QList<QLineEdit*> lines = editor->findChildren<QLineEdit*>();
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) lines << line;
+            QPointer<QWidget> cell(editor);
+            const auto typed = [this, cell] {
+                if (!cell) return;
+                typedCell_ = cell;
+                updateButtons();
+            };
+            for (QLineEdit* line : lines) connect(line, &QLineEdit::textEdited, this, typed);
+            if (auto* combo = qobject_cast<QComboBox*>(editor))
+                connect(combo, QOverload<int>::of(&QComboBox::activated), this, typed);
+            // The cell's first key reaches it before it is polished: it is typed already.
+            for (QLineEdit* line : lines)
+                if (line->isModified()) typed();
+            connect(editor, &QObject::destroyed, this, [this] { updateButtons(); });
+        }
+    } else if (event->type() == QEvent::ChildRemoved || event->type() == QEvent::Hide) {
+        updateButtons();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void DbNavigator::click(Button which)
 {
     if (!dataset_ || !dataset_->active()) return;
+    // ✘ with a cell still open drops what the cell holds.
+    if (QWidget* cell = typedCell_; which == Cancel && cell && cell->isVisible()) {
+        typedCell_.clear();
+        for (QAbstractItemView* view : viewsOf(this, dataset_))
+            if (cell->parentWidget() == view->viewport())
+                emit view->itemDelegate(view->currentIndex())->closeEditor(cell, QAbstractItemDelegate::RevertModelCache);
+    }
     // What a cell of the window holds is saved too: the record's grids' rows go with its Save. The
     // box being typed in is read first: a text it refuses stops the Save, said in French.
     if (which == Post && !FieldLink::finishTyping(window())) return;
@@ -583,8 +639,11 @@ void DbNavigator::updateButtons()
     buttons_[Insert]->setEnabled(active);
     buttons_[Delete]->setEnabled(browsing && !empty);
     buttons_[Edit]->setEnabled(browsing && !empty);
-    buttons_[Post]->setEnabled(editing);
-    buttons_[Cancel]->setEnabled(editing);
+    // A cell typed in and still open is an edit the dataset has not received yet.
+    const bool typing = active && typedCell_ && typedCell_->isVisible();
+    if (!typing) typedCell_.clear();
+    buttons_[Post]->setEnabled(editing || typing);
+    buttons_[Cancel]->setEnabled(editing || typing);
     buttons_[Refresh]->setEnabled(browsing);
 }
 

@@ -203,10 +203,17 @@ signals:
     // After a button's action (the sheets follow inserts and posts).
     void clicked(DbNavigator::Button which);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateButtons();
+    // The grids of the window that show the dataset: a cell typed in there is an edit of it.
+    void watchGrids();
 
     QPointer<Dataset> dataset_;
+    QPointer<QWidget> typedCell_;   // the open cell editor of such a grid, once typed in
     QToolButton* buttons_[ButtonCount] = {};
     bool cancelAnswered_ = false;
 };

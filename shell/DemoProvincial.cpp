@@ -133,10 +133,10 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         note(db, QStringLiteral("Pres_mem"), no, QStringLiteral("aucun lot"));
         mistakes.append({no, false, QStringLiteral("La prescription doit avoir au moins un lot!!!")});
     }
-    // Best a report invoiced already, in an invoice that holds another mistake or several lots:
-    // the lines left to invoice then hold the dictionary's rates (invoicing them makes invoices the
-    // province accepts) and invoices of one lot stay clean. A small demonstration without one takes
-    // a report left to invoice.
+    // A report invoiced already, in an invoice that holds another mistake or several lots: the
+    // lines left to invoice then hold the dictionary's rates (invoicing them makes invoices the
+    // province accepts) and invoices of one lot stay clean. A demonstration without such an
+    // invoice goes without this mistake rather than carry it on a pending line.
     QString chosen;
     int best = 0;
     for (int i = 2; i < plain.size(); ++i) {
@@ -148,14 +148,15 @@ QVector<Mistake> completeRecords(const QSqlDatabase& db)
         const bool invoiced = queryValue(db, QStringLiteral(
             "SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' "
             "AND (ETAT <> 'PF' OR TRIM(COALESCE(NO_FACT, '')) = '')"), p).toInt() == 0;
+        if (!invoiced) continue;
         const QString sameInvoice = QStringLiteral(
             "F.NO_FACT IN (SELECT G.NO_FACT FROM Banque_f G WHERE G.NO_PRESC = :p AND G.NO_RAP = '1')");
-        const bool shared = invoiced && queryValue(db, QStringLiteral(
+        const bool shared = queryValue(db, QStringLiteral(
             "SELECT COUNT(*) FROM Banque_f F WHERE F.NO_PRESC IN (:a, :b) AND ") + sameInvoice, p).toInt() > 0;
-        const bool severalLots = invoiced && queryValue(db, QStringLiteral(
+        const bool severalLots = queryValue(db, QStringLiteral(
             "SELECT COUNT(DISTINCT C.ID_PROP) FROM Banque_f F JOIN Inf_pres C ON C.NO_PRESC = F.NO_PRESC WHERE ") +
             sameInvoice, p).toInt() > 1;
-        const int rank = shared ? 4 : severalLots ? 3 : !invoiced ? 2 : 1;
+        const int rank = shared ? 2 : severalLots ? 1 : 0;
         if (rank > best) {
             best = rank;
             chosen = no;

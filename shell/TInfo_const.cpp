@@ -47,6 +47,11 @@ static QVector<ChoiceLists::GridColumn> gridColumns(const QVector<TInfo_const::C
     return out;
 }
 
+static QVector<ChoiceLists::GridColumn> programmeColumns()
+{
+    return {{"ENV_BUDGET", 9, "Env.Budg."}, {"PROGRAMME", 4, "Pr."}};
+}
+
 static Dataset* datasetOf(DatasetCatalogue* catalogue, const char* name)
 {
     return catalogue ? catalogue->dataset(QLatin1String(name)) : nullptr;
@@ -123,7 +128,7 @@ TInfo_const::TInfo_const(QWidget* parent, DatasetCatalogue* catalogue)
     if (Dataset* programme = datasetOf(catalogue_, "Programme")) {
         auto* model = new DatasetModel(programme, this);
         model->attachView(programmeGrid_);
-        ReferenceGrid::setColumns(programmeGrid_, model, {{"ENV_BUDGET", 9, "Env.Budg."}, {"PROGRAMME", 4, "Pr."}});
+        ReferenceGrid::setColumns(programmeGrid_, model, programmeColumns());
         programmeNavigator->setDataset(programme);
     }
     resize(1100, 720);
@@ -148,8 +153,11 @@ void TInfo_const::FormCreate()
             Messages::show(QStringLiteral("La table %1 ne peut pas être ouverte.\n%2").arg(ds->tableName(), e.text));
         }
     }
+    // Once open, the columns take the width of what they show.
     if (agencyGrid_->model()) ReferenceGrid::setColumns(agencyGrid_, static_cast<DatasetModel*>(agencyGrid_->model()),
                                                         gridColumns(agencyColumns()));
+    if (programmeGrid_->model())
+        ReferenceGrid::setColumns(programmeGrid_, static_cast<DatasetModel*>(programmeGrid_->model()), programmeColumns());
 }
 
 bool TInfo_const::FormClose()

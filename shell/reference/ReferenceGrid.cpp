@@ -14,11 +14,16 @@ void setColumns(QTableView* view, DatasetModel* model, const QVector<ChoiceLists
     for (const auto& c : columns) fields << c.field;
     model->setColumns(fields);
     for (const auto& c : columns) model->setHeaderCaption(c.field, c.title);
-    // A column is as wide as its characters and never narrower than its title.
+    // A column is as wide as its characters, and never narrower than its title nor than the texts
+    // it holds (capital letters are wider than the average character): "FONDS-REG" reads whole.
     const QFontMetrics metrics = view->fontMetrics();
-    for (int i = 0; i < columns.size(); ++i)
-        view->setColumnWidth(i, qMax((columns[i].width + 1) * metrics.averageCharWidth(),
-                                     metrics.horizontalAdvance(columns[i].title)) + 14);
+    const int rows = qMin(model->rowCount(), 500);
+    for (int i = 0; i < columns.size(); ++i) {
+        int width = qMax((columns[i].width + 1) * metrics.averageCharWidth(), metrics.horizontalAdvance(columns[i].title));
+        for (int row = 0; row < rows; ++row)
+            width = qMax(width, qMin(metrics.horizontalAdvance(model->index(row, i).data().toString()), 60 * metrics.averageCharWidth()));
+        view->setColumnWidth(i, width + 14);
+    }
 }
 
 QTableView* create(QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCalendarWidget>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -186,6 +187,57 @@ TEST_F(BillingWindows, AgencyGridKeepsEveryColumnInView)
     EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
 }
 
+// Docked at the size the map leaves on a 1280-pixel screen, every agency's name reads whole (on
+// two lines when it must), every row in view, beside the tenures and envelopes read whole.
+TEST_F(BillingWindows, AgencyNamesReadWholeAtTheDockedSize)
+{
+    // Six rows, as the demonstration's three agencies and two programmes give.
+    world->agency("01", "AI", "07", 12);
+    world->agency("02", "AI", "09", 3);
+    world->agency("03", "AR", "15", 1);
+    world->agency("03", "AI", "15", 1);
+    execSql(db, "UPDATE agence SET NOM_AGENCE = 'Agence des boisés du Lac-aux-Hérons' WHERE CODE = '03'");
+    execSql(db, "UPDATE agence SET NOM_AGENCE = 'Agence de mise en valeur des forêts privées de la Vallée-Verte' "
+                "WHERE CODE = '01'");
+    execSql(db, "UPDATE agence SET NOM_AGENCE = 'Agence forestière des Trois-Monts' WHERE CODE = '02'");
+    execSql(db, "INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION) VALUES ('TENURE', '2B1 Organisme de gestion en commun')");
+    // The program's font on screen (9 points), where the tests' own is larger.
+    struct ScreenFont {
+        QFont before = QApplication::font();
+        ScreenFont()
+        {
+            QFont f = before;
+            f.setPointSize(9);
+            QApplication::setFont(f);
+        }
+        ~ScreenFont() { QApplication::setFont(before); }
+    } screenFont;
+    F_facturation = new TF_facturation;
+    F_facturation->InitFacture(nullptr, "F");
+    F_facturation->resize(1234, 740);
+    QApplication::processEvents();
+    QTableView* grid = F_facturation->wwDBGrid2;
+    ASSERT_EQ(grid->model()->rowCount(), 6);
+    const int name = 1;
+    ASSERT_EQ(grid->model()->headerData(name, Qt::Horizontal).toString(), "Nom");
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QString text = grid->model()->index(row, name).data().toString();
+        const QRect cell = grid->visualRect(grid->model()->index(row, name));
+        const QRect needed = grid->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 10000), Qt::TextWordWrap, text);
+        EXPECT_LE(needed.height(), cell.height()) << text.toStdString();
+        EXPECT_LE(needed.width(), cell.width() - 8) << text.toStdString();
+        EXPECT_GE(cell.top(), 0);
+        EXPECT_LE(cell.bottom(), grid->viewport()->height()) << text.toStdString();
+    }
+    const int last = grid->model()->columnCount() - 1;
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+    EXPECT_GE(grid->columnWidth(last), grid->horizontalHeader()->fontMetrics().horizontalAdvance("Programme"));
+    for (QListWidget* list : {F_facturation->ListBox1, F_facturation->ListBox2})
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(list->item(i)->text()))
+                << list->item(i)->text().toStdString();
+}
+
 TEST_F(BillingWindows, DispatchModeLeavesThePayeeAlone)
 {
     F_facturation = new TF_facturation;
@@ -219,8 +271,8 @@ TEST_F(BillingWindows, ExtendedAgencySelectionDispatchesUnderOneAgency)
     ASSERT_EQ(F_facturation->SQL_fact->recordCount(), 1);
     EXPECT_EQ(F_facturation->SQL_fact->field("NO_PRESC").asString(), "0201230000002");
 
-    F_facturation->Button3Click();
-    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    QTest::mouseClick(F_facturation->Button3, Qt::LeftButton);
+    EXPECT_EQ(said.shown, QStringList{"L'envoi " + number + " de l'agence 02 comprend 1 prescription."});
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Inf_pres WHERE ENVOYE = 1"), 1);
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Inf_pres WHERE NO_PRESC = '0201230000002' AND NO_ENVOI = :n",
                            {{"n", number}}), 1);

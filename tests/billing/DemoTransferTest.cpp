@@ -170,3 +170,61 @@ TEST(DemoTransfer, ForestFilesOfACleanDispatchAndInvoice)
     }
     DbConnection::closeConnection(mainName);
 }
+
+// The demonstration the journeys use has a handful of owners: a user who invoices every pending
+// line makes invoices the province accepts, the wrong execution rate made on purpose being none of them.
+TEST(DemoTransfer, ASmallDemonstrationInvoicesItsPendingLinesWithoutRefusal)
+{
+    QTemporaryDir dir;
+    DemoData::Options options;
+    options.owners = 4;
+    options.dataRoot = dir.filePath("Demo");
+    QString error;
+    ASSERT_TRUE(DemoData::createDataRoot(options, &error)) << error.toStdString();
+    QVector<DemoProvincial::Mistake> mistakes;
+    ASSERT_TRUE(DemoProvincial::create(options.dataRoot, &error, &mistakes)) << error.toStdString();
+    const QString mainName = "demo_small_" + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        const QSqlDatabase main = DbConnection::openSqlite(mainName, options.dataRoot + "/MDB/DataKaldo.mdb", false);
+        // A wrong rate made on purpose sits in an invoice of the demonstration, never on a pending line.
+        for (const auto& m : mistakes)
+            if (m.report)
+                EXPECT_EQ(queryValue(main, "SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p AND NO_RAP = '1' AND "
+                                           "(ETAT <> 'PF' OR COALESCE(NO_FACT, '') = '')", {{"p", m.noPresc}}).toInt(), 0)
+                    << m.noPresc.toStdString();
+
+        // Every pending line invoiced, one invoice per agency as the invoicing window makes them.
+        QSqlQuery agencies(main);
+        ASSERT_TRUE(agencies.exec("SELECT DISTINCT A.CONS_FOR FROM Banque_f F JOIN Inf_pres P ON P.NO_PRESC = F.NO_PRESC "
+                                  "JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP JOIN Municipa M ON M.CODE_MUNIC = L.MUNICIP "
+                                  "JOIN agence A ON SUBSTR(A.CODE, 1, 2) = SUBSTR(M.AGENCE, 1, 2) WHERE F.ETAT = 'PE'"));
+        QStringList advisers;
+        while (agencies.next()) advisers << agencies.value(0).toString();
+        ASSERT_FALSE(advisers.isEmpty());
+        ProvincialValidationContext context;
+        context.main = main;
+        context.validationConnection = "demo_small_sigga_" + QUuid::createUuid().toString(QUuid::Id128);
+        context.columnKind = mainDatabaseColumnKind;
+        Messages::Recorder recorder;
+        for (const QString& adviser : advisers) {
+            const QString pending = "2023" + adviser + "0999";
+            execSql(main, "INSERT INTO Facture (NUMERO, DATE) VALUES (:n, '2023-12-20')", {{"n", pending}});
+            execSql(main, "UPDATE Banque_f SET ETAT = 'PF', NO_FACT = :n WHERE ETAT = 'PE' AND NO_PRESC IN "
+                          "(SELECT P.NO_PRESC FROM Inf_pres P JOIN Inf_prop L ON L.ID_PROP = P.ID_PROP JOIN Municipa M "
+                          "ON M.CODE_MUNIC = L.MUNICIP JOIN agence A ON SUBSTR(A.CODE, 1, 2) = SUBSTR(M.AGENCE, 1, 2) "
+                          "WHERE A.CONS_FOR = :c)", {{"n", pending}, {"c", adviser}});
+            const TransferSelection s = TransferLoading::invoice(
+                main, queryValue(main, "SELECT ID FROM Facture WHERE NUMERO = :n", {{"n", pending}}).toLongLong());
+            ASSERT_FALSE(s.lines.isEmpty()) << pending.toStdString();
+            TransferCriteria criteria;
+            criteria.programmeYear = s.lines.text(0, "Date_exc").left(4);
+            const AdministrativeValidationResult result = AdministrativeValidation(context).run(s, criteria);
+            QStringList refused;
+            for (const Rejection& r : result.rejections) refused << r.noPresc + " " + r.message;
+            EXPECT_EQ(refused, QStringList()) << pending.toStdString();
+            EXPECT_TRUE(result.transferAllowed()) << pending.toStdString();
+        }
+        DbConnection::closeConnection(context.validationConnection);
+    }
+    DbConnection::closeConnection(mainName);
+}

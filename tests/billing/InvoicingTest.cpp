@@ -155,7 +155,7 @@ TEST_P(InvoicingTest, CountersPassTheNumbersThatExistAlready)
     ASSERT_TRUE(sent.committed) << said.shown.join("|").toStdString();
     EXPECT_EQ(sent.number, "2023070004");
     EXPECT_EQ(world->value("SELECT NEXT_ENVOI FROM agence").toInt(), 5);
-    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(said.shown, QStringList{"L'envoi 2023070004 de l'agence 01 comprend 1 prescription."});
 }
 
 TEST_P(InvoicingTest, TypedNumberIsKeptAndYearFollowsTheDate)
@@ -321,6 +321,8 @@ TEST_P(InvoicingTest, DispatchSendsUnsentPrescriptionsOnce)
     EXPECT_EQ(world->value("SELECT NEXT_ENVOI FROM agence").toInt(), 2);
     EXPECT_EQ(world->value("SELECT NO_FACTURE FROM agence").toInt(), 12);
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Facture"), 0);
+    // Said once done, the list having nothing left to show for it.
+    EXPECT_EQ(said.shown, QStringList{"L'envoi 2023070001 de l'agence 01 comprend 1 prescription."});
 }
 
 // A second workstation: another connection to the same database.

@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 #include "BillingWorld.h"
@@ -221,12 +223,58 @@ TEST(TransFactWindow, CaptionsAndTheChosenInvoiceAreNotClipped)
         ASSERT_TRUE(label) << caption;
         EXPECT_GE(label->width(), label->sizeHint().width()) << caption;
     }
+    // A button narrower than it asks cuts its caption ("Transfert vers banque_f").
     for (QPushButton* b : t.findChildren<QPushButton*>())
-        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text();
+        if (b->isVisible()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    // The prints' captions have room on both sides, the longest too.
+    for (QPushButton* b : t.findChildren<QPushButton*>())
+        if (QStringList{"Transmission", "Réclamation", "Envoi presc.", "Transfert vers banque_f"}.contains(b->text()))
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 2 * b->fontMetrics().averageCharWidth() + 12)
+                << b->text().toStdString();
     const QString shown = t.wwDBLookupCombo1->currentText();
     EXPECT_TRUE(shown.startsWith(TransferWorld::InvoiceNo));
     EXPECT_GE(t.wwDBLookupCombo1->width(), t.wwDBLookupCombo1->fontMetrics().horizontalAdvance(shown) + 20);
     t.setParent(nullptr);
+}
+
+// Docked at the size the map leaves on a 1280-pixel screen, the window shows its grids' texts whole:
+// the rejection list's prescription number and message, and the lines grid's titles, which are
+// French words rather than the query's field names.
+TEST(TransFactWindow, RejectionsAndLinesReadWholeUnderFrenchTitles)
+{
+    TransferWorld w;
+    w.onMain("UPDATE Banque_f SET CLASSE_T = NULL");
+    Window win(w);
+    TTrans_fact& t = *win.window;
+    t.resize(1234, 740);
+    t.show();
+    win.invoice();
+    Messages::Recorder recorder;
+    QTest::mouseClick(t.SpeedButton4, Qt::LeftButton);
+    ASSERT_EQ(t.Liste_rejet->rowCount(), 2);
+    QApplication::processEvents();
+    const QFontMetrics metrics = t.Liste_rejet->fontMetrics();
+    for (int column : {1, 2}) {
+        const QString text = t.Liste_rejet->item(0, column)->text();
+        EXPECT_GE(t.Liste_rejet->columnWidth(column), metrics.horizontalAdvance(text) + 8) << text.toStdString();
+    }
+    EXPECT_EQ(t.Liste_rejet->item(0, 1)->text(), queryValue(w.main(), "SELECT NO_PRESC FROM Banque_f").toString());
+    EXPECT_EQ(t.Liste_rejet->item(0, 1)->text().size(), 13);
+
+    QStringList titles;
+    for (int c = 0; c < t.wwDBGrid1->columnCount(); ++c) {
+        const QString title = t.wwDBGrid1->horizontalHeaderItem(c)->text();
+        titles << title;
+        EXPECT_FALSE(title.contains('_')) << title.toStdString();
+        EXPECT_GE(t.wwDBGrid1->columnWidth(c), t.wwDBGrid1->horizontalHeader()->fontMetrics().horizontalAdvance(title))
+            << title.toStdString();
+    }
+    for (const char* raw : {"Objr", "Pno_parc", "Punite", "Stotal", "Eff_trait", "Classe_t"})
+        EXPECT_FALSE(titles.contains(raw)) << raw;
+    const QString expected[] = {"Propriétaire", "No.producteur", "No.presc.", "Strate", "Objectif", "Sous-total", "Total"};
+    for (const QString& title : expected) EXPECT_TRUE(titles.contains(title)) << title.toStdString();
+    EXPECT_EQ(titles.first(), "Propriétaire");
+    EXPECT_EQ(t.wwDBGrid1->item(0, 0)->text(), "Tremblay, Jean");
 }
 
 // Before any validation, or after one that found nothing, the error list is empty: its print

@@ -54,7 +54,7 @@ TEST_P(ClosingJourney, AReportsLinesAreSavedWhenTheUserSaysSo)
     EXPECT_EQ(p.messages.asked, QStringList{Question});
     EXPECT_FALSE(F_main->isVisible());
     EXPECT_FALSE(DataModule1->Inf_rap->isEditing());
-    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|525\nPMEC|2|PE|600");
+    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|500\nPMEC|2|PE|600");
     EXPECT_EQ(p.readElsewhere(PrescribedStates, key), "DMEC|PE\nPMEC|PE");
     EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
 }

@@ -58,7 +58,7 @@ TEST_P(EditConflictJourney, AnotherWorkstationsChangeIsMetAtTheSaveWithEveryType
     p.messages.shown.clear();
     RunningProgram::press(navigator, DbNavigator::Post);
     EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << p.messages.shown.join(" | ").toStdString();
-    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|525\nPMEC|2|PE|600");
+    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|500\nPMEC|2|PE|600");
     EXPECT_EQ(p.readElsewhere(PrescribedStates, key), "DMEC|PE\nPMEC|PE");
 }
 

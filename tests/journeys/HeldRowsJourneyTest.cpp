@@ -59,7 +59,7 @@ TEST_P(HeldRowsJourney, AReportsLinesLeftFollowItsCancelAndItsSave)
     leaveTwoLines(navigator, works);
     RunningProgram::press(navigator, DbNavigator::Post);
     EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << shown(p).toStdString();
-    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|525\nPMEC|2|PE|600");
+    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|500\nPMEC|2|PE|600");
     EXPECT_EQ(p.readElsewhere(PrescribedStates, key), "DMEC|PE\nPMEC|PE");
     EXPECT_EQ(works->model()->rowCount(), 2);
     EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
@@ -119,7 +119,7 @@ TEST_P(HeldRowsJourney, ALineAppendedByDownAndLeftBlankIsNotStoredByTheSave)
     ASSERT_EQ(works->model()->rowCount(), 2) << "Down appends a line";
     RunningProgram::press(navigator, DbNavigator::Post);
     EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << shown(p).toStdString();
-    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|525");
+    EXPECT_EQ(p.readElsewhere(ReportLines, key), "DMEC|3.5|PE|500");
     EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :n AND (CODE_INT IS NULL OR CODE_INT = '')", key),
               "0");
     EXPECT_EQ(works->model()->rowCount(), 1);

@@ -300,8 +300,15 @@ TEST_P(WorkstationsTest, FourWorkstationsInvoiceAndDispatchWithoutARefusal)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome o = runWorkstations(
+        Outcome o = runWorkstations(
             kStations, QStringList{"--create", c.what, "--count", QString::number(kCommits)} + target_);
+        if (QString(c.what) == "dispatches") {
+            // Each dispatch says what it holds, after the notice of a number given meanwhile.
+            static const QRegularExpression done(" ?L'envoi 202307\\d{4} de l'agence 01 comprend 1 prescription\\.$");
+            EXPECT_EQ(o.messages.filter(done).size(), kTotal) << o.messages.join("\n").toStdString();
+            for (QString& m : o.messages) m.remove(done);
+            o.messages.removeAll(QString());
+        }
         expectAllSavedOnce(o, c.notice, kTotal);
         // How often the engine refused a commit that ran again, for the record (not a fault).
         RecordProperty(std::string(c.what) + "_retries", o.retries);

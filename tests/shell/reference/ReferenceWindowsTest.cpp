@@ -1,6 +1,7 @@
 // The three reference windows over the rules fixture's datasets, without a screen: what they show
 // and what their buttons do.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,16 +17,20 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "../rules/RulesFixture.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/Messages.h"
 #include "shell/Global_v.h"
 #include "shell/TGest_trav.h"
 #include "shell/TInfo_const.h"
 #include "shell/TMod_list.h"
+#include "sheets/SheetWidgets.h"
 
 namespace {
 
@@ -60,6 +65,76 @@ TEST(ConstantsWindow, TypingCreatesTheCompanyRowAndTheGridsShowTheirColumns)
     }
     EXPECT_EQ(f.value("SELECT NOM_CIE FROM constant").toString(), "Groupement forestier de l'Est");
     EXPECT_FALSE(f.ds("Constante").active());
+}
+
+// The envelopes and the agencies' names read whole at the window's size.
+TEST(ConstantsWindow, EnvelopesAndAgencyNamesReadWhole)
+{
+    TestSupport::SqliteDb db;
+    RulesFixture f(db.db());
+    f.exec("INSERT INTO Programme (ENV_BUDGET, PROGRAMME) VALUES ('FONDS-REG', 'XX')");
+    f.exec("UPDATE agence SET NOM_AGENCE = 'Agence de mise en valeur des forêts privées de la Vallée-Verte'");
+    TInfo_const window(nullptr, &f.catalogue);
+    window.show();
+    QApplication::processEvents();
+    const struct {
+        QTableView* grid;
+        int column;
+        QString text;
+    } cells[] = {{window.programmeGrid(), 0, "FONDS-REG"},
+                 {window.agencyGrid(), 4, "Agence de mise en valeur des forêts privées de la Vallée-Verte"}};
+    for (const auto& c : cells) {
+        const QModelIndexList found = c.grid->model()->match(c.grid->model()->index(0, c.column), Qt::DisplayRole, c.text);
+        ASSERT_EQ(found.size(), 1) << c.text.toStdString();
+        // the text and the cell's margins
+        EXPECT_GE(c.grid->columnWidth(c.column), c.grid->fontMetrics().horizontalAdvance(c.text) + 8) << c.text.toStdString();
+    }
+    EXPECT_GE(window.programmeGrid()->viewport()->width(),
+              window.programmeGrid()->columnWidth(0) + window.programmeGrid()->columnWidth(1));
+    ASSERT_TRUE(window.FormClose());
+}
+
+// Typing in an agency cell is an edit of the agency: ✔ and ✘ answer at the first key, while the
+// cell is still open, and ✔ stores what the cell holds.
+TEST(ConstantsWindow, TypingInAnAgencyCellEnablesTheSaveThatStoresIt)
+{
+    TestSupport::SqliteDb db;
+    RulesFixture f(db.db());
+    TInfo_const window(nullptr, &f.catalogue);
+    Messages::Recorder said;
+    window.show();
+    QTableView* grid = window.agencyGrid();
+    DbNavigator* navigator = nullptr;
+    for (DbNavigator* n : window.findChildren<DbNavigator*>())
+        if (n->dataset() == &f.ds("wwAgence")) navigator = n;
+    ASSERT_NE(navigator, nullptr);
+    QToolButton* save = navigator->button(DbNavigator::Post);
+    EXPECT_FALSE(save->isEnabled());
+    const QModelIndex name = grid->model()->index(0, 4);  // "Nom"
+    grid->setFocus();
+    grid->setCurrentIndex(name);
+    QTest::keyClick(grid, 'A');  // opens the cell, which takes the key and the next ones
+    QLineEdit* cell = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->isVisible());
+    EXPECT_TRUE(save->isEnabled());
+    QTest::keyClicks(cell, "gence de l'Est");
+    EXPECT_TRUE(navigator->button(DbNavigator::Cancel)->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(f.value("SELECT NOM_AGENCE FROM agence").toString(), "Agence de l'Est");
+    EXPECT_FALSE(save->isEnabled());
+
+    // ✘ with a cell open drops what it holds.
+    grid->setCurrentIndex(name);
+    QTest::keyClick(grid, 'Z');
+    ASSERT_TRUE(navigator->button(DbNavigator::Cancel)->isEnabled());
+    QTest::mouseClick(navigator->button(DbNavigator::Cancel), Qt::LeftButton);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(grid->model()->data(name).toString(), "Agence de l'Est");
+    EXPECT_EQ(f.value("SELECT NOM_AGENCE FROM agence").toString(), "Agence de l'Est");
+    EXPECT_EQ(said.shown, QStringList());
+    EXPECT_EQ(said.asked, QStringList());
+    ASSERT_TRUE(window.FormClose());
 }
 
 TEST(ChoiceListWindow, TreeNodesLoadTheirListsAndClosingReturnsToStatut)
