@@ -1,7 +1,8 @@
 // Codes, envelopes and invoice numbers read whole in the running program at 1280 x 800: in the
 // report's works grid (its cells, the Act. cell's editor beside its arrow, the list it opens), in
 // the prescription's envelope boxes, and in its density box and list; the stand sheet's list
-// boxes show their longest items, and every date box of the sheets a whole date and its hint.
+// boxes show their longest items, the owner's lot list its names and the lot its evaluation unit,
+// and every date box of the sheets a whole date and its hint.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
