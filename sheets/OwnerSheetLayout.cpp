@@ -77,9 +77,10 @@ const QVector<Control>& controls()
         {"L_34", Kind::Label, "GroupBox2", {8, 92, 80, 16}, "Municipalité"},
         {"E_34", Kind::LookupCombo, "GroupBox2", {90, 90, 80, 20}, "MUNICIP", 4, "", "wwInf_prop"},
         {"L_35", Kind::Label, "GroupBox2", {8, 116, 70, 16}, "U.Aménag."},
-        {"E_35", Kind::Edit, "GroupBox2", {90, 114, 60, 20}, "UNITE_A", 5, "", "wwInf_prop"},
-        {"L_36", Kind::Label, "GroupBox2", {156, 116, 70, 16}, "Unité éval."},
-        {"E_36", Kind::Edit, "GroupBox2", {226, 114, 66, 20}, "U_EVAL", 6, "", "wwInf_prop"},
+        // The management unit is three digits; the evaluation unit ("0988-05-1138") needs the room.
+        {"E_35", Kind::Edit, "GroupBox2", {90, 114, 40, 20}, "UNITE_A", 5, "", "wwInf_prop"},
+        {"L_36", Kind::Label, "GroupBox2", {136, 116, 68, 16}, "Unité éval."},
+        {"E_36", Kind::Edit, "GroupBox2", {204, 114, 88, 20}, "U_EVAL", 6, "", "wwInf_prop"},
         {"L_37", Kind::Label, "GroupBox2", {8, 140, 70, 16}, "Autre"},
         {"E_37", Kind::Edit, "GroupBox2", {90, 138, 200, 20}, "AUTRE1", 7, "", "wwInf_prop"},
         {"E_38", Kind::CheckBox, "GroupBox2", {8, 166, 90, 16}, "Certifié", 8, "CERTIFIE", "wwInf_prop"},

@@ -165,7 +165,7 @@ void TInfo_prod::build()
     setGrid(built_, "wwDBGrid9", {{"Date", "DATE_APPEL"}, {"Description", "DESCRIPTIO"}, {"Responsable", "RESP"}});
     if (auto* grid = built_.get<QTableView>("wwDBGrid1")) {
         grid->setItemDelegate(new ReferenceRows(dm->wwInf_prop, grid));
-        keepColumnWhole(grid, QStringLiteral("RANG"));
+        for (const char* field : {"Nom_munic", "Nom_cadas", "RANG"}) keepColumnWhole(grid, QLatin1String(field));
     }
     gridPickList(built_, "wwDBGrid3", 0, dm->wwList_choix_dict, "TYPE_ACT");
     gridPickList(built_, "wwDBGrid9", 2, dm->wwList_choix_dict, "RESP");

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -12,6 +13,15 @@ TForm_sel* Form_sel = nullptr;
 namespace {
 constexpr int LayerRole = Qt::UserRole;
 constexpr int IdRole = Qt::UserRole + 1;
+
+int scrollBarExtent(const QWidget* view) { return view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view); }
+
+// The tree that tells the width its names need, indentation included.
+class LayerTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    int namesWidth() const { return sizeHintForColumn(0); }
+};
 } // namespace
 
 TForm_sel::TForm_sel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
@@ -19,7 +29,7 @@ TForm_sel::TForm_sel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     setObjectName(QStringLiteral("Form_sel"));
     setWindowTitle(QStringLiteral("Information sur la selection"));
     auto* layout = new QHBoxLayout(this);
-    TreeView1 = new QTreeWidget(this);
+    TreeView1 = new LayerTree(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     layout->addWidget(TreeView1, 1);
@@ -34,6 +44,7 @@ TForm_sel::TForm_sel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     StringGrid1->verticalHeader()->setDefaultSectionSize(24);
     StringGrid1->setColumnWidth(0, 125);
     StringGrid1->setColumnWidth(1, 125);
+    StringGrid1->setMinimumWidth(250 + 2 * StringGrid1->frameWidth() + scrollBarExtent(StringGrid1));
     panelLayout->addWidget(StringGrid1);
     Button1 = new QPushButton(QStringLiteral("Sauvegarder les modifications"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -56,6 +67,9 @@ void TForm_sel::showFound(const QList<QPair<QString, QVector<qint64>>>& found)
         }
     }
     TreeView1->expandAll();
+    // The layer names are read whole ("Parcelles_prescrites.shp"): the window widens for them.
+    TreeView1->setMinimumWidth(static_cast<LayerTree*>(TreeView1)->namesWidth() + 2 * TreeView1->frameWidth() + scrollBarExtent(TreeView1));
+    layout()->activate();
 }
 
 void TForm_sel::showRows(const QList<QPair<QString, QString>>& rows, const QStringList& fixed)

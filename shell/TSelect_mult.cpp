@@ -33,9 +33,11 @@ const QVector<SheetBuilder::Control> Controls = {
     {"Recherche_statut", Kind::Edit, "", {310, 8, 78, 21}, ""},
     {"wwDBGrid1", Kind::Grid, "", {8, 36, 380, 260}, "", -1, "", "Select_inf_prod"},
     {"Label1", Kind::Label, "", {396, 14, 200, 17}, "Choix de lots"},
-    {"wwDBGrid2", Kind::Grid, "", {396, 36, 354, 260}, "", -1, "", "Select_inf_prop"},
-    {"wwDBGrid3", Kind::Grid, "", {8, 304, 742, 170}, "", -1, "", "Sel_mult"},
-    {"GroupBox1", Kind::GroupBox, "", {8, 480, 742, 118}, "Travaux en cours"},
+    // Wide enough for the lots' five columns once the rang has widened to its longest name, beside
+    // a scroll bar.
+    {"wwDBGrid2", Kind::Grid, "", {396, 36, 426, 260}, "", -1, "", "Select_inf_prop"},
+    {"wwDBGrid3", Kind::Grid, "", {8, 304, 814, 170}, "", -1, "", "Sel_mult"},
+    {"GroupBox1", Kind::GroupBox, "", {8, 480, 814, 118}, "Travaux en cours"},
     {"Label3", Kind::Label, "GroupBox1", {10, 24, 235, 17}, "Activité en cours :"},
     {"wwDBLookupCombo1", Kind::LookupCombo, "GroupBox1", {250, 22, 150, 21}, "", 0},
     {"Label4", Kind::Label, "GroupBox1", {10, 52, 235, 17}, "Superficie réalisée additionnelle :"},
@@ -50,10 +52,10 @@ const QVector<SheetBuilder::Control> Controls = {
     {"SpeedButton5", Kind::Button, "GroupBox1", {632, 78, 100, 23}, "Épurer"},
     {"SpeedButton1", Kind::Button, "", {8, 612, 100, 27}, "Étiquettes"},
     {"SpeedButton4", Kind::Button, "", {114, 612, 100, 27}, "Dossiers"},
-    {"BitBtn3", Kind::Button, "", {430, 612, 100, 27}, "Rattacher"},
-    {"BitBtn4", Kind::Button, "", {430, 612, 100, 27}, "Transferrer"},
-    {"BitBtn2", Kind::Button, "", {540, 612, 100, 27}, "Formulaires"},
-    {"BitBtn1", Kind::Button, "", {650, 612, 100, 27}, "Fermer"},
+    {"BitBtn3", Kind::Button, "", {502, 612, 100, 27}, "Rattacher"},
+    {"BitBtn4", Kind::Button, "", {502, 612, 100, 27}, "Transferrer"},
+    {"BitBtn2", Kind::Button, "", {612, 612, 100, 27}, "Formulaires"},
+    {"BitBtn1", Kind::Button, "", {722, 612, 100, 27}, "Fermer"},
 };
 
 struct Column {
@@ -104,7 +106,7 @@ TSelect_mult::TSelect_mult(QWidget* parent, DatasetCatalogue* dm, const QSqlData
 {
     setObjectName(QStringLiteral("Select_mult"));
     setWindowTitle(QStringLiteral("Kaldo forestier pour Windows - Sélection de propriétés forestières"));
-    setFixedSize(758, 648);
+    setFixedSize(830, 648);
     // Positions are in pixels, laid out for a small dialog font.
     QFont small = font();
     small.setPointSize(8);
@@ -164,7 +166,7 @@ void TSelect_mult::setupGrids()
     auto* lots = built_.get<QTableView>(QStringLiteral("wwDBGrid2"));
     auto* chosen = built_.get<QTableView>(QStringLiteral("wwDBGrid3"));
     setColumns(owners, {{"NO_ACT", "No.act", 5}, {"NOM_PROD", "Nom", 50}});
-    setColumns(lots, {{"NO_PROP", "No.prop.", 7}, {"UNITE_C", "Cadastre", 7}, {"RANG", "Rang", 9}, {"LOT", "Lot", 12},
+    setColumns(lots, {{"NO_PROP", "No.prop.", 7}, {"UNITE_C", "Cadastre", 7}, {"RANG", "Rang", 9}, {"LOT", "Lot", 8},
                       {"TENURE", "Tenure", 6}});
     setColumns(chosen, {{"NO_ACT", "No.act", 7}, {"NOM_PROD", "Nom", 33}, {"UNITE_C", "Cadastre", 25},
                         {"RANG", "Rang", 20}, {"LOT", "Lot", 12}, {"NO_PROP", "No.prop", 8}});

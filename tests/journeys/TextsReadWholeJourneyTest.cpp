@@ -1,11 +1,13 @@
 // Codes, envelopes and invoice numbers read whole in the running program at 1280 x 800: in the
 // report's works grid (its cells, the Act. cell's editor beside its arrow, the list it opens), in
 // the prescription's envelope boxes, and in its density box and list; the stand sheet's list
-// boxes show their longest items, and every date box of the sheets a whole date and its hint.
+// boxes show their longest items, the owner's lot list its names and the lot its evaluation unit,
+// and every date box of the sheets a whole date and its hint.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QStyleOptionComboBox>
@@ -243,6 +245,60 @@ TEST_P(TextsReadWholeJourney, TheLotsRangIsReadWhole)
     for (const QString& owner : {"0001", "0002", "0003", "0004"}) {
         p.openOwner(owner);
         EXPECT_LE(longestOf().first, cellRoom(lots, column)) << owner.toStdString() << " " << longestOf().second.toStdString();
+    }
+}
+
+// The owner's lot list shows the demonstration's longest municipality and cadastre names whole,
+// and the lot's "Unité éval." box its longest evaluation unit.
+TEST_P(TextsReadWholeJourney, TheLotsNamesAndEvaluationUnitAreReadWhole)
+{
+    RunningProgram& p = program();
+    p.openOwner(QStringLiteral("0001"));
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* lots = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid1");
+    ASSERT_TRUE(lots);
+    auto* model = static_cast<DatasetModel*>(lots->model());
+    const auto texts = [&p](const char* sql) {
+        QStringList found;
+        QSqlQuery q(p.db());
+        EXPECT_TRUE(q.exec(QLatin1String(sql)));
+        while (q.next()) found << q.value(0).toString();
+        return found;
+    };
+    const struct {
+        const char* field;
+        const char* names;    // those of the lots
+        const char* ownerOf;  // the first owner of a lot of that name
+    } columns[] = {
+        {"Nom_munic", "SELECT DISTINCT m.NOM_MUNIC FROM Inf_prop l JOIN Municipa m ON m.CODE_MUNIC = l.MUNICIP",
+         "SELECT MIN(l.NO_ACT) FROM Inf_prop l JOIN Municipa m ON m.CODE_MUNIC = l.MUNICIP WHERE m.NOM_MUNIC = :n"},
+        {"Nom_cadas", "SELECT DISTINCT c.NOM_CADAS FROM Inf_prop l JOIN U_cadast c ON c.CODE_CADAS = l.UNITE_C",
+         "SELECT MIN(l.NO_ACT) FROM Inf_prop l JOIN U_cadast c ON c.CODE_CADAS = l.UNITE_C WHERE c.NOM_CADAS = :n"},
+    };
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.field);
+        const QString name = widest(lots, texts(c.names)).second;
+        const QString owner = p.value(QLatin1String(c.ownerOf), {{"n", name}}).toString();
+        ASSERT_FALSE(owner.isEmpty()) << name.toStdString();
+        for (const QString& noAct : {QStringLiteral("0001"), owner}) {
+            p.openOwner(noAct);
+            ASSERT_EQ(p.shownSheet(), Info_prod);
+            const auto longest = widest(lots, ::column(DataModule1->wwInf_prop, c.field));
+            EXPECT_LE(longest.first, cellRoom(lots, model->columnOf(QLatin1String(c.field))))
+                << noAct.toStdString() << " " << longest.second.toStdString();
+        }
+    }
+
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Gestion des lots");
+    auto* unit = RunningProgram::control<QLineEdit>(Info_prod, "E_36");
+    ASSERT_TRUE(unit);
+    const QString longest = widest(unit, texts("SELECT DISTINCT U_EVAL FROM Inf_prop WHERE U_EVAL IS NOT NULL")).second;
+    ASSERT_FALSE(longest.isEmpty());
+    EXPECT_TRUE(TestSupport::showsWhole(unit, longest)) << longest.toStdString() << " in " << unit->width() << " px";
+    for (const char* name : {"L_35", "L_36"}) {
+        auto* label = RunningProgram::control<QLabel>(Info_prod, name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << name;
     }
 }
 

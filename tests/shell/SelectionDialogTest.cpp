@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTableView>
@@ -110,7 +111,7 @@ TEST_P(SelectionDialog, ModesShowTheirControls)
     TSelect_mult dialog(nullptr, &catalogue, db());
     dialog.prepare("E");
     EXPECT_EQ(dialog.windowTitle(), "Kaldo forestier pour Windows - Sélection de propriétés forestières");
-    EXPECT_EQ(dialog.size(), QSize(758, 648));
+    EXPECT_EQ(dialog.size(), QSize(830, 648));
     for (const char* grid : {"wwDBGrid1", "wwDBGrid2", "wwDBGrid3"}) {
         auto* model = static_cast<QTableView*>(dialog.control(grid))->model();
         EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable) << grid;
@@ -184,6 +185,11 @@ TEST_P(SelectionDialog, ADoubleClickOnALotAddsItsPropertyOnceWithoutAWord)
 TEST_P(SelectionDialog, TheRangsAreReadWhole)
 {
     exec("UPDATE Inf_prop SET RANG = '05 RANG DE L''ÉGLISE' WHERE ID_PROP = 'LOT0000003'");
+    // Enough lots for the grid's scroll bar.
+    for (int lot = 30; lot < 45; ++lot)
+        exec("INSERT INTO Inf_prop (ID_PROP, NO_ACT, NO_PROP, LOT, RANG, UNITE_C, MUNICIP, TENURE) "
+             "VALUES (:id, '0001', '03', :lot, 'R4', 'C1', 'M1', '2A1')",
+             {{"id", QString("LOT00000%1").arg(lot)}, {"lot", QString("%1-P").arg(lot)}});
     TSelect_mult dialog(nullptr, &catalogue, db());
     dialog.prepare("E");
     dialog.show();
@@ -191,6 +197,7 @@ TEST_P(SelectionDialog, TheRangsAreReadWhole)
     auto* lots = static_cast<QTableView*>(dialog.control("wwDBGrid2"));
     auto* chosen = static_cast<QTableView*>(dialog.control("wwDBGrid3"));
     ASSERT_EQ(lots->model()->index(2, 2).data().toString(), "05 RANG DE L'ÉGLISE");
+    ASSERT_TRUE(lots->verticalScrollBar()->isVisible());
     QTest::mouseClick(lots->viewport(), Qt::LeftButton, Qt::NoModifier, lots->visualRect(lots->model()->index(2, 0)).center());
     ASSERT_EQ(chosen->model()->index(0, 3).data().toString(), "05 RANG DE L'ÉGLISE");
     const auto room = [](const QTableView* grid, int column) {
@@ -198,6 +205,14 @@ TEST_P(SelectionDialog, TheRangsAreReadWhole)
     };
     EXPECT_LE(lots->fontMetrics().horizontalAdvance("05 RANG DE L'ÉGLISE"), room(lots, 2));
     EXPECT_LE(chosen->fontMetrics().horizontalAdvance("05 RANG DE L'ÉGLISE"), room(chosen, 3));
+    // The widened rang pushes no other column past the grid's right edge, at the dialog's size.
+    for (const QTableView* grid : {lots, chosen}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            SCOPED_TRACE(grid->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+            EXPECT_LE(grid->columnViewportPosition(column) + grid->columnWidth(column), grid->viewport()->width());
+        }
+    }
     dialog.reject();
 }
 
