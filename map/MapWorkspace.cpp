@@ -20,6 +20,7 @@
 
 #include "map/LayerFileState.h"
 #include "map/LayerFiles.h"
+#include "map/LegendWidth.h"
 #include "map/ProjectFolders.h"
 #include "platform/FilePermissions.h"
 #include "platform/FileSetSwap.h"
@@ -55,6 +56,7 @@ MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
     legend_ = new QgsLayerTreeView;
     legend_->setObjectName(QStringLiteral("GIS_ControlLegend1"));
     legend_->setModel(model);
+    LegendWidth::keepNamesWhole(legend_);
     legend_->hide();
     canvasGuard_ = canvas_;
     legendGuard_ = legend_;

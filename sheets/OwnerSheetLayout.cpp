@@ -19,9 +19,10 @@ const QVector<Control>& controls()
         {"L_3", Kind::Label, "GroupBox1", {4, 43, 76, 16}, "Adresse"},
         {"E_3", Kind::Edit, "GroupBox1", {80, 41, 306, 20}, "ADRESSE", 2},
         {"L_4", Kind::Label, "GroupBox1", {4, 66, 76, 16}, "Ville"},
-        {"E_4", Kind::Edit, "GroupBox1", {80, 64, 110, 20}, "MUNICIP", 3},
-        {"L_5", Kind::Label, "GroupBox1", {196, 66, 76, 16}, "Code postal"},
-        {"E_5", Kind::Edit, "GroupBox1", {274, 64, 112, 20}, "CODE_POST", 4},
+        // The town takes room from the postal code ("G0R 2A4"): "Saint-Aubin-des-Bois" reads whole.
+        {"E_4", Kind::Edit, "GroupBox1", {80, 64, 146, 20}, "MUNICIP", 3},
+        {"L_5", Kind::Label, "GroupBox1", {230, 66, 74, 16}, "Code postal"},
+        {"E_5", Kind::Edit, "GroupBox1", {306, 64, 80, 20}, "CODE_POST", 4},
         {"L_6", Kind::Label, "GroupBox1", {4, 89, 76, 16}, "N.A.S"},
         {"E_6", Kind::Edit, "GroupBox1", {80, 87, 92, 20}, "NAS", 5},
         {"L_7", Kind::Label, "GroupBox1", {178, 89, 104, 16}, "Date de naissance"},

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QStyleOptionComboBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidgetItem>
@@ -30,6 +31,9 @@
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
 #include "sheets/TInfo_prod.h"
+#include "map/MapWorkspace.h"
+#include "shell/TF_main.h"
+#include <qgslayertreeview.h>
 
 namespace {
 
@@ -300,6 +304,78 @@ TEST_P(TextsReadWholeJourney, TheLotsNamesAndEvaluationUnitAreReadWhole)
         ASSERT_TRUE(label) << name;
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << name;
     }
+}
+
+// The owner's "Ville" box shows the demonstration's longest town whole, its neighbours keep theirs.
+TEST_P(TextsReadWholeJourney, TheOwnersTownIsReadWhole)
+{
+    RunningProgram& p = program();
+    p.openOwner(QStringLiteral("0001"));
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* town = RunningProgram::control<QLineEdit>(Info_prod, "E_4");
+    ASSERT_TRUE(town);
+    QStringList towns;
+    QSqlQuery q(p.db());
+    ASSERT_TRUE(q.exec("SELECT NOM_MUNIC FROM Municipa"));
+    while (q.next()) towns << q.value(0).toString();
+    ASSERT_TRUE(towns.contains("Saint-Aubin-des-Bois")) << towns.join("|").toStdString();
+    const QString longest = widest(town, towns).second;
+    EXPECT_TRUE(TestSupport::showsWhole(town, longest)) << longest.toStdString() << " in " << town->width() << " px";
+    auto* postal = RunningProgram::control<QLineEdit>(Info_prod, "E_5");
+    ASSERT_TRUE(postal);
+    EXPECT_TRUE(TestSupport::showsWhole(postal, "G0R 9A9")) << postal->width() << " px";
+    for (const char* name : {"L_4", "L_5"}) {
+        auto* label = RunningProgram::control<QLabel>(Info_prod, name);
+        ASSERT_TRUE(label) << name;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << name;
+        EXPECT_LE(label->geometry().right(), postal->geometry().left()) << name;
+    }
+    EXPECT_LT(town->geometry().right(), RunningProgram::control<QLabel>(Info_prod, "L_5")->geometry().left());
+}
+
+// With the owner sheet docked, the legend shows every layer's name whole, even when the user drags
+// the splitter against it; the map keeps the rest.
+TEST_P(TextsReadWholeJourney, TheLegendShowsItsLayerNamesWholeBesideADockedSheet)
+{
+    RunningProgram& p = program();
+    p.openOwner(QStringLiteral("0001"));
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    if (!F_main->legendArea()->isVisible()) RunningProgram::clickTool(F_main->B_show_panel_l);
+    QApplication::processEvents();
+    QgsLayerTreeView* legend = F_main->mapWorkspace()->legend();
+    ASSERT_TRUE(legend && legend->isVisible());
+    auto* splitter = F_main->findChild<QSplitter*>(QStringLiteral("Splitter_gauche"));
+    ASSERT_TRUE(splitter);
+    const auto namesWhole = [legend](const char* when) {
+        QAbstractItemModel* model = legend->model();
+        int layers = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString name = index.data().toString();
+            if (name.isEmpty()) continue;
+            ++layers;
+            QStyleOptionViewItem option;
+            option.initFrom(legend->viewport());
+            option.font = legend->font();
+            const int needed = legend->itemDelegate()->sizeHint(option, index).width();
+            EXPECT_GE(needed, legend->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+            EXPECT_LE(legend->visualRect(index).left() + needed, legend->viewport()->width())
+                << when << ": " << name.toStdString() << " in " << legend->viewport()->width() << " px";
+        }
+        EXPECT_GE(layers, 4) << when;
+    };
+    namesWhole("docked");
+    // The handle between the legend and the map, dragged far to the left.
+    const int mapPane = splitter->indexOf(F_main->Panel1->parentWidget());
+    ASSERT_GT(mapPane, 0);
+    QList<int> sizes = splitter->sizes();
+    const int legendPane = splitter->indexOf(F_main->legendArea());
+    sizes[mapPane] += sizes[legendPane] - 40;
+    sizes[legendPane] = 40;
+    splitter->setSizes(sizes);
+    QApplication::processEvents();
+    namesWhole("squeezed");
+    EXPECT_GE(F_main->Panel1->width(), 200) << "the map keeps its room";
 }
 
 // Every date box of the owner, prescription and report sheets holds a whole date and its hint.
