@@ -11,8 +11,7 @@
 //   DbLookupDelegate  a grid column edited with a DbLookupCombo: shows the lookup's rows, stores
 //                  the key field.
 //   PickListDelegate  a grid column edited with a list of fixed items.
-//   DbNavigator    first, prior, next, last, insert, delete, edit, post, cancel and refresh of one
-//                  dataset, each button enabled as the dataset's state allows.
+//   DbNavigator    (sheets/DbNavigator.h) the record buttons of one dataset.
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QStyledItemDelegate>
@@ -26,7 +25,7 @@
 #include <optional>
 
 #include "platform/Dataset.h"
-
+#include "sheets/DbNavigator.h"
 
 class DatasetModel;
 class QButtonGroup;
@@ -166,56 +165,6 @@ private:
     QString targetField_;
     QString shownField_;
     QVector<DbLookupCombo::Column> columns_;
-};
-
-class DbNavigator : public QWidget {
-    Q_OBJECT
-public:
-    enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh, ButtonCount };
-    explicit DbNavigator(QWidget* parent = nullptr);
-
-    void setDataset(Dataset* dataset);
-    Dataset* dataset() const { return dataset_; }
-    // Which buttons are there (all by default).
-    void setVisibleButtons(const QVector<Button>& buttons);
-    QToolButton* button(Button which) const { return buttons_[which]; }
-    // Runs a button's action as a click does (delete asks first).
-    void click(Button which);
-    // Escape in the sheet (a key no control of it used, a box's typing already undone by the box)
-    // cancels the edit or insert of the first of its navigators whose dataset is being edited, as
-    // that navigator's Cancel does; when the record holds typed values the user is asked first
-    // ("Annuler les modifications ?").
-    static void cancelOnEscape(QWidget* sheet);
-    // True when record, being edited, holds typed values: its own fields, the rows it wrote, or a
-    // row of the sheet's grids and pages still being typed (a stand's inventory row is put in edit
-    // with the stand: a height typed there is the stand's).
-    static bool holdsTypedValues(const QWidget* sheet, const Dataset* record);
-    // Asked before each button's action; false cancels the action (the hook has said why) and
-    // clicked is not emitted. Unset: every action runs.
-    std::function<bool(Button which)> beforeAction;
-    // Asked before Cancel: true when it would drop rows the user saw saved (a grid's own ✔ within
-    // the record's edit); the user is then asked "Annuler les modifications ?" and No keeps the edit.
-    std::function<bool()> dropsSavedRows;
-    // Cancel when the user has already said so (Escape's or the closing question): not asked again.
-    void cancelAnswered();
-
-signals:
-    // After a button's action (the sheets follow inserts and posts).
-    void clicked(DbNavigator::Button which);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void updateButtons();
-    // The grids of the window that show the dataset: a cell typed in there is an edit of it.
-    void watchGrids();
-
-    QPointer<Dataset> dataset_;
-    QPointer<QWidget> typedCell_;   // the open cell editor of such a grid, once typed in
-    QToolButton* buttons_[ButtonCount] = {};
-    bool cancelAnswered_ = false;
 };
 
 class DbDictionaryCombo : public QComboBox {
