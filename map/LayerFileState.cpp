@@ -128,7 +128,11 @@ Check check(QgsVectorLayer* layer, QString* why)
 {
     const QString shp = shapefileOf(layer);
     if (shp.isEmpty()) return Check::Writable;
-    const QString damage = LayerFiles::damage(shp);
+    // Files half-way through a swap (under way, or interrupted) are not damaged: they are read
+    // again once whole.
+    const QFileInfo info(shp);
+    const bool swapping = !FileSetSwap::interrupted(info.absolutePath(), info.completeBaseName()).isEmpty();
+    const QString damage = swapping ? QString() : LayerFiles::damage(shp);
     if (!damage.isEmpty() || layer->readOnly()) {
         if (why)
             *why = QStringLiteral("Le thème %1 est endommagé%2 : il est ouvert en lecture seule et aucun outil ne le "

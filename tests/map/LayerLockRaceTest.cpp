@@ -2,7 +2,6 @@
 // live holder however slow, a dead holder found by two programs at once, a reader during a swap
 // slowed or killed at each step. Every edit a program reports saved is in the files, as GDAL's
 // reader lists them, and a reader never reads a mixed set of files.
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -190,10 +189,10 @@ TEST(LayerLockRace, ALiveHolderKeepsItsLockHoweverSlow)
         TestSupport::writeFile(dir.filePath("go-a"), "");
         const QString outcomeA = a.outcome();
         if (c.takenOver) {
-            EXPECT_TRUE(outcomeA.startsWith(QStringLiteral("echec Le verrou du thème Peuplements.shp a été repris par le poste "
-                                                           "%1 (programme %2) pendant que ce poste l'écrivait")
-                                                .arg(ProcessOwner::hostTag())
-                                                .arg(QCoreApplication::applicationPid())))
+            // B has saved and let go of the lock since: A names nobody.
+            EXPECT_TRUE(outcomeA.startsWith("echec Le verrou du thème Peuplements.shp a été repris par un autre programme "
+                                            "pendant que ce poste l'écrivait (ce poste ne l'avait pas rafraîchi depuis plus "
+                                            "de 5 minutes) : votre modification n'a pas été enregistrée"))
                 << outcomeA.toStdString();
             EXPECT_EQ(ogrinfoStands(dir.path()), without(Six, {"S2"}));
         } else {
