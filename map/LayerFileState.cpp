@@ -117,9 +117,15 @@ QString changedText(const QgsVectorLayer* layer, const QString& shp, qint64 shap
                            : shapesRead == shapesNow
                                ? QStringLiteral(" ; %1 forme(s), comme à sa lecture").arg(shapesNow)
                                : QStringLiteral(" ; %1 forme(s) au lieu de %2 à sa lecture").arg(shapesNow).arg(shapesRead);
-    return QStringLiteral("Le thème %1 a été modifié par un autre poste depuis que ce poste l'a lu (fichiers enregistrés le "
-                          "%2%3) : votre modification n'a pas été enregistrée, pour ne pas effacer celle de l'autre poste.")
-        .arg(layer->name(), Formats::dateTime(QFileInfo(part(shp, "dbf")).lastModified()), shapes);
+    // Half-way through a swap, the table may be set aside: its time is then not said.
+    const QFileInfo table(part(shp, "dbf"));
+    QString when = table.exists() ? QStringLiteral("fichiers enregistrés le %1").arg(Formats::dateTime(table.lastModified()))
+                                  : QString();
+    if (when.isEmpty() && !shapes.isEmpty()) when = shapes.mid(3);
+    else when += shapes;
+    return QStringLiteral("Le thème %1 a été modifié par un autre poste depuis que ce poste l'a lu%2 : votre modification "
+                          "n'a pas été enregistrée, pour ne pas effacer celle de l'autre poste.")
+        .arg(layer->name(), when.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(when));
 }
 
 } // namespace
