@@ -281,6 +281,10 @@ TEST(LayerLockRace, AReaderDuringASwapReadsOneWholeSet)
                                                       "(programme %2) : il n'a pas été relu et reste affiché tel que ce "
                                                       "poste l'a lu").arg(ProcessOwner::hostTag()).arg(a.pid())))
                 << error.toStdString();
+            // The table set aside by A's swap has no time to say.
+            EXPECT_TRUE(error.startsWith("Le thème Peuplements.shp a été modifié par un autre poste depuis que ce poste l'a "
+                                         "lu : votre modification n'a pas été enregistrée"))
+                << error.toStdString();
             EXPECT_EQ(layerB->featureCount(), 6);
         }
         EXPECT_EQ(a.outcome(), "fin");
