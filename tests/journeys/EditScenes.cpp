@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "sheets/StandSheetLayout.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_prod.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
@@ -77,6 +79,39 @@ void leaveTwoLines(DbNavigator* navigator, DbGrid* works)
     RunningProgram::typeInCell(works, 0, 3, "3.5");
     RunningProgram::clickCell(works, 1, 0);
     EXPECT_FALSE(DataModule1->Banque_f->isEditing());
+}
+
+void saveACall(RunningProgram& p, int* typedRow)
+{
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
+    auto* callsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9");
+    ASSERT_TRUE(calls && callsNavigator);
+    const int before = calls->model()->rowCount();
+    RunningProgram::press(callsNavigator, DbNavigator::Insert);
+    ASSERT_EQ(calls->model()->rowCount(), before + 1);
+    const int row = calls->currentIndex().row();
+    if (typedRow) *typedRow = row;
+    RunningProgram::typeInCell(calls, row, 0, "2026-12-14");
+    RunningProgram::typeInCell(calls, row, 1, "Rappeler pour la visite");
+    RunningProgram::press(callsNavigator, DbNavigator::Post);
+    EXPECT_FALSE(DataModule1->wwinf_appel->isEditing()) << p.messages.shown.join(" | ").toStdString();
+}
+
+void saveAVisit(RunningProgram& p)
+{
+    auto* tabs = RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1");
+    RunningProgram::chooseTab(tabs, "Visites");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook2"), "Gestion des fiches");
+    auto* visitsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator8");
+    const int before = DataModule1->wwSuivie_p->recordCount();
+    RunningProgram::press(visitsNavigator, DbNavigator::Insert);
+    ASSERT_EQ(DataModule1->wwSuivie_p->state(), Dataset::State::Insert);
+    RunningProgram::retype(RunningProgram::control<QLineEdit>(Info_prod, "E_84"), "P1, P2");
+    RunningProgram::press(visitsNavigator, DbNavigator::Post);
+    EXPECT_FALSE(DataModule1->wwSuivie_p->isEditing()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(DataModule1->wwSuivie_p->recordCount(), before + 1);
+    RunningProgram::chooseTab(tabs, "Gestion des lots");
 }
 
 void openStand(RunningProgram& p, const QString& id)

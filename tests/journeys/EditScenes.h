@@ -35,6 +35,12 @@ void typeHeight();
 
 // Owner 0002's calls (DATE_APPEL|DESCRIPTIO for the key a).
 extern const QString Calls;
+// On the owner sheet shown: a call of 2026-12-14 "Rappeler pour la visite" added on the calls'
+// page and saved with the calls' own ✔ (row: the grid row it was typed in).
+void saveACall(RunningProgram& p, int* row = nullptr);
+// On the lot shown on the owner sheet: a visit of stands "P1, P2" added on the visits' page and
+// saved with the visits' own ✔; the lots' page shown again.
+void saveAVisit(RunningProgram& p);
 
 void settle();
 

@@ -247,18 +247,12 @@ void addACall(RunningProgram& p)
 {
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Edit);
     ASSERT_TRUE(DataModule1->wwInf_prod->isEditing());
-    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    int row = 0;
+    saveACall(p, &row);
     auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
-    auto* callsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9");
-    RunningProgram::press(callsNavigator, DbNavigator::Insert);
     ASSERT_EQ(calls->model()->rowCount(), 2);
-    const int row = calls->currentIndex().row();
-    RunningProgram::typeInCell(calls, row, 0, "2026-12-14");
-    RunningProgram::typeInCell(calls, row, 1, "Rappeler pour la visite");
-    RunningProgram::press(callsNavigator, DbNavigator::Post);
-    EXPECT_FALSE(DataModule1->wwinf_appel->isEditing()) << shown(p).toStdString();
     RunningProgram::typeInCell(calls, 1 - row, 1, "Changé");
-    RunningProgram::press(callsNavigator, DbNavigator::Post);
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9"), DbNavigator::Post);
 }
 
 } // namespace
@@ -352,17 +346,9 @@ TEST_P(HeldRowsJourney, AVisitSavedWhileTheLotIsEditedFollowsTheLotsCancel)
     RunningProgram::chooseTab(tabs, "Gestion des lots");
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2"), DbNavigator::Edit);
     ASSERT_TRUE(DataModule1->wwInf_prop->isEditing());
-    RunningProgram::chooseTab(tabs, "Visites");
-    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook2"), "Gestion des fiches");
-    auto* visitsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator8");
-    RunningProgram::press(visitsNavigator, DbNavigator::Insert);
-    ASSERT_EQ(DataModule1->wwSuivie_p->state(), Dataset::State::Insert);
-    RunningProgram::retype(RunningProgram::control<QLineEdit>(Info_prod, "E_84"), "P1, P2");
-    RunningProgram::press(visitsNavigator, DbNavigator::Post);
-    EXPECT_FALSE(DataModule1->wwSuivie_p->isEditing()) << shown(p).toStdString();
+    saveAVisit(p);
     EXPECT_EQ(DataModule1->wwSuivie_p->recordCount(), 2);
 
-    RunningProgram::chooseTab(tabs, "Gestion des lots");
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2"), DbNavigator::Cancel);
     EXPECT_EQ(p.messages.asked, QStringList{"Annuler les modifications ?"}) << "the saved visit dropped unasked";
     EXPECT_FALSE(DataModule1->wwInf_prop->isEditing());

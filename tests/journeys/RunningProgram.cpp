@@ -465,3 +465,24 @@ void RunningProgram::clickTool(QAction* tool)
 }
 
 QImage RunningProgram::grab() const { return F_main->grab().toImage(); }
+
+QString RunningProgram::readQuotesElsewhere(const QString& sql, const QVariantMap& values) const
+{
+    const QString name = QStringLiteral("autre_poste_devis");
+    QStringList rows;
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(DataModule1->ADOConnection_FDM(), name);
+        if (!other.open()) return QStringLiteral("<not open>");
+        QSqlQuery q(other);
+        q.prepare(sql);
+        for (auto it = values.begin(); it != values.end(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!q.exec()) return QStringLiteral("<refused: ") + q.lastError().text() + QLatin1Char('>');
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i) row << DatasetValue::text(q.value(i));
+            rows << row.join(QLatin1Char('|'));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows.join(QLatin1Char('\n'));
+}

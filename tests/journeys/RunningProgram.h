@@ -124,6 +124,9 @@ public:
     // The main window as drawn (for a look at a failing journey: save it as a PNG).
     QImage grab() const;
 
+    // What another workstation reads in the quote database, as readElsewhere in the main one.
+    QString readQuotesElsewhere(const QString& sql, const QVariantMap& values = {}) const;
+
     Messages::Recorder messages;
 
 private:
