@@ -75,6 +75,9 @@ void standBeforeEdit(Dataset&, const Rules& rules)
 void standBeforePost(Dataset& ds, const Rules& rules)
 {
     if (ds.controlsDisabled()) return; // saves made by commands, not by the sheet
+    // Deleted by another workstation meanwhile: its inventory is not posted; the Save says the
+    // stand is gone and leaves it.
+    if (RuleSupport::deletedMeanwhile(ds, QStringLiteral("Inf_peup"), {QStringLiteral("ID_PEUP")})) return;
     PendingRows::postTogether(ds.database(), {rules.find(QStringLiteral("wwInf_inv")), rules.find(QStringLiteral("Banque_t"))});
     const RuleContext& ctx = rules.context();
     if (ctx.essencesPrincipales) ds.field(QStringLiteral("ESS_P")).setValue(speciesSummary(ctx.essencesPrincipales()));

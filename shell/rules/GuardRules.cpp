@@ -98,6 +98,9 @@ static bool provincialYear(const QString& noPresc)
 
 void prescriptionBeforePost(Dataset& ds, const Rules& rules)
 {
+    // Deleted by another workstation meanwhile: none of its rows is posted (a row deleted with it
+    // would refuse under its table's name); the Save says the prescription is gone and leaves it.
+    if (RuleSupport::deletedMeanwhile(ds, QStringLiteral("Inf_pres"), {QStringLiteral("NO_PRESC")})) return;
     // Kept as text, read as numbers by the prints and the province: no negative height nor age.
     RuleSupport::requireAmount(ds, "HAUT", QStringLiteral("Hauteur"), -1);
     RuleSupport::requireAmount(ds, "AGE", QStringLiteral("Age"), -1);
@@ -159,6 +162,9 @@ void reportPlantsBeforeEdit(Dataset&, const Rules& rules)
 
 void reportBeforePost(Dataset& ds, const Rules& rules)
 {
+    // Deleted by another workstation meanwhile: as a prescription.
+    if (RuleSupport::deletedMeanwhile(ds, QStringLiteral("Inf_rap"), {QStringLiteral("NO_PRESC"), QStringLiteral("NO_RAP")}))
+        return;
     // The pending works line is saved with the report whatever the year of the prescription:
     // left unsaved it would be lost with the sheet.
     PendingRows::dropUntyped({rules.find(QStringLiteral("Banque_f"))});

@@ -103,6 +103,14 @@ qlonglong countRows(const QSqlDatabase& db, const QString& table, const QVariant
     return queryValue(db, sql, values).toLongLong();
 }
 
+bool deletedMeanwhile(const Dataset& ds, const QString& table, const QStringList& keys)
+{
+    if (ds.state() != Dataset::State::Edit) return false;
+    QVariantMap read;
+    for (const QString& key : keys) read.insert(key, ds.oldValue(key));
+    return countRows(ds.database(), table, read) == 0;
+}
+
 int deleteRows(const QSqlDatabase& db, const QString& table, const QVariantMap& conditions)
 {
     QVariantMap values;

@@ -66,6 +66,10 @@ std::optional<qlonglong> highestNumber(const QSqlDatabase& db, const QString& ta
 // Number of rows of table where the conditions hold.
 qlonglong countRows(const QSqlDatabase& db, const QString& table, const QVariantMap& conditions);
 
+// Whether the record being edited (not a new one) is no longer in table: another workstation
+// deleted it since it was read. keys: its key columns, found by the values they were read with.
+bool deletedMeanwhile(const Dataset& ds, const QString& table, const QStringList& keys);
+
 // Deletes the rows of table where the conditions hold; answers how many.
 int deleteRows(const QSqlDatabase& db, const QString& table, const QVariantMap& conditions);
 

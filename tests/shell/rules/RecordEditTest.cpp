@@ -8,7 +8,9 @@
 
 #include "EachEngine.h"
 #include "RulesFixture.h"
+#include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
+#include "platform/RecordEdit.h"
 #include "shell/Global_v.h"
 
 namespace {
@@ -184,6 +186,73 @@ TEST(RecordEdit, ARefusedSaveWritesNothingTheCheckSawTheRowsLeft)
         lines.first();
         EXPECT_EQ(lines.field("CLASSE_T").asString(), "1");
     });
+}
+
+// A record another workstation deleted with its rows while its edit held one of them still open in
+// a grid: the Save says the record is gone (not that a row of some table cannot be found), the
+// record is left, and none of its rows is written back.
+TEST(RecordEdit, ARecordDeletedMeanwhileIsLeftWithNoneOfItsRowsWritten)
+{
+    struct Case {
+        const char* record;
+        std::function<void(RulesFixture&)> open;
+        const char* grid;   // its row still open, typed in
+        const char* field;
+        QVariant typed;
+        QStringList deletes;  // the other workstation's, in one transaction
+        QString rows;         // the record's rows left, all tables
+    };
+    const Case cases[] = {
+        {"Inf_pres", [](RulesFixture& f) { f.openPrescription(kPresc); }, "Banque_t", "CLASSE_T", "3",
+         {"DELETE FROM Pres_mem WHERE NO_PRESC = :p", "DELETE FROM Demande WHERE NO_PRESC = :p",
+          "DELETE FROM Banque_t WHERE NO_PRESC = :p", "DELETE FROM Inf_rap WHERE NO_PRESC = :p",
+          "DELETE FROM Banque_f WHERE NO_PRESC = :p", "DELETE FROM Inf_pres WHERE NO_PRESC = :p"},
+         "SELECT (SELECT COUNT(*) FROM Inf_pres WHERE NO_PRESC = :p) + (SELECT COUNT(*) FROM Banque_t WHERE NO_PRESC = :p) + "
+         "(SELECT COUNT(*) FROM Demande WHERE NO_PRESC = :p)"},
+        {"Inf_rap", [](RulesFixture& f) { f.openReport(kPresc, "1"); }, "Banque_f", "SUPERFICIE", 3.5,
+         {"DELETE FROM Banque_f WHERE NO_PRESC = :p", "DELETE FROM Inf_rap WHERE NO_PRESC = :p"},
+         "SELECT (SELECT COUNT(*) FROM Inf_rap WHERE NO_PRESC = :p) + (SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :p)"},
+        {"Inf_peup", openStand, "wwInf_inv", "HAUT_EPN", 15,
+         {"DELETE FROM Inf_inv WHERE ID_PEUP = 'PEUP000001'", "DELETE FROM Inf_peup WHERE ID_PEUP = 'PEUP000001'"},
+         "SELECT (SELECT COUNT(*) FROM Inf_peup WHERE ID_PEUP = 'PEUP000001') + "
+         "(SELECT COUNT(*) FROM Inf_inv WHERE ID_PEUP = 'PEUP000001')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        onEachEngine([&](const QSqlDatabase& db) {
+            RulesFixture f(db);
+            fill(f);
+            c.open(f);
+            Dataset& record = f.ds(c.record);
+            ASSERT_TRUE(record.edit());
+            Dataset& grid = f.ds(c.grid);
+            grid.first();
+            if (!grid.isEditing()) ASSERT_TRUE(grid.edit());
+            grid.field(c.field).setValue(c.typed);
+            {
+                const QString schema = DatasetSql::isPostgres(db) ? queryValue(db, "SELECT current_schema()").toString() : QString();
+                QSqlDatabase other = QSqlDatabase::cloneDatabase(db, "autre_poste");
+                ASSERT_TRUE(other.open());
+                if (!schema.isEmpty()) QSqlQuery(other).exec("SET search_path TO " + schema);  // a name the test made
+                inTransaction(other, [&] {
+                    for (const QString& sql : c.deletes) execSql(other, sql, sql.contains(":p") ? QVariantMap{{"p", kPresc}} : QVariantMap{});
+                });
+            }
+            QSqlDatabase::removeDatabase("autre_poste");
+            QString code, text;
+            try {
+                record.post();
+            } catch (const DatasetError& e) {
+                code = e.code;
+                text = e.text;
+            }
+            EXPECT_EQ(code, RecordEdit::RecordGone) << text.toStdString();
+            EXPECT_TRUE(text.contains("par un autre poste")) << text.toStdString();
+            EXPECT_FALSE(record.isEditing());
+            EXPECT_FALSE(grid.isEditing());
+            EXPECT_EQ(f.value(c.rows, {{"p", kPresc}}).toInt(), 0) << "a row of the deleted record written back";
+        });
+    }
 }
 
 } // namespace
