@@ -60,6 +60,34 @@ void fill(RulesFixture& f)
     f.exec("INSERT INTO Inf_inv (ID_PEUP, HAUT_EPN, VOL_H_EPN) VALUES ('PEUP000001', 10, 80)");
 }
 
+// Another workstation's statements, in one transaction on a connection of its own (:p the
+// prescription).
+void elsewhere(const QSqlDatabase& db, const QStringList& statements)
+{
+    {
+        const QString schema = DatasetSql::isPostgres(db) ? queryValue(db, "SELECT current_schema()").toString() : QString();
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db, "autre_poste");
+        ASSERT_TRUE(other.open());
+        if (!schema.isEmpty()) QSqlQuery(other).exec("SET search_path TO " + schema);  // a name the test made
+        inTransaction(other, [&] {
+            for (const QString& sql : statements)
+                execSql(other, sql, sql.contains(":p") ? QVariantMap{{"p", kPresc}} : QVariantMap{});
+        });
+    }
+    QSqlDatabase::removeDatabase("autre_poste");
+}
+
+// The record's Save: the code and text of its refusal, "saved" when it went through.
+QPair<QString, QString> save(Dataset& record)
+{
+    try {
+        if (record.post()) return {QString(), "saved"};
+    } catch (const DatasetError& e) {
+        return {e.code, e.text};
+    }
+    return {};
+}
+
 void openStand(RulesFixture& f)
 {
     Global_v::Id_prop_courant = "LOT0000001";
@@ -228,27 +256,13 @@ TEST(RecordEdit, ARecordDeletedMeanwhileIsLeftWithNoneOfItsRowsWritten)
             c.open(f);
             Dataset& record = f.ds(c.record);
             ASSERT_TRUE(record.edit());
+            record.fieldWidth(0);  // as its sheet's boxes do: the record's table is read
             Dataset& grid = f.ds(c.grid);
             grid.first();
             if (!grid.isEditing()) ASSERT_TRUE(grid.edit());
             grid.field(c.field).setValue(c.typed);
-            {
-                const QString schema = DatasetSql::isPostgres(db) ? queryValue(db, "SELECT current_schema()").toString() : QString();
-                QSqlDatabase other = QSqlDatabase::cloneDatabase(db, "autre_poste");
-                ASSERT_TRUE(other.open());
-                if (!schema.isEmpty()) QSqlQuery(other).exec("SET search_path TO " + schema);  // a name the test made
-                inTransaction(other, [&] {
-                    for (const QString& sql : c.deletes) execSql(other, sql, sql.contains(":p") ? QVariantMap{{"p", kPresc}} : QVariantMap{});
-                });
-            }
-            QSqlDatabase::removeDatabase("autre_poste");
-            QString code, text;
-            try {
-                record.post();
-            } catch (const DatasetError& e) {
-                code = e.code;
-                text = e.text;
-            }
+            elsewhere(db, c.deletes);
+            const auto [code, text] = save(record);
             EXPECT_EQ(code, RecordEdit::RecordGone) << text.toStdString();
             EXPECT_TRUE(text.contains("par un autre poste")) << text.toStdString();
             EXPECT_FALSE(record.isEditing());
@@ -256,6 +270,32 @@ TEST(RecordEdit, ARecordDeletedMeanwhileIsLeftWithNoneOfItsRowsWritten)
             EXPECT_EQ(f.value(c.rows, {{"p", kPresc}}).toInt(), 0) << "a row of the deleted record written back";
         });
     }
+}
+
+// A prescription edited without its sheet (nothing read its table before its Save), a plant
+// request added meanwhile, the prescription deleted elsewhere: its Save is refused as gone too,
+// never done without a word with the plant stored for a prescription that no longer exists.
+TEST(RecordEdit, ARecordDeletedMeanwhileIsRefusedWhenNothingReadItsTableBefore)
+{
+    onEachEngine([&](const QSqlDatabase& db) {
+        RulesFixture f(db);
+        fill(f);
+        f.openPrescription(kPresc);
+        Dataset& record = f.ds("Inf_pres");
+        ASSERT_TRUE(record.edit());
+        Dataset& plants = f.ds("Demande");
+        ASSERT_TRUE(plants.append());
+        plants.field("ESSENCE").setValue("SAB");
+        plants.field("QUANTITE_P").setValue(500);
+        ASSERT_TRUE(plants.post());
+        elsewhere(db, {"DELETE FROM Demande WHERE NO_PRESC = :p", "DELETE FROM Banque_t WHERE NO_PRESC = :p",
+                       "DELETE FROM Banque_f WHERE NO_PRESC = :p", "DELETE FROM Inf_rap WHERE NO_PRESC = :p",
+                       "DELETE FROM Inf_pres WHERE NO_PRESC = :p"});
+        const auto [code, text] = save(record);
+        EXPECT_EQ(code, RecordEdit::RecordGone) << text.toStdString();
+        EXPECT_EQ(f.value("SELECT COUNT(*) FROM Demande WHERE NO_PRESC = :p", {{"p", kPresc}}).toInt(), 0)
+            << "a plant request stored for a deleted prescription";
+    });
 }
 
 } // namespace
