@@ -237,19 +237,78 @@ struct Touching {
     QString afterSave;  // the same rows once the record is saved and the command used again
 };
 
-} // namespace
-
 // Refused naming the row, nothing written (the counter neither); once the record is saved, the
 // same command goes through with the record's saved values.
-TEST_P(CommandsDuringEditJourney, ACommandOverARowTheEditChangedIsRefusedNamingIt)
+void playTouching(Engine engine, const Touching& c, bool* noServer)
+{
+    SCOPED_TRACE(c.name);
+    RunningProgram p(engine);
+    *noServer = p.noServer();
+    if (p.noServer()) return;
+    ASSERT_TRUE(p.ready());
+    c.open(p);
+    CommandWindows::openInvoicing(c.dispatch);
+    RunningProgram::clickTool(F_main->ToolButton4);
+    const Record& r = record(c.record);
+    ASSERT_EQ(p.shownSheet(), r.sheet());
+    const QString code = c.dispatch ? "01" : "02";
+    const QString agency = "SELECT NO_FACTURE || '/' || NEXT_ENVOI FROM agence WHERE CODE = '" + code + "' AND PROGRAMME = 'AR'";
+    const QString rows = p.readElsewhere(c.rows, c.key);
+    const QString counters = p.readElsewhere(agency);
+    const QString invoices = p.readElsewhere("SELECT COUNT(*) FROM Facture");
+    c.type();
+    ASSERT_TRUE(r.dataset()->isEditing()) << shown(p).toStdString();
+
+    p.messages.shown.clear();
+    CommandWindows::chooseAgency(code, "AR");
+    CommandWindows::commitListed();
+    EXPECT_EQ(p.messages.shown, QStringList{c.refusal});
+    EXPECT_EQ(p.readElsewhere(c.rows, c.key), rows) << "nothing written";
+    EXPECT_EQ(p.readElsewhere(agency), counters) << "no number taken";
+    EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Facture"), invoices);
+    EXPECT_TRUE(r.dataset()->isEditing()) << "the edit goes on";
+
+    p.messages.shown.clear();
+    RunningProgram::press(navigatorOf(r.sheet(), r.navigator), DbNavigator::Post);
+    ASSERT_FALSE(r.dataset()->isEditing()) << shown(p).toStdString();
+    CommandWindows::chooseAgency(code, "AR");
+    const QString number = CommandWindows::commitListed();
+    EXPECT_EQ(p.readElsewhere(c.rows, c.key), c.afterSave.arg(number)) << shown(p).toStdString();
+}
+
+} // namespace
+
+// The line changed and left in the report's grid.
+TEST_P(CommandsDuringEditJourney, ACommandOverALineTheEditChangedIsRefusedNamingIt)
+{
+    const Touching left{
+        "invoicing a line of the report edited", false, "report", [](RunningProgram& p) { openReport(p); },
+        [] { leaveTwoLines(navigatorOf(Info_exec, "DBNavigator1"), RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1")); },
+        "Rien n'a été fait : la ligne de travaux DMEC du rapport 1 de la prescription 1203612230002 est en cours de "
+        "modification sur ce poste. Enregistrez ou annulez d'abord la fiche qui la modifie, puis recommencez.",
+        "SELECT CODE_ACT, SUPERFICIE, ETAT, NO_FACT FROM Banque_f WHERE NO_PRESC = :n ORDER BY NO_LIGNE, ID",
+        {{"n", ReportPresc}}, "DMEC|3.5|PF|%1\nPMEC|2|PF|%1"};
+    bool noServer = false;
+    playTouching(GetParam(), left, &noServer);
+    if (noServer) GTEST_SKIP() << "no PostgreSQL test server";
+}
+
+// What the edit holds beside the rows it left: a line still being typed in its grid, and the
+// record's own row (a dispatch sets the prescription's "sent" columns).
+TEST_P(CommandsDuringEditJourney, ACommandOverALineBeingTypedOrTheRecordItselfIsRefusedNamingIt)
 {
     const Touching cases[] = {
-        {"invoicing a line of the report edited", false, "report", [](RunningProgram& p) { openReport(p); },
-         [] { leaveTwoLines(navigatorOf(Info_exec, "DBNavigator1"), RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1")); },
+        // The line's new area typed in its cell, the line not left yet.
+        {"invoicing a line being typed in the report edited", false, "report", [](RunningProgram& p) { openReport(p); },
+         [] {
+             RunningProgram::press(navigatorOf(Info_exec, "DBNavigator1"), DbNavigator::Edit);
+             RunningProgram::typeInCell(RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1"), 0, 3, "3.5");
+             ASSERT_TRUE(DataModule1->Banque_f->isEditing());
+         },
          "Rien n'a été fait : la ligne de travaux DMEC du rapport 1 de la prescription 1203612230002 est en cours de "
          "modification sur ce poste. Enregistrez ou annulez d'abord la fiche qui la modifie, puis recommencez.",
          "SELECT CODE_ACT, SUPERFICIE, ETAT, NO_FACT FROM Banque_f WHERE NO_PRESC = :n ORDER BY NO_LIGNE, ID",
-         {{"n", ReportPresc}}, "DMEC|3.5|PF|%1\nPMEC|2|PF|%1"},
+         {{"n", ReportPresc}}, "DMEC|3.5|PF|%1"},
         {"dispatching the prescription edited", true, "prescription",
          [](RunningProgram& p) { p.openPrescription("0004", "QIVANL440V", "0303507230003"); },
          [] {
@@ -262,38 +321,10 @@ TEST_P(CommandsDuringEditJourney, ACommandOverARowTheEditChangedIsRefusedNamingI
          "WHERE P.NO_PRESC IN ('0303507230003', '0303507230004') ORDER BY P.NO_PRESC, T.NO_LIGNE, T.ID",
          {}, "0303507230003|%1|5\n0303507230004|%1|3.4\n0303507230004|%1|3.4"},
     };
-    const QString agency = "SELECT NO_FACTURE || '/' || NEXT_ENVOI FROM agence WHERE CODE = '01' AND PROGRAMME = 'AR'";
     for (const Touching& c : cases) {
-        SCOPED_TRACE(c.name);
-        RunningProgram p(GetParam());
-        if (p.noServer()) GTEST_SKIP() << "no PostgreSQL test server";
-        ASSERT_TRUE(p.ready());
-        c.open(p);
-        CommandWindows::openInvoicing(c.dispatch);
-        RunningProgram::clickTool(F_main->ToolButton4);
-        const Record& r = record(c.record);
-        ASSERT_EQ(p.shownSheet(), r.sheet());
-        const QString rows = p.readElsewhere(c.rows, c.key);
-        const QString counters = p.readElsewhere(agency);
-        const QString invoices = p.readElsewhere("SELECT COUNT(*) FROM Facture");
-        c.type();
-        ASSERT_TRUE(r.dataset()->isEditing()) << shown(p).toStdString();
-
-        p.messages.shown.clear();
-        CommandWindows::chooseAgency(c.dispatch ? "01" : "02", "AR");
-        CommandWindows::commitListed();
-        EXPECT_EQ(p.messages.shown, QStringList{c.refusal});
-        EXPECT_EQ(p.readElsewhere(c.rows, c.key), rows) << "nothing written";
-        EXPECT_EQ(p.readElsewhere(agency), counters) << "no number taken";
-        EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Facture"), invoices);
-        EXPECT_TRUE(r.dataset()->isEditing()) << "the edit goes on";
-
-        p.messages.shown.clear();
-        RunningProgram::press(navigatorOf(r.sheet(), r.navigator), DbNavigator::Post);
-        ASSERT_FALSE(r.dataset()->isEditing()) << shown(p).toStdString();
-        CommandWindows::chooseAgency(c.dispatch ? "01" : "02", "AR");
-        const QString number = CommandWindows::commitListed();
-        EXPECT_EQ(p.readElsewhere(c.rows, c.key), c.afterSave.arg(number)) << shown(p).toStdString();
+        bool noServer = false;
+        playTouching(GetParam(), c, &noServer);
+        if (noServer) GTEST_SKIP() << "no PostgreSQL test server";
     }
 }
 
