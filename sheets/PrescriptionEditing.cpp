@@ -355,3 +355,22 @@ void PrescriptionEditing::saveDescription()
     else
         Messages::show(QStringLiteral("La description est enregistrée."));
 }
+
+// ---- The prescription as stored ----
+
+bool PrescriptionEditing::readAgainBeforeEdit(const Dataset* navigated)
+{
+    Dataset* presc = data_.Inf_pres;
+    if (!presc || navigated != presc || !presc->active() || presc->isEditing() || presc->isEmpty()) return true;
+    const QString number = currentText(presc, QStringLiteral("NO_PRESC"));
+    try {
+        presc->refresh();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+    if (!presc->isEmpty() && currentText(presc, QStringLiteral("NO_PRESC")) == number) return true;
+    Messages::show(QStringLiteral("La prescription %1 a été supprimée par un autre poste : elle ne peut plus être modifiée.")
+                       .arg(number));
+    return false;
+}

@@ -93,6 +93,13 @@ public:
     // until its ✔; or why nothing was saved.
     void saveDescription();
 
+    // ---- The prescription as stored ----
+    // Before the prescription's ▲ (navigated: the dataset of the navigator pressed): the
+    // prescription read again, so that a dispatch or a deletion made since it was shown (by another
+    // workstation, or this one's dispatch window) shows, and its lock is checked on what is stored.
+    // False, said, when it is no longer stored.
+    bool readAgainBeforeEdit(const Dataset* navigated);
+
 private:
     DatasetCatalogue& data_;
     PrescriptionContext& context_;

@@ -427,6 +427,11 @@ void TInfo_pres::setUpGrids()
 
 bool TInfo_pres::navigatorBefore(PrescriptionEditing::Button button, Dataset* navigated)
 {
+    // The edit begins from the prescription as stored now.
+    if (button == PrescriptionEditing::Button::Edit && !editing_->readAgainBeforeEdit(navigated)) {
+        editing_->afterAction();
+        return false;
+    }
     if (editing_->beforeAction(button, navigated)) return true;
     editing_->afterAction();
     return false;

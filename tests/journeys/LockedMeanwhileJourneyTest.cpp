@@ -322,4 +322,46 @@ TEST_P(LockedMeanwhileJourney, ARecordDeletedMeanwhileLeavesTheSheetWithNothingW
     }
 }
 
+// The prescription only shown while B dispatches or deletes it: A's ▲ reads it again, and refuses,
+// before anything is typed.
+TEST_P(LockedMeanwhileJourney, APrescriptionDispatchedOrDeletedWhileShownIsRefusedAtItsEdit)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(WorkstationB&)> other;
+        QString told;
+    };
+    const Case cases[] = {
+        {"dispatched",
+         [](WorkstationB& b) {
+             return b.commit(true, "01",
+                             "SELECT ID, NO_PRESC, SUPERF_P, TAUX_TECH, TAUX_EXEC, 0, 0 FROM Banque_t WHERE NO_PRESC IN "
+                             "('0303507230003', '0303507230004') ORDER BY ID");
+         },
+         "Enregistrement vérouillé !!!"},
+        {"deleted",
+         [](WorkstationB& b) {
+             b.deletePrescription(Presc);
+             return QString();
+         },
+         "La prescription 0303507230003 a été supprimée par un autre poste : elle ne peut plus être modifiée."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningProgram p(GetParam());
+        if (p.noServer()) GTEST_SKIP() << "no PostgreSQL test server";
+        ASSERT_TRUE(p.ready());
+        p.openPrescription("0004", "QIVANL440V", Presc);
+        ASSERT_EQ(p.shownSheet(), Info_pres);
+        ASSERT_TRUE(RunningProgram::control<QLineEdit>(Info_pres, "E_72")->text().isEmpty());
+        WorkstationB b(p.db());
+        const QString number = c.other(b);
+        p.messages.shown.clear();
+        RunningProgram::press(prescNavigator(), DbNavigator::Edit);
+        EXPECT_EQ(p.messages.shown, QStringList{c.told});
+        EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
+        EXPECT_EQ(RunningProgram::control<QLineEdit>(Info_pres, "E_72")->text(), number) << "the sheet shows it as stored";
+    }
+}
+
 ON_BOTH_ENGINES(LockedMeanwhileJourney);

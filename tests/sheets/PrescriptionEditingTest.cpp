@@ -283,3 +283,39 @@ TEST(PrescriptionEditingTest, LayoutKeysAndKeyFilter)
 }
 
 } // namespace
+
+// A prescription shown, then sent or deleted elsewhere before its ▲: read again, it is refused as
+// locked (the sheet showing it sent) or as gone; one unchanged is read again and edited.
+TEST(PrescriptionEditingTest, TheEditBeginsFromThePrescriptionAsStoredNow)
+{
+    struct Case {
+        const char* name;
+        const char* elsewhere;
+        QStringList told;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"unchanged", "UPDATE Inf_pres SET AGE = '40' WHERE NO_PRESC = 'P1'", {}, true},
+        {"sent", "UPDATE Inf_pres SET ENVOYE = 1, NO_ENVOI = '2026070041' WHERE NO_PRESC = 'P1'",
+         {"Enregistrement vérouillé !!!"}, false},
+        {"deleted", "DELETE FROM Inf_pres WHERE NO_PRESC = 'P1'",
+         {"La prescription P1 a été supprimée par un autre poste : elle ne peut plus être modifiée."}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        onEachEngine([&](const QSqlDatabase& db) {
+            RulesFixture f(db);
+            f.addPrescription("P1");
+            Sheet s(f);
+            s.open("P1");
+            Dataset& presc = f.ds("Inf_pres");
+            f.exec(c.elsewhere);
+            const bool edited = s.editing.readAgainBeforeEdit(&presc) && s.press(Button::Edit, presc);
+            EXPECT_EQ(edited, c.edited);
+            EXPECT_EQ(f.messages->shown, c.told);
+            if (c.edited) EXPECT_EQ(presc.field("AGE").asString(), "40") << "the edit shows what is stored";
+            if (qstrcmp(c.name, "sent") == 0) EXPECT_EQ(presc.field("NO_ENVOI").asString(), "2026070041");
+            EXPECT_TRUE(s.editing.readAgainBeforeEdit(&f.ds("Demande"))) << "the plants' navigator reads nothing";
+        });
+    }
+}
