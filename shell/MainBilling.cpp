@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QPointer>
+#include <QScrollArea>
 
 #include "billing/TDDM_DevisOperation.h"
 #include "map/QuoteSiteMap.h"
@@ -14,21 +15,26 @@
 
 namespace {
 
-// Keeps a window over the map panel's place when the main window is resized.
+// Keeps a window's place over the map panel's when the main window is resized, and shows or hides
+// the place with the window.
 class FollowPanel : public QObject {
 public:
-    FollowPanel(QWidget* panel, QWidget* window) : QObject(window), panel_(panel), window_(window)
+    FollowPanel(QWidget* panel, QWidget* place, QWidget* window) : QObject(place), panel_(panel), place_(place), window_(window)
     {
         panel->installEventFilter(this);
+        window->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == panel_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-            window_->setGeometry(panel_->geometry());
+            place_->setGeometry(panel_->geometry());
+        if (watched == window_ && event->type() == QEvent::ShowToParent) place_->show();
+        if (watched == window_ && event->type() == QEvent::HideToParent) place_->hide();
         return false;
     }
 private:
     QWidget* panel_;
+    QWidget* place_;
     QWidget* window_;
 };
 
@@ -51,10 +57,18 @@ void TF_main::dockOverMap(QWidget* window)
         if (add) add->setVisible(true);
         if (remove) remove->setVisible(true);
     });
-    window->setParent(Panel1->parentWidget());
-    window->setGeometry(Panel1->geometry());
-    new FollowPanel(Panel1, window);
-    window->raise();
+    // Beside a docked sheet the map's place is narrower than the window is laid out for: it is
+    // scrolled then, its controls keeping their room rather than lying one over another.
+    auto* place = new QScrollArea(Panel1->parentWidget());
+    place->setObjectName(window->objectName() + QStringLiteral("_place"));
+    place->setFrameShape(QFrame::NoFrame);
+    place->setWidgetResizable(true);
+    place->setWidget(window);
+    place->setGeometry(Panel1->geometry());
+    new FollowPanel(Panel1, place, window);
+    connect(window, &QObject::destroyed, place, &QObject::deleteLater);
+    place->setVisible(!window->isHidden());
+    place->raise();
 }
 
 static void openInvoicing(TF_main* main, const QString& option)

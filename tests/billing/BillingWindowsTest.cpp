@@ -311,8 +311,8 @@ TEST_F(BillingWindows, MenuOpensOneInvoicingWindowOverTheMap)
     F_main->Envoideprescription1Click(); // nothing while one exists
     EXPECT_EQ(F_facturation, first);
     EXPECT_EQ(first->mode(), "F");
-    EXPECT_EQ(first->parentWidget(), F_main->Panel1->parentWidget());
-    EXPECT_EQ(first->geometry(), F_main->Panel1->geometry());
+    // In the map's place (scrolled when narrower than the window).
+    EXPECT_EQ(QRect(first->mapTo(F_main->Panel1->parentWidget(), QPoint()), first->size()), F_main->Panel1->geometry());
     first->close();
     QApplication::processEvents();
     EXPECT_EQ(F_facturation, nullptr);

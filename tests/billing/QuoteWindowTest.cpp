@@ -118,7 +118,8 @@ TEST_F(QuoteWindow, QuoteFollowsTheChosenLineAndPrintsThisSessionsRows)
     Messages::Recorder said;
     TDDM_DevisOperation* w = openWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->parentWidget(), F_main->Panel1->parentWidget());
+    EXPECT_EQ(QRect(w->mapTo(F_main->Panel1->parentWidget(), QPoint()), w->size()), F_main->Panel1->geometry())
+        << "in the map's place";
     EXPECT_FALSE(w->Enregistrer->isEnabled());
     w->ownerChosen("L'Heureux, Anne");
     ASSERT_EQ(w->lines()->recordCount(), 2);
