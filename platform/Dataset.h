@@ -219,6 +219,7 @@ signals:
 
 private:
     friend class Field;
+    friend struct DatasetAccess;
     struct Private;
     std::unique_ptr<Private> d;
     State state_ = State::Inactive;
