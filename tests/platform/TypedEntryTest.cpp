@@ -191,13 +191,14 @@ TEST(TypedEntry, FiguresAreReadByTheRuleOfTheirColumnInBoxesAndCells)
         auto* model = new DatasetModel(w.ds.get(), &grid);
         model->setColumns({"COUV", "ALTITUDE"});
         model->setHeaderCaption("COUV", "Couv.");
+        model->setHeaderCaption("ALTITUDE", "Altitude");
         model->attachView(&grid);
         said.shown.clear();
         EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("150")));
         EXPECT_FALSE(model->setData(model->index(0, 1), QStringLiteral("-3")));
         EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("12,5")));
         EXPECT_EQ(said.shown, QStringList({"« Couv. » : « 150 » dépasse 100 : un pourcentage va de 0 à 100.",
-                                           "« ALTITUDE » : « -3 » est négatif : ce champ n'accepte pas de nombre négatif."}));
+                                           "« Altitude » : « -3 » est négatif : ce champ n'accepte pas de nombre négatif."}));
         EXPECT_EQ(w.ds->value("COUV").toString(), "12.5");
 
         // What the program writes is its own: a copied text passes as it is.
