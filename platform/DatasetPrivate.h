@@ -100,6 +100,7 @@ struct Dataset::Private {
     QVector<FieldDef> extra;     // calculated and lookup fields, kept across openings
     QStringList booleanNames;    // folded
     QStringList dateNames;       // folded
+    QHash<QString, TypedInput::Figure> figures;  // folded name → rule
 
     // the opened result
     QVector<FieldDef> fields;
@@ -270,8 +271,11 @@ struct Dataset::Private {
     RecordEdit::RowName rowName(const QVector<QVariant>& values) const;
     QStringList guardedNames;  // columns another workstation's change to always refuses a save
 
-    QVariant coerce(const FieldDef& f, const QVariant& v) const;
-    void setValue(int column, const QVariant& value);
+    QVariant coerce(const FieldDef& f, const QVariant& v, bool typed = false) const;
+    // A text written into a column of figures, read by its rule, in the column's type.
+    QVariant figure(const FieldDef& f, const QString& typed, const TypedInput::Figure& rule) const;
+    // typed: what the user typed, read by the column's figure rule when it has one.
+    void setValue(int column, const QVariant& value, bool typed = false);
 
     // Posts or cancels a pending edit before the cursor moves, as data-aware controls expect.
     bool checkBrowseMode();

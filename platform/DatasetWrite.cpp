@@ -455,13 +455,49 @@ void Dataset::Private::deleteRow(const QVector<QVariant>& values)
     if (DatasetSql::rowsAffected(query) == 0) throw DatasetError(notFound());
 }
 
-QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const
+QVariant Dataset::Private::figure(const FieldDef& f, const QString& typed, const TypedInput::Figure& rule) const
+{
+    if (typed.trimmed().isEmpty()) return QVariant();
+    QString problem;
+    const std::optional<Decimal> n = TypedInput::figure(typed, rule, &problem);
+    if (!n) throw DatasetError(QStringLiteral("Champ %1 : %2").arg(f.name, problem));
+    switch (f.type) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong: {
+        const double whole = n->toDouble();
+        if (whole != std::trunc(whole))
+            throw DatasetError(QStringLiteral("Champ %1 : « %2 » n'est pas un nombre entier : ce champ n'accepte que des "
+                                              "nombres entiers.").arg(f.name, typed.trimmed()));
+        return qlonglong(whole);
+    }
+    case QVariant::Double:
+        return n->toDouble();
+    default: {
+        // a text column of figures holds them as its other rows do: with a point, no blanks
+        const QString stored = n->toString();
+        if (f.width > 0 && stored.size() > f.width)
+            throw DatasetError(QStringLiteral("Champ %1 : « %2 » a trop de chiffres : ce champ en garde au plus %3.")
+                                   .arg(f.name, typed.trimmed())
+                                   .arg(f.width));
+        return stored;
+    }
+    }
+}
+
+QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v, bool typed) const
 {
     if (DatasetValue::isNull(v)) return QVariant();
     const bool text = v.type() == QVariant::String;
     if (text && v.toString().trimmed().isEmpty() && f.type != QVariant::String && f.type != QVariant::Invalid)
         return QVariant();
     const bool pg = postgres();
+    if (typed && text && !f.boolean) {
+        if (const auto rule = figures.constFind(f.name.toCaseFolded()); rule != figures.constEnd()) return figure(f, v.toString(), *rule);
+        // a number typed in a text column is written in the form its other rows hold ("4,75": "4.75")
+        if (f.type == QVariant::String) return TypedInput::text(v.toString());
+    }
     if (f.boolean) {
         const bool b = DatasetValue::truth(v);
         return f.type == QVariant::Bool && pg ? QVariant(b) : QVariant(b ? 1 : 0);
