@@ -2,6 +2,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetValue.h"
+#include "sheets/InfoExecLayout.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ qlonglong treeCount(const SourceRow& report, const char* column)
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok);
     if (!ok)
-        throw DatasetError(QStringLiteral("Le nombre de tiges %1 du rapport (« %2 ») n'est pas un nombre entier : "
+        throw DatasetError(QStringLiteral("« %1 » du rapport (« %2 ») n'est pas un nombre entier de tiges : "
                                           "rien n'a été imprimé.")
-                               .arg(QLatin1String(column), text));
+                               .arg(InfoExecLayout::captionOf(QLatin1String(column)), text));
     return value;
 }
 

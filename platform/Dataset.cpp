@@ -41,6 +41,12 @@ void Field::setValue(const QVariant& value) const
     ds_->d->setValue(index_, value);
 }
 
+void Field::setTypedText(const QString& typed) const
+{
+    if (!isValid()) throw DatasetError(QStringLiteral("Champ inconnu."));
+    ds_->d->setValue(index_, typed, true);
+}
+
 // ---------------------------------------------------------------- Dataset: definition
 
 Dataset::Dataset(const QSqlDatabase& db, const QString& name, QObject* parent)
@@ -172,6 +178,20 @@ void Dataset::setDateFields(const QStringList& names)
     for (const QString& n : names) d->dateNames << n.toCaseFolded();
     for (FieldDef& f : d->fields)
         if (f.kind == FieldKind::Data && !f.boolean && d->dateNames.contains(f.name.toCaseFolded())) f.type = QVariant::Date;
+}
+
+void Dataset::setFigureFields(const QHash<QString, TypedInput::Figure>& rules)
+{
+    d->figures.clear();
+    for (auto it = rules.constBegin(); it != rules.constEnd(); ++it) d->figures.insert(it.key().toCaseFolded(), it.value());
+}
+
+std::optional<TypedInput::Figure> Dataset::figureRule(int index) const
+{
+    if (index < 0 || index >= d->fields.size() || d->fields.at(index).kind != DatasetImpl::FieldKind::Data) return std::nullopt;
+    const auto it = d->figures.constFind(d->fields.at(index).name.toCaseFolded());
+    if (it == d->figures.constEnd()) return std::nullopt;
+    return *it;
 }
 
 // ---------------------------------------------------------------- life cycle

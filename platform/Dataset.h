@@ -32,7 +32,10 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+
+#include "platform/TypedInput.h"
 
 // Thrown by an event handler to cancel the operation without any message (the rule has shown its
 // own message, if any).
@@ -66,6 +69,9 @@ public:
     // Only while the dataset is in Edit or Insert state (or for calculated fields inside
     // onCalcFields); throws DatasetError otherwise.
     void setValue(const QVariant& value) const;
+    // What the user typed into an editor of the field (a box, a grid cell): a column of figures
+    // reads it by its rule (Dataset::setFigureFields), any other as setValue reads a text.
+    void setTypedText(const QString& typed) const;
     void clear() const { setValue(QVariant()); }
     Field& operator=(const QVariant&) = delete;
 private:
@@ -113,6 +119,13 @@ public:
     // Date columns the engine keeps as text (yyyy-MM-dd on SQLite): read and written as dates, a
     // typed text read as a date. Columns the database declares DATE are dates without being named.
     void setDateFields(const QStringList& names);
+    // Columns of figures, whatever their type (a text column of counts or percents included), with
+    // the rule each is read by: what is typed into one (Field::setTypedText, as every box and grid
+    // cell writes) is read by TypedInput::figure and refused with its French reason otherwise; a
+    // text column receives the figure with a point ("1 250,5" gives "1250.5"), no wider than the
+    // column. Values the program copies or computes are kept as they are.
+    void setFigureFields(const QHash<QString, TypedInput::Figure>& rules);
+    std::optional<TypedInput::Figure> figureRule(int index) const;
     // Columns whose change by another workstation since the row was read refuses any save of the
     // row, even one that leaves them alone (a works line invoiced meanwhile).
     void setGuardedFields(const QStringList& names);
@@ -219,6 +232,7 @@ signals:
 
 private:
     friend class Field;
+    friend struct DatasetAccess;
     struct Private;
     std::unique_ptr<Private> d;
     State state_ = State::Inactive;

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 
 #include "platform/DatasetModel.h"
-#include "platform/TypedInput.h"
 
 const DatasetModel* DatasetDelegate::sourceOf(const QModelIndex& index, int* field)
 {
@@ -47,6 +46,5 @@ void DatasetDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
     const DatasetModel* source = sourceOf(index, &field);
     if (!line || !source) return QStyledItemDelegate::setModelData(editor, model, index);
     if (!line->isModified() && line->text() == index.data(Qt::EditRole).toString()) return;  // nothing typed
-    const bool text = source->dataset()->fieldType(field) == QVariant::String;
-    model->setData(index, text ? TypedInput::text(line->text()) : line->text(), Qt::EditRole);
+    model->setData(index, line->text(), Qt::EditRole);  // read as typed text by the field (Field::setTypedText)
 }

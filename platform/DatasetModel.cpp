@@ -106,8 +106,10 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
             if (dataset_->recNo() != index.row()) return false;
         }
         if (!dataset_->isEditing() && !dataset_->edit()) return false;
-        const QVariant v = role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value;
-        dataset_->field(field).setValue(v);
+        if (role == Qt::EditRole && value.type() == QVariant::String && !value.toString().isEmpty())
+            dataset_->field(field).setTypedText(value.toString());  // what a cell's editor holds
+        else
+            dataset_->field(field).setValue(role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked) : value);
     } catch (const DatasetError& e) {
         // The column named by the title the user reads above it, not by the table's name.
         const QString prefix = QStringLiteral("Champ %1 : ").arg(dataset_->fieldNames().at(field));

@@ -78,8 +78,16 @@ private:
 };
 // A dataset wrote within the edit under way: it reads its rows again when that edit is cancelled.
 void wroteInEdit(Dataset* ds);
+// Whether a command just changed, within its transaction, what record's edit read or changed of its
+// own row (a locking column included): then name holds how messages name it.
+bool commandTouched(Dataset* record, const QString& table, RecordEdit::RowName* name);
 
 } // namespace DatasetImpl
+
+// The edits' side of the dataset layer reaches a dataset's inner state through here.
+struct DatasetAccess {
+    static Dataset::Private& of(Dataset& ds) { return *ds.d; }
+};
 
 struct Dataset::Private {
     using FieldDef = DatasetImpl::FieldDef;
@@ -92,6 +100,7 @@ struct Dataset::Private {
     QVector<FieldDef> extra;     // calculated and lookup fields, kept across openings
     QStringList booleanNames;    // folded
     QStringList dateNames;       // folded
+    QHash<QString, TypedInput::Figure> figures;  // folded name → rule
 
     // the opened result
     QVector<FieldDef> fields;
@@ -252,14 +261,21 @@ struct Dataset::Private {
     // "NO_PRESC 0303507230027": the key columns and values of a row.
     QString recordName(const QVector<QVariant>& values) const;
     void deleteRow(const QVector<QVariant>& values);
-    // The record as stored now, at its Save: refused when it is gone or its locking columns changed.
-    void checkStored() const;
+    // The record as stored now, at its Save: refused when it is gone or its locking columns changed
+    // (the fields left alone then show what is stored).
+    void checkStored();
+    // The row being edited shows what is stored, the values the user set staying; adopt: what is
+    // stored becomes what was read.
+    void showStored(const QVector<QVariant>& stored, bool adopt);
     // How messages name a row (RecordEdit::describeRows, or by its key).
     RecordEdit::RowName rowName(const QVector<QVariant>& values) const;
     QStringList guardedNames;  // columns another workstation's change to always refuses a save
 
-    QVariant coerce(const FieldDef& f, const QVariant& v) const;
-    void setValue(int column, const QVariant& value);
+    QVariant coerce(const FieldDef& f, const QVariant& v, bool typed = false) const;
+    // A text written into a column of figures, read by its rule, in the column's type.
+    QVariant figure(const FieldDef& f, const QString& typed, const TypedInput::Figure& rule) const;
+    // typed: what the user typed, read by the column's figure rule when it has one.
+    void setValue(int column, const QVariant& value, bool typed = false);
 
     // Posts or cancels a pending edit before the cursor moves, as data-aware controls expect.
     bool checkBrowseMode();

@@ -153,7 +153,7 @@ void Dataset::Private::load()
     rebuildVisible();
 }
 
-void Dataset::Private::setValue(int column, const QVariant& value)
+void Dataset::Private::setValue(int column, const QVariant& value, bool typed)
 {
     if (column < 0 || column >= fields.size())
         throw DatasetError(QStringLiteral("Champ inconnu dans l'ensemble de données %1.").arg(label()));
@@ -175,7 +175,7 @@ void Dataset::Private::setValue(int column, const QVariant& value)
         return;
     }
     if (f.kind == FieldKind::Data) loadTable();
-    buffer[column] = f.kind == FieldKind::Data ? coerce(fields.at(column), value) : value;
+    buffer[column] = f.kind == FieldKind::Data ? coerce(fields.at(column), value, typed) : value;
     assigned[column] = true;
     if (!inNewRecord) modified = true;
     touchedColumn(column);

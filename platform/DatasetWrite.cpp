@@ -264,18 +264,7 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
         // staying on screen. Saving again knowingly keeps them, unless a locking column changed: the
         // row is then no longer the user's to change, whatever the number of saves.
         const RecordEdit::RowName name = rowName(original);
-        const int physical = visible.at(cur);
-        QVector<QVariant> row = rows.copy(physical);
-        for (int i = 0; i < fields.size(); ++i) {
-            if (fields.at(i).tableColumn.isEmpty()) continue;
-            if (!locked) original[i] = stored.at(i);
-            row[i] = stored.at(i);
-            if (!assigned.at(i)) buffer[i] = stored.at(i);
-        }
-        calc(row.data());
-        rows.assign(physical, row);
-        touched();
-        signalRow();
+        showStored(stored, !locked);
         if (locked)
             throw DatasetError(QStringLiteral("%1 a changé sur un autre poste depuis qu'%2 a été %3 : rien n'a été enregistré. "
                                               "%4 ne peut plus être %5 (%6). Annulez vos modifications (✘).")
@@ -291,6 +280,22 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
     });
 }
 
+void Dataset::Private::showStored(const QVector<QVariant>& stored, bool adopt)
+{
+    const int physical = visible.at(cur);
+    QVector<QVariant> row = rows.copy(physical);
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).tableColumn.isEmpty()) continue;
+        if (adopt) original[i] = stored.at(i);
+        row[i] = stored.at(i);
+        if (!assigned.at(i)) buffer[i] = stored.at(i);
+    }
+    calc(row.data());
+    rows.assign(physical, row);
+    touched();
+    signalRow();
+}
+
 RecordEdit::RowName Dataset::Private::rowName(const QVector<QVariant>& values) const
 {
     QVariantMap named;
@@ -304,7 +309,7 @@ RecordEdit::RowName Dataset::Private::rowName(const QVector<QVariant>& values) c
     return name;
 }
 
-void Dataset::Private::checkStored() const
+void Dataset::Private::checkStored()
 {
     // A new record is not stored yet; a table without a key cannot be found again.
     if (q->state() != State::Edit || keyFields.isEmpty() || !tableFound) return;
@@ -323,8 +328,11 @@ void Dataset::Private::checkStored() const
                        .arg(RecordEdit::caption(tableResolved, fields.at(i).name), DatasetValue::text(stored.at(i)),
                             DatasetValue::text(original.at(i)));
     }
-    if (!changed.isEmpty())
-        throw DatasetError(QStringLiteral("%1 a changé sur un autre poste depuis qu'%2 a été %3 : rien n'a été enregistré. "
+    if (changed.isEmpty()) return;
+    // The sheet shows what another workstation did (a number of dispatch): the user's own changes
+    // stay, and what was read stays too, so that every Save refuses.
+    showStored(stored, false);
+    throw DatasetError(QStringLiteral("%1 a changé sur un autre poste depuis qu'%2 a été %3 : rien n'a été enregistré. "
                                           "%4 ne peut plus être %5 (%6). Annulez vos modifications (✘).")
                                .arg(name.capitalized(), name.pronoun(), name.agree(QStringLiteral("lu")),
                                     name.feminine ? QStringLiteral("Elle") : QStringLiteral("Il"),
@@ -408,6 +416,13 @@ void Dataset::Private::writeRow()
         readBackInserted();
         return;
     }
+    if (RecordEdit::isHeld(db)) {
+        // Through the edit connection, which closes with the last edit: no query is kept on it.
+        QSqlQuery insert(db);
+        DatasetSql::runPositional(insert, text(), bound);
+        readBackInserted();
+        return;
+    }
     // The statement is written and prepared again only when other columns are written.
     if (!insertQuery || written != insertColumns) {
         insertText = text();
@@ -440,13 +455,49 @@ void Dataset::Private::deleteRow(const QVector<QVariant>& values)
     if (DatasetSql::rowsAffected(query) == 0) throw DatasetError(notFound());
 }
 
-QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const
+QVariant Dataset::Private::figure(const FieldDef& f, const QString& typed, const TypedInput::Figure& rule) const
+{
+    if (typed.trimmed().isEmpty()) return QVariant();
+    QString problem;
+    const std::optional<Decimal> n = TypedInput::figure(typed, rule, &problem);
+    if (!n) throw DatasetError(QStringLiteral("Champ %1 : %2").arg(f.name, problem));
+    switch (f.type) {
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong: {
+        const double whole = n->toDouble();
+        if (whole != std::trunc(whole))
+            throw DatasetError(QStringLiteral("Champ %1 : « %2 » n'est pas un nombre entier : ce champ n'accepte que des "
+                                              "nombres entiers.").arg(f.name, typed.trimmed()));
+        return qlonglong(whole);
+    }
+    case QVariant::Double:
+        return n->toDouble();
+    default: {
+        // a text column of figures holds them as its other rows do: with a point, no blanks
+        const QString stored = n->toString();
+        if (f.width > 0 && stored.size() > f.width)
+            throw DatasetError(QStringLiteral("Champ %1 : « %2 » a trop de chiffres : ce champ en garde au plus %3.")
+                                   .arg(f.name, typed.trimmed())
+                                   .arg(f.width));
+        return stored;
+    }
+    }
+}
+
+QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v, bool typed) const
 {
     if (DatasetValue::isNull(v)) return QVariant();
     const bool text = v.type() == QVariant::String;
     if (text && v.toString().trimmed().isEmpty() && f.type != QVariant::String && f.type != QVariant::Invalid)
         return QVariant();
     const bool pg = postgres();
+    if (typed && text && !f.boolean) {
+        if (const auto rule = figures.constFind(f.name.toCaseFolded()); rule != figures.constEnd()) return figure(f, v.toString(), *rule);
+        // a number typed in a text column is written in the form its other rows hold ("4,75": "4.75")
+        if (f.type == QVariant::String) return TypedInput::text(v.toString());
+    }
     if (f.boolean) {
         const bool b = DatasetValue::truth(v);
         return f.type == QVariant::Bool && pg ? QVariant(b) : QVariant(b ? 1 : 0);
@@ -505,4 +556,22 @@ QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const
     default:
         return DatasetSql::toDb(pg, v);
     }
+}
+
+bool DatasetImpl::commandTouched(Dataset* record, const QString& table, RecordEdit::RowName* name)
+{
+    auto& d = DatasetAccess::of(*record);
+    if (record->state() != Dataset::State::Edit) return false;
+    d.loadTable();
+    if (!d.tableFound || d.keyFields.isEmpty() || d.tableResolved.compare(table, Qt::CaseInsensitive) != 0) return false;
+    QVector<QVariant> stored;
+    *name = d.rowName(d.original);
+    if (!d.readStored(d.original, &stored)) return true;
+    for (int i = 0; i < d.fields.size(); ++i) {
+        if (d.fields.at(i).tableColumn.isEmpty()) continue;
+        const bool mine = d.assigned.at(i) && !DatasetValue::same(d.buffer.at(i), d.original.at(i));
+        const bool locking = d.guardedNames.contains(d.fields.at(i).name, Qt::CaseInsensitive);
+        if ((mine || locking) && !DatasetValue::same(stored.at(i), d.original.at(i))) return true;
+    }
+    return false;
 }

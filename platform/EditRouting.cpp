@@ -153,9 +153,14 @@ Target route(const QSqlDatabase& db, const QString& sql)
     Edit* e = id > 0 && r.outside.value(name) == 0 ? editById(id) : nullptr;
     const bool ours = e && (e->base == name || r.companions.value(e->base).contains(name));
     if (!ours) {
-        // A command's write (not a Save's, which stands outside to write the edit's own rows).
-        if (write && !t.table.isEmpty() && r.outside.value(name) == 0 && QSqlDatabase::contains(name + QStringLiteral("#fiche")))
-            t.checkHeld = EditOverlay::holdsRowsOf(QSqlDatabase::database(name + QStringLiteral("#fiche"), false), t.table);
+        // A command's write (not a Save's, which stands outside to write the edit's own rows): on a
+        // table whose rows an edit holds, or of a record being edited.
+        if (write && !t.table.isEmpty() && r.outside.value(name) == 0) {
+            for (const Edit& other : r.edits)
+                if (other.base == name && other.record) t.checkHeld = true;
+            if (!t.checkHeld && QSqlDatabase::contains(name + QStringLiteral("#fiche")))
+                t.checkHeld = EditOverlay::holdsRowsOf(QSqlDatabase::database(name + QStringLiteral("#fiche"), false), t.table);
+        }
         return t;
     }
     if (!write && !isRead(sql) && !isSavepoint(sql)) return t;
@@ -187,6 +192,17 @@ int afterStatement(const Target& target, const QString& sql, const QVariantList&
 void checkCommand(const Target& target)
 {
     if (!target.checkHeld) return;
+    // The records being edited, their own rows first.
+    for (const Edit& e : registry().edits) {
+        RecordEdit::RowName name;
+        if (e.base != target.db.connectionName() || !e.record) continue;
+        RecordEdit::Outside direct(target.db);
+        if (DatasetImpl::commandTouched(e.record, target.table, &name))
+            throw DatasetError(QStringLiteral("Rien n'a été fait : %1 est en cours de modification sur ce poste. Enregistrez ou "
+                                              "annulez d'abord sa fiche, puis recommencez.")
+                                   .arg(name.text));
+    }
+    if (!QSqlDatabase::contains(target.db.connectionName() + QStringLiteral("#fiche"))) return;
     const QSqlDatabase edit = QSqlDatabase::database(target.db.connectionName() + QStringLiteral("#fiche"), false);
     QVector<int> edits;
     const QVector<EditOverlay::Row> rows = EditOverlay::held(edit, target.table, &edits);

@@ -13,7 +13,6 @@
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
-#include "platform/TypedInput.h"
 
 namespace {
 
@@ -93,7 +92,7 @@ void FieldLink::connectEditor()
             if (reader_)
                 readTyped(text);
             else
-                userChanged(typedText(text));
+                userChanged(text, true);
         });
         connect(line, &QLineEdit::editingFinished, this, &FieldLink::editingFinished);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
@@ -106,7 +105,10 @@ void FieldLink::connectEditor()
                 return;
             }
             const int index = combo->findText(text);
-            userChanged(index >= 0 ? comboValue(index) : QVariant(typedText(text)));
+            if (index >= 0)
+                userChanged(comboValue(index));
+            else
+                userChanged(text, true);
         });
     } else if (auto* box = qobject_cast<QCheckBox*>(editor_)) {
         connect(box, &QCheckBox::clicked, this, [this](bool on) { userChanged(on ? checked_ : unchecked_); });
@@ -150,18 +152,6 @@ void FieldLink::setReader(Reader reader)
         connect(combo->lineEdit(), &QLineEdit::editingFinished, this, &FieldLink::editingFinished);
 }
 
-void FieldLink::readNumbers(int decimals, bool negative)
-{
-    setReader([decimals, negative](const QString& typed, const QVariant&, QString* problem) -> std::optional<QVariant> {
-        if (typed.trimmed().isEmpty()) return QVariant();
-        const std::optional<Decimal> number =
-            negative ? TypedInput::number(typed, problem, decimals) : TypedInput::nonNegativeNumber(typed, problem, decimals);
-        if (!number) return std::nullopt;
-        // "12.5": what a text column of figures holds, and what a number column reads as typed text.
-        return QVariant(number->toString());
-    });
-}
-
 void FieldLink::readTyped(const QString& text)
 {
     if (updating_ || !dataset_) return;
@@ -188,7 +178,7 @@ QVariant FieldLink::comboValue(int index) const
     return data.isValid() ? data : QVariant(combo->itemText(index));
 }
 
-void FieldLink::userChanged(const QVariant& value)
+void FieldLink::userChanged(const QVariant& value, bool typed)
 {
     if (updating_ || !dataset_) return;
     if (!dataset_->active()) {
@@ -203,21 +193,26 @@ void FieldLink::userChanged(const QVariant& value)
             return;
         }
         const bool blank = value.type() == QVariant::String && value.toString().isEmpty();
-        dataset_->field(field_).setValue(blank ? QVariant() : value);
+        if (typed && !blank)
+            dataset_->field(field_).setTypedText(value.toString());
+        else
+            dataset_->field(field_).setValue(blank ? QVariant() : value);
         pendingError_.clear();
         typed_ = true;
     } catch (const DatasetError& e) {
         // a half-typed number or date: said once the user leaves the editor
-        pendingError_ = e.text;
+        pendingError_ = named(e.text);
     }
 }
 
-QString FieldLink::typedText(const QString& text) const
+QString FieldLink::named(const QString& refusal) const
 {
-    // a number typed in a text column is written in the form its other rows hold
-    if (!dataset_ || !dataset_->active()) return text;
-    const int field = dataset_->fieldIndex(field_);
-    return field >= 0 && dataset_->fieldType(field) == QVariant::String ? TypedInput::text(text) : text;
+    const QString shown = caption().simplified();
+    const QString prefix = QStringLiteral("Champ %1 : ").arg(field_);
+    if (shown.isEmpty() || !refusal.startsWith(prefix, Qt::CaseInsensitive)) return refusal;
+    QString name = shown;
+    while (name.endsWith(':') || name.endsWith(' ')) name.chop(1);
+    return QStringLiteral("« %1 » : %2").arg(name, refusal.mid(prefix.size()));
 }
 
 void FieldLink::startTyping()

@@ -41,11 +41,11 @@ public:
     // An item chosen in the list is written as it stands.
     using Reader = std::function<std::optional<QVariant>(const QString& typed, const QVariant& current, QString* problem)>;
     void setReader(Reader reader);
-    // The editor holds a number whatever its column's type (a text column of figures): read by the
-    // program's number reader, with at most decimals decimals (0: whole numbers only, -1: any), a
-    // negative number refused unless negative; a text column receives it with a point ("1 250,5"
-    // gives "1250.5").
-    void readNumbers(int decimals = -1, bool negative = false);
+    // The caption the user reads for the editor, which a refusal of what is typed names in place of
+    // the column ("« Superficie » : « -3 » est négatif…"); asked at each refusal, so that a caption
+    // the layout tools changed is the one named.
+    void setCaption(std::function<QString()> caption) { caption_ = std::move(caption); }
+    QString caption() const { return caption_ ? caption_() : QString(); }
     // The box under root that holds the keyboard (a line edit, or the line edit of a list) is left as
     // a click elsewhere leaves it: what is typed in it is read and a refusal said. False when its
     // text was refused (the field then holds what it held before the typing).
@@ -65,10 +65,10 @@ private slots:
 private:
     FieldLink(QWidget* editor, Dataset* dataset, const QString& fieldName);
     void connectEditor();
-    void userChanged(const QVariant& value);
+    // typed: text the user typed, read by the field's rule (Field::setTypedText).
+    void userChanged(const QVariant& value, bool typed = false);
     void editingFinished();
     QVariant comboValue(int index) const;
-    QString typedText(const QString& text) const;
     // The typed text through the reader; a refusal waits for the user to leave the editor.
     void readTyped(const QString& text);
     void startTyping();
@@ -81,6 +81,9 @@ private:
     QVariant checked_ = 1, unchecked_ = 0;
     bool customCheckValues_ = false;
     Reader reader_;
+    std::function<QString()> caption_;
+    // The dataset's refusal with the editor's caption in place of the column's name.
+    QString named(const QString& refusal) const;
     bool updating_ = false;    // the link itself is changing the editor
     bool writing_ = false;     // the link is writing into the field
     QString pendingError_;     // text the field refused, reported when the user leaves the editor

@@ -105,7 +105,7 @@ namespace {
 // none of which is edited; 0 when it follows whoever runs it.
 int editFor(const Dataset* ds)
 {
-    if (!ds) return 0;
+    if (!ds || registry().edits.isEmpty()) return 0;
     if (const Edit* e = editOf(ds)) return e->id;
     const auto it = registry().owners.constFind(ds);
     if (it == registry().owners.constEnd()) return 0;

@@ -55,6 +55,28 @@ std::optional<Decimal> nonNegativeNumber(const QString& text, QString* problem, 
     return std::nullopt;
 }
 
+std::optional<Decimal> figure(const QString& text, const Figure& rule, QString* problem)
+{
+    const int decimals = rule.kind == Figure::Kind::Whole ? 0 : rule.decimals;
+    const std::optional<Decimal> value =
+        rule.negative && rule.kind != Figure::Kind::Percent ? number(text, problem, decimals)
+                                                            : nonNegativeNumber(text, problem, decimals);
+    if (!value) return value;
+    if (rule.kind == Figure::Kind::Percent && Decimal::fromInt(100) < *value) {
+        say(problem, QStringLiteral("« %1 » dépasse 100 : un pourcentage va de 0 à 100.").arg(text.trimmed()));
+        return std::nullopt;
+    }
+    QString whole = value->toString().section('.', 0, 0);
+    if (whole.startsWith('-')) whole.remove(0, 1);
+    if (rule.digits > 0 && whole.size() > rule.digits) {
+        say(problem, QStringLiteral("« %1 » a trop de chiffres : ce champ en garde au plus %2 avant les décimales.")
+                         .arg(text.trimmed())
+                         .arg(rule.digits));
+        return std::nullopt;
+    }
+    return value;
+}
+
 namespace {
 const QRegularExpression& yearFirst()
 {

@@ -21,6 +21,22 @@ std::optional<Decimal> number(const QString& text, QString* problem = nullptr, i
 // refused too, with its French reason.
 std::optional<Decimal> nonNegativeNumber(const QString& text, QString* problem = nullptr, int decimals = -1);
 
+// What a field of figures holds, declared once for its table column (many figures sit in text
+// columns): whatever editor types into the field, what is typed is read by figure() with it.
+struct Figure {
+    enum class Kind { Number, Whole, Percent };
+    Kind kind = Kind::Number;
+    bool negative = false;  // a figure below zero means something there (a longitude)
+    int decimals = -1;      // at most that many decimals, -1 any (a whole number has none)
+    int digits = 0;         // at most that many digits before the decimals (the width of the file
+                            // that carries the figure away), 0 any
+};
+
+// A typed figure read by its field's rule: number() with the rule's decimals, a negative figure
+// refused unless the rule takes one, a percent above 100 or a figure wider than the rule's digits
+// refused; the French reason in problem.
+std::optional<Decimal> figure(const QString& text, const Figure& rule, QString* problem = nullptr);
+
 // The years a typed date may fall in: "0026" is a slip of the fingers, never a year of the records.
 constexpr int FirstYear = 1900;
 constexpr int LastYear = 2100;

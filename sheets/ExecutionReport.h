@@ -92,12 +92,12 @@ public:
     void prepareEditing(bool inserting);
 
     // The key filter of the numeric editors: digits, the decimal comma and point, blank, sign and
-    // backspace, what a typed number may hold; the number reader refuses the rest of what is wrong
-    // in French (a fraction in the spacing, a negative figure) instead of a mark dropped in silence.
+    // backspace, what a typed number may hold; the rule of the field's column refuses the rest of
+    // what is wrong in French (a fraction in the spacing, a negative figure) instead of a mark
+    // dropped in silence.
     static bool Is_numeric_key(const QString& key);
-    // The editors filtered with Is_numeric_key, and the one that takes whole numbers only.
+    // The editors filtered with Is_numeric_key.
     static const QStringList& filteredEditors();
-    static bool refusesPoint(const QString& editor) { return editor.compare(QLatin1String("E_104"), Qt::CaseInsensitive) == 0; }
     // A new GUID: 36 characters, upper case, no braces.
     static QString ReturnGuid();
 

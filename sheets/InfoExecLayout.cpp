@@ -1,6 +1,7 @@
 #include "sheets/InfoExecLayout.h"
 
 #include <QRect>
+#include <algorithm>
 
 namespace InfoExecLayout {
 
@@ -311,6 +312,20 @@ const QVector<OwnDictionary>& ownDictionaries()
 {
     static const QVector<OwnDictionary> lists = {{"E_30", "PPRODUIT"}, {"E_41", "RESP"}, {"E_43", "PAPPAREI"}};
     return lists;
+}
+
+QString captionOf(const QString& field)
+{
+    const QVector<Entry>& rows = entries();
+    for (int i = 0; i < rows.size(); ++i)
+        for (const auto& editor : rows[i].editors)
+            if (field.compare(QLatin1String(editor.second), Qt::CaseInsensitive) == 0) {
+                const QString caption = QString::fromUtf8(rows[i].caption).simplified();
+                const bool word = std::any_of(caption.cbegin(), caption.cend(), [](QChar c) { return c.isLetter(); });
+                if (word || i == 0) return caption;
+                return QString::fromUtf8(rows[i - 1].caption).simplified() + ' ' + caption;
+            }
+    return field;
 }
 
 const QStringList& textCheckBoxes()

@@ -25,5 +25,8 @@ struct OwnDictionary {
 const QVector<OwnDictionary>& ownDictionaries();
 // The check boxes over one-letter text fields ("O"/"N").
 const QStringList& textCheckBoxes();
+// The caption a report page shows beside the field's box, the row above it leading a unit alone on
+// its row ("Tiges choisies: résineux %" for NBT_R_F); the field itself when no page shows it.
+QString captionOf(const QString& field);
 
 } // namespace InfoExecLayout

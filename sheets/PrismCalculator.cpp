@@ -7,6 +7,7 @@
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/Rounding.h"
+#include "sheets/StandInventory.h"
 #include "shell/rules/RuleSupport.h"
 
 namespace PrismCalculator {
@@ -16,12 +17,7 @@ namespace {
 constexpr double PrismFactor = 2;
 constexpr double Pi = 3.141593;
 
-std::optional<int> wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
+using StandInventory::wholeNumber;  // none below zero
 
 // A slot whose tally is not "0" is to be computed (an empty tally included: it is then refused
 // as not a number rather than skipped unseen).
@@ -101,7 +97,7 @@ Outcome compute(Dataset& species, const QString& plots, const QVector<Slot>& ent
         r.withDiameter = s.diameter != QLatin1String("0");
         const std::optional<int> diameter = r.withDiameter ? wholeNumber(s.diameter) : std::optional<int>(0);
         const auto refuseSlot = [&](const QString& what, const QString& text) {
-            Messages::show(QStringLiteral("Ligne %1 du calcul : %2 (« %3 ») doit être un nombre entier.")
+            Messages::show(QStringLiteral("Ligne %1 du calcul : %2 (« %3 ») doit être un nombre entier positif ou nul.")
                                .arg(slotName, what, text));
         };
         if (!prism) return refuseSlot(QStringLiteral("le prisme"), s.prism), Outcome::Refused;

@@ -13,7 +13,7 @@ void GuardedLookupCombo::showPopup()
     DbLookupCombo::showPopup();
 }
 
-ReportGridEditors::ReportGridEditors(Dataset* rows, QObject* parent) : QStyledItemDelegate(parent), rows_(rows) {}
+ReportGridEditors::ReportGridEditors(Dataset* rows, QObject* parent) : DatasetDelegate(parent), rows_(rows) {}
 
 void ReportGridEditors::setColumn(const QString& field, Column column) { columns_.insert(field.toCaseFolded(), std::move(column)); }
 
@@ -28,7 +28,7 @@ QString ReportGridEditors::fieldOf(const QModelIndex& index) const
 QWidget* ReportGridEditors::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto it = columns_.find(fieldOf(index).toCaseFolded());
-    if (it == columns_.end() || !it->create) return QStyledItemDelegate::createEditor(parent, option, index);
+    if (it == columns_.end() || !it->create) return DatasetDelegate::createEditor(parent, option, index);
     QWidget* editor = it->create(parent);
     // A choice in a list is taken at once, as its list closes.
     if (auto* combo = qobject_cast<QComboBox*>(editor))
@@ -42,7 +42,7 @@ QWidget* ReportGridEditors::createEditor(QWidget* parent, const QStyleOptionView
 void ReportGridEditors::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const auto it = columns_.find(fieldOf(index).toCaseFolded());
-    if (it == columns_.end()) return QStyledItemDelegate::setEditorData(editor, index);
+    if (it == columns_.end()) return DatasetDelegate::setEditorData(editor, index);
     const QString text = index.data(Qt::EditRole).toString();
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const QSignalBlocker quiet(combo);
@@ -57,7 +57,7 @@ void ReportGridEditors::setEditorData(QWidget* editor, const QModelIndex& index)
 void ReportGridEditors::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     const auto it = columns_.find(fieldOf(index).toCaseFolded());
-    if (it == columns_.end() || !it->chosen) return QStyledItemDelegate::setModelData(editor, model, index);
+    if (it == columns_.end() || !it->chosen) return DatasetDelegate::setModelData(editor, model, index);
     try {
         it->chosen(editor);
     } catch (const DatasetError& e) {
@@ -68,7 +68,7 @@ void ReportGridEditors::setModelData(QWidget* editor, QAbstractItemModel* model,
 
 void ReportGridEditors::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
-    QStyledItemDelegate::initStyleOption(option, index);
+    DatasetDelegate::initStyleOption(option, index);
     if (redWhenEmpty_.isEmpty() || !rows_ || !rows_->active()) return;
     const int column = rows_->fieldIndex(redWhenEmpty_);
     if (column < 0 || index.row() >= rows_->recordCount()) return;

@@ -1,12 +1,14 @@
 #pragma once
 // In-cell editors of the execution-report sheet's grids: lists for the works, envelope, rate
-// type, cheque code, invoice and beneficiary columns of the works grid, the stock, species, spacing
-// and method lists and the whole density of the plantation grid, and the red rows of works lines
+// type, cheque code, invoice and beneficiary columns of the works grid, the stock, species,
+// activity, spacing and method lists of the plantation grid, and the red rows of works lines
 // without a polygon. A choice is written into the current row and handed to the sheet's handler.
+// The other columns are typed into as any dataset grid's cells (DatasetDelegate): their figures
+// read by their columns' rules.
 #include <QHash>
-#include <QStyledItemDelegate>
 #include <functional>
 
+#include "platform/DatasetDelegate.h"
 #include "sheets/SheetWidgets.h"
 
 class Dataset;
@@ -20,7 +22,7 @@ public:
     void showPopup() override;
 };
 
-class ReportGridEditors : public QStyledItemDelegate {
+class ReportGridEditors : public DatasetDelegate {
     Q_OBJECT
 public:
     // How the editor of one column is made and what a choice in it does.

@@ -19,6 +19,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/DateBox.h"
 #include "platform/FieldLink.h"
+#include "sheets/EditorCaptions.h"
 #include "sheets/DbGrid.h"
 #include "sheets/SheetControls.h"
 #include "sheets/SheetWidgets.h"
@@ -161,6 +162,8 @@ Built build(QWidget* sheet, const QVector<Control>& controls, const Sources& sou
             previous = w;
         }
     }
+    // A refusal of what is typed names the caption beside the box, not its column.
+    EditorCaptions::nameBoundEditors(sheet);
     return built;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
 #include "platform/Rounding.h"
+#include "platform/TypedInput.h"
 
 namespace StandInventory {
 
@@ -99,20 +100,29 @@ QStringList splitSpecies(const QString& summary)
 
 std::optional<int> wholeNumber(const QString& text)
 {
-    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d{1,9}\\s*$"));
-    if (!whole.match(text).hasMatch()) return std::nullopt;
-    return text.trimmed().toInt();
+    const std::optional<Decimal> n = TypedInput::nonNegativeNumber(text, nullptr, 0);
+    if (!n || Decimal::fromInt(999999999) < *n) return std::nullopt;
+    return int(n->toDouble());
+}
+
+std::optional<double> samplePoints(const QString& nbPe)
+{
+    const auto points = number(nbPe);
+    if (!points || *points <= 0) return std::nullopt;
+    return points;
 }
 
 std::optional<double> basalArea(const QString& count, const QString& nbPe, QString* error)
 {
     const auto c = number(count);
-    if (!c) {
-        if (error) *error = QStringLiteral("Le nombre d'arbres comptés au prisme (%1) n'est pas un nombre.").arg(count.trimmed());
+    if (!c || *c < 0) {
+        if (error)
+            *error = QStringLiteral("Le nombre d'arbres comptés au prisme (%1) n'est pas un nombre positif ou nul.")
+                         .arg(count.trimmed());
         return std::nullopt;
     }
-    const auto plots = number(nbPe);
-    if (!plots || *plots == 0) {
+    const auto plots = samplePoints(nbPe);
+    if (!plots) {
         if (error)
             *error = QStringLiteral("Inscrivez d'abord le nombre de points d'échantillonnage (Nb. PE) : "
                                     "la surface terrière ne peut pas être calculée.");
@@ -242,7 +252,8 @@ bool applyGroupPrism(Dataset& stand, const PrismBox& box, QString* error)
     } read[4];
     const auto bad = [error](const QString& what, const QString& text) {
         if (error)
-            *error = QStringLiteral("%1 : « %2 » n'est pas un nombre entier. Aucune valeur n'a été modifiée.")
+            *error = QStringLiteral("%1 : « %2 » n'est pas un nombre entier positif ou nul. Aucune valeur n'a été "
+                                    "modifiée.")
                          .arg(what, text.trimmed());
         return false;
     };

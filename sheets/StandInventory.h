@@ -30,13 +30,15 @@ QString groupOf(const QString& code);
 // The species codes of ESS_P or ESS_P_SI: split at "/" or "\", blanks dropped, the first six.
 QStringList splitSpecies(const QString& summary);
 
-// A whole number typed in an editor ("7", " 12 "); nullopt for an empty text, a letter or a
-// decimal number.
+// A whole number typed in an editor, none below zero ("7", " 12 ", "1 500"); nullopt for an empty
+// text, a letter, a decimal or a negative number.
 std::optional<int> wholeNumber(const QString& text);
+// The number of sample points typed in "Nb. PE", when it is one a basal area can be divided by.
+std::optional<double> samplePoints(const QString& nbPe);
 
 // Basal area in m²/ha of a prism count: count × 2 / Nb. PE to the hundredth (2 m²/ha per counted
-// tree). nullopt with a French message when the count is not a number or Nb. PE is empty, zero
-// or not a number.
+// tree). nullopt with a French message when the count is not a number, or negative, or Nb. PE is
+// empty, zero or not a number.
 std::optional<double> basalArea(const QString& count, const QString& nbPe, QString* error);
 // Volume in m³/ha: basal area × height × taper coefficient × solid-volume factor, to the hundredth.
 double speciesVolume(double basalArea, double height, double coefDef, double solideApp);

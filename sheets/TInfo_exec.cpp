@@ -20,7 +20,6 @@
 #include "platform/FieldLink.h"
 #include "platform/NameOrder.h"
 #include "platform/Messages.h"
-#include "platform/TypedInput.h"
 #include "sheets/DbGrid.h"
 #include "sheets/ExecutionReport.h"
 #include "sheets/Form_tools_g.h"
@@ -75,17 +74,36 @@ bool write(Dataset* ds, const char* field, const QVariant& value)
     return true;
 }
 
-// A typed count of plants: a whole number, none below zero, or empty; nothing after saying why.
-std::optional<QVariant> wholeCount(const QString& typed)
+// A grid column holding a key of a table's rows (a species, an activity): its list shows the rows,
+// and what is typed is taken when it names one, by its key or its text in any letters; any other
+// text is refused in French, the cell keeping its value.
+ReportGridEditors::Column rowOfList(Dataset* rows, const char* field, Dataset* table, const char* key, const char* text,
+                                    const char* name, const QVector<DbLookupCombo::Column>& columns)
 {
-    if (typed.trimmed().isEmpty()) return QVariant();
-    QString problem;
-    const std::optional<Decimal> count = TypedInput::nonNegativeNumber(typed, &problem, 0);
-    if (!count) {
-        Messages::show(problem);
-        return std::nullopt;
-    }
-    return QVariant(qlonglong(count->toDouble()));
+    return {[table, key, name, columns](QWidget* parent) {
+                auto* combo = new DbLookupCombo(parent);
+                combo->setObjectName(QLatin1String(name));
+                combo->setLookup(table, QLatin1String(key), columns);
+                combo->setFilterWhileOpen(true);
+                combo->setEditable(true);
+                // Return keeps the typed text for the check, never adds it to the list.
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                return combo;
+            },
+            [rows, field, table, key, text](QWidget* editor) {
+                const QString typed = static_cast<QComboBox*>(editor)->currentText();
+                const QString current = DatasetValue::text(rows->value(QLatin1String(field)));
+                if (typed == current) return;
+                if (typed.trimmed().isEmpty()) {
+                    write(rows, field, QVariant());
+                    return;
+                }
+                const QString code = ListedValues::keyOf(table, QLatin1String(key), {QLatin1String(text)}, typed);
+                if (code.isNull())
+                    PickListDelegate::refuseNotInList(typed);
+                else
+                    write(rows, field, code);
+            }};
 }
 
 // What a list cell of a dictionary stores for the text its editor holds: an item of the list (its
@@ -149,13 +167,11 @@ void TInfo_exec::build()
     }
     if (auto* keywords = built_.get<DbLookupCombo>("wwDBLookupCombo3"))
         keywords->setLookup(dm->wwChoix_memo, QStringLiteral("MOT_CLE"), {{"MOT_CLE", "Mot clé", 20}});
-    // The figures of the pages: keys no number holds are dropped, what is typed is read as a number
-    // (a decimal comma or point, the spacing whole, none below zero) and kept with a point.
+    // The figures of the pages: keys no number holds are dropped; what is typed is read by the
+    // rule of its column, as in every box of the report (SchemaFigures).
     for (const QString& name : ExecutionReport::filteredEditors())
-        if (QWidget* editor = control(name)) {
+        if (QWidget* editor = control(name))
             KeyFilter::install(editor, [](const QString& key) { return ExecutionReport::Is_numeric_key(key); });
-            if (FieldLink* link = FieldLink::linkOf(editor)) link->readNumbers(ExecutionReport::refusesPoint(name) ? 0 : -1);
-        }
     if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) {
         nav->setVisibleButtons({DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post,
                                 DbNavigator::Cancel});
@@ -353,43 +369,22 @@ void TInfo_exec::setUpGrids()
                                                          listed(dm->Demande_exec, field, field, codes, editor);
                                                      if (value) write(dm->Demande_exec, field, *value);
                                                  }});
-    // The density: a whole number of plants per hectare, read by the program's number reader (a
-    // fraction or a negative number refused in French, the cell keeping its value).
-    plants->setColumn(QStringLiteral("DENSITE"), {[](QWidget* parent) { return new QLineEdit(parent); },
-                                                  [dm](QWidget* editor) {
-                                                      const QString typed = static_cast<QLineEdit*>(editor)->text();
-                                                      const std::optional<QVariant> density = wholeCount(typed);
-                                                      if (density) write(dm->Demande_exec, "DENSITE", *density);
-                                                  }});
-    // The species: a code of the species table, typed (its code or name in any letters) or chosen.
-    plants->setColumn(QStringLiteral("ESSENCE"),
-                      {[dm](QWidget* parent) {
-                           auto* combo = new DbLookupCombo(parent);
-                           combo->setObjectName(QStringLiteral("wwSel_essence"));
-                           combo->setLookup(dm->wwEssence, QStringLiteral("CODE_ESS"),
-                                            {{"CODE_ESS", "Code", 3}, {"NOM_ESS", "Nom", 25}});
-                           combo->setFilterWhileOpen(true);
-                           combo->setEditable(true);
-                           // Return keeps the typed text for the check, never adds it to the list.
-                           combo->setInsertPolicy(QComboBox::NoInsert);
-                           return combo;
-                       },
-                       [dm](QWidget* editor) {
-                           const QString typed = static_cast<QComboBox*>(editor)->currentText();
-                           const QString current = DatasetValue::text(dm->Demande_exec->value(QStringLiteral("ESSENCE")));
-                           if (typed == current) return;
-                           if (typed.trimmed().isEmpty()) {
-                               write(dm->Demande_exec, "ESSENCE", QVariant());
-                               return;
-                           }
-                           const QString code = ListedValues::keyOf(dm->wwEssence, QStringLiteral("CODE_ESS"),
-                                                                    {QStringLiteral("NOM_ESS")}, typed);
-                           if (code.isNull())
-                               PickListDelegate::refuseNotInList(typed);
-                           else
-                               write(dm->Demande_exec, "ESSENCE", code);
-                       }});
-    if (plantsView) plantsView->setItemDelegate(plants);
+    // The quantity and density are whole figures of their columns, read as every cell reads them.
+    // The species and the activity (which goes to the provincial file): a code of their table,
+    // typed (its code or text in any letters) or chosen; the type of plant an item of its list.
+    plants->setColumn(QStringLiteral("ESSENCE"), rowOfList(dm->Demande_exec, "ESSENCE", dm->wwEssence, "CODE_ESS", "NOM_ESS",
+                                                           "wwSel_essence", {{"CODE_ESS", "Code", 3}, {"NOM_ESS", "Nom", 25}}));
+    plants->setColumn(QStringLiteral("CODE_ACT"),
+                      rowOfList(dm->Demande_exec, "CODE_ACT", dm->wwTravaux, "CODE_ACT", "TRAITEMENT", "wwSel_activite",
+                                {{"CODE_ACT", "Code act.", 4}, {"TRAITEMENT", "Description", 30}}));
+    if (plantsView) {
+        plantsView->setItemDelegate(plants);
+        if (auto* model = qobject_cast<DatasetModel*>(plantsView->model()))
+            plantsView->setItemDelegateForColumn(
+                model->columnOf(QStringLiteral("TYPE_PLANT")),
+                PickListDelegate::codesOf(QStringLiteral("TYPE_PLANT"),
+                                          PickLists::choices(dm->Demande_exec->database(), QStringLiteral("TYPE_PLANT")), plantsView));
+    }
 }
 
 void TInfo_exec::setUpPopup()

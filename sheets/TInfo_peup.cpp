@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include "platform/Dataset.h"
@@ -15,6 +16,7 @@
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/NameOrder.h"
+#include "platform/TypedInput.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/ListedValues.h"
@@ -120,9 +122,19 @@ void TInfo_peup::build()
     keywords->setGeometry(440, 0, 170, 244);
     built_.add(keywords);
 
-    // Inventory rows: volumes are computed, counts converted on leaving the prism editor.
+    // Inventory rows: volumes are computed, counts converted on leaving the prism editor, or on
+    // leaving "Nb. PE" when they were typed before it.
     for (const QString& code : StandInventory::firstPageSpecies() + StandInventory::nextPageSpecies())
         connectInventoryRow(code);
+    if (auto* nbPe = built_.get<QLineEdit>("E_14")) connect(nbPe, &QLineEdit::editingFinished, this, [this] { NbPeExit(); });
+    if (Dataset* inv = data_->wwInf_inv) {
+        // A row changed shows its fields again (the links do): the waiting counts stay in their boxes.
+        connect(inv, &Dataset::rowChanged, this, [this] { showWaitingCounts(); });
+        connect(inv, &Dataset::stateChanged, this, [this, inv] {
+            if (!inv->isEditing()) waitingCounts_.clear();
+        });
+        connect(inv, &Dataset::currentChanged, this, [this] { waitingCounts_.clear(); });
+    }
     control("Cal_volBox")->hide();
 
     // The stand's works lines.
@@ -164,6 +176,7 @@ void TInfo_peup::build()
     // The move to another lot and the purge commit at once: never within the stand's edit.
     RecordParts::unavailableDuring({dm->Inf_peup}, {control("Button_transfert"), control("Button_epur")});
     if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) {
+        nav->beforeAction = [this](DbNavigator::Button b) { return b != DbNavigator::Post || !countsWait(); };
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) { NavigatorClick(int(b)); });
         TF_recherche::follow(nav);
     }
@@ -189,13 +202,14 @@ void TInfo_peup::connectInventoryRow(const QString& code)
 {
     if (auto* prism = built_.get<QLineEdit>(StandSheetLayout::inventoryEditor(code, 0))) {
         prism->installEventFilter(this);
-        connect(prism, &QLineEdit::textEdited, this, [this] { prismTyped_ = true; });
+        connect(prism, &QLineEdit::textEdited, this, [this](const QString& text) {
+            prismTyped_ = true;
+            prismText_ = text;
+        });
         connect(prism, &QLineEdit::editingFinished, this, [this, code] { PrismeExit(code); });
         prism->setProperty("prismCode", code);
     }
     if (auto* height = built_.get<QLineEdit>(StandSheetLayout::inventoryEditor(code, 1))) {
-        // A height is never below zero: a negative one would make a negative volume.
-        if (FieldLink* link = FieldLink::linkOf(height)) link->readNumbers();
         connect(height, &QLineEdit::editingFinished, this, [this, code] { HauteurExit(code); });
     }
     // The volume is computed: shown, never typed (the field link sets read-only itself, so the
@@ -265,13 +279,66 @@ void TInfo_peup::PrismeExit(const QString& code)
     Dataset* inv = data_->wwInf_inv;
     if (!prism || !nbPe || !inv) return;
     guarded([&] {
+        const QString count = prism->text().trimmed();
+        waitingCounts_.remove(code);
+        // A count the field refuses (a negative one, a word) was refused by its box, which shows the
+        // basal area it held again.
+        if (!prismText_.trimmed().isEmpty() && !TypedInput::nonNegativeNumber(prismText_)) return;
+        if (!count.isEmpty() && !StandInventory::samplePoints(nbPe->text())) {
+            // Kept in its box and asked for: the basal area is the count divided by Nb. PE.
+            if (inv->isEditing()) inv->field(QStringLiteral("ST_") + code).setValue(prismBefore_);
+            waitingCounts_.insert(code, count);
+            showWaitingCounts();
+            Messages::show(QStringLiteral("Inscrivez le nombre de points d'échantillonnage (Nb. PE) : les %1 arbres comptés "
+                                          "au prisme pour %2 seront alors convertis en surface terrière.")
+                               .arg(count, code));
+            countsJustSaid_ = true;
+            QTimer::singleShot(0, this, [this] { countsJustSaid_ = false; });
+            nbPe->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         QString error;
-        if (!inv->isEditing() && !prism->text().trimmed().isEmpty() && !inv->edit()) return;
+        if (!inv->isEditing() && !count.isEmpty() && !inv->edit()) return;
         const bool converted = StandInventory::convertPrismCount(*inv, code, prism->text(), nbPe->text(), prismBefore_,
                                                                  inv->database(), &error);
         if (converted) prismBefore_ = inv->value(QStringLiteral("ST_") + code);
         if (!error.isEmpty()) Messages::show(error);
     });
+}
+
+void TInfo_peup::NbPeExit()
+{
+    auto* nbPe = built_.get<QLineEdit>("E_14");
+    Dataset* inv = data_->wwInf_inv;
+    if (waitingCounts_.isEmpty() || !nbPe || !inv || !StandInventory::samplePoints(nbPe->text())) return;
+    const QMap<QString, QString> counts = waitingCounts_;
+    waitingCounts_.clear();
+    guarded([&] {
+        if (!inv->isEditing() && !inv->edit()) return;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            QString error;
+            const QVariant before = inv->value(QStringLiteral("ST_") + it.key());
+            StandInventory::convertPrismCount(*inv, it.key(), it.value(), nbPe->text(), before, inv->database(), &error);
+            if (!error.isEmpty()) Messages::show(error);
+        }
+    });
+}
+
+void TInfo_peup::showWaitingCounts()
+{
+    for (auto it = waitingCounts_.constBegin(); it != waitingCounts_.constEnd(); ++it)
+        if (auto* prism = built_.get<QLineEdit>(StandSheetLayout::inventoryEditor(it.key(), 0)); prism && prism->text() != it.value())
+            prism->setText(it.value());
+}
+
+bool TInfo_peup::countsWait()
+{
+    if (waitingCounts_.isEmpty()) return false;
+    if (!countsJustSaid_)
+        Messages::show(QStringLiteral("Des arbres comptés au prisme (%1) attendent le nombre de points d'échantillonnage "
+                                      "(Nb. PE) : inscrivez-le, ou effacez ces comptes, avant d'enregistrer.")
+                           .arg(QStringList(waitingCounts_.keys()).join(QStringLiteral(", "))));
+    return true;
 }
 
 void TInfo_peup::HauteurExit(const QString& code)
@@ -370,7 +437,7 @@ void TInfo_peup::TotauxClick()
 {
     Dataset* inv = data_->wwInf_inv;
     Dataset* stand = data_->Inf_peup;
-    if (!inv || !stand || !stand->active() || stand->isEmpty()) return;
+    if (!inv || !stand || !stand->active() || stand->isEmpty() || countsWait()) return;
     guarded([&] { StandInventory::Cal_totaux_inv(*inv, *stand); });
 }
 

@@ -4,6 +4,7 @@
 // (sheets/StandSheetLayout) so that the layout tools can move, hide and re-caption them. Its
 // calculations are StandInventory's and its reloads and commands StandRecords'. Created hidden at
 // start-up; it builds its controls and opens its datasets when first shown.
+#include <QMap>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -53,6 +54,8 @@ public:
     // Leaving a species' "Prisme: " or "Hauteur: " editor.
     void PrismeExit(const QString& code);
     void HauteurExit(const QString& code);
+    // Leaving "Nb. PE": the prism counts waiting for it are converted.
+    void NbPeExit();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,15 +68,26 @@ private:
     void connectInventoryRow(const QString& code);
     void connectPickLists();
     void speciesTyped();
+    // The prism counts typed before "Nb. PE", shown again in their boxes.
+    void showWaitingCounts();
+    // Whether counts wait for "Nb. PE" (said, unless their box has just said it): the stand is
+    // not saved nor its totals computed meanwhile, or the counts would be lost.
+    bool countsWait();
 
     DatasetCatalogue* data_ = nullptr;
     SheetBuilder::Built built_;
     std::unique_ptr<StandRecords> records_;
     bool built__ = false;
     int textKind_ = 0;
-    // The prism editor being typed in: the basal area it showed on entry, whether a count was typed.
+    // The prism editor being typed in: the basal area it showed on entry, whether a count was
+    // typed, and what.
     QVariant prismBefore_;
     bool prismTyped_ = false;
+    QString prismText_;
+    // Prism counts typed while "Nb. PE" held no number, by species code: kept in their boxes, the
+    // basal areas untouched, until Nb. PE is typed.
+    QMap<QString, QString> waitingCounts_;
+    bool countsJustSaid_ = false;
     // The stand whose species the twelve boxes show: a new stand starts with them empty.
     QString speciesOf_;
 };

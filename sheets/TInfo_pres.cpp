@@ -309,10 +309,10 @@ void TInfo_pres::setUpLists()
 
     built_.get<QLineEdit>("DBText1")->setReadOnly(true);
     built_.get<QLineEdit>("DBEdit7")->setMaxLength(10);
-    for (const char* name : {"E_16", "E_17", "DBMemo1"}) control(QLatin1String(name))->installEventFilter(this);
-    // The height and age are figures: "4,75" is 4.75, kept with a point as the province reads them.
+    control("DBMemo1")->installEventFilter(this);
+    // The height and age drop the keys no figure of theirs holds.
     for (const char* name : {"E_16", "E_17"})
-        if (FieldLink* link = FieldLink::linkOf(control(QLatin1String(name)))) link->readNumbers();
+        KeyFilter::install(control(QLatin1String(name)), [](const QString& key) { return PrescriptionEditing::Touche_numerique(key); });
     for (int i = 1; i <= 8; ++i)
         for (const char* prefix : {"PP_ess", "H_ess", "D_ess"})
             if (QWidget* w = control(QLatin1String(prefix) + QString::number(i))) w->setToolTip(QString());

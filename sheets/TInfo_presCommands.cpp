@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
@@ -78,11 +77,6 @@ void TInfo_pres::connectCommands()
 
 bool TInfo_pres::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == control("E_16") || watched == control("E_17"))) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->key() == Qt::Key_Backspace ? QString(QChar(8)) : key->text();
-        if (!text.isEmpty() && !PrescriptionEditing::Touche_numerique(text)) return true;  // the key is dropped
-    }
     if (event->type() == QEvent::FocusOut && watched == control("DBMemo1")) editing_->saveTexts();
     return QWidget::eventFilter(watched, event);
 }

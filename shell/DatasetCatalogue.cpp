@@ -254,10 +254,14 @@ void DatasetCatalogue::createCatalogue(QObject* owner, const QSqlDatabase& kaldo
         }
         if (d.conn == Conn::Kaldo) {
             ds->setBooleanFields(booleansFor(d));
-            // SQLite keeps dates as text: the dataset learns which columns are dates from the schema
-            if (d.table || d.sql)
-                ds->setDateFields(SchemaDefinition::dateColumns(d.table ? QString::fromLatin1(d.table)
-                                                                        : DatasetSql::firstFromTable(QString::fromLatin1(d.sql))));
+            // SQLite keeps dates as text: the dataset learns which columns are dates from the schema,
+            // and which hold figures, whatever box or cell types them
+            if (d.table || d.sql) {
+                const QString table =
+                    d.table ? QString::fromLatin1(d.table) : DatasetSql::firstFromTable(QString::fromLatin1(d.sql));
+                ds->setDateFields(SchemaDefinition::dateColumns(table));
+                ds->setFigureFields(SchemaDefinition::figureColumns(table));
+            }
         }
         if (d.key == JobKey::Session)
             ds->beforeOpen = [](Dataset& self) { self.setParam(QStringLiteral("Cle_session"), Global_v::Cle_session); };

@@ -1,5 +1,7 @@
 #include "shell/SchemaDefinition.h"
 
+#include "shell/SchemaFigures.h"
+
 #include <QHash>
 #include <stdexcept>
 
@@ -417,6 +419,7 @@ QVector<Table> build()
             columns = columns.section(' ', 1);
         }
         expandInto(columns, &t.columns);
+        SchemaFigures::declare(t);
         t.indexes = parseIndexes(entry.indexes);
         if (!t.column(t.key)) fail(t.name + ": clé absente " + t.key);
         position.insert(upper(t.name), all.size());
@@ -493,6 +496,15 @@ QStringList columnsOfKind(const QString& tableName, Kind kind)
 }
 
 } // namespace
+
+QHash<QString, TypedInput::Figure> figureColumns(const QString& tableName)
+{
+    QHash<QString, TypedInput::Figure> rules;
+    if (const Table* t = table(tableName))
+        for (const Column& c : t->columns)
+            if (c.figure) rules.insert(c.name, *c.figure);
+    return rules;
+}
 
 QStringList booleanColumns(const QString& tableName) { return columnsOfKind(tableName, Kind::Boolean); }
 

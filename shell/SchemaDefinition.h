@@ -5,9 +5,13 @@
 // (the provincial validation, the dataset catalogue's yes/no fields) reads it here.
 //
 // Names keep the case the program has always used ("Inf_prod", "NO_ACT"); lookups ignore case.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
+
+#include "platform/TypedInput.h"
 
 namespace SchemaDefinition {
 
@@ -18,6 +22,9 @@ struct Column {
     Kind kind = Kind::Text;
     int width = 0;            // characters, for Text only
     bool autoIncrement = false;
+    // What a column of figures holds, whatever its kind (many figures sit in text columns): every
+    // editor of the column reads what is typed by it (SchemaFigures.cpp declares them).
+    std::optional<TypedInput::Figure> figure;
 };
 
 struct Index {
@@ -46,6 +53,8 @@ Kind columnKind(const QString& table, const QString& column, bool* found = nullp
 QStringList booleanColumns(const QString& table);
 // The date columns of a table (text yyyy-MM-dd on SQLite).
 QStringList dateColumns(const QString& table);
+// The columns of figures of a table, each with the rule what is typed into it is read by.
+QHash<QString, TypedInput::Figure> figureColumns(const QString& table);
 // The column names that are yes/no in every table that has them, for queries whose tables are
 // only known when they run.
 QStringList unambiguousBooleanColumns();

@@ -140,7 +140,8 @@ TEST_P(ExecutionReportRowsTest, ReportColumnsPlantsAndTreeCounts)
         ExecutionReportRows::build(db(), s, PrintRows::newKey());
         ADD_FAILURE() << "a tree count that is no whole number stops the print";
     } catch (const DatasetError& e) {
-        EXPECT_TRUE(e.text.contains("NBT_F_R")) << e.text.toStdString();
+        // named as the report's page shows it, not by its column
+        EXPECT_EQ(e.text, "« feuillus % » du rapport (« douze ») n'est pas un nombre entier de tiges : rien n'a été imprimé.");
     }
 }
 

@@ -182,7 +182,7 @@ TEST_P(TechnicalPrintJobTest, NoRowsLeftWhateverFails)
         const char* told;  // part of the message
     };
     const Case cases[] = {
-        {"fill", [] {}, true, 0, "NBT_R_F"},
+        {"fill", [] {}, true, 0, "« Tiges choisies: résineux % » du rapport (« abc »)"},
         {"post", [this] { execSql(db(), "ALTER TABLE Paf_exec2 DROP COLUMN MONT_TOT"); }, true, 0, "MONT_TOT"},
         {"map", [this] { map.throwOnScale = true; }, false, 0, "carte indisponible"},
         {"report call", [this] { caller->throwOnCall = 1; }, false, 1, "report window failed"},

@@ -1,9 +1,11 @@
-// A technician types the figures of an execution report and of a prescription as staff write them,
-// with key events, into every figure box of the report's pages, the plantation grid's density and
-// the prescription's height and age; each value is read back from the database after the ✔: a
-// decimal comma is a decimal mark ("12,5" was stored "125"), what no figure can be is refused in
-// French and the field keeps what it held.
+// A technician types figures as staff write them, with key events, into every figure box and grid
+// cell of the stand, its inventory, the lot, the prescription, the execution report and its
+// plantation, each found by walking the sheet's widgets in the running main window; each value is
+// read back from the database after the ✔: a decimal comma is a decimal mark, what the field's
+// figure cannot be (a fraction of a count, a percent above 100, a negative measure) is refused in
+// French naming the caption, the field keeping what it held.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -11,16 +13,19 @@
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
+#include "FigureBoxes.h"
 #include "RunningProgram.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
 #include "platform/DatasetValue.h"
 #include "platform/FieldLink.h"
 #include "sheets/DbGrid.h"
-#include "sheets/ExecutionReport.h"
 #include "sheets/StandSheetLayout.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_pres.h"
+#include "sheets/TInfo_prod.h"
+#include "shell/Global_v.h"
 #include "shell/SearchTree.h"
 #include "shell/TDataModule1.h"
 
@@ -28,53 +33,113 @@ namespace {
 
 class TypedFiguresJourney : public ProgramTest {};
 
-// One text typed into every box, and what each kind of box then holds ("" for no value); a
-// refusal leaves the value of the case before.
+using FigureBoxes::Box;
+using Figure = TypedInput::Figure;
+
+// One text typed into every figure box, and what each kind of figure then holds (nothing: refused,
+// the box keeping what it held; "": no value).
+enum Kind { Measure, Count, Percent, WholePercent, Signed, Hundredths };
+const QString No = QStringLiteral("\x01");  // refused
 struct Typed {
     QString text;
-    QString stored;       // a box of figures
-    QString storedWhole;  // the spacing, whole numbers only
-    QString message;      // a word of each refusal; empty when none
+    QString stored[6];  // by Kind
+};
+const std::vector<Typed> cases = {
+    {"7", {"7", "7", "7", "7", "7", "7"}},
+    {"12,5", {"12.5", No, "12.5", No, "12.5", "12.5"}},  // a fraction of a count: refused
+    {"12.5", {"12.5", No, "12.5", No, "12.5", "12.5"}},
+    {"1 250,5", {"1250.5", No, No, No, "1250.5", "1250.5"}},  // a percent above 100: refused
+    {"1,250.5", {No, No, No, No, No, No}},                    // which mark is the decimal one?
+    {"85.555", {"85.555", No, "85.555", No, "85.555", No}},   // the province's file keeps hundredths
+    {"-3", {No, No, No, No, "-3", No}},                       // nothing is below zero but a longitude
+    {"abc7", {No, No, No, No, No, No}},
+    {"1250.5", {"1250.5", No, No, No, "1250.5", "1250.5"}},
+    {"", {"", "", "", "", "", ""}},
 };
 
-const std::vector<Typed> cases = {
-    {"7", "7", "7", ""},
-    {"12,5", "12.5", "7", "entier"},
-    {"12.5", "12.5", "7", "entier"},
-    {"1 250,5", "1250.5", "7", "entier"},
-    {"85.555", "85.555", "7", "entier"},  // the columns keep what is typed, however many decimals
-    {"-3", "85.555", "7", "négatif"},
-    {"", "", "", ""},
-    {"4,75", "4.75", "", "entier"},
-};
+Kind kindOf(const Figure& rule)
+{
+    if (rule.kind == Figure::Kind::Whole) return Count;
+    if (rule.kind == Figure::Kind::Percent) return rule.decimals == 0 ? WholePercent : Percent;
+    if (rule.negative) return Signed;
+    return rule.decimals == 2 ? Hundredths : Measure;
+}
+
+// What a box holds after text, given what it held: a box dropping the keys no number holds takes
+// "abc7" as the 7 it shows.
+QString expected(const Box& b, const Typed& c, const QString& before)
+{
+    if (b.keysFiltered && c.text == "abc7") return expected(b, cases.front(), before);
+    const QString s = c.stored[kindOf(*b.rule)];
+    return s == No ? before : s;
+}
+
+bool refused(const Box& b, const Typed& c)
+{
+    if (b.keysFiltered && c.text == "abc7") return false;
+    return c.stored[kindOf(*b.rule)] == No;
+}
+
+// Saves the sheet as its user does: the ✔ of each navigator whose record is being edited, the
+// records within the sheet's record first.
+void save(QWidget* sheet, DbNavigator* main)
+{
+    for (DbNavigator* nav : sheet->findChildren<DbNavigator*>()) {
+        if (nav == main || !nav->dataset() || !nav->dataset()->isEditing()) continue;
+        FigureBoxes::reveal(nav);
+        if (nav->isVisible()) RunningProgram::press(nav, DbNavigator::Post);
+    }
+    if (main->dataset()->isEditing()) RunningProgram::press(main, DbNavigator::Post);
+}
+
+// The figure boxes and cells of the sheet that have a row to type in; every box whose caption
+// reads as a figure is one.
+QVector<Box> figureBoxesOf(QWidget* sheet)
+{
+    QVector<Box> figures;
+    for (const Box& b : FigureBoxes::under(sheet)) {
+        if (b.figures()) {
+            EXPECT_TRUE(b.rule.has_value()) << "a number column read without a rule: " << b.name().toStdString();
+            if (b.rule && !b.keyValue.isNull()) figures << b;
+        } else {
+            EXPECT_FALSE(FigureBoxes::captionSaysFigure(b.caption)) << "a figure read as a word: " << b.name().toStdString();
+        }
+    }
+    return figures;
+}
+
+// Types each case into every box, saves, reads each back from the database; each refusal said
+// once, in French, naming what was typed and the box's caption, never its column. Two boxes of one
+// field (the report's "% Cimes vertes" and "Uniformité de l'épandage") leave what the last took.
+void typeEveryCase(RunningProgram& p, QWidget* sheet, DbNavigator* main, const QVector<Box>& boxes)
+{
+    const auto fieldOf = [](const Box& b) { return b.table + '.' + b.field + '.' + b.keyValue.toString(); };
+    QHash<QString, QString> held;
+    for (const Box& b : boxes) held.insert(fieldOf(b), FigureBoxes::stored(p, b));
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(("typed « " + c.text + " »").toStdString());
+        p.messages.shown.clear();
+        if (!main->dataset()->isEditing()) RunningProgram::press(main, DbNavigator::Edit);
+        int refusals = 0;
+        for (const Box& b : boxes) {
+            FigureBoxes::type(b, c.text);
+            refusals += refused(b, c) ? 1 : 0;
+            held[fieldOf(b)] = expected(b, c, held.value(fieldOf(b)));
+        }
+        save(sheet, main);
+        ASSERT_FALSE(main->dataset()->isEditing()) << p.messages.shown.join(" | ").toStdString();
+        for (const Box& b : boxes) EXPECT_EQ(FigureBoxes::stored(p, b), held.value(fieldOf(b))) << b.name().toStdString();
+        EXPECT_EQ(p.messages.shown.size(), refusals) << p.messages.shown.join(" | ").toStdString();
+        for (const QString& m : p.messages.shown)
+            EXPECT_TRUE(m.startsWith("« ") && m.contains("« " + c.text + " »") && !m.contains("Champ "))
+                << m.toStdString();
+    }
+}
 
 QString shown(const QVariant& stored) { return stored.isNull() ? QString() : DatasetValue::text(stored); }
 
-// Brings the page holding the box forward, as a click on its tab does.
-void showPageOf(QTabWidget* tabs, QWidget* box)
-{
-    for (int i = 0; tabs && i < tabs->count(); ++i)
-        if (tabs->widget(i)->isAncestorOf(box)) RunningProgram::chooseTab(tabs, tabs->tabText(i));
-}
-
-// The cell's editor opened (double-click), its text replaced by the keys typed (emptied for an
-// empty text), Enter.
-void typeInCell(QTableView* grid, int row, int column, const QString& text)
-{
-    RunningProgram::clickCell(grid, row, column);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       grid->visualRect(grid->model()->index(row, column)).center());
-    QApplication::processEvents();
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_TRUE(editor) << "no line edit opened in the cell";
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
-}
-
-// A new report of owner 0003's prescription, its works line chosen, on the report sheet.
+// A new report of owner 0003's prescription, its works line chosen, a plantation row, on the
+// report sheet.
 bool startReport(RunningProgram& p, const QString& prescription)
 {
     QTreeWidgetItem* node = p.openPrescription("0003", "M0GQZB6KRS", prescription);
@@ -88,78 +153,98 @@ bool startReport(RunningProgram& p, const QString& prescription)
     RunningProgram::clickCell(works, 0, 0);
     RunningProgram::key(works, Qt::Key_Down);
     RunningProgram::typeInCell(works, 0, 0, "EPCR");
-    return DataModule1->Banque_f->value("ENV_BUDGET").toString() == "PAMV-AR";
+    if (DataModule1->Banque_f->value("ENV_BUDGET").toString() != "PAMV-AR") return false;
+    auto* plants = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid2");
+    RunningProgram::clickCell(plants, 0, 0);
+    RunningProgram::key(plants, Qt::Key_Insert);
+    RunningProgram::typeInCell(plants, 0, 1, "EPN");
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), DbNavigator::Post);
+    return !DataModule1->Inf_rap->isEditing() && plants->model()->rowCount() == 1;
 }
 
 } // namespace
 
-TEST_P(TypedFiguresJourney, EveryFigureBoxOfTheReportPagesAndThePlantationDensity)
+TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheReportAndItsPlantation)
 {
     RunningProgram& p = program();
-    const QString prescription = "1203612230001";
-    ASSERT_TRUE(startReport(p, prescription));
-    auto* navigator = RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1");
-    auto* tabs = RunningProgram::control<QTabWidget>(Info_exec, "TabbedNotebook1");
-    auto* plants = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid2");
-    ASSERT_TRUE(navigator && tabs && plants);
-    QVector<QPair<QLineEdit*, QString>> boxes;  // box, field
-    for (const QString& name : ExecutionReport::filteredEditors()) {
-        auto* box = RunningProgram::control<QLineEdit>(Info_exec, name.toLatin1().constData());
-        ASSERT_TRUE(box) << name.toStdString();
-        boxes.append({box, FieldLink::boundField(box)});
-    }
-    ASSERT_EQ(boxes.size(), 55);
-    const QString report = "SELECT %1 FROM Inf_rap WHERE NO_PRESC = '" + prescription + "' AND NO_RAP = '1'";
-
-    for (const Typed& c : cases) {
-        SCOPED_TRACE(("typed « " + c.text + " »").toStdString());
-        if (!DataModule1->Inf_rap->isEditing()) RunningProgram::press(navigator, DbNavigator::Edit);
-        p.messages.shown.clear();
-        for (const auto& [box, field] : boxes) {
-            showPageOf(tabs, box);
-            RunningProgram::retype(box, c.text);
-        }
-        RunningProgram::press(navigator, DbNavigator::Post);
-        ASSERT_FALSE(DataModule1->Inf_rap->isEditing()) << p.messages.shown.join(" | ").toStdString();
-        for (const auto& [box, field] : boxes) {
-            const bool whole = ExecutionReport::refusesPoint(box->objectName());
-            EXPECT_EQ(shown(p.value(report.arg(field))), whole ? c.storedWhole : c.stored) << field.toStdString();
-        }
-        if (c.message.isEmpty()) {
-            EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
-        } else {
-            for (const QString& m : p.messages.shown) EXPECT_TRUE(m.contains(c.message)) << m.toStdString();
-            EXPECT_FALSE(p.messages.shown.isEmpty());
-        }
-    }
-
-    // The plantation's density: a whole number of plants, its mask dropped the comma of "3100,7".
-    RunningProgram::press(navigator, DbNavigator::Edit);
-    RunningProgram::clickCell(plants, 0, 0);
-    RunningProgram::key(plants, Qt::Key_Insert);
-    ASSERT_EQ(plants->model()->rowCount(), 1);
-    const QString plant = "SELECT DENSITE FROM Demande WHERE NO_PRESC = '" + prescription + "' AND NO_RAP = '1'";
-    const int density = 3;  // the column of "Densité"
-    for (const auto& [typed, stored, refused] : {std::tuple<QString, QString, bool>{"3100", "3100", false},
-                                                 {"3100,7", "3100", true},
-                                                 {"-5", "3100", true},
-                                                 {"2 500", "2500", false},
-                                                 {"", "", false}}) {
-        SCOPED_TRACE(("density « " + typed + " »").toStdString());
-        p.messages.shown.clear();
-        typeInCell(plants, 0, density, typed);
-        RunningProgram::press(navigator, DbNavigator::Post);
-        EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << p.messages.shown.join(" | ").toStdString();
-        EXPECT_EQ(shown(p.value(plant)), stored);
-        EXPECT_EQ(p.messages.shown.size(), refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
-        RunningProgram::press(navigator, DbNavigator::Edit);
-    }
-    RunningProgram::press(navigator, DbNavigator::Cancel);
+    ASSERT_TRUE(startReport(p, "1203612230001")) << p.messages.shown.join(" | ").toStdString();
+    const QVector<Box> boxes = figureBoxesOf(Info_exec);
+    // the pages' 70 (the 55 the key filter guards, the ten it did not, the quantity of product, the
+    // spreading, the year, the longitude and latitude), the plantation's three, the FSC shares, the
+    // works line's area, rates and reductions, the plantation grid's quantity and density
+    EXPECT_EQ(boxes.size(), 82);
+    typeEveryCase(p, Info_exec, RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), boxes);
 }
 
-// The height and age: "4,75" is read 4.75 (the key filter made it 475), which the province's
-// field dictionary of the demonstration refuses at the ✔ (whole numbers), the record left
-// unsaved with the figure typed; a negative figure is refused as the box is left.
+TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheStandAndItsInventory)
+{
+    RunningProgram& p = program();
+    const QVariantMap stand{{"s", "PACHEFJT07"}};
+    if (p.value("SELECT COUNT(*) FROM Inf_inv WHERE ID_PEUP = :s", stand).toInt() == 0)
+        p.exec("INSERT INTO Inf_inv (ID_PEUP) VALUES (:s)", stand);
+    ASSERT_TRUE(p.openStand("0002", "WAPO1TQDX8", "PACHEFJT07"));
+    ASSERT_EQ(p.shownSheet(), Info_peup);
+    QVector<Box> boxes;
+    // A prism count is stored as the basal area it makes with "Nb. PE" (PrismCountBeforeSamplePoints).
+    for (const Box& b : figureBoxesOf(Info_peup))
+        if (!b.field.startsWith("ST_", Qt::CaseInsensitive)) boxes << b;
+    // the description's 7, the soil's vegetation 2, the group totals' 30, the inventory's 26
+    // species × 6 and its two, the works line's unit
+    EXPECT_EQ(boxes.size(), 198);
+    typeEveryCase(p, Info_peup, RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1"), boxes);
+}
+
+TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheLot)
+{
+    RunningProgram& p = program();
+    // the share certificates are the administrator's to change; a visit of the lot's plantation
+    Global_v::Mode_administrateur = true;
+    p.exec("INSERT INTO Action (NO_ACT, NB_ACT, VALEUR) VALUES ('0002', 1, 10)");
+    p.exec("INSERT INTO Suivie_p (ID_PROP, NO_PROP, DATE_V) SELECT ID_PROP, NO_PROP, '2024-06-01' FROM Inf_prop "
+           "WHERE NO_ACT = '0002'");
+    p.openLot("0002", "WAPO1TQDX8");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    // The lot shown is the lots list's first row, which its grid's cells are typed on too.
+    auto* lots = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid1");
+    FigureBoxes::reveal(lots);
+    RunningProgram::clickCell(lots, 0, 0);
+    const QVector<Box> boxes = figureBoxesOf(Info_prod);
+    // the five areas and the altitude, the visit's eleven, the lots' total area, the certificates'
+    // number and value
+    EXPECT_EQ(boxes.size(), 20);
+    typeEveryCase(p, Info_prod, RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2"), boxes);
+    Global_v::Mode_administrateur = false;
+
+    // A date the calendar lacks, named by the caption beside its box ("Champ DATE_SIGN" before).
+    p.messages.shown.clear();
+    auto* signedOn = RunningProgram::control<QLineEdit>(Info_prod, "E_46");
+    FigureBoxes::reveal(signedOn);
+    RunningProgram::retype(signedOn, "31/02/2026");
+    EXPECT_EQ(p.messages.shown, QStringList{"« Date de signature » : « 31/02/2026 » n'est pas une date du calendrier."});
+}
+
+TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfThePrescription)
+{
+    RunningProgram& p = program();
+    const QVariantMap prescription{{"n", "0403715230002"}};
+    // No works line asks the province's fields of its activity (an empty height is one): the
+    // works lines' figures are typed on the stand's and the report's grids. A plant request and a
+    // species row to type in.
+    p.exec("DELETE FROM Banque_t WHERE NO_PRESC = :n", prescription);
+    p.exec("INSERT INTO Demande (NO_PRESC, ESSENCE, TYPE_PLANT, QUANTITE_P) VALUES (:n, 'EPN', 'RC', 1000)", prescription);
+    p.exec("INSERT INTO Presc_inv (NO_PRESC, ESSENCE) VALUES (:n, 'EPN')", prescription);
+    p.openPrescription("0001", "DNPOEHIRYJ", "0403715230002");
+    ASSERT_EQ(p.shownSheet(), Info_pres);
+    const QVector<Box> boxes = figureBoxesOf(Info_pres);
+    // the stand's, the harvest's, the plots', the fauna's and the strips' figures, the plants'
+    // quantity and density, the species rows' ten
+    EXPECT_EQ(boxes.size(), 62);
+    typeEveryCase(p, Info_pres, RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1"), boxes);
+}
+
+// The height and age: whole numbers of at most four digits, as the province's forest file carries
+// them (its field dictionary refused "4,75" only at the ✔, the key filter once made it 475); a
+// fraction and a negative figure are refused as the box is left, naming its caption.
 TEST_P(TypedFiguresJourney, PrescriptionHeightAndAge)
 {
     RunningProgram& p = program();
@@ -177,10 +262,11 @@ TEST_P(TypedFiguresJourney, PrescriptionHeightAndAge)
         int messages;
     } cases[] = {
         {"7", "7", "7", nullptr, 0},
-        {"4,75", "4.75", "7", "Hauteur du peuplement", 1},  // one list of the province's messages
+        {"4,75", "7", "7", "n'est pas un nombre entier", 2},
         {"1 250", "1250", "1250", nullptr, 0},
         {"-3", "1250", "1250", "négatif", 2},
         {"12", "12", "12", nullptr, 0},
+        {"12 345", "12", "12", "trop de chiffres", 2},  // the forest file's four digits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(("typed « " + c.typed + " »").toStdString());
@@ -227,6 +313,121 @@ TEST_P(TypedFiguresJourney, StandInventoryHeight)
     EXPECT_FALSE(DataModule1->Inf_peup->isEditing()) << p.messages.shown.join(" | ").toStdString();
     EXPECT_EQ(stored("HAUT_SAB"), "");
     EXPECT_EQ(stored("VOL_H_SAB"), "");
+}
+
+// A prism count typed before "Nb. PE", which sits under the species rows: the count stays in its
+// box and the count of sample points is asked for; once typed, the count becomes its basal area
+// (7 trees × 2 / 4 points = 3.5 m²/ha). The stand is not saved while a count waits; a negative
+// count is refused and makes no negative basal area (it made −1.2 and a volume of −594.24).
+TEST_P(TypedFiguresJourney, PrismCountBeforeSamplePoints)
+{
+    RunningProgram& p = program();
+    const QVariantMap stand{{"s", "PACHEFJT07"}};
+    if (p.value("SELECT COUNT(*) FROM Inf_inv WHERE ID_PEUP = :s", stand).toInt() == 0)
+        p.exec("INSERT INTO Inf_inv (ID_PEUP) VALUES (:s)", stand);
+    p.exec("UPDATE Inf_inv SET NB_PE = NULL, ST_EPN = 1.5, HAUT_EPN = 15 WHERE ID_PEUP = :s", stand);
+    ASSERT_TRUE(p.openStand("0002", "WAPO1TQDX8", "PACHEFJT07"));
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
+    auto* prism = Info_peup->findChild<QLineEdit*>(StandSheetLayout::inventoryEditor("EPN", 0));
+    auto* points = RunningProgram::control<QLineEdit>(Info_peup, "E_14");
+    ASSERT_TRUE(navigator && prism && points);
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_peup, "TabbedNotebook2"), "Inventaire");
+    const auto stored = [&](const char* column) {
+        return shown(p.value(QString("SELECT %1 FROM Inf_inv WHERE ID_PEUP = :s").arg(column), stand));
+    };
+    RunningProgram::press(navigator, DbNavigator::Edit);
+
+    RunningProgram::retype(prism, "-3");
+    ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(p.messages.shown.first(), "« Prisme: EPN » : « -3 » est négatif : ce champ n'accepte pas de nombre négatif.");
+    EXPECT_EQ(prism->text(), "1.5");
+
+    p.messages.shown.clear();
+    RunningProgram::retype(prism, "7");
+    ASSERT_EQ(p.messages.shown.size(), 1);
+    EXPECT_TRUE(p.messages.shown.first().startsWith("Inscrivez le nombre de points d'échantillonnage (Nb. PE)"))
+        << p.messages.shown.first().toStdString();
+    EXPECT_EQ(prism->text(), "7") << "the count typed stays in its box";
+    EXPECT_EQ(QApplication::focusWidget(), points) << "Nb. PE is asked for";
+    EXPECT_EQ(shown(DataModule1->wwInf_inv->value("ST_EPN")), "1.5") << "no count is a basal area";
+
+    p.messages.shown.clear();
+    RunningProgram::press(navigator, DbNavigator::Post);
+    ASSERT_EQ(p.messages.shown.size(), 1);
+    EXPECT_TRUE(p.messages.shown.first().contains("attendent le nombre de points")) << p.messages.shown.first().toStdString();
+    EXPECT_TRUE(DataModule1->Inf_peup->isEditing() || DataModule1->wwInf_inv->isEditing());
+    EXPECT_EQ(prism->text(), "7");
+
+    p.messages.shown.clear();
+    RunningProgram::retype(points, "4");
+    EXPECT_EQ(prism->text(), "3.5");
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(stored("ST_EPN"), "3.5");
+    EXPECT_EQ(stored("NB_PE"), "4");
+    EXPECT_NE(stored("VOL_H_EPN").left(1), "-");
+}
+
+// The plantation's activity (which goes to the provincial file) and type of plant take an item of
+// their list only, typed by its code or its text in any letters, and keep its code.
+TEST_P(TypedFiguresJourney, PlantationActivityAndTypeTakeTheirListsItems)
+{
+    RunningProgram& p = program();
+    ASSERT_TRUE(startReport(p, "1203612230001"));
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1");
+    auto* plants = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid2");
+    auto* model = qobject_cast<DatasetModel*>(plants->model());
+    ASSERT_TRUE(model);
+    const QString stored = "SELECT %1 FROM Demande WHERE NO_PRESC = '1203612230001' AND NO_RAP = '1'";
+    struct Case {
+        const char* field;
+        QString typed, stored;
+        bool refused;
+    } cases[] = {
+        {"CODE_ACT", "plre", "PLRE", false},
+        {"CODE_ACT", "ZZZZ", "PLRE", true},
+        {"CODE_ACT", "plantation de résineux", "PLRE", false},
+        {"TYPE_PLANT", "rc", "RC", false},
+        {"TYPE_PLANT", "plre", "RC", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QLatin1String(c.field) + " « " + c.typed + " »").toStdString());
+        p.messages.shown.clear();
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        const int column = model->columnOf(QLatin1String(c.field));
+        RunningProgram::clickCell(plants, 0, column);
+        QTest::mouseDClick(plants->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           plants->visualRect(model->index(0, column)).center());
+        QApplication::processEvents();
+        auto* list = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        if (!list) list = qobject_cast<QComboBox*>(QApplication::focusWidget()->parentWidget());
+        ASSERT_TRUE(list && list->lineEdit()) << "the cell opens a list to type in";
+        list->lineEdit()->selectAll();
+        for (const QChar ch : c.typed) QTest::sendKeyEvent(QTest::Click, list->lineEdit(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        RunningProgram::press(navigator, DbNavigator::Post);
+        EXPECT_EQ(shown(p.value(stored.arg(QLatin1String(c.field)))), c.stored);
+        ASSERT_EQ(p.messages.shown.size(), c.refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
+        if (c.refused) EXPECT_TRUE(p.messages.shown.first().contains("n'est pas une valeur de la liste"));
+    }
+}
+
+// A status the list lacks is refused once, when the box is left, not again at the ✔.
+TEST_P(TypedFiguresJourney, AStatusOutOfTheListIsRefusedOnce)
+{
+    RunningProgram& p = program();
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1");
+    auto* status = RunningProgram::control<QComboBox>(Info_prod, "E_11");
+    ASSERT_TRUE(navigator && status && status->lineEdit());
+    const QString before = shown(p.value("SELECT STATUT FROM Inf_prod WHERE NO_ACT = '0002'"));
+    RunningProgram::retype(status->lineEdit(), "ZZZ");
+    EXPECT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(shown(p.value("SELECT STATUT FROM Inf_prod WHERE NO_ACT = '0002'")), before);
 }
 
 ON_BOTH_ENGINES(TypedFiguresJourney);

@@ -298,6 +298,31 @@ TEST_P(HeldEditTest, ACommandStandsOnItsOwnAndKeepsOffTheEditsRows)
     EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 111);
 }
 
+// A Save meeting another workstation's row lock waits once, for the lock's time at most, and names
+// that workstation (the server knows it by the name its sessions carry).
+TEST_P(HeldEditTest, ASaveWaitsOnceForAnotherWorkstationsLockAndNamesIt)
+{
+    if (GetParam() != Engine::Postgres) GTEST_SKIP() << "the server's sessions carry their workstation's name";
+    execSql(db, "SET lock_timeout = '1s'");
+    OtherWorkstation other(db);
+    QSqlQuery hold(other.db());
+    ASSERT_TRUE(hold.exec("SET application_name = 'poste-Levis'"));
+    typeEdit();
+    ASSERT_TRUE(hold.exec("BEGIN"));
+    ASSERT_TRUE(hold.exec("UPDATE Banque_f SET NO_FACT = NULL WHERE CODE_INT = 'VM'"));
+    lines->first();
+    lines->next();
+    ASSERT_TRUE(lines->edit());
+    lines->field("SUPERFICIE").setValue(7);
+    ASSERT_TRUE(lines->post()) << "typing never waits for the other workstation";
+    const QString message = refusalOfSave();
+    EXPECT_TRUE(message.contains("poste-Levis")) << message.toStdString();
+    EXPECT_TRUE(record->isEditing());
+    ASSERT_TRUE(hold.exec("ROLLBACK"));
+    ASSERT_TRUE(record->post());
+    EXPECT_EQ(linesOf(other.db()), "VM 3.5 PE, EC 7 PE, PL 1.25 PE");
+}
+
 // A record edited within another's (a lot within its owner): each Save and Cancel takes exactly its
 // own rows, whichever began first.
 TEST_P(HeldEditTest, RecordsEditedWithinOneAnotherKeepTheirOwnRows)

@@ -46,7 +46,8 @@ struct World {
         // as the main schema makes it: dates are text on SQLite, the dataset told which they are
         const bool pg = db.driverName() == "QPSQL";
         execSql(db, QStringLiteral("CREATE TABLE Lot (ID_PROP VARCHAR(10) PRIMARY KEY, CODE_POST VARCHAR(7), "
-                                   "HAUT_MOY VARCHAR(255), ALTITUDE INTEGER, SUP_T DOUBLE PRECISION, DATE_SIGN %1)")
+                                   "HAUT_MOY VARCHAR(255), ALTITUDE INTEGER, SUP_T DOUBLE PRECISION, DATE_SIGN %1, COUV VARCHAR(255), "
+                                   "NB VARCHAR(3))")
                         .arg(pg ? "DATE" : "TEXT"));
         execSql(db, "INSERT INTO Lot (ID_PROP, CODE_POST, ALTITUDE, SUP_T, DATE_SIGN) "
                     "VALUES ('A', 'G0R 2A4', 300, 10, '2019-09-15')");
@@ -120,36 +121,46 @@ TEST(TypedEntry, BoxesReadTypedNumbersDatesAndTextsAsMeant)
     });
 }
 
-// A box of figures whatever its column's type (a text column of figures, a whole-number column):
-// the number reader's value is written, with a point in a text column; a negative figure, and in
-// the whole-number box a fraction, are refused when the box is left, the field keeping its value.
-TEST(TypedEntry, FigureBoxesReadNumbersWhateverTheirColumn)
+// A field of figures read by the rule declared for its column, whatever its type (a text column of
+// figures, a whole-number column) and whatever editor types into it, box or grid cell: the figure
+// is written, with a point in a text column; a negative figure, a fraction in a whole number and a
+// percent above 100 are refused when the box is left, naming the caption the user reads, the field
+// keeping its value. What the program itself writes (a copy, a computation) is kept as it is.
+TEST(TypedEntry, FiguresAreReadByTheRuleOfTheirColumnInBoxesAndCells)
 {
     onEachEngine([](const QSqlDatabase& db) {
         World w(db);
+        using F = TypedInput::Figure;
+        w.ds->setFigureFields({{"HAUT_MOY", F{F::Kind::Number}}, {"ALTITUDE", F{F::Kind::Whole}},
+                               {"COUV", F{F::Kind::Percent}}, {"NB", F{F::Kind::Number}}});
         QWidget sheet;
         auto* height = new QLineEdit(&sheet);
         auto* altitude = new QLineEdit(&sheet);
-        FieldLink::bind(height, w.ds.get(), "HAUT_MOY")->readNumbers();
-        FieldLink::bind(altitude, w.ds.get(), "ALTITUDE")->readNumbers(0);
+        auto* cover = new QLineEdit(&sheet);
+        FieldLink::bind(height, w.ds.get(), "HAUT_MOY")->setCaption([] { return QStringLiteral("Hauteur:"); });
+        FieldLink::bind(altitude, w.ds.get(), "ALTITUDE")->setCaption([] { return QStringLiteral("Altitude"); });
+        FieldLink::bind(cover, w.ds.get(), "COUV")->setCaption([] { return QStringLiteral("Couverture: %"); });
         w.ds->open();
         sheet.show();
         Messages::Recorder said;
         struct Case {
             QLineEdit* box;
             QString column, typed, stored;
-            const char* refusal;  // a word of the refusal, null when none
+            QString refusal;  // the whole refusal, empty when none
         } cases[] = {
-            {height, "HAUT_MOY", "12,5", "12.5", nullptr},
-            {height, "HAUT_MOY", "1 250,5", "1250.5", nullptr},  // a text column held "1 250,5"
-            {height, "HAUT_MOY", "85.555", "85.555", nullptr},
-            {height, "HAUT_MOY", "-3", "85.555", "négatif"},
-            {height, "HAUT_MOY", "1,250.5", "85.555", "nombre"},
-            {height, "HAUT_MOY", "douze", "85.555", "nombre"},
-            {height, "HAUT_MOY", "", "null", nullptr},
-            {altitude, "ALTITUDE", "1 500", "1500", nullptr},
-            {altitude, "ALTITUDE", "307,8", "1500", "entier"},
-            {altitude, "ALTITUDE", "-20", "1500", "négatif"},
+            {height, "HAUT_MOY", "12,5", "12.5", ""},
+            {height, "HAUT_MOY", "1 250,5", "1250.5", ""},  // a text column held "1 250,5"
+            {height, "HAUT_MOY", "85.555", "85.555", ""},
+            {height, "HAUT_MOY", "-3", "85.555", "« Hauteur » : « -3 » est négatif : ce champ n'accepte pas de nombre négatif."},
+            {height, "HAUT_MOY", "1,250.5", "85.555", "« Hauteur » : « 1,250.5 » n'est pas un nombre"},
+            {height, "HAUT_MOY", "abc7", "85.555", "« Hauteur » : « abc7 » n'est pas un nombre"},
+            {height, "HAUT_MOY", "", "null", ""},
+            {altitude, "ALTITUDE", "1 500", "1500", ""},
+            {altitude, "ALTITUDE", "307,8", "1500", "« Altitude » : « 307,8 » n'est pas un nombre entier"},
+            {altitude, "ALTITUDE", "-20", "1500", "« Altitude » : « -20 » est négatif"},
+            {cover, "COUV", "85,5", "85.5", ""},
+            {cover, "COUV", "1250.5", "85.5", "« Couverture: % » : « 1250.5 » dépasse 100 : un pourcentage va de 0 à 100."},
+            {cover, "COUV", "100", "100", ""},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.typed.toStdString());
@@ -157,8 +168,8 @@ TEST(TypedEntry, FigureBoxesReadNumbersWhateverTheirColumn)
             retype(c.box, c.typed);
             if (w.ds->isEditing()) w.ds->post();
             EXPECT_EQ(w.stored(c.column), c.stored);
-            ASSERT_EQ(said.shown.size(), c.refusal ? 1 : 0) << said.shown.join("|").toStdString();
-            if (c.refusal) EXPECT_TRUE(said.shown.first().contains(c.refusal)) << said.shown.first().toStdString();
+            ASSERT_EQ(said.shown.size(), c.refusal.isEmpty() ? 0 : 1) << said.shown.join("|").toStdString();
+            if (!c.refusal.isEmpty()) EXPECT_TRUE(said.shown.first().startsWith(c.refusal)) << said.shown.first().toStdString();
         }
 
         // Still in the box at the save: the refusal is said and the save waits for a figure.
@@ -174,6 +185,29 @@ TEST(TypedEntry, FigureBoxesReadNumbersWhateverTheirColumn)
         EXPECT_EQ(w.ds->value("HAUT_MOY"), QVariant());  // what it held before the typing
         retype(height, "8,5");
         EXPECT_TRUE(FieldLink::finishTyping(&sheet));
+
+        // The same rule in a grid cell, the refusal naming the column's title.
+        QTableView grid;
+        auto* model = new DatasetModel(w.ds.get(), &grid);
+        model->setColumns({"COUV", "ALTITUDE"});
+        model->setHeaderCaption("COUV", "Couv.");
+        model->setHeaderCaption("ALTITUDE", "Altitude");
+        model->attachView(&grid);
+        said.shown.clear();
+        EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("150")));
+        EXPECT_FALSE(model->setData(model->index(0, 1), QStringLiteral("-3")));
+        EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("12,5")));
+        EXPECT_EQ(said.shown, QStringList({"« Couv. » : « 150 » dépasse 100 : un pourcentage va de 0 à 100.",
+                                           "« Altitude » : « -3 » est négatif : ce champ n'accepte pas de nombre négatif."}));
+        EXPECT_EQ(w.ds->value("COUV").toString(), "12.5");
+
+        // What the program writes is its own: a copied text passes as it is.
+        w.ds->field("COUV").setValue(QStringLiteral("150"));
+        EXPECT_EQ(w.ds->value("COUV").toString(), "150");
+        // A figure no wider than its column, or refused whole rather than cut.
+        w.ds->field("NB").setTypedText(QStringLiteral("1,5"));
+        EXPECT_EQ(w.ds->value("NB").toString(), "1.5");
+        EXPECT_THROW(w.ds->field("NB").setTypedText(QStringLiteral("12,25")), DatasetError);
         w.ds->cancel();
     });
 }

@@ -87,3 +87,51 @@ TEST(TypedInput, ANumberInATextIsWrittenWithAPoint)
     for (const char* kept : {"2 m x 2 m", "1,2,3", "Côte 12,5 nord", "A,5", ""})
         EXPECT_EQ(TypedInput::text(kept), kept);
 }
+
+// What a field of figures takes, by its kind: a measure, a count, a percent, a whole percent, a
+// measure that may be negative; each refusal in French.
+TEST(TypedInput, FiguresAreReadByTheRuleOfTheirField)
+{
+    using F = TypedInput::Figure;
+    const F measure{F::Kind::Number}, count{F::Kind::Whole}, percent{F::Kind::Percent}, wholePercent{F::Kind::Percent, false, 0},
+        longitude{F::Kind::Number, true};
+    struct Case {
+        QString typed;
+        F rule;
+        QString read;     // "" when refused
+        QString problem;  // a piece of the French reason when refused
+    } cases[] = {
+        {"12,5", measure, "12.5", ""},
+        {"1 250,5", measure, "1250.5", ""},
+        {"85.555", measure, "85.555", ""},
+        {"-3", measure, "", "est négatif"},
+        {"abc7", measure, "", "n'est pas un nombre"},
+        {"1,250.5", measure, "", "n'est pas un nombre"},
+        {"12", count, "12", ""},
+        {"1 250", count, "1250", ""},
+        {"12,5", count, "", "n'est pas un nombre entier"},
+        {"-3", count, "", "est négatif"},
+        {"85.555", percent, "85.555", ""},
+        {"100", percent, "100", ""},
+        {"0", percent, "0", ""},
+        {"1250.5", percent, "", "dépasse 100"},
+        {"100,01", percent, "", "dépasse 100"},
+        {"-3", percent, "", "est négatif"},
+        {"12,5", wholePercent, "", "n'est pas un nombre entier"},
+        {"45", wholePercent, "45", ""},
+        {"-72,5", longitude, "-72.5", ""},
+        {"-3", F{F::Kind::Percent, true}, "", "est négatif"},  // a percent is never below zero
+        {"1234", F{F::Kind::Whole, false, 0, 4}, "1234", ""},  // as wide as the province's field
+        {"12 345", F{F::Kind::Whole, false, 0, 4}, "", "a trop de chiffres"},
+        {"-12 345,5", F{F::Kind::Number, true, -1, 4}, "", "a trop de chiffres"},
+        {"85.555", F{F::Kind::Number, false, 2, 5}, "", "trop de décimales"},
+    };
+    for (const Case& c : cases) {
+        QString problem;
+        const auto read = TypedInput::figure(c.typed, c.rule, &problem);
+        EXPECT_EQ(read ? read->toString() : QString(), c.read) << c.typed.toStdString();
+        if (c.read.isEmpty())
+            EXPECT_TRUE(problem.startsWith("« " + c.typed + " »") && problem.contains(c.problem))
+                << c.typed.toStdString() << ": " << problem.toStdString();
+    }
+}

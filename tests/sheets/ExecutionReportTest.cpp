@@ -341,8 +341,6 @@ TEST(ExecutionReportKeys, NumericKeyFilter)
     EXPECT_EQ(ExecutionReport::filteredEditors().size(), 55);
     QStringList names = ExecutionReport::filteredEditors();
     EXPECT_EQ(names.removeDuplicates(), 0);
-    EXPECT_TRUE(ExecutionReport::refusesPoint(QStringLiteral("E_104")));
-    EXPECT_FALSE(ExecutionReport::refusesPoint(QStringLiteral("E_7")));
 }
 
 TEST(ExecutionReportKeys, GuidWithoutBraces)

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/RecordEdit.h"
 #include "platform/DatasetModel.h"
 #include "sheets/CompanionSaves.h"
 #include "sheets/RecordParts.h"
@@ -28,6 +29,10 @@ protected:
         owners = open("wwInf_prod", "SELECT * FROM Inf_prod");
         lots = open("wwInf_prop", "SELECT * FROM Inf_prop");
         calls = open("wwinf_appel", "SELECT * FROM Inf_appel");
+        // As the data module declares them: a call is its owner's.
+        RecordEdit::declareRecord(owners.get());
+        RecordEdit::declareRecord(lots.get());
+        RecordEdit::belongsTo(calls.get(), {owners.get()});
     }
 
     std::unique_ptr<Dataset> open(const char* name, const char* sql)
@@ -115,14 +120,14 @@ TEST_F(RecordPartsTest, SavesOfTheGridsCountForTheEditTheyWereMadeIn)
     ASSERT_TRUE(owners->edit());
     EXPECT_FALSE(saves.savedDuring(owners.get())) << "a new edit starts with nothing saved";
 
-    // A deletion counts as a save.
+    // A deletion counts as a save, for the record the call belongs to: the owner, even while a lot
+    // is edited within the owner's edit.
     ASSERT_TRUE(lots->edit());
     calls->first();
     ASSERT_TRUE(calls->deleteRecord());
-    EXPECT_TRUE(saves.savedDuring(lots.get()));
+    EXPECT_FALSE(saves.savedDuring(lots.get()));
     EXPECT_TRUE(saves.savedDuring(owners.get()));
     ASSERT_TRUE(lots->post());
-    EXPECT_FALSE(saves.savedDuring(lots.get()));
     EXPECT_TRUE(saves.savedDuring(owners.get()));
     owners->cancel();
 }
