@@ -223,13 +223,16 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
         writer.reset(); // the table whole on disk
         const QString stagedTable = QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".dbf"));
         *why = LayerTexts::widened(layer->name(), table, stagedTable);
-        if (!why->isEmpty() || !stored.putBack(stagedTable, why)) return false;
-        // Another program's rewrite that landed while this one was written wins: this one is
-        // not swapped in over it.
+        return why->isEmpty() && stored.putBack(stagedTable, why);
+    }, error, [&](QString* why) {
+        // Just before the new files become the ones kept, however long the writing took: the lock
+        // is still this program's, and no other program's rewrite landed meanwhile (it wins: this
+        // one is not swapped in over it).
+        if (!writing.stillHeld(why)) return false;
         meanwhile = LayerFileState::check(layer, why);
         return meanwhile == LayerFileState::Check::Writable;
-    }, error);
-    if (meanwhile == LayerFileState::Check::ChangedElsewhere) LayerFileState::reread(layer);
+    });
+    if (meanwhile == LayerFileState::Check::ChangedElsewhere) LayerFileState::rereadChanged(layer, error);
     if (!replaced) return false;
     LayerFileState::countRewrite(layer);
     if (layer->isEditable()) layer->rollBack();
