@@ -58,6 +58,7 @@ Outcome run(const Request& request)
     GpsFiles::Data data;
     bool read = false;
     QString from;  // the source, as the messages name it
+    bool undatedTrack = false;
     if (const auto receiver = GpsReceiver::find(request.mounts)) {
         o.source = receiver->id;
         from = QStringLiteral("le GARMIN %1 (%2)").arg(receiver->id, native(receiver->gpxFolder));
@@ -71,9 +72,13 @@ Outcome run(const Request& request)
         GpsTextFile::Content content;
         read = GpsTextFile::read(text, &content, &error);
         if (read) {
+            // The file dates its points, not its track: the period keeps the points of its days and
+            // the whole track, and the message says so.
             if (!content.parts.isEmpty()) data.tracks.append({QString(), content.parts});
-            data.waypoints = content.waypoints;
+            for (const auto& waypoint : content.waypoints)
+                if (request.filter.passes(waypoint.date)) data.waypoints.append(waypoint);
             data.skipped = content.skipped;
+            undatedTrack = !content.parts.isEmpty();
         }
     } else {
         const QString folder = request.chooseGpxFolder ? request.chooseGpxFolder() : QString();
@@ -109,7 +114,11 @@ Outcome run(const Request& request)
                                "zone %5 dans %6 (lignes) et %7 (points).")
                     .arg(o.tracks)
                     .arg(o.waypoints)
-                    .arg(from, period(request.filter))
+                    .arg(from, period(request.filter)
+                                   + (undatedTrack && !period(request.filter).isEmpty()
+                                          ? QStringLiteral(" (pour les points : le tracé de ce fichier ne porte pas de "
+                                                           "date, il est repris en entier)")
+                                          : QString()))
                     .arg(request.epsg - 32180)
                     .arg(native(project.filePath(GpsArchive::Tracks + QStringLiteral(".shp"))),
                          native(project.filePath(GpsArchive::Points + QStringLiteral(".shp"))));

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextCodec>
 #include <sys/stat.h>
 
 #include <qgsproviderregistry.h>
@@ -12,10 +11,10 @@
 
 #include "map/LayerFiles.h"
 #include "map/LayerRewrites.h"
+#include "map/LayerTexts.h"
 #include "map/LayerWriteLock.h"
 #include "platform/FileSetSwap.h"
 #include "platform/Formats.h"
-#include "platform/ShapefileCodePage.h"
 
 namespace LayerFileState {
 
@@ -58,13 +57,6 @@ qint64 shapesOf(const QString& shp)
     return shx.exists() ? qMax<qint64>(0, (shx.size() - 100) / 8) : -1;
 }
 
-bool sameCodec(const QByteArray& a, const QString& b)
-{
-    QTextCodec* first = QTextCodec::codecForName(a);
-    QTextCodec* second = b.isEmpty() ? nullptr : QTextCodec::codecForName(b.toLatin1());
-    return first && first == second;
-}
-
 } // namespace
 
 QString shapefileOf(const QgsVectorLayer* layer)
@@ -90,11 +82,7 @@ void opened(QgsVectorLayer* layer)
         FileSetSwap::recover(info.absolutePath(), info.completeBaseName());
         layer->dataProvider()->reloadData();
     }
-    if (layer->isValid() && layer->dataProvider()) {
-        const QByteArray declared = ShapefileCodePage::declared(shp);
-        if (!declared.isEmpty() && !sameCodec(declared, layer->dataProvider()->encoding()))
-            layer->setProviderEncoding(QString::fromLatin1(declared));
-    }
+    if (layer->isValid()) LayerTexts::readInItsCodePage(layer, shp);
     if (whole && !LayerFiles::damage(shp).isEmpty()) layer->setReadOnly(true);
     remember(layer);
 }

@@ -19,7 +19,7 @@ namespace LayerFileState {
 QString shapefileOf(const QgsVectorLayer* layer);
 
 // Called once the program has opened a layer (or read it again): its texts are read in the code
-// page its table declares, whatever its project entry says; a damaged layer is made read-only;
+// page of its table (LayerTexts), whatever its project entry says; a damaged layer is made read-only;
 // the state of its files is noted. A layer read while another program swapped its files is read
 // again under their lock.
 void opened(QgsVectorLayer* layer);

@@ -15,8 +15,8 @@
 
 #include "map/LayerFileState.h"
 #include "map/LayerRewrites.h"
+#include "map/LayerTexts.h"
 #include "platform/FileSetSwap.h"
-#include "platform/ShapefileCodePage.h"
 
 namespace LayerReplace {
 
@@ -120,20 +120,13 @@ std::unique_ptr<QgsVectorFileWriter> stagedWriter(const QString& staged, const Q
         QgsVectorFileWriter::create(staged, fields, QgsWkbTypes::multiType(type), crs, context, options));
 }
 
-// A layer rewritten keeps the code page its table declares (its .cpg, else its language byte),
-// whatever its project entry says: a Windows-1252 table read or written as UTF-8 comes out
-// garbled. The layer is read in that code page first. A table that declares none keeps the one
-// the layer reads it with, else is written in UTF-8, declared.
+// A layer rewritten keeps the code page of its table (LayerTexts), whatever its project entry
+// says: a Windows-1252 table read or written as UTF-8 comes out garbled. The layer is read in that
+// code page first. A table whose texts tell none (plain ASCII) keeps the one the layer reads it
+// with, else is written in UTF-8, declared.
 QString encodingOf(QgsVectorLayer* layer, const QString& shp)
 {
-    const QByteArray declared = ShapefileCodePage::declared(shp);
-    if (!declared.isEmpty()) {
-        if (layer->dataProvider() && QTextCodec::codecForName(layer->dataProvider()->encoding().toLatin1())
-                                         != QTextCodec::codecForName(declared))
-            layer->setProviderEncoding(QString::fromLatin1(declared));
-        return QString::fromLatin1(declared);
-    }
-    const QString encoding = layer->dataProvider() ? layer->dataProvider()->encoding() : QString();
+    const QString encoding = LayerTexts::readInItsCodePage(layer, shp);
     if (encoding.isEmpty() || encoding.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0
         || !QTextCodec::codecForName(encoding.toLatin1()))
         return QStringLiteral("UTF-8");
@@ -187,6 +180,15 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
     const QFileInfo info(QFileInfo(sourceFile(layer)).absoluteFilePath());
     const QString encoding = encodingOf(layer, info.absoluteFilePath());
     const LayerEdit edit = withPending(layer, operation);
+    // Every text comes out of the rewrite as typed or as it was stored, its field as wide as it was.
+    QTextCodec* codec = QTextCodec::codecForName(encoding.toLatin1());
+    const QString unwritable = LayerTexts::unwritableText(layer, edit, codec);
+    LayerTexts::Keeper stored;
+    if (!unwritable.isEmpty() || !stored.prepare(layer, info.absoluteFilePath(), codec, edit, error)) {
+        if (error && !unwritable.isEmpty()) *error = unwritable;
+        return false;
+    }
+    const QString table = QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".dbf"));
 
     const QgsFields fields = layer->fields();
     LayerFileState::Check meanwhile = LayerFileState::Check::Writable;
@@ -197,8 +199,10 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
         bool written = writer && writer->hasError() == QgsVectorFileWriter::NoError;
         QgsFeatureIterator it = layer->dataProvider()->getFeatures(QgsFeatureRequest());
         QgsFeature feature;
+        int row = 0;
         while (written && it.nextFeature(feature)) {
             if (edit.deleted.contains(feature.id())) continue;
+            stored.carry(feature, row++);
             const auto geometry = edit.geometries.constFind(feature.id());
             if (geometry != edit.geometries.cend()) feature.setGeometry(*geometry);
             const auto values = edit.values.constFind(feature.id());
@@ -211,10 +215,15 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
             QgsFeature copy = sized(added, fields.count());
             written = writer->addFeature(copy);
         }
-        if (!written)
+        if (!written) {
             *why = QStringLiteral("Le thème %1 n'a pas pu être écrit : %2")
                        .arg(layer->name(), writer ? writer->errorMessage() : QString());
-        return written;
+            return false;
+        }
+        writer.reset(); // the table whole on disk
+        const QString stagedTable = QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".dbf"));
+        *why = LayerTexts::widened(layer->name(), table, stagedTable);
+        return why->isEmpty() && stored.putBack(stagedTable, why);
     }, error, [&](QString* why) {
         // Just before the new files become the ones kept, however long the writing took: the lock
         // is still this program's, and no other program's rewrite landed meanwhile (it wins: this

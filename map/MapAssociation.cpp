@@ -5,6 +5,7 @@
 #include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
 
+#include "map/LayerReplace.h"
 #include "map/MapLink.h"
 #include "map/MapToolState.h"
 #include "map/MapWorkspace.h"
@@ -28,6 +29,26 @@ public:
 private:
     bool saved_;
 };
+
+// Posts what set writes into the record. Refused, a record this posting put in edit goes back as it
+// was; one the user was editing keeps what was typed.
+bool postInto(Dataset* record, const std::function<void()>& set)
+{
+    const bool wasEditing = record->isEditing();
+    const auto dropOwnEdit = [&] {
+        if (!wasEditing && record->isEditing()) record->cancel();
+    };
+    try {
+        if (!record->edit()) return false;
+        set();
+        if (record->post()) return true;
+    } catch (...) {
+        dropOwnEdit();
+        throw;
+    }
+    dropOwnEdit();
+    return false;
+}
 
 } // namespace
 
@@ -62,31 +83,12 @@ bool MapAssociation::writeShape(const QList<QPair<QString, QString>>& values)
     return true;
 }
 
-// The lot's keys besides its own that the readers of a lot polygon use (the exports, the lot
-// reference, the plan), for the fields the layer has.
-QList<QPair<QString, QString>> MapAssociation::lotKeys(QgsVectorLayer* layer, const QString& idProp)
-{
-    QList<QPair<QString, QString>> keys;
-    if (!layer) return keys;
-    const QSqlDatabase db = data_.wwInf_prop->database();
-    for (const char* name : {"NO_ACT", "NO_PROP"}) {
-        const QString field = QLatin1String(name);
-        if (layer->fields().lookupField(field) < 0) continue;
-        keys.append({field, idProp.isEmpty() ? QString()
-                                             : queryValue(db, QStringLiteral("SELECT %1 FROM Inf_prop WHERE ID_PROP = :k").arg(field),
-                                                          {{"k", idProp}})
-                                                   .toString()
-                                                   .trimmed()});
-    }
-    return keys;
-}
-
 bool MapAssociation::dissociate()
 {
     if (!state_.Activeshp || Global_v::Champ_cle_courant.isEmpty()) return false;
     QList<QPair<QString, QString>> values{{Global_v::Champ_cle_courant, QString()}};
     // An unlinked lot polygon keeps none of the lot's keys.
-    if (Global_v::Champ_cle_courant == QLatin1String("ID_PROP")) values << lotKeys(state_.Select_lyr, QString());
+    if (Global_v::Champ_cle_courant == QLatin1String("ID_PROP")) values << MapLink::lotKeys(state_.Select_lyr, data_.wwInf_prop->database(), QString());
     return writeShape(values);
 }
 
@@ -111,61 +113,87 @@ bool MapAssociation::run()
         return false;
     }
     const QString shapeKey = MapLink::fieldText(layer, state_.Activeshp->id, field).trimmed();
+    QList<QPair<QString, QString>> values{{field, Global_v::Cle_courante}};
+    std::function<bool()> post;
     try {
-        bool areaWritten = false;
+        if (field == WorksField && data_.Inf_rap->active()) return works(layer, shapeKey);
+        if (field == QLatin1String("ID_PROP")) values << MapLink::lotKeys(layer, data_.wwInf_prop->database(), Global_v::Cle_courante);
         if (field == QLatin1String("ID_PRESC")) {
-            if (!prescription()) return false;
-        } else if (field == QLatin1String("ID_PEUP")) {
-            if (!stand(&areaWritten)) return false;
-        } else if (field == WorksField && data_.Inf_rap->active()) {
-            return works(layer, shapeKey);
+            post = prescription();
+        } else if (field == QLatin1String("ID_PEUP") && standShown()) {
+            values.append({QStringLiteral("No_peup"), data_.Inf_peup->field(QStringLiteral("NO_PEUP")).asString()});
+            post = [this] { return postStandArea(); };
         }
-        QList<QPair<QString, QString>> values{{field, Global_v::Cle_courante}};
-        if (field == QLatin1String("ID_PROP")) values << lotKeys(layer, Global_v::Cle_courante);
-        if (areaWritten) values.append({QStringLiteral("No_peup"), data_.Inf_peup->field(QStringLiteral("NO_PEUP")).asString()});
-        return writeShape(values);
     } catch (const DatasetError& e) {
         Messages::show(e.text);
         return false;
     }
+    return writeWithRecord(layer, values, post);
 }
 
-bool MapAssociation::prescription()
+bool MapAssociation::writeWithRecord(QgsVectorLayer* layer, const QList<QPair<QString, QString>>& values,
+                                     const std::function<bool()>& post)
+{
+    const qint64 id = state_.Activeshp->id;
+    const QgsAttributeMap before = MapLink::valuesOf(layer, id, values);
+    if (!writeShape(values)) return false;
+    QString refusal;
+    try {
+        if (!post || post()) return true;
+    } catch (const DatasetError& e) {
+        refusal = e.text;
+    }
+    // A record that cannot be posted takes the key back out of the polygon.
+    LayerEdit undo;
+    undo.values.insert(id, before);
+    QString error;
+    if (!LayerReplace::apply(layer, undo, &error))
+        refusal += QStringLiteral("%1La fiche n'a pas été enregistrée, mais le polygone garde la clé %2 : %3")
+                       .arg(refusal.isEmpty() ? QString() : QStringLiteral("\n"), Global_v::Cle_courante, error);
+    if (!refusal.isEmpty()) Messages::show(refusal);
+    return false;
+}
+
+std::function<bool()> MapAssociation::prescription()
 {
     Dataset* pres = data_.Inf_pres;
     if (!pres->active() || pres->isEmpty() || pres->field(QStringLiteral("NO_PRESC")).asString() != Global_v::Cle_courante)
-        return true;
-    ValidationPaused paused;
+        return {};
     QgsVectorLayer* site = workspace_.vectorLayer(Global_v::Layer_ppmv);
-    if (!site) return true;
+    if (!site) return {};
     const auto found = MapLink::nearest(site, state_.Activeshp->geometry.centroid().asPoint(), siteTolerance);
-    if (!found) return true;
-    if (!pres->edit()) return false;
-    const auto copy = [&](const char* from, const char* to) {
-        if (pres->field(QLatin1String(to)).asString().trimmed().isEmpty())
-            pres->field(QLatin1String(to)).setValue(MapLink::fieldText(site, found->id, QLatin1String(from)));
+    if (!found) return {};
+    const qint64 siteId = found->id;
+    return [pres, site, siteId] {
+        ValidationPaused paused;
+        return postInto(pres, [&] {
+            const auto copy = [&](const char* from, const char* to) {
+                if (pres->field(QLatin1String(to)).asString().trimmed().isEmpty())
+                    pres->field(QLatin1String(to)).setValue(MapLink::fieldText(site, siteId, QLatin1String(from)));
+            };
+            copy("Classe_de", "PENTE_C");
+            copy("Depot_suf", "DEPOT_C");
+            copy("Cls_draina", "DRAIN_C");
+            copy("Type_ecolo", "TYPE_ECOL");
+            if (pres->field(QStringLiteral("ZONES_AFF")).asString().trimmed().isEmpty()) {
+                const QString zone = zoneText(MapLink::fieldText(site, siteId, QStringLiteral("Affecatio")));
+                if (!zone.isEmpty()) pres->field(QStringLiteral("ZONES_AFF")).setValue(zone);
+            }
+        });
     };
-    copy("Classe_de", "PENTE_C");
-    copy("Depot_suf", "DEPOT_C");
-    copy("Cls_draina", "DRAIN_C");
-    copy("Type_ecolo", "TYPE_ECOL");
-    if (pres->field(QStringLiteral("ZONES_AFF")).asString().trimmed().isEmpty()) {
-        const QString zone = zoneText(MapLink::fieldText(site, found->id, QStringLiteral("Affecatio")));
-        if (!zone.isEmpty()) pres->field(QStringLiteral("ZONES_AFF")).setValue(zone);
-    }
-    return pres->post();
 }
 
-bool MapAssociation::stand(bool* areaWritten)
+bool MapAssociation::standShown() const
 {
     Dataset* stands = data_.Inf_peup;
-    if (!stands->active() || stands->isEmpty() || stands->field(QStringLiteral("ID_PEUP")).asString() != Global_v::Cle_courante)
-        return true;
-    if (!stands->edit()) return false;
-    stands->field(QStringLiteral("SUPERF")).setValue(MapLink::roundedHectares(state_.Activeshp->geometry.area()));
-    if (!stands->post()) return false;
-    *areaWritten = true;
-    return true;
+    return stands->active() && !stands->isEmpty()
+           && stands->field(QStringLiteral("ID_PEUP")).asString() == Global_v::Cle_courante;
+}
+
+bool MapAssociation::postStandArea()
+{
+    const double hectares = MapLink::roundedHectares(state_.Activeshp->geometry.area());
+    return postInto(data_.Inf_peup, [&] { data_.Inf_peup->field(QStringLiteral("SUPERF")).setValue(hectares); });
 }
 
 QString MapAssociation::freshWorksKey(QgsVectorLayer* layer)

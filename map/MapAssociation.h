@@ -34,14 +34,20 @@ public:
 
 private:
     bool dissociate();
-    bool prescription();
-    bool stand(bool* areaWritten);
+    // The posting of the site data into the prescription shown, empty when it takes none.
+    std::function<bool()> prescription();
+    // Whether the stand sheet shows the record chosen: it then takes the polygon's area.
+    bool standShown() const;
+    bool postStandArea();
     bool works(QgsVectorLayer* layer, const QString& shapeKey);
     // A works key used nowhere yet: not by a works line, the history nor another polygon.
     QString freshWorksKey(QgsVectorLayer* layer);
     bool writeShape(const QList<QPair<QString, QString>>& values);
-    // NO_ACT and NO_PROP of the lot (empty without one), for those of the fields the layer has.
-    QList<QPair<QString, QString>> lotKeys(QgsVectorLayer* layer, const QString& idProp);
+    // Writes the values into the shape, then runs post (the record's part, when there is one): a
+    // shape that cannot be written leaves the record as it was, a record post refuses takes the
+    // values back out of the shape.
+    bool writeWithRecord(QgsVectorLayer* layer, const QList<QPair<QString, QString>>& values,
+                         const std::function<bool()>& post);
 
     MapWorkspace& workspace_;
     MapToolState& state_;

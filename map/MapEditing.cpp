@@ -288,7 +288,7 @@ Outcome islet(QgsVectorLayer* layer, const QgsGeometry& isletShape)
     return applied(layer, edit, 2);
 }
 
-Outcome addPolygon(QgsVectorLayer* layer, const QgsGeometry& polygon)
+Outcome addPolygon(QgsVectorLayer* layer, const QgsGeometry& polygon, const QgsAttributeMap& values)
 {
     if (!layer) return noLayer();
     if (crossesItself(polygon)) return crossingPolygon(layer->name());
@@ -297,6 +297,7 @@ Outcome addPolygon(QgsVectorLayer* layer, const QgsGeometry& polygon)
     LayerEdit edit;
     QgsFeature added(layer->fields());
     added.setGeometry(polygon);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) added.setAttribute(it.key(), it.value());
     edit.added << added;
     return applied(layer, edit, 1);
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <optional>
 
+#include <qgsattributes.h>
 #include <qgsgeometry.h>
 #include <qgspointxy.h>
 
@@ -65,9 +66,9 @@ QString areaLabel(const QgsGeometry& polygon);
 // the remainder, both with its values. Nothing when none meets it or the remainder is empty.
 Outcome islet(QgsVectorLayer* layer, const QgsGeometry& isletShape);
 
-// Adds one polygon without values (a drawn property, a merged theme). Nothing for a shape
-// without area.
-Outcome addPolygon(QgsVectorLayer* layer, const QgsGeometry& polygon);
+// Adds one polygon with the values given by field index, the others empty (a drawn property, a
+// merged theme). Nothing for a shape without area.
+Outcome addPolygon(QgsVectorLayer* layer, const QgsGeometry& polygon, const QgsAttributeMap& values = {});
 
 // Burns every shape of the theme into the lots: each lot it meets loses the overlap (the rest
 // keeps the lot's values), then the shape is added to the lots.

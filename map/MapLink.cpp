@@ -14,6 +14,7 @@
 #include "map/LayerFileState.h"
 #include "map/MapStyles.h"
 #include "map/MapWorkspace.h"
+#include "platform/Dataset.h"
 #include "platform/Decimal.h"
 #include "platform/Formats.h"
 #include "shell/Global_v.h"
@@ -194,6 +195,34 @@ bool MapLink::writeFields(QgsVectorLayer* layer, qint64 id, const QList<QPair<QS
         }
         return true;
     }, error);
+}
+
+QList<QPair<QString, QString>> MapLink::lotKeys(QgsVectorLayer* layer, const QSqlDatabase& db, const QString& idProp)
+{
+    QList<QPair<QString, QString>> keys;
+    if (!layer) return keys;
+    for (const char* name : {"NO_ACT", "NO_PROP"}) {
+        const QString field = QLatin1String(name);
+        if (layer->fields().lookupField(field) < 0) continue;
+        keys.append({field, idProp.isEmpty() ? QString()
+                                             : queryValue(db, QStringLiteral("SELECT %1 FROM Inf_prop WHERE ID_PROP = :k").arg(field),
+                                                          {{"k", idProp}})
+                                                   .toString()
+                                                   .trimmed()});
+    }
+    return keys;
+}
+
+QgsAttributeMap MapLink::valuesOf(QgsVectorLayer* layer, qint64 id, const QList<QPair<QString, QString>>& fields)
+{
+    QgsAttributeMap values;
+    QgsFeature feature;
+    if (!layer || !layer->getFeatures(QgsFeatureRequest(id)).nextFeature(feature)) return values;
+    for (const auto& field : fields) {
+        const int index = layer->fields().lookupField(field.first);
+        if (index >= 0) values.insert(index, feature.attribute(index));
+    }
+    return values;
 }
 
 bool MapLink::Modif_cle(const QString& Pos_layer, const QString& Ancienne_cle, const QString& Nouvelle_cle,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include <qgsattributes.h>
 #include <qgsfeatureid.h>
 #include <qgspointxy.h>
 
@@ -21,6 +22,7 @@
 class ConfigGis;
 class MapWorkspace;
 class QgsFeature;
+class QSqlDatabase;
 class QgsVectorLayer;
 
 class MapLink {
@@ -31,6 +33,10 @@ public:
     static QString keyFilter(const QString& field, const QString& key);
     // The features of a layer whose field equals key, in the layer's order.
     static QList<QgsFeature> matching(QgsVectorLayer* layer, const QString& field, const QString& key);
+    // The lot's keys besides its own that the readers of a lot polygon use (the exports, the lot
+    // reference, the plan): NO_ACT and NO_PROP from Inf_prop (empty without a lot), for the fields
+    // the layer has.
+    static QList<QPair<QString, QString>> lotKeys(QgsVectorLayer* layer, const QSqlDatabase& db, const QString& idProp);
     // A vector layer of the workspace, null for a raster, an empty name or no such layer.
     QgsVectorLayer* vector(const QString& name) const;
 
@@ -70,6 +76,9 @@ public:
     std::optional<MapToolState::Shape> pick(QgsVectorLayer* layer, const QgsPointXY& point, double tolerance);
     // A shape by identifier.
     static std::optional<MapToolState::Shape> shape(QgsVectorLayer* layer, qint64 id);
+    // The values the shape holds now in the named fields (those the layer has), by field index:
+    // what writeFields would change, to be put back.
+    static QgsAttributeMap valuesOf(QgsVectorLayer* layer, qint64 id, const QList<QPair<QString, QString>>& fields);
     // The text value of a field of a shape ("" for a null or missing field).
     static QString fieldText(QgsVectorLayer* layer, qint64 id, const QString& field);
 

@@ -6,9 +6,12 @@
 
 #include <qgsexpression.h>
 
+#include <climits>
+
 #include "map/LayerReplace.h"
 #include "map/LayerRoles.h"
 #include "map/MapEditing.h"
+#include "platform/TypedInput.h"
 
 namespace SelectionInfo {
 
@@ -31,7 +34,66 @@ QString shownText(const QgsField& field, const QVariant& value)
     return isUid(field.name()) || value.isNull() ? QString() : value.toString();
 }
 
+// The count of decimals a numeric field holds: none for a whole number, its precision for a real
+// one of a file (0 too: the file writes no decimals), any for a real one of no declared width.
+int decimalsOf(const QgsField& field)
+{
+    if (field.type() != QVariant::Double) return 0;
+    return field.length() > 0 ? field.precision() : -1;
+}
+
 } // namespace
+
+std::optional<QVariant> typedValue(const QgsField& field, const QString& text, QString* why)
+{
+    const auto refuse = [&](const QString& reason) -> std::optional<QVariant> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    switch (field.type()) {
+    case QVariant::String: {
+        const QString value = TypedInput::text(text);
+        if (field.length() > 0 && value.size() > field.length())
+            return refuse(QStringLiteral("« %1 » dépasse les %2 caractères du champ.").arg(value).arg(field.length()));
+        return QVariant(value);
+    }
+    case QVariant::Int:
+    case QVariant::LongLong:
+    case QVariant::Double: {
+        if (text.trimmed().isEmpty()) return QVariant(field.type());
+        QString problem;
+        const int decimals = decimalsOf(field);
+        const std::optional<Decimal> number = TypedInput::number(text, &problem, decimals);
+        if (!number) return refuse(problem);
+        const QString written = number->toString(qMax(decimals, 0));
+        // The map library counts a real field's width without its decimal point.
+        const int width = field.length() + (decimals > 0 ? 1 : 0);
+        if (field.length() > 0 && written.size() > width)
+            return refuse(QStringLiteral("« %1 » ne tient pas dans les %2 caractères du champ.").arg(text.trimmed()).arg(width));
+        if (field.type() == QVariant::Double) return QVariant(number->toDouble());
+        bool whole = false;
+        const qlonglong value = written.toLongLong(&whole);
+        if (!whole || (field.type() == QVariant::Int && (value < INT_MIN || value > INT_MAX)))
+            return refuse(QStringLiteral("« %1 » est trop grand pour ce champ.").arg(text.trimmed()));
+        return field.type() == QVariant::Int ? QVariant(int(value)) : QVariant(value);
+    }
+    case QVariant::Date: {
+        if (text.trimmed().isEmpty()) return QVariant(QVariant::Date);
+        QString problem;
+        const std::optional<QDate> date = TypedInput::date(text, &problem);
+        if (!date) return refuse(problem);
+        return QVariant(*date);
+    }
+    default: {
+        if (text.trimmed().isEmpty()) return QVariant(field.type());
+        QVariant value(text);
+        QString problem;
+        if (!field.convertCompatible(value, &problem))
+            return refuse(QStringLiteral("« %1 » ne convient pas à ce champ.").arg(text));
+        return value;
+    }
+    }
+}
 
 QList<Found> search(const QList<QgsVectorLayer*>& layers, const QgsPointXY& point)
 {
@@ -139,9 +201,10 @@ bool save(QgsVectorLayer* layer, qint64 id, const QStringList& texts, QString* e
     QgsAttributeMap& values = edit.values[id];
     for (int i = 0; i < fields.count() && i < texts.size(); ++i) {
         const QgsField& field = fields.at(i);
+        // Only what was typed is read: a value shown and left as it is stays as stored.
+        if (texts.at(i) == shownText(field, feature.attribute(i))) continue;
         if (isFixed(fields, i, keyField)) {
-            // Kept as it is; a text typed over it is said, never dropped unseen.
-            if (texts.at(i) == shownText(field, feature.attribute(i))) continue;
+            // A text typed over a fixed field is said, never dropped unseen.
             if (error)
                 *error = QStringLiteral("Le champ %1 ne se modifie pas dans cette fenêtre%2 ; rien n'a été enregistré.")
                              .arg(field.name(),
@@ -150,19 +213,13 @@ bool save(QgsVectorLayer* layer, qint64 id, const QStringList& texts, QString* e
                                       : QStringLiteral(" : il lie la forme à sa fiche, ce que fait l'outil « Association »"));
             return false;
         }
-        QVariant value = texts.at(i).trimmed().isEmpty() && field.type() != QVariant::String ? QVariant() : QVariant(texts.at(i));
         QString why;
-        if (!value.isNull() && !field.convertCompatible(value, &why)) {
-            if (error) *error = QStringLiteral("La valeur « %1 » ne convient pas au champ %2 ; rien n'a été enregistré.")
-                                    .arg(texts.at(i), field.name());
+        const std::optional<QVariant> value = typedValue(field, texts.at(i), &why);
+        if (!value) {
+            if (error) *error = QStringLiteral("Champ %1 : %2 Rien n'a été enregistré.").arg(field.name(), why);
             return false;
         }
-        if (field.type() == QVariant::String && field.length() > 0 && texts.at(i).size() > field.length()) {
-            if (error) *error = QStringLiteral("La valeur « %1 » dépasse les %2 caractères du champ %3 ; rien n'a été enregistré.")
-                                    .arg(texts.at(i)).arg(field.length()).arg(field.name());
-            return false;
-        }
-        if (value != feature.attribute(i)) values.insert(i, value);
+        if (*value != feature.attribute(i)) values.insert(i, *value);
     }
     if (values.isEmpty()) return true;
     return LayerReplace::apply(layer, edit, error);

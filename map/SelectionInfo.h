@@ -10,6 +10,7 @@
 #include <QVector>
 #include <optional>
 
+class QgsField;
 class QgsPointXY;
 class QgsVectorLayer;
 
@@ -48,6 +49,12 @@ Shown capture(QgsVectorLayer* layer, qint64 id);
 // the shape shown; after a rewrite the shape of the same record key. nullopt with a French reason
 // when the shape cannot be told for sure (no key, none or several with it).
 std::optional<qint64> locate(QgsVectorLayer* layer, const Shown& shown, QString* error);
+
+// What a text typed into the window gives the field, read as every box of the program reads it
+// (TypedInput): a number with a comma or a point, to the field's decimals; a date as 2026-12-13 or
+// 13/12/2026; a text as typed (a number in it with the point). A blank is null for a field other
+// than text. Nothing, with the French reason in why, for a value the field cannot take or hold.
+std::optional<QVariant> typedValue(const QgsField& field, const QString& text, QString* why = nullptr);
 
 // Writes the texts (one per field, in field order) into the shape, every field but the fixed ones.
 // Every value is checked against its field first: one the field cannot take, or a fixed field's

@@ -44,6 +44,8 @@ const QString ClickLayer = QStringLiteral("Temp_point");
 SelectionInfo::Shown infoShown;
 // Where the information tool searched last: its tree is searched again there after a rewrite.
 std::optional<QgsPointXY> infoPoint;
+// While the window's values are saved: the save shows the shape again itself.
+bool savingShown = false;
 
 // The annotation panel over the map: text, colour, size, rotation, "Évaluer", "Positionnez".
 class AnnotationPanel : public QFrame {
@@ -173,7 +175,7 @@ void wireInformationWindow(TF_main& w, MapTools& tools)
         tools.state.Tab_uid_selection.ids[0] = id;
         w.Affiche_info(layer, id);
     };
-    Form_sel->saveRequested = [&w](const QString& layer, qint64 id, const QStringList&) { w.Sauver_info(layer, id); };
+    Form_sel->saveRequested = [&w](const QString& layer, qint64 id, const QStringList&) { return w.Sauver_info(layer, id); };
 }
 
 // The shapes of the layers shown (and of the click's own point layer) around the point, into the
@@ -194,30 +196,40 @@ QList<SelectionInfo::Found> fillInformationTree(MapTools& tools, const QgsPointX
 }
 
 // A layer rewritten: the tree's numbers are searched again, and the shape shown is found again by
-// its key (or no longer shown when it cannot be told).
+// its key (or no longer shown when it cannot be told), with what was typed for it.
 void informationLayerRewritten(MapTools& tools, const QString& layerName)
 {
     if (!Form_sel || !infoPoint) return;
     fillInformationTree(tools, *infoPoint);
-    if (infoShown.layer.compare(layerName, Qt::CaseInsensitive) != 0 || infoShown.id < 0) return;
+    if (savingShown || infoShown.layer.compare(layerName, Qt::CaseInsensitive) != 0 || infoShown.id < 0) return;
+    const QStringList typed = Form_sel->isModified() ? Form_sel->values() : QStringList();
     QgsVectorLayer* layer = tools.workspace.vectorLayer(infoShown.layer);
     QString error;
     const std::optional<qint64> id = layer ? SelectionInfo::locate(layer, infoShown, &error) : std::nullopt;
     if (!id) {
-        Form_sel->setShown(QString(), -1);
-        Form_sel->showRows({});
+        Form_sel->clearShown();
         infoShown = SelectionInfo::Shown();
+        if (!typed.isEmpty())
+            Messages::show(QStringLiteral("Les valeurs saisies dans la fenêtre d'information n'ont pas été enregistrées : %1")
+                               .arg(error));
         return;
     }
     Form_sel->setShown(layer->name(), *id);
     infoShown = SelectionInfo::capture(layer, *id);
     Form_sel->showRows(SelectionInfo::rows(layer, *id), SelectionInfo::fixedFields(layer));
+    Form_sel->setValues(typed);
 }
 
 void informationPress(TF_main& w, MapTools& tools, const Context& c)
 {
     if (!Form_sel) return;
     wireInformationWindow(w, tools);
+    // What was typed for the shape shown is settled before the window shows what this click finds.
+    if (!Form_sel->settleTyped()) {
+        Form_sel->show();
+        Form_sel->raise();
+        return;
+    }
     tools.workspace.removeLayer(ClickLayer);
     auto* click = new QgsVectorLayer(QStringLiteral("Point?%1field=label:string(10)").arg(crsParameter(tools)), ClickLayer,
                                      QStringLiteral("memory"));
@@ -226,6 +238,9 @@ void informationPress(TF_main& w, MapTools& tools, const Context& c)
     infoPoint = c.point;
     const QList<SelectionInfo::Found> found = fillInformationTree(tools, c.point);
     Global_v::Item_associe = false;
+    // The grid shows a shape this click found, or none.
+    Form_sel->clearShown();
+    infoShown = SelectionInfo::Shown();
     if (const auto first = SelectionInfo::firstShown(found, ClickLayer)) w.Affiche_info(first->first, first->second);
     Form_sel->show();
     Form_sel->raise();
@@ -372,22 +387,26 @@ void TF_main::Affiche_info(const QString& Nom_couche, qint64 Cle)
     tools->workspace.refresh();
 }
 
-void TF_main::Sauver_info(const QString& Nom_couche, qint64 Cle)
+bool TF_main::Sauver_info(const QString& Nom_couche, qint64 Cle)
 {
     MapTools* tools = mapTools();
-    if (!tools || !Form_sel) return;
+    if (!tools || !Form_sel) return false;
     QgsVectorLayer* layer = tools->workspace.vectorLayer(Nom_couche);
     QString error;
     // The number held may name another shape since a rewrite of the layer: the save goes to the
     // shape shown, found by its key, or is refused.
     const bool same = infoShown.layer.compare(Nom_couche, Qt::CaseInsensitive) == 0 && infoShown.id == Cle;
     const std::optional<qint64> id = same ? SelectionInfo::locate(layer, infoShown, &error) : std::optional<qint64>(Cle);
-    if (!id || !SelectionInfo::save(layer, *id, Form_sel->values(), &error)) {
+    savingShown = true;
+    const bool saved = id && SelectionInfo::save(layer, *id, Form_sel->values(), &error);
+    savingShown = false;
+    if (!saved) {
         Messages::show(error);
-        return;
+        return false;
     }
     Form_sel->setShown(layer->name(), *id);
     infoShown = SelectionInfo::capture(layer, *id);
     Form_sel->showRows(SelectionInfo::rows(layer, *id), SelectionInfo::fixedFields(layer));
     tools->workspace.refresh();
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <optional>
 
 #include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
@@ -15,6 +16,7 @@
 #include "map/EditingSupport.h"
 #include "map/LayerReplace.h"
 #include "map/ManagementPlan.h"
+#include "map/MapLink.h"
 #include "map/MapStyles.h"
 #include "map/MapToolDispatcher.h"
 #include "map/MapTools.h"
@@ -23,7 +25,9 @@
 #include "platform/Colors.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Dataset.h"
 #include "shell/Global_v.h"
+#include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 
 using namespace EditingSupport;
@@ -371,6 +375,24 @@ void TF_main::Crerlaproprit1Click()
     tools->state.Limites_tracees = false;
 }
 
+namespace {
+
+// The keys a lot's polygon is found by (ID_PROP, NO_ACT, NO_PROP, those of the fields the layer
+// has), of the lot chosen in the tree; nothing when no lot is chosen.
+std::optional<QgsAttributeMap> chosenLotKeys(QgsVectorLayer* lots)
+{
+    const QString lot = Global_v::Cle_courante.trimmed();
+    if (Global_v::Champ_cle_courant != QLatin1String("ID_PROP") || lot.isEmpty()) return std::nullopt;
+    QList<QPair<QString, QString>> keys{{QStringLiteral("ID_PROP"), lot}};
+    if (DataModule1) keys << MapLink::lotKeys(lots, DataModule1->wwInf_prop->database(), lot);
+    QgsAttributeMap values;
+    for (const auto& [field, value] : keys)
+        if (const int index = lots->fields().lookupField(field); index >= 0) values.insert(index, value);
+    return values;
+}
+
+} // namespace
+
 void TF_main::Sauvegarderlaproprit1Click()
 {
     MapTools* tools = mapTools();
@@ -384,8 +406,23 @@ void TF_main::Sauvegarderlaproprit1Click()
         Messages::show(QStringLiteral("Aucune propriété n'est créée : rien n'a été ajouté à la couche de lots."));
         return;
     }
-    if (done(*this, *tools, lots, MapEditing::addPolygon(lots, tools->state.Activeshp->geometry)))
-        Messages::show(QStringLiteral("Propriété ajoutée à la couche de lots."));
+    // The polygon is the chosen lot's, keyed as its readers find it: drawn before a lot is chosen,
+    // it waits on the map for one.
+    const std::optional<QgsAttributeMap> keys = chosenLotKeys(lots);
+    if (!keys) {
+        Messages::show(QStringLiteral("Aucun lot n'est choisi dans l'arbre : la propriété dessinée n'a pas été ajoutée à "
+                                      "la couche de lots. Choisissez son lot dans l'arbre, puis sauvegardez-la."));
+        return;
+    }
+    // A refusal keeps the drawing on the map for another try.
+    const MapEditing::Outcome outcome = MapEditing::addPolygon(lots, tools->state.Activeshp->geometry, *keys);
+    if (!done(*this, *tools, lots, outcome)) return;
+    if (outcome.changed == 0) {
+        Messages::show(QStringLiteral("Aucune propriété n'est créée : le dessin n'a pas de surface ; rien n'a été ajouté "
+                                      "à la couche de lots."));
+        return;
+    }
+    Messages::show(QStringLiteral("Propriété ajoutée à la couche de lots."));
     B_Annule_selectClick();
     tools->state.Limites_tracees = false;
     Global_v::Theme_actif = Global_v::Layer_lot;

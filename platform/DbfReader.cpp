@@ -261,18 +261,32 @@ QByteArray DbfReader::recodedFrom() const
 
 // Records follow the header, each a deletion flag ('*' when deleted) then the fields in descriptor
 // order, each as wide as its descriptor says. Read by blocks of whole records.
+int DbfReader::fieldOffset(int field) const
+{
+    int offset = 1;
+    for (int i = 0; i < field && i < fields_.size(); ++i) offset += fields_[i].width;
+    return offset;
+}
+
 bool DbfReader::forEachStoredValue(int field, const std::function<bool(int, const char*, int)>& fn)
 {
     if (field < 0 || field >= fields_.size()) {
         error_ = QStringLiteral("Le champ demandé n'existe pas dans le fichier %1.").arg(path_);
         return false;
     }
-    int offset = 1;
-    for (int i = 0; i < field; ++i) offset += fields_[i].width;
+    const int offset = fieldOffset(field);
     const int width = fields_[field].width;
-    const QString unreadable = QStringLiteral("Le fichier %1 n'est pas une table dBASE lisible.").arg(path_);
     if (recordLength_ < 1 || offset + width > recordLength_) {
-        error_ = unreadable;
+        error_ = QStringLiteral("Le fichier %1 n'est pas une table dBASE lisible.").arg(path_);
+        return false;
+    }
+    return forEachStoredRecord([&](int record, const char* bytes) { return fn(record, bytes + offset, width); });
+}
+
+bool DbfReader::forEachStoredRecord(const std::function<bool(int, const char*)>& fn)
+{
+    if (recordLength_ < 1 || fieldOffset(fields_.size()) > recordLength_) {
+        error_ = QStringLiteral("Le fichier %1 n'est pas une table dBASE lisible.").arg(path_);
         return false;
     }
     QFile file(path_);
@@ -291,7 +305,7 @@ bool DbfReader::forEachStoredValue(int field, const std::function<bool(int, cons
         }
         const char* record = block.constData();
         for (int i = 0; i < count; ++i, record += recordLength_)
-            if (*record != '*' && !fn(first + i, record + offset, width)) return true;
+            if (*record != '*' && !fn(first + i, record)) return true;
     }
     return true;
 }

@@ -65,6 +65,12 @@ public:
     // NULs included, until it answers false. False with error() when the file is shorter than its
     // header says or its fields overflow its records.
     bool forEachStoredValue(int field, const std::function<bool(int record, const char* bytes, int length)>& fn);
+    // The same for whole records: fn gets each live record's position and its stored bytes, the
+    // deletion flag first, then the fields at fieldOffset(), recordLength() bytes in all.
+    bool forEachStoredRecord(const std::function<bool(int record, const char* bytes)>& fn);
+    int fieldOffset(int field) const;
+    int recordLength() const { return recordLength_; }
+    int headerLength() const { return headerLength_; }
     // The number of records the header declares, deleted ones included.
     int storedRecordCount() const { return storedRecords_; }
     // The code page the file reader recodes this table's texts from into UTF-8 (read from its .cpg

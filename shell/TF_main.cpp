@@ -1,4 +1,5 @@
 #include "shell/TF_main.h"
+#include "shell/TForm_sel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -192,6 +193,11 @@ void TF_main::closeEvent(QCloseEvent* event)
     // The quote docked over the map keeps what is typed in it, as its own X does; a session ending
     // drops it, as it drops a record.
     if (!sessionEnding_ && DDM_DevisOperation && !DDM_DevisOperation->keepTyped()) {
+        event->ignore();
+        return;
+    }
+    // So do the values typed into the information window for the shape it shows.
+    if (!sessionEnding_ && Form_sel && !Form_sel->settleTyped()) {
         event->ignore();
         return;
     }

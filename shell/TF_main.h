@@ -116,7 +116,8 @@ public:
     // The plan layer made anew with its first polygon (Le_id has no effect).
     void CreateNewPaf(const QString& Le_id);
     void Affiche_info(const QString& Nom_couche, qint64 Cle);
-    void Sauver_info(const QString& Nom_couche, qint64 Cle);
+    // Saves the values of the information window into the shape; false when refused (told).
+    bool Sauver_info(const QString& Nom_couche, qint64 Cle);
     // The report catalogue's result layer on this map; null without the map library.
     class MapResultLayer* resultLayer();
     // Asks for a new file or folder name (caption, starting folder); empty when cancelled.

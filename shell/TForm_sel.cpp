@@ -1,12 +1,19 @@
 #include "shell/TForm_sel.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include "platform/Messages.h"
 
 TForm_sel* Form_sel = nullptr;
 
@@ -21,6 +28,27 @@ class LayerTree : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
     int namesWidth() const { return sizeHintForColumn(0); }
+};
+// Each keystroke reaches the grid: what is typed is there for the save and the questions even while
+// its cell is still being edited.
+class TypingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            auto* self = const_cast<TypingDelegate*>(this);
+            connect(line, &QLineEdit::textEdited, self, [self, line] { emit self->commitData(line); });
+        }
+        return editor;
+    }
+    // The text just typed is the cell's: the editor is left as it is (its cursor where it was).
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->text() == index.data(Qt::EditRole).toString()) return;
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
 };
 } // namespace
 
@@ -44,6 +72,7 @@ TForm_sel::TForm_sel(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     StringGrid1->verticalHeader()->setDefaultSectionSize(24);
     StringGrid1->setColumnWidth(0, 125);
     StringGrid1->setColumnWidth(1, 125);
+    StringGrid1->setItemDelegate(new TypingDelegate(StringGrid1));
     StringGrid1->setMinimumWidth(250 + 2 * StringGrid1->frameWidth() + scrollBarExtent(StringGrid1));
     panelLayout->addWidget(StringGrid1);
     Button1 = new QPushButton(QStringLiteral("Sauvegarder les modifications"), Panel1);
@@ -74,6 +103,10 @@ void TForm_sel::showFound(const QList<QPair<QString, QVector<qint64>>>& found)
 
 void TForm_sel::showRows(const QList<QPair<QString, QString>>& rows, const QStringList& fixed)
 {
+    // An editor still open would put its text back over the values shown.
+    StringGrid1->reset();
+    shownValues_.clear();
+    for (const auto& row : rows) shownValues_ << row.second;
     StringGrid1->setRowCount(rows.size());
     for (int row = 0; row < rows.size(); ++row) {
         auto* name = new QTableWidgetItem(rows.at(row).first);
@@ -99,6 +132,36 @@ QStringList TForm_sel::values() const
     return texts;
 }
 
+void TForm_sel::setValues(const QStringList& texts)
+{
+    for (int row = 0; row < StringGrid1->rowCount() && row < texts.size(); ++row)
+        if (QTableWidgetItem* item = StringGrid1->item(row, 1)) item->setText(texts.at(row));
+}
+
+bool TForm_sel::isModified() const { return !layer_.isEmpty() && values() != shownValues_; }
+
+void TForm_sel::clearShown()
+{
+    setShown(QString(), -1);
+    showRows({});
+}
+
+bool TForm_sel::settleTyped()
+{
+    if (!isModified()) return true;
+    const Messages::Answer answer =
+        Messages::ask(QStringLiteral("Les valeurs saisies pour la forme %1 du thème %2 ne sont pas enregistrées. "
+                                     "Enregistrer les modifications ?")
+                          .arg(id_)
+                          .arg(layer_),
+                      true);
+    if (answer == Messages::Answer::Cancel) return false;
+    if (answer == Messages::Answer::Yes) return saveRequested && saveRequested(layer_, id_, values());
+    StringGrid1->reset();
+    setValues(shownValues_);
+    return true;
+}
+
 void TForm_sel::setShown(const QString& layer, qint64 id)
 {
     layer_ = layer;
@@ -109,7 +172,18 @@ void TForm_sel::TreeView1Click()
 {
     const QTreeWidgetItem* item = TreeView1->currentItem();
     if (!item || !item->parent()) return;
-    setShown(item->data(0, LayerRole).toString(), item->data(0, IdRole).toLongLong());
+    const QString layer = item->data(0, LayerRole).toString();
+    const qint64 id = item->data(0, IdRole).toLongLong();
+    const bool same = layer == layer_ && id == id_;
+    // The shape shown keeps what is typed for it; another is shown once that is settled.
+    if ((same && isModified()) || (!same && !settleTyped())) {
+        const QSignalBlocker quiet(TreeView1);
+        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+            if ((*it)->parent() && (*it)->data(0, LayerRole).toString() == layer_ && (*it)->data(0, IdRole).toLongLong() == id_)
+                TreeView1->setCurrentItem(*it);
+        return;
+    }
+    setShown(layer, id);
     if (featureChosen) featureChosen(layer_, id_);
 }
 
@@ -117,4 +191,10 @@ void TForm_sel::Button1Click()
 {
     if (layer_.isEmpty() || !saveRequested) return;
     saveRequested(layer_, id_, values());
+}
+
+void TForm_sel::closeEvent(QCloseEvent* event)
+{
+    if (settleTyped()) event->accept();
+    else event->ignore();
 }

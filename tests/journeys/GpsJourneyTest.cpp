@@ -88,6 +88,24 @@ TEST_P(GpsJourney, EveryConversionEndsWithWhatWasWrittenOrWhyNothingWas)
     ASSERT_TRUE(F_main->mapWorkspace()->vectorLayer("Recup_garmin.shp"));
     EXPECT_EQ(F_main->mapWorkspace()->vectorLayer("Recup_garmin_p.shp")->featureCount(), 2);
 
+    // A period typed: the text export dates its points, not its track, and the message says so.
+    click(panel->CheckBox1);
+    ASSERT_FALSE(panel->CheckBox1->isChecked());
+    RunningProgram::retype(panel->wwDBDateTimePicker1, "15/05/2023");
+    RunningProgram::retype(panel->wwDBDateTimePicker2, "");
+    p.messages.shown.clear();
+    click(panel->B_save_attribut);
+    EXPECT_EQ(p.messages.shown,
+              QStringList("Importation terminée : 1 tracé(s) et 0 point(s) lus dans le fichier " + QDir(project).filePath("FileOut.txt")
+                          + " à partir du 2023-05-15 (pour les points : le tracé de ce fichier ne porte pas de date, il est "
+                            "repris en entier), écrits en NAD83 / MTM zone 8 dans " + tracks + " (lignes) et " + points
+                          + " (points). La récupération précédente est archivée sous Recup_garmin1.shp et "
+                            "Recup_garmin_p1.shp."));
+    EXPECT_EQ(readBack(tracks), "MULTILINESTRING EPSG:32188 cp1252 (1 rows)");
+    EXPECT_EQ(readBack(points), "EPSG:32188 cp1252 (0 rows)");
+    click(panel->CheckBox1);
+    ASSERT_TRUE(panel->CheckBox1->isChecked());
+
     // Without the text export the user is asked for a GPX file; no answer writes nothing.
     ASSERT_TRUE(QFile::rename(QDir(project).filePath("FileOut.txt"), QDir(p.dataRoot()).filePath("FileOut.txt")));
     const QMap<QString, QByteArray> first = TestSupport::folderFiles(project, {"Recup_garmin*"});
@@ -118,7 +136,7 @@ TEST_P(GpsJourney, EveryConversionEndsWithWhatWasWrittenOrWhyNothingWas)
     EXPECT_EQ(p.messages.shown, QStringList("Importation terminée : 1 tracé(s) et 2 point(s) lus dans le dossier " + garmin
                                             + " du 2023-05-14 au 2023-05-14, écrits en NAD83 / MTM zone 8 dans " + tracks
                                             + " (lignes) et " + points + " (points). La récupération précédente est archivée "
-                                              "sous Recup_garmin1.shp et Recup_garmin_p1.shp."));
+                                              "sous Recup_garmin2.shp et Recup_garmin_p2.shp."));
     EXPECT_EQ(readBack(tracks), "MULTILINESTRING EPSG:32188 cp1252 (1 rows)");
     EXPECT_EQ(readBack(QDir(project).filePath("Recup_garmin_p1.shp")), "POINT POINT EPSG:32188 cp1252 (2 rows)");
 

@@ -150,4 +150,24 @@ print(json.dumps({'encoding': table.encoding, 'rows': rows}, default=str))
     return rows;
 }
 
+QList<QMap<QString, QByteArray>> dbfRaw(const QString& dbf, QString* error)
+{
+    const char* script = R"(
+import json, sys
+from dbfread import DBF
+print(json.dumps([{k: v.hex() for k, v in record.items()} for record in DBF(sys.argv[1], raw=True)]))
+)";
+    bool ok = false;
+    const QByteArray out = runPython(script, dbf, error, &ok);
+    QList<QMap<QString, QByteArray>> rows;
+    if (!ok) return rows;
+    for (const QJsonValue& v : QJsonDocument::fromJson(out).array()) {
+        QMap<QString, QByteArray> row;
+        const QJsonObject record = v.toObject();
+        for (auto it = record.begin(); it != record.end(); ++it) row.insert(it.key(), QByteArray::fromHex(it.value().toString().toLatin1()));
+        rows << row;
+    }
+    return rows;
+}
+
 } // namespace ExportReadBack

@@ -2,6 +2,7 @@
 // Export files read back by outside readers: GDAL/OGR for the shapefile, python3-dbfread for its
 // dBASE table, as the recipients' tools would read them.
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -28,5 +29,9 @@ QStringList dbfFields(const QString& dbf, QString* error);
 // (its .cpg, else its language byte), strictly: bytes of another code page come out garbled or
 // fail. declared gets dbfread's name of that code page.
 QList<QVariantMap> dbfDeclared(const QString& dbf, QString* declared, QString* error);
+
+// The .dbf's records as python3-dbfread reads them raw: each field's stored bytes, blanks included,
+// undecoded.
+QList<QMap<QString, QByteArray>> dbfRaw(const QString& dbf, QString* error);
 
 } // namespace ExportReadBack

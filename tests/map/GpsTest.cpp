@@ -211,6 +211,51 @@ TEST(GpsImport, SourcesInOrderAndLayersSaved)
     EXPECT_FALSE(QFile::exists(QDir(project).filePath("Recup_garmin2.shp")));
 }
 
+// The text file dates its points, not its track: the period chosen keeps the points of its days and
+// the whole track, and the closing message says what the period was applied to.
+TEST(GpsImport, ThePeriodKeepsTheTextFilesPointsOfItsDaysAndTheWholeTrack)
+{
+    QTemporaryDir dir;
+    const QString project = dir.path();
+    TestSupport::writeFile(QDir(project).filePath("FileOut.txt"),
+                           (record({{1, "T"}, {5, "46.8"}, {17, "71.2"}}) + "\r\n" + record({{1, "T"}, {5, "46.9"}, {17, "71.3"}})
+                            + "\r\n"
+                            + record({{1, "W"}, {4, "017"}, {21, "46.9"}, {33, "71.3"}, {70, "14-MAI-23"}, {80, "10:22:3"}})
+                            + "\r\n"
+                            + record({{1, "W"}, {4, "018"}, {21, "46.8"}, {33, "71.2"}, {70, "20-MAI-23"}, {80, "09:00:0"}})
+                            + "\r\n")
+                               .toUtf8());
+    const QString undated = " (pour les points : le tracé de ce fichier ne porte pas de date, il est repris en entier)";
+    const struct {
+        GpsFiles::DateFilter filter;
+        QStringList points;
+        QString period;
+    } cases[] = {
+        {{true, {}, {}}, {"017", "018"}, ""},
+        {{false, QDate(2023, 5, 14), QDate(2023, 5, 14)}, {"017"}, " du 2023-05-14 au 2023-05-14" + undated},
+        {{false, QDate(2023, 5, 15), {}}, {"018"}, " à partir du 2023-05-15" + undated},
+        {{false, QDate(2023, 6, 1), QDate(2023, 6, 30)}, {}, " du 2023-06-01 au 2023-06-30" + undated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period.toStdString());
+        GpsImport::Request request;
+        request.projectFolder = project;
+        request.epsg = 32188;
+        request.filter = c.filter;
+        const GpsImport::Outcome o = GpsImport::run(request);
+        ASSERT_TRUE(o.saved) << o.message;
+        EXPECT_TRUE(o.message.startsWith(QStringLiteral("Importation terminée : 1 tracé(s) et %1 point(s) lus dans le fichier %2%3, écrits")
+                                             .arg(c.points.size())
+                                             .arg(QDir(project).filePath("FileOut.txt"), c.period)))
+            << o.message;
+        QStringList stored;
+        for (const QVariantMap& row : ExportReadBack::ogr(QDir(project).filePath("Recup_garmin_p.shp")).rows)
+            stored << row.value("WPT_NO").toString();
+        EXPECT_EQ(stored, c.points);
+        EXPECT_EQ(ExportReadBack::ogr(QDir(project).filePath("Recup_garmin.shp")).rows.size(), 1);
+    }
+}
+
 // Every import that writes nothing says why, and leaves the previous import as it was: no
 // empty layers in its place, no archive.
 TEST(GpsImport, AnImportThatWritesNothingSaysWhyAndKeepsThePreviousLayers)

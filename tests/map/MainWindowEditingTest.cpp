@@ -422,6 +422,8 @@ TEST_F(MainWindowEditing, ShapesThatCrossThemselvesAreRefusedWithTheirReason)
 
     recorder.shown.clear();
     bowTie(5003000);
+    Global_v::Champ_cle_courant = "ID_PROP";
+    Global_v::Cle_courante = "L2";
     window.Sauvegarderlaproprit1Click();
     EXPECT_EQ(recorder.shown, QStringList{"Le polygone dessiné se recoupe lui-même : corrigez son contour ; le thème "
                                           "lots.shp n'a pas été modifié."});

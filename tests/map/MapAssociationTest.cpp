@@ -8,8 +8,10 @@
 #include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
 
+#include "ExportReadBack.h"
 #include "LinkedMap.h"
 #include "MapFixtures.h"
+#include "map/LayerReplace.h"
 #include "map/MapAssociation.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
@@ -109,6 +111,48 @@ TEST(MapAssociation, TheStandsAreaIsStoredAsTheMapShowsIt)
         EXPECT_TRUE(association.run());
         EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S1'").toDouble(), 15.61);
         EXPECT_EQ(stands->field("SUPERF").asString(), "15.61");
+    });
+}
+
+// The stand and its polygon change together or not at all. With the map's copy of the layer out of
+// date (another program deleted a stand), the association is refused and the stand keeps its area;
+// a stand whose save is refused takes the key back out of the polygon.
+TEST(MapAssociation, TheStandAndItsPolygonChangeTogetherOrNotAtAll)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        LinkedMap map(db);
+        map.exec("UPDATE Inf_peup SET SUPERF = 9.7 WHERE ID_PEUP = 'S1'");
+        Dataset* stands = showStand("S1");
+        stands->refresh();
+        const auto unchanged = [&] {
+            EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S1'").toDouble(), 9.7);
+            EXPECT_DOUBLE_EQ(stands->field("SUPERF").asFloat(), 9.7);
+            EXPECT_FALSE(stands->isEditing());
+            EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "ID_PEUP"), "");
+            EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "No_peup"), "");
+        };
+
+        MapAssociation association = associationOn(map, LinkedMap::Stands, 1);
+        {
+            QgsVectorLayer elsewhere(map.dir.filePath(LinkedMap::Stands), "autre poste", "ogr");
+            LayerEdit deletion;
+            deletion.deleted << 3;
+            QString error;
+            ASSERT_TRUE(LayerReplace::apply(&elsewhere, deletion, &error)) << error.toStdString();
+        }
+        EXPECT_FALSE(association.run());
+        ASSERT_EQ(map.messages.shown.size(), 1);
+        EXPECT_TRUE(map.messages.shown.first().contains("votre modification n'a pas été enregistrée"))
+            << map.messages.shown.first().toStdString();
+        unchanged();
+
+        map.messages.shown.clear();
+        const auto rule = stands->beforePost;
+        stands->beforePost = [](Dataset&) { throw DatasetError(QStringLiteral("La superficie est refusée.")); };
+        EXPECT_FALSE(associationOn(map, LinkedMap::Stands, 1).run());
+        stands->beforePost = rule;
+        EXPECT_EQ(map.messages.shown, QStringList{"La superficie est refusée."});
+        unchanged();
     });
 }
 
@@ -247,9 +291,10 @@ TEST(MapAssociation, ThePrescriptionTakesTheSiteDataAndTheValidationComesBack)
     pres->beforePost = rule;
 }
 
-// A lot drawn and saved ("Création d'un polygone", "Sauvegarder la propriété"), then associated
-// with its lot: the polygon carries every key its readers use (ID_PROP, NO_ACT, NO_PROP), as the
-// demonstration's lot polygons do; unlinked, it keeps none of them.
+// A lot drawn ("Création d'un polygone") and saved ("Sauvegarder la propriété"): before a lot is
+// chosen in the tree the save is refused, nothing added and the drawing kept; with the lot chosen the
+// polygon carries every key its readers use (ID_PROP, NO_ACT, NO_PROP), as GDAL reads the layer.
+// Associated with another lot it takes that lot's keys; unlinked, it keeps none of them.
 TEST(MapAssociation, ALotPolygonCarriesEveryKeyOfItsLot)
 {
     TestSupport::SqliteDb sqlite;
@@ -261,34 +306,49 @@ TEST(MapAssociation, ALotPolygonCarriesEveryKeyOfItsLot)
     map.window->AjoutTheme(map.dir.path(), lots);
     map.window->FindLayers();
     ASSERT_EQ(Global_v::Layer_lot, lots);
+    const auto onDisk = [&] {
+        QStringList rows;
+        for (const QVariantMap& row : ExportReadBack::ogr(map.dir.filePath(lots)).rows)
+            rows << QStringList({row.value("ID_PROP").toString(), row.value("NO_ACT").toString(), row.value("NO_PROP").toString()})
+                        .join('|');
+        return rows;
+    };
 
     map.window->B_select_editClick();
     for (const auto& [x, y] : {std::pair{300510, 5000010}, {300590, 5000010}, {300590, 5000090}, {300510, 5000090}})
         map.window->GISMouseDown(Qt::LeftButton, Qt::NoModifier, map.pixel(x, y));
+    Global_v::Champ_cle_courant.clear();
+    Global_v::Cle_courante.clear();
     map.window->Sauvegarderlaproprit1Click();
-    ASSERT_EQ(map.messages.shown, QStringList{"Propriété ajoutée à la couche de lots."});
-    map.messages.shown.clear();
-    ASSERT_EQ(map.layer(lots)->featureCount(), 2);
-    const auto keys = [&] {
-        QStringList values;
-        for (const char* field : {"ID_PROP", "NO_ACT", "NO_PROP"}) values << map.stored(lots, 1, field);
-        return values;
-    };
-    EXPECT_EQ(keys(), QStringList({"", "", ""}));
+    EXPECT_EQ(map.messages.shown, QStringList{"Aucun lot n'est choisi dans l'arbre : la propriété dessinée n'a pas été "
+                                              "ajoutée à la couche de lots. Choisissez son lot dans l'arbre, puis "
+                                              "sauvegardez-la."});
+    EXPECT_EQ(onDisk(), QStringList{"LOT1|0041|01"});
+    ASSERT_TRUE(map.tools->state.Activeshp) << "the drawing waits for its lot";
 
+    map.messages.shown.clear();
     Global_v::Cle_courante = "LOT4";
     Global_v::Champ_cle_courant = "ID_PROP";
+    map.window->Sauvegarderlaproprit1Click();
+    EXPECT_EQ(map.messages.shown, QStringList{"Propriété ajoutée à la couche de lots."});
+    EXPECT_EQ(onDisk(), QStringList({"LOT1|0041|01", "LOT4|0041|02"}));
+    map.messages.shown.clear();
+    map.window->Sauvegarderlaproprit1Click();
+    EXPECT_EQ(map.messages.shown, QStringList{"Aucune propriété n'est créée : rien n'a été ajouté à la couche de lots."});
+    EXPECT_EQ(onDisk().size(), 2);
+
+    map.messages.shown.clear();
+    Global_v::Cle_courante = "LOT2";
     map.window->B_select->trigger();
     MapAssociation association = associationOn(map, lots, 5);
     ASSERT_TRUE(map.tools->state.Activeshp);
     ASSERT_EQ(map.tools->state.Activeshp->id, 1);
     EXPECT_TRUE(association.run());
-    EXPECT_EQ(keys(), QStringList({"LOT4", "0041", "02"}));
-    EXPECT_EQ(map.stored(lots, 0, "NO_PROP"), "01");
+    EXPECT_EQ(onDisk(), QStringList({"LOT1|0041|01", "LOT2|0041|01"}));
 
     Global_v::Item_associe = true;
     map.messages.answers = {Messages::Answer::Yes};
     EXPECT_TRUE(association.run());
-    EXPECT_EQ(keys(), QStringList({"", "", ""}));
+    EXPECT_EQ(onDisk(), QStringList({"LOT1|0041|01", "||"}));
     EXPECT_TRUE(map.messages.shown.isEmpty()) << map.messages.shown.join('\n').toStdString();
 }

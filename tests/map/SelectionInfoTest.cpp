@@ -87,6 +87,52 @@ TEST(SelectionInfo, SaveChecksEveryValueFirst)
     EXPECT_EQ(SelectionInfo::fixedFields(&layer), QStringList({"ID_PEUP", "UID"}));
 }
 
+// A value typed into the window is read as every box of the program reads it: a number with a comma
+// or a point to its field's decimals and width, a date in either form; what the field cannot hold is
+// refused with the reason.
+TEST(SelectionInfo, TypedValuesAreReadAsEveryBoxReadsThem)
+{
+    // N16.8 as the map library reads it: its width without the decimal point.
+    const QgsField real("Perimeter", QVariant::Double, "Real", 15, 8), whole("AGE", QVariant::Int, "Integer", 3),
+        day("Date_r", QVariant::Date, "Date", 8), text("NOM", QVariant::String, "String", 5);
+    const struct {
+        const QgsField& field;
+        const char* typed;
+        QVariant value; // of no type: refused
+        const char* reason;
+    } cases[] = {
+        {real, "12,5", 12.5, ""},
+        {real, "12.5", 12.5, ""},
+        {real, "-1 250,125", -1250.125, ""},
+        {real, "", QVariant(QVariant::Double), ""},
+        {real, "12,123456789", {}, "a trop de décimales : ce champ en accepte au plus 8."},
+        {real, "123456789", {}, "ne tient pas dans les 16 caractères du champ."},
+        {real, "12,5 ha", {}, "n'est pas un nombre"},
+        {whole, "40", 40, ""},
+        {whole, "12,5", {}, "n'est pas un nombre entier"},
+        {whole, "1000", {}, "ne tient pas dans les 3 caractères du champ."},
+        {day, "13/12/2026", QDate(2026, 12, 13), ""},
+        {day, "2026-12-13", QDate(2026, 12, 13), ""},
+        {day, "31/02/2026", {}, "n'est pas une date du calendrier."},
+        {day, "13/12/26", {}, "n'est pas une date : tapez-la en entier"},
+        {text, "4,75", "4.75", ""},
+        {text, "Érable", {}, "dépasse les 5 caractères du champ."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.name().toStdString() + " " + c.typed);
+        QString why;
+        const std::optional<QVariant> value = SelectionInfo::typedValue(c.field, QString::fromUtf8(c.typed), &why);
+        if (c.value.type() != QVariant::Invalid) {
+            ASSERT_TRUE(value) << why.toStdString();
+            EXPECT_EQ(*value, c.value);
+            EXPECT_EQ(value->isNull(), c.value.isNull());
+        } else {
+            EXPECT_FALSE(value);
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+        }
+    }
+}
+
 // The lot key ties a shape to its lot wherever it stands among the fields: typed over, it is
 // refused with nothing written, not dropped unseen while the other values are saved.
 TEST(SelectionInfo, TheLotKeyIsNeverWrittenWhereverItStands)
