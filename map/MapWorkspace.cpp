@@ -193,7 +193,10 @@ MapWorkspace::SaveOutcome MapWorkspace::saveProject(const QString& file, QString
     project_->setFilePathStorage(Qgis::FilePathType::Relative);
     // Written beside the final file (SharedFile) so that relative paths come out the same.
     const auto write = [this, &info](const QString& staged, QString* why) {
+        // The library keeps a copy of a file it writes over ("…~"): it gets a new one.
+        QFile::remove(staged);
         const bool written = project_->write(staged);
+        QFile::remove(staged + QLatin1Char('~'));
         project_->setFileName(info.absoluteFilePath());
         if (!written && why) *why = project_->error();
         return written;

@@ -18,6 +18,7 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QAction>
 #include <QToolButton>
 #include <QAbstractButton>
 #include <QDir>

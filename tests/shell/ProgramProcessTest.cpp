@@ -129,6 +129,8 @@ TEST_F(ServerWorkstation, ReadsTheSettingsFileTheReadmeNames)
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_EQ(connectionsToServer(), 0);
+    // The server had nothing to tell of the start (an index made again, for one).
+    EXPECT_FALSE(program.log().contains("NOTICE")) << program.log().toStdString();
 }
 
 // The server drops the program's connections and takes no new one: SIGTERM still ends the
