@@ -88,7 +88,8 @@ CataloguePrint::CataloguePrint(const CatalogueAnswer& answer, QDomDocument docum
                                SharedFile::Stamp read)
     : answer_(answer), document_(std::move(document)), read_(std::move(read)), imagesRoot_(std::move(imagesRoot))
 {
-    title_ = ReportRenderer::title(document_, answer_.templatePath);
+    // A report printed through another's template goes by its own name.
+    title_ = answer_.code.title.isEmpty() ? ReportRenderer::title(document_, answer_.templatePath) : answer_.code.title;
 }
 
 KReportDataSource* CataloguePrint::createDataSource() const
