@@ -83,7 +83,10 @@ void ensureInOpenTransaction(const QSqlDatabase& db)
             if (!found->contains(column.section(' ', 0, 0).toUpper()))
                 execSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.name, onEngine(column, postgres)));
     }
-    execSql(db, "CREATE INDEX IF NOT EXISTS tmp_sel_session ON tmp_sel (CLE_SESSION)");
+    // Asked first: the server would tell its log of the index at every start. Two workstations
+    // making it at once still both succeed.
+    if (!MainSchema::indexExists(db, QStringLiteral("tmp_sel_session")))
+        execSql(db, "CREATE INDEX IF NOT EXISTS tmp_sel_session ON tmp_sel (CLE_SESSION)");
 }
 
 bool ensure(const QSqlDatabase& db, QString* error)
@@ -96,7 +99,8 @@ bool ensure(const QSqlDatabase& db, QString* error)
     }
     // One quote per works line. An older file holding two quotes of one line keeps them both
     // (nothing is deleted); the key then waits until they are sorted out.
-    QSqlQuery(db).exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS devis_presc_ref ON Devis_Presc (No_Ref_Presc)"));
+    if (!MainSchema::indexExists(db, QStringLiteral("devis_presc_ref")))
+        QSqlQuery(db).exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS devis_presc_ref ON Devis_Presc (No_Ref_Presc)"));
     return true;
 }
 

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "documents/OwnTemplatePrint.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/SharedFile.h"
 #include "reports/ReportDataSource.h"
 
 static void initBillingResources() { Q_INIT_RESOURCE(billing); }
@@ -38,10 +38,12 @@ bool installStandards(const QString& dataRoot, QString* error)
     if (QFileInfo::exists(path)) return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile shipped(QStringLiteral(":/billing/normes_faconnage.rtm"));
-    QSaveFile file(path);
-    if (!shipped.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly) || file.write(shipped.readAll()) < 0 ||
-        !file.commit()) {
-        if (error) *error = QStringLiteral("Le formulaire %1 ne peut pas être écrit.").arg(Paths::native(path));
+    // Written only while absent: an administrator's own version saved meanwhile stays.
+    SharedFile::Stamp absent;
+    QString why;
+    if (!shipped.open(QIODevice::ReadOnly)
+        || SharedFile::save(path, shipped.readAll(), &absent, &why) == SharedFile::Outcome::Failed) {
+        if (error) *error = QStringLiteral("Le formulaire %1 ne peut pas être écrit. %2").arg(Paths::native(path), why);
         return false;
     }
     return true;

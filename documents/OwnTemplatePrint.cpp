@@ -27,7 +27,8 @@ bool OwnTemplatePrint::load()
     }
     if (ownFile) path_ = found;
     QString error;
-    if (!ReportRenderer::loadTemplate(ownFile ? path_ : builtIn_, &template_, &error)) {
+    read_ = {};
+    if (!ReportRenderer::loadTemplate(ownFile ? path_ : builtIn_, &template_, &error, ownFile ? &read_ : nullptr)) {
         Messages::show(error);
         return false;
     }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/SharedFile.h"
+
 class QPrinter;
 class QWidget;
 class RenderedReport;
@@ -40,6 +42,7 @@ private:
     QString builtIn_;
     QString title_;
     QDomDocument template_;
+    SharedFile::Stamp read_;  // what was read of path (absent while the built-in layout stands in)
     std::shared_ptr<const ReportTable> rows_;
     std::shared_ptr<const ReportExtraValues> extra_;
 };

@@ -10,7 +10,7 @@
 void OwnTemplatePrint::show(bool administrator, QWidget* parent) const
 {
     if (administrator) {
-        TemplateDesigner designer(path_, template_, new ReportDataSource(rows_, extra_), parent);
+        TemplateDesigner designer(path_, template_, read_, new ReportDataSource(rows_, extra_), parent);
         designer.exec();
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include "platform/ErrorText.h"
@@ -12,19 +11,15 @@ namespace PlanPageForms {
 
 namespace {
 
-bool readLines(const QString& path, QStringList* lines, bool* exists, QString* error)
+bool readLines(const QString& path, QStringList* lines, bool* exists, QString* error,
+               SharedFile::Stamp* stamp = nullptr)
 {
+    if (stamp) *stamp = {};
     const QString found = Paths::findExisting(path);
     *exists = !found.isEmpty();
     if (!*exists) return true;
-    QFile file(found);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Le fichier %1 ne peut pas être lu : %2")
-                         .arg(QDir::toNativeSeparators(found), fileErrorText(file));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (!SharedFile::read(found, &bytes, stamp, error)) return false;
     // Written by hand on Windows in its western code page; a UTF-8 file reads as such.
     QTextCodec::ConverterState state;
     QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
@@ -77,27 +72,24 @@ bool readCaptions(const QString& path, Captions* captions, QString* error)
     return true;
 }
 
-bool readChecks(const QString& path, QVector<bool>* checks, QString* error)
+bool readChecks(const QString& path, QVector<bool>* checks, QString* error, SharedFile::Stamp* stamp)
 {
     *checks = QVector<bool>(Pages, false);
     QStringList lines;
     bool exists = false;
-    if (!readLines(path, &lines, &exists, error)) return false;
+    if (!readLines(path, &lines, &exists, error, stamp)) return false;
     for (int p = 0; p < Pages && p < lines.size(); ++p) (*checks)[p] = lines.at(p) == QLatin1String("O");
     return true;
 }
 
-bool writeChecks(const QString& path, const QVector<bool>& checks, QString* error)
+bool writeChecks(const QString& path, const QVector<bool>& checks, SharedFile::Stamp* read, QString* error)
 {
-    QSaveFile file(Paths::resolve(path));
     QByteArray text;
     for (int p = 0; p < Pages; ++p) text += (p < checks.size() && checks.at(p)) ? "O\r\n" : "N\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Le fichier %1 ne peut pas être écrit : %2")
-                         .arg(QDir::toNativeSeparators(file.fileName()), fileErrorText(file));
-        return false;
-    }
+    const QString target = Paths::resolve(path);
+    SharedFile::Stamp now = read ? *read : SharedFile::stamp(target);
+    if (SharedFile::save(target, text, &now, error) != SharedFile::Outcome::Saved) return false;
+    if (read) *read = now;
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/SharedFile.h"
+
 namespace PlanPageForms {
 
 constexpr int Models = 6;
@@ -24,9 +26,12 @@ QString checksFile(const QString& dataRoot);    // <data root>/paf_form_prnt.txt
 // missing lines). Windows western text; UTF-8 accepted. A missing file changes nothing; a file
 // that cannot be read answers false with the reason.
 bool readCaptions(const QString& path, Captions* captions, QString* error);
-// The eleven checks: true where the line is exactly "O"; a missing file checks nothing.
-bool readChecks(const QString& path, QVector<bool>* checks, QString* error);
-// Writes eleven lines "O"/"N"; false with the reason when the file cannot be written.
-bool writeChecks(const QString& path, const QVector<bool>& checks, QString* error);
+// The eleven checks: true where the line is exactly "O"; a missing file checks nothing. stamp
+// notes what was read.
+bool readChecks(const QString& path, QVector<bool>* checks, QString* error, SharedFile::Stamp* stamp = nullptr);
+// Writes eleven lines "O"/"N" while the file is as read noted it (SharedFile; without read, over
+// the file as it is); false with the reason when the file cannot be written or another
+// workstation saved it since.
+bool writeChecks(const QString& path, const QVector<bool>& checks, SharedFile::Stamp* read, QString* error);
 
 } // namespace PlanPageForms

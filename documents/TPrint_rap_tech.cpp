@@ -83,8 +83,9 @@ TPrint_rap_tech::TPrint_rap_tech(const Settings& settings, QWidget* parent)
     Liste_groupe->setGeometry(487, 62, 185, 160);
     fillList(0);
     QVector<bool> checks;
-    if (!PlanPageForms::readChecks(PlanPageForms::checksFile(settings_.dataRoot), &checks, &error))
+    if (!PlanPageForms::readChecks(PlanPageForms::checksFile(settings_.dataRoot), &checks, &error, &checksFileRead_))
         Messages::show(error);
+    checksRead_ = checks;
     for (int p = 0; p < PlanPageForms::Pages; ++p)
         Liste_groupe->item(p)->setCheckState(checks.at(p) ? Qt::Checked : Qt::Unchecked);
 
@@ -175,7 +176,8 @@ void TPrint_rap_tech::done(int result)
         checks[p] = Liste_groupe->item(p)->checkState() == Qt::Checked;
     QString error;
     // The window closes all the same: a data root that cannot be written must not trap the user.
-    if (!PlanPageForms::writeChecks(PlanPageForms::checksFile(settings_.dataRoot), checks, &error))
+    if (checks != checksRead_
+        && !PlanPageForms::writeChecks(PlanPageForms::checksFile(settings_.dataRoot), checks, &checksFileRead_, &error))
         Messages::show(QStringLiteral("Les pages cochées n'ont pas été retenues. %1").arg(error));
     QDialog::done(result);
 }

@@ -60,6 +60,9 @@ private:
     QString defaultPdfTarget();
     Settings settings_;
     PlanPageForms::Captions captions_;
+    // The checks as read: written back only when the user changed them, over the file as read.
+    QVector<bool> checksRead_;
+    SharedFile::Stamp checksFileRead_;
 };
 
 extern TPrint_rap_tech* Print_rap_tech;

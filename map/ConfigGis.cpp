@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -44,14 +43,14 @@ QString flag(bool value) { return value ? QStringLiteral("-1") : QStringLiteral(
 
 } // namespace
 
-bool ConfigGis::read(const QString& path, QString* error)
+bool ConfigGis::read(const QString& path, QString* error, SharedFile::Stamp* stamp)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!SharedFile::read(path, &bytes, stamp, nullptr)) {
         if (error) *error = QStringLiteral("Impossible de lire le fichier %1").arg(path);
         return false;
     }
-    QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
+    QStringList lines = QString::fromLocal8Bit(bytes).split('\n');
     for (QString& line : lines)
         if (line.endsWith('\r')) line.chop(1);
     int lineNumber = 0; // of the value line being read, for the message
@@ -132,20 +131,29 @@ QByteArray ConfigGis::toText() const
     return (lines.join("\r\n") + "\r\n").toLocal8Bit();
 }
 
-bool ConfigGis::write(const QString& path, QString* error) const
+bool ConfigGis::write(const QString& path, QString* error, SharedFile::Stamp* read, bool* changedElsewhere) const
 {
+    if (changedElsewhere) *changedElsewhere = false;
     // Without a zone the map would fall back on EPSG 32180, which is no MTM zone at all.
     if (zone() == 0) {
         if (error) *error = QStringLiteral("La zone MTM est absente ou invalide (%1) : le fichier %2 n'est pas écrit.")
                                 .arg(zoneMtm.trimmed(), path);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toText()) < 0 || !file.commit()) {
-        if (error) *error = QStringLiteral("Impossible d'écrire le fichier %1").arg(path);
+    SharedFile::Stamp now = read ? *read : SharedFile::stamp(path);
+    QString why;
+    switch (SharedFile::save(path, toText(), &now, &why)) {
+    case SharedFile::Outcome::Saved:
+        if (read) *read = now;
+        return true;
+    case SharedFile::Outcome::ChangedElsewhere:
+        if (changedElsewhere) *changedElsewhere = true;
+        if (error) *error = QStringLiteral("Les paramètres géomatiques n'ont pas été enregistrés. %1").arg(why);
         return false;
+    case SharedFile::Outcome::Failed: break;
     }
-    return true;
+    if (error) *error = QStringLiteral("Impossible d'écrire le fichier %1. %2").arg(path, why);
+    return false;
 }
 
 int ConfigGis::zone() const

@@ -4,6 +4,8 @@
 // start-up and the settings window.
 #include <QString>
 
+#include "platform/SharedFile.h"
+
 struct ConfigGis {
     // 1 [CADRE PROPRIETE]
     long long cadreCouleur = 16777215;
@@ -36,13 +38,16 @@ struct ConfigGis {
     QString zoneMtm;            // the whole value line, as read
 
     // Reads the file over the current values. False with a French message naming the file and the
-    // line when a value is not a number or a flag (the values read before it are kept).
-    bool read(const QString& path, QString* error = nullptr);
+    // line when a value is not a number or a flag (the values read before it are kept). stamp
+    // notes what was read, for a window that writes the file back.
+    bool read(const QString& path, QString* error = nullptr, SharedFile::Stamp* stamp = nullptr);
     // The eighteen lines, each ended by CR LF.
     QByteArray toText() const;
     // Writes a temporary file and renames it over the old one; false with error when it cannot
-    // or when the zone is not a valid MTM zone.
-    bool write(const QString& path, QString* error = nullptr) const;
+    // or when the zone is not a valid MTM zone. With read (what was read of it), a file another
+    // workstation saved since is kept and changedElsewhere set; without, it is replaced as it is.
+    bool write(const QString& path, QString* error = nullptr, SharedFile::Stamp* read = nullptr,
+               bool* changedElsewhere = nullptr) const;
 
     // The zone as a number (0 when missing or not a zone 1..10) and the map's EPSG code
     // (32180 + zone, 0 when the zone is not valid).

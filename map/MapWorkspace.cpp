@@ -98,6 +98,8 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
 {
     extentRead_ = false;
     recovered_ = ProjectFolders::recoverInterruptedWrites(file, {Paths::userFolder()});
+    // Noted before the library reads it: a save made meanwhile elsewhere is then never written over.
+    projectsRead_.insert(QFileInfo(file).absoluteFilePath(), SharedFile::stamp(file));
     if (!QFileInfo::exists(file)) {
         if (error) *error = QStringLiteral("Le projet cartographique %1 est introuvable.").arg(file);
         return false;
@@ -181,25 +183,35 @@ MapWorkspace::SaveOutcome MapWorkspace::saveProject(const QString& file, QString
 {
     removeWorkingLayers();
     if (layers().isEmpty()) return SaveOutcome::NoLayer;
-    // Written beside the final file so that relative paths come out the same.
     const QFileInfo info(file);
-    const QString staged = info.dir().filePath(QStringLiteral(".%1.tmp").arg(info.fileName()));
+    const QString key = info.absoluteFilePath();
+    // A file this workspace never read (another folder's project) is replaced as it is now.
+    SharedFile::Stamp read = projectsRead_.contains(key) ? projectsRead_.value(key) : SharedFile::stamp(file);
     project_->setFilePathStorage(Qgis::FilePathType::Relative);
-    const bool written = project_->write(staged);
-    project_->setFileName(info.absoluteFilePath());
-    if (!written) {
+    // Written beside the final file (SharedFile) so that relative paths come out the same.
+    const auto write = [this, &info](const QString& staged, QString* why) {
+        // The library keeps a copy of a file it writes over ("…~"): it gets a new one.
         QFile::remove(staged);
-        if (error) *error = QStringLiteral("Le projet cartographique %1 ne peut pas être enregistré : %2")
-                                .arg(file, project_->error());
-        return SaveOutcome::Failed;
-    }
+        const bool written = project_->write(staged);
+        QFile::remove(staged + QLatin1Char('~'));
+        project_->setFileName(info.absoluteFilePath());
+        if (!written && why) *why = project_->error();
+        return written;
+    };
     QString why;
-    if (!FilePermissions::replace(staged, file, &why)) {
-        if (error) *error = QStringLiteral("Le projet cartographique %1 ne peut pas être remplacé ; "
-                                           "la nouvelle version est dans %2. %3").arg(file, staged, why);
+    switch (SharedFile::save(file, write, &read, &why)) {
+    case SharedFile::Outcome::Saved:
+        projectsRead_.insert(key, read);
+        return SaveOutcome::Saved;
+    case SharedFile::Outcome::ChangedElsewhere:
+        if (error)
+            *error = QStringLiteral("Le projet cartographique n'a pas été enregistré (thèmes, styles et vue de la "
+                                    "carte de ce poste). %1").arg(why);
         return SaveOutcome::Failed;
+    case SharedFile::Outcome::Failed: break;
     }
-    return SaveOutcome::Saved;
+    if (error) *error = QStringLiteral("Le projet cartographique n'a pas été enregistré. %1").arg(why);
+    return SaveOutcome::Failed;
 }
 
 QList<QgsMapLayer*> MapWorkspace::layers() const

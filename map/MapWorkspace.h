@@ -2,6 +2,7 @@
 // The map workspace: the viewer, its legend (the theme bar), the map project and the layer set
 // with its roles. Runs without a screen once GisApplication has started the map library. The
 // header stays free of the library's headers; include them where a layer is worked on.
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include "map/LayerRoles.h"
+#include "platform/SharedFile.h"
 
 class QImage;
 class QMenu;
@@ -57,6 +59,8 @@ public:
     enum class SaveOutcome { Saved, NoLayer, Failed };
     // Drops the working layers, then writes the project with paths relative to the file. A new
     // file replaces the old one only once it is complete; with no layer left nothing is written.
+    // A project file this workspace opened is replaced only while it is as it was read: one that
+    // another workstation saved since is kept (Failed, the message naming it).
     SaveOutcome saveProject(const QString& file, QString* error = nullptr);
     // Removes every in-memory layer (the map tools' working layers: their features would not
     // survive in the project file). Answers how many.
@@ -137,6 +141,8 @@ private:
     QgsLayerTreeMapCanvasBridge* bridge_ = nullptr;
     int epsg_ = 0;
     bool extentRead_ = false;
+    // The project files opened or saved here (absolute paths), as they were then.
+    QHash<QString, SharedFile::Stamp> projectsRead_;
     // The viewer and legend may go first, with the window that holds them.
     QPointer<QObject> canvasGuard_;
     QPointer<QObject> legendGuard_;

@@ -223,10 +223,11 @@ ConfigGis TConfig_gis::values() const
 void TConfig_gis::FormActivate()
 {
     const QString file = settingsFile();
+    fileRead_ = {};
     if (!QFileInfo::exists(file)) return;
     ConfigGis settings;
     QString error;
-    const bool read = settings.read(file, &error);
+    const bool read = settings.read(file, &error, &fileRead_);
     fill(settings); // a bad value stops the reading; what was read before it is shown
     if (!read) Messages::show(error);
 }
@@ -246,9 +247,15 @@ bool TConfig_gis::FormClose()
                                       "ne peuvent pas être enregistrés."));
         return true;
     }
-    if (!settings.write(settingsFile(), &error)) {
-        Messages::show(error);
-        return false;
+    bool changedElsewhere = false;
+    if (!settings.write(settingsFile(), &error, &fileRead_, &changedElsewhere)) {
+        if (!changedElsewhere) {
+            Messages::show(error);
+            return false;
+        }
+        // The other workstation's parameters stay; the user chooses whether to close on them.
+        return Messages::ask(error + QStringLiteral("\nFermer la fenêtre sans enregistrer vos paramètres ? (Non : elle "
+                                                     "reste ouverte)")) == Messages::Answer::Yes;
     }
     return true;
 }

@@ -79,6 +79,7 @@ private:
     int fontSize_ = 10;
     QColor fontColour_ = Qt::black;
     QString defautDirRead_, defautDirLineRead_;
+    SharedFile::Stamp fileRead_; // Config_gis.ini as shown: another workstation's save since is kept
     bool folderChosen_ = false; // the user picked a folder in the list
     bool activated_ = false;
     bool closing_ = false;

@@ -18,31 +18,60 @@ void initialiseOnce()
 // libcurl has no function for the names of its result codes: the ones a user may meet.
 QString codeName(CURLcode code)
 {
+#define CODE(name) \
+    case CURLE_##name: return QStringLiteral("CURLE_" #name);
     switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("CURLE_UNSUPPORTED_PROTOCOL");
-    case CURLE_URL_MALFORMAT: return QStringLiteral("CURLE_URL_MALFORMAT");
-    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("CURLE_COULDNT_RESOLVE_HOST");
-    case CURLE_COULDNT_CONNECT: return QStringLiteral("CURLE_COULDNT_CONNECT");
-    case CURLE_REMOTE_ACCESS_DENIED: return QStringLiteral("CURLE_REMOTE_ACCESS_DENIED");
-    case CURLE_PARTIAL_FILE: return QStringLiteral("CURLE_PARTIAL_FILE");
-    case CURLE_WRITE_ERROR: return QStringLiteral("CURLE_WRITE_ERROR");
-    case CURLE_UPLOAD_FAILED: return QStringLiteral("CURLE_UPLOAD_FAILED");
-    case CURLE_READ_ERROR: return QStringLiteral("CURLE_READ_ERROR");
-    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("CURLE_OPERATION_TIMEDOUT");
-    case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("CURLE_SSL_CONNECT_ERROR");
-    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("CURLE_ABORTED_BY_CALLBACK");
-    case CURLE_TOO_MANY_REDIRECTS: return QStringLiteral("CURLE_TOO_MANY_REDIRECTS");
-    case CURLE_GOT_NOTHING: return QStringLiteral("CURLE_GOT_NOTHING");
-    case CURLE_SEND_ERROR: return QStringLiteral("CURLE_SEND_ERROR");
-    case CURLE_RECV_ERROR: return QStringLiteral("CURLE_RECV_ERROR");
-    case CURLE_PEER_FAILED_VERIFICATION: return QStringLiteral("CURLE_PEER_FAILED_VERIFICATION");
-    case CURLE_SSL_CACERT_BADFILE: return QStringLiteral("CURLE_SSL_CACERT_BADFILE");
-    case CURLE_USE_SSL_FAILED: return QStringLiteral("CURLE_USE_SSL_FAILED");
-    case CURLE_REMOTE_FILE_NOT_FOUND: return QStringLiteral("CURLE_REMOTE_FILE_NOT_FOUND");
-    case CURLE_QUOTE_ERROR: return QStringLiteral("CURLE_QUOTE_ERROR");
-    case CURLE_LOGIN_DENIED: return QStringLiteral("CURLE_LOGIN_DENIED");
+    CODE(UNSUPPORTED_PROTOCOL)
+    CODE(URL_MALFORMAT)
+    CODE(COULDNT_RESOLVE_PROXY)
+    CODE(COULDNT_RESOLVE_HOST)
+    CODE(COULDNT_CONNECT)
+    CODE(WEIRD_SERVER_REPLY)
+    CODE(REMOTE_ACCESS_DENIED)
+    CODE(FTP_ACCEPT_FAILED)
+    CODE(FTP_WEIRD_PASS_REPLY)
+    CODE(FTP_ACCEPT_TIMEOUT)
+    CODE(FTP_WEIRD_PASV_REPLY)
+    CODE(FTP_CANT_GET_HOST)
+    CODE(HTTP2)
+    CODE(FTP_COULDNT_SET_TYPE)
+    CODE(PARTIAL_FILE)
+    CODE(FTP_COULDNT_RETR_FILE)
+    CODE(QUOTE_ERROR)
+    CODE(HTTP_RETURNED_ERROR)
+    CODE(WRITE_ERROR)
+    CODE(UPLOAD_FAILED)
+    CODE(READ_ERROR)
+    CODE(OUT_OF_MEMORY)
+    CODE(OPERATION_TIMEDOUT)
+    CODE(FTP_PORT_FAILED)
+    CODE(FTP_COULDNT_USE_REST)
+    CODE(RANGE_ERROR)
+    CODE(SSL_CONNECT_ERROR)
+    CODE(BAD_DOWNLOAD_RESUME)
+    CODE(ABORTED_BY_CALLBACK)
+    CODE(TOO_MANY_REDIRECTS)
+    CODE(GOT_NOTHING)
+    CODE(SEND_ERROR)
+    CODE(RECV_ERROR)
+    CODE(SSL_CERTPROBLEM)
+    CODE(SSL_CIPHER)
+    CODE(PEER_FAILED_VERIFICATION)
+    CODE(BAD_CONTENT_ENCODING)
+    CODE(FILESIZE_EXCEEDED)
+    CODE(USE_SSL_FAILED)
+    CODE(LOGIN_DENIED)
+    CODE(REMOTE_DISK_FULL)
+    CODE(REMOTE_FILE_EXISTS)
+    CODE(SSL_CACERT_BADFILE)
+    CODE(REMOTE_FILE_NOT_FOUND)
+    CODE(SSL_SHUTDOWN_FAILED)
+    CODE(SSL_CRL_BADFILE)
+    CODE(SSL_ISSUER_ERROR)
+    CODE(HTTP2_STREAM)
     default: return QStringLiteral("CURLcode %1").arg(int(code));
     }
+#undef CODE
 }
 
 Transfer::Failure::Kind kindOf(CURLcode code)
@@ -179,8 +208,7 @@ bool CurlEasy::perform(Transfer::Failure* failure)
         f.libraryCode = codeName(code);
         const QString library = QString::fromLocal8Bit(error_[0] ? error_ : curl_easy_strerror(code));
         f.detail = library;
-        f.text = f.kind == Transfer::Failure::Local ? library
-                                                    : Transfer::describe(f.kind, f.libraryCode, library, host, timeoutMs_);
+        f.text = Transfer::describe(f.kind, f.libraryCode, library, host, timeoutMs_);
         long osError = 0;
         curl_easy_getinfo(curl_, CURLINFO_OS_ERRNO, &osError);
         f.socketError = int(osError);

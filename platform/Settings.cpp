@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <memory>
 
+#include "platform/SettingsText.h"
+
 namespace Settings {
 namespace {
 // An explicit file: Qt's per-user settings folder is not the place, for the map library moves it
@@ -29,12 +31,32 @@ QString fileName()
 
 QString strayFileMessage()
 {
-    if (!qEnvironmentVariable("KALDO_SETTINGS").isEmpty() || QFileInfo::exists(fileName())) return {};
-    const QString stray = QFileInfo(fileName()).absolutePath() + QStringLiteral("/Kaldo.ini");
-    if (!QFileInfo::exists(stray)) return {};
+    const QFileInfo settings(fileName());
+    const QString stray = settings.absolutePath() + QStringLiteral("/Kaldo.ini");
+    if (!QFileInfo::exists(stray) || settings.absoluteFilePath() == QFileInfo(stray).absoluteFilePath()) return {};
+    if (settings.exists())
+        return QStringLiteral("Le fichier %1 n'est pas lu : les réglages de ce poste sont lus dans %2 seulement (voir le "
+                              "fichier README). Reportez-y ceux de %1 qui y manquent, puis supprimez-le.")
+            .arg(QDir::toNativeSeparators(stray), QDir::toNativeSeparators(fileName()));
     return QStringLiteral("Le fichier %1 n'est pas lu : les réglages de ce poste se trouvent dans %2 (voir le fichier "
                           "README). Renommez-le pour que ses réglages s'appliquent.")
         .arg(QDir::toNativeSeparators(stray), QDir::toNativeSeparators(fileName()));
+}
+
+QString unusableReason()
+{
+    const QString file = fileName();
+    const QFileInfo info(file);
+    const QString shown = QDir::toNativeSeparators(file);
+    if (!info.exists()) {
+        if (info.isSymLink())
+            return QStringLiteral("Le fichier de réglages %1 est un lien vers %2, qui est introuvable.")
+                .arg(shown, QDir::toNativeSeparators(info.symLinkTarget()));
+        if (!qEnvironmentVariable("KALDO_SETTINGS").isEmpty())
+            return QStringLiteral("Le fichier de réglages %1, nommé par KALDO_SETTINGS, est introuvable.").arg(shown);
+        return {};
+    }
+    return SettingsText::problem(file);
 }
 
 } // namespace Settings

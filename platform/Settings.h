@@ -12,10 +12,15 @@ QVariant value(const QString& key, const QVariant& defaultValue = QVariant());
 void setValue(const QString& key, const QVariant& value);
 // ~/.config/Kaldo/Kaldo.conf, or the file KALDO_SETTINGS names.
 QString fileName();
-// When the settings file is missing but a Kaldo.ini lies beside where it belongs (an installation
-// that named it so), the French message saying that file is not read and where the settings go;
-// empty otherwise.
+// When a Kaldo.ini lies beside the settings file, or where it belongs (an installation that named
+// it so), the French message saying that file is not read and where the settings go; empty
+// otherwise.
 QString strayFileMessage();
+// Why the settings file cannot be used, in French, naming it: KALDO_SETTINGS naming a file that
+// is not there, a folder, a file that cannot be read, a file that is not UTF-8 text (UTF-16,
+// another code page, binary content), a line that is neither "[Section]" nor "Key=value". Empty
+// when it can be used, or when there is none at the usual place (the program's defaults apply).
+QString unusableReason();
 
 // Keys
 inline const QString UpdateHost = QStringLiteral("MiseAJour/Hote");

@@ -51,9 +51,15 @@ struct Failure {
 
 // What the user reads of a failed transfer: one French sentence per kind (time-out, certificate
 // not trusted, certificate of another host, no TLS offered, refused redirect, server error,
-// server unreachable, file missing) naming the server's host, then the transfer library's own
-// text as a detail line. status: the HTTP status for an Http failure.
+// server unreachable, file missing) naming the server's host, then a detail line in French: what
+// the transfer library's code means (its name for the codes few users meet), or the server's
+// status line. libraryText, the library's own English words, only helps choose the sentence.
+// status: the HTTP status for an Http failure.
 QString describe(Failure::Kind kind, const QString& libraryCode, const QString& libraryText, const QString& host,
                  int timeoutMs, long status = 0);
+
+// The transfer library's code ("CURLE_COULDNT_CONNECT") in French; the code itself for the rare
+// ones ("erreur CURLE_… de la bibliothèque de transfert").
+QString libraryCodeInFrench(const QString& libraryCode);
 
 } // namespace Transfer

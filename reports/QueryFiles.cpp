@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include "platform/ErrorText.h"
@@ -28,7 +27,8 @@ QString pathOf(const QString& dataRoot, const QString& name, QString* error)
     return QDir(dataRoot).filePath(n + QStringLiteral(".req"));
 }
 
-bool save(const QString& dataRoot, const QString& name, const QString& condition, QString* error)
+bool save(const QString& dataRoot, const QString& name, const QString& condition, SharedFile::Stamp* read,
+          QString* error)
 {
     const QString path = pathOf(dataRoot, name, error);
     if (path.isEmpty()) return false;
@@ -43,16 +43,21 @@ bool save(const QString& dataRoot, const QString& name, const QString& condition
                                     "rien n'a été écrit.");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(cp1252->fromUnicode(text)) < 0 || !file.commit()) {
+    QString why;
+    switch (SharedFile::save(path, cp1252->fromUnicode(text), read, &why)) {
+    case SharedFile::Outcome::Saved: return true;
+    case SharedFile::Outcome::ChangedElsewhere:
         if (error)
-            *error = QStringLiteral("La requête ne peut pas être enregistrée dans %1 : %2").arg(path, fileErrorText(file));
+            *error = QStringLiteral("La requête n'a pas été enregistrée. %1\nEnregistrez-la sous un autre nom pour la "
+                                    "garder.").arg(why);
         return false;
+    case SharedFile::Outcome::Failed: break;
     }
-    return true;
+    if (error) *error = QStringLiteral("La requête n'a pas été enregistrée. %1").arg(why);
+    return false;
 }
 
-bool load(const QString& path, QString* condition, QString* error)
+bool load(const QString& path, QString* condition, QString* error, SharedFile::Stamp* read)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -70,7 +75,11 @@ bool load(const QString& path, QString* condition, QString* error)
         return false;
     };
     if (file.size() > 3 * qint64(ConditionParser::MaxLength)) return tooLong();
-    QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (!SharedFile::read(path, &bytes, read, error)) {
+        if (error && error->isEmpty()) *error = QStringLiteral("La requête %1 est introuvable.").arg(path);
+        return false;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     QTextCodec::ConverterState state;
     QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);

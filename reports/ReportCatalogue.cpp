@@ -84,8 +84,9 @@ std::shared_ptr<ReportTable> labelRows(const ReportTable& records)
     return std::make_shared<ReportTable>(names, std::move(rows));
 }
 
-CataloguePrint::CataloguePrint(const CatalogueAnswer& answer, QDomDocument document, QString imagesRoot)
-    : answer_(answer), document_(std::move(document)), imagesRoot_(std::move(imagesRoot))
+CataloguePrint::CataloguePrint(const CatalogueAnswer& answer, QDomDocument document, QString imagesRoot,
+                               SharedFile::Stamp read)
+    : answer_(answer), document_(std::move(document)), read_(std::move(read)), imagesRoot_(std::move(imagesRoot))
 {
     // A report printed through another's template goes by its own name.
     title_ = answer_.code.title.isEmpty() ? ReportRenderer::title(document_, answer_.templatePath) : answer_.code.title;
@@ -218,11 +219,12 @@ ReportCatalogue::Outcome ReportCatalogue::run(const CatalogueRequest& request, C
     }
     QDomDocument document;
     QString error;
-    if (!ReportRenderer::loadTemplate(answer.templatePath, &document, &error)) {
+    SharedFile::Stamp read;
+    if (!ReportRenderer::loadTemplate(answer.templatePath, &document, &error, &read)) {
         Messages::show(error);
         return Outcome::Failed;
     }
-    const CataloguePrint print(answer, document, settings_.imagesRoot);
+    const CataloguePrint print(answer, document, settings_.imagesRoot, read);
     Outcome outcome = Outcome::Previewed;
     if (settings_.administrator) {
         screens.design(print);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/SharedFile.h"
 #include "reports/CatalogueCodes.h"
 #include "reports/CatalogueRequest.h"
 #include "reports/ConditionText.h"
@@ -34,9 +35,12 @@ struct CatalogueAnswer {
 // The loaded template over the answer's rows: fresh layouts for each output.
 class CataloguePrint {
 public:
-    CataloguePrint(const CatalogueAnswer& answer, QDomDocument document, QString imagesRoot);
+    // read: what was read of the template file (the designer saves over it only while it is that).
+    CataloguePrint(const CatalogueAnswer& answer, QDomDocument document, QString imagesRoot,
+                   SharedFile::Stamp read = {});
     const CatalogueAnswer& answer() const { return answer_; }
     const QDomDocument& document() const { return document_; }
+    const SharedFile::Stamp& templateRead() const { return read_; }
     QString title() const { return title_; }
     // A data source over the rows (the caller or the report engine owns it).
     KReportDataSource* createDataSource() const;
@@ -47,6 +51,7 @@ public:
 private:
     CatalogueAnswer answer_;
     QDomDocument document_;
+    SharedFile::Stamp read_;
     QString imagesRoot_;
     QString title_;
 };

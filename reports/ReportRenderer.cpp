@@ -130,14 +130,15 @@ QHash<QString, ParsedTemplate>& parsedTemplates()
 
 } // namespace
 
-bool ReportRenderer::loadTemplate(const QString& path, QDomDocument* document, QString* error)
+bool ReportRenderer::loadTemplate(const QString& path, QDomDocument* document, QString* error,
+                                  SharedFile::Stamp* read)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString why;
+    if (!SharedFile::read(path, &bytes, read, &why)) {
         *error = QStringLiteral("Le formulaire %1 ne peut pas être lu.").arg(path);
         return false;
     }
-    const QByteArray bytes = file.readAll();
     QHash<QString, ParsedTemplate>& parsed = parsedTemplates();
     const QString key = QFileInfo(path).absoluteFilePath();
     const auto known = parsed.constFind(key);

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <memory>
 
+#include "platform/SharedFile.h"
+
 class KReportDataSource;
 class KReportPreRenderer;
 class ORODocument;
@@ -45,8 +47,9 @@ class ReportRenderer {
 public:
     // Reads a template file (a KReport document); false with a French message in error. A file
     // read before with the same bytes gives the document parsed then, shared: a caller that changes
-    // it changes a copy (cloneNode).
-    static bool loadTemplate(const QString& path, QDomDocument* document, QString* error);
+    // it changes a copy (cloneNode). read, when given, notes what was read, for a designer's save.
+    static bool loadTemplate(const QString& path, QDomDocument* document, QString* error,
+                             SharedFile::Stamp* read = nullptr);
     // The report:content element that the engine and the designer work on.
     static QDomElement content(const QDomDocument& document);
     // The template's own title, else its file's base name.

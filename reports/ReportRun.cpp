@@ -24,6 +24,7 @@ void ReportRun::reset()
     paper_.clear();
     templatePath_.clear();
     template_ = QDomDocument();
+    templateRead_ = {};
     title_.clear();
     pipelines_.reset();
 }
@@ -74,7 +75,7 @@ ReportRun::Outcome ReportRun::runTemplate(const QString& mode, const QString& te
 ReportRun::Outcome ReportRun::output(const QString& mode, bool toPdf, const QString& pdfFile, ReportScreens& screens)
 {
     QString error;
-    if (!ReportRenderer::loadTemplate(templatePath_, &template_, &error)) {
+    if (!ReportRenderer::loadTemplate(templatePath_, &template_, &error, &templateRead_)) {
         Messages::show(error);
         return Outcome::Failed;
     }

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "platform/SharedFile.h"
 #include "reports/PageCatalogue.h"
 
 class QPrinter;
@@ -68,6 +69,8 @@ public:
     const PageCatalogue::PageChoice& choice() const { return choice_; }
     QString templatePath() const { return templatePath_; }
     const QDomDocument& templateDocument() const { return template_; }
+    // What was read of the template file, for the designer's save.
+    const SharedFile::Stamp& templateRead() const { return templateRead_; }
     QString title() const { return title_; }
     std::shared_ptr<const ReportPipelines> pipelines() const;
 
@@ -84,6 +87,7 @@ private:
     PageCatalogue::PageChoice choice_;
     QString templatePath_;
     QDomDocument template_;
+    SharedFile::Stamp templateRead_;
     QString title_;
     QString paper_;  // replaces the template's page size when set
     std::shared_ptr<ReportPipelines> pipelines_;

@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/Paths.h"
+#include "platform/SharedFile.h"
 
 // The resources live in the static library: their registration must be pulled in explicitly.
 static void initTemplateResources() { Q_INIT_RESOURCE(templates); }
@@ -40,12 +40,17 @@ int installDefaults(const QString& dataRoot, QString* error)
         // The field-visit letters have always been read from the data root itself.
         const QString target = name.startsWith(QLatin1String("L_visit"), Qt::CaseInsensitive) ? dataRoot : folder;
         if (Paths::exists(Paths::join(target, name))) continue;
-        QSaveFile file(Paths::join(target, name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(defaultTemplate(name)) < 0 || !file.commit()) {
-            if (error) *error = QStringLiteral("Le formulaire %1 ne peut pas être écrit.").arg(file.fileName());
+        // Written only while absent: another workstation setting the same data root up may have
+        // put its own there meanwhile.
+        SharedFile::Stamp absent;
+        QString why;
+        switch (SharedFile::save(Paths::join(target, name), defaultTemplate(name), &absent, &why)) {
+        case SharedFile::Outcome::Saved: ++copied; break;
+        case SharedFile::Outcome::ChangedElsewhere: break;
+        case SharedFile::Outcome::Failed:
+            if (error) *error = why;
             return -1;
         }
-        ++copied;
     }
     return copied;
 }

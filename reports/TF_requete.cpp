@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -237,7 +238,19 @@ void TF_requete::SauverClick()
     const QString name = askName ? askName() : QString();
     if (name.isEmpty()) return; // cancelled: nothing written
     QString error;
-    if (!QueryFiles::save(Global_v::Path_geomatique, name, builder_.condition, &error)) Messages::show(error);
+    const QString path = QueryFiles::pathOf(Global_v::Path_geomatique, name, &error);
+    if (path.isEmpty()) {
+        Messages::show(error);
+        return;
+    }
+    // Another name than the condition loaded: the user chose to write over what is there.
+    SharedFile::Stamp read = path == queryPath_ ? queryRead_ : SharedFile::stamp(path);
+    if (!QueryFiles::save(Global_v::Path_geomatique, name, builder_.condition, &read, &error)) {
+        Messages::show(error);
+        return;
+    }
+    queryPath_ = path;
+    queryRead_ = read;
 }
 
 void TF_requete::ChargerClick() { showFiles(Global_v::Path_geomatique, QStringLiteral("req")); }
@@ -251,10 +264,14 @@ void TF_requete::FileListBox_rtmClick(int row)
         return;
     }
     QString text, error;
-    if (!QueryFiles::load(item->data(Qt::UserRole).toString(), &text, &error)) {
+    const QString path = item->data(Qt::UserRole).toString();
+    SharedFile::Stamp read;
+    if (!QueryFiles::load(path, &text, &error, &read)) {
         Messages::show(error);
         return;
     }
+    queryPath_ = QDir(Global_v::Path_geomatique).filePath(QFileInfo(path).fileName());
+    queryRead_ = read;
     builder_.condition = text;
     showCondition();
     showFiles(Global_v::Path_geomatique + QStringLiteral("/RTM"), QStringLiteral("rtm"));

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <functional>
 
+#include "platform/SharedFile.h"
 #include "reports/QueryBuilder.h"
 
 class QCheckBox;
@@ -70,6 +71,10 @@ private:
     QListWidget *orderList_ = nullptr, *files_ = nullptr;
     QLabel* filesLabel_ = nullptr;
     bool showingQueries_ = false;
+    // The saved condition last loaded or saved here, as read: saving it again over another
+    // workstation's save of it is refused.
+    QString queryPath_;
+    SharedFile::Stamp queryRead_;
 };
 
 extern TF_requete* F_requete;

@@ -55,7 +55,8 @@ void TRapports::InitRapports(QObject*, const QString& Choix_rap, const QString& 
 
 void TRapports::design(const CataloguePrint& print)
 {
-    TemplateDesigner designer(print.answer().templatePath, print.document(), print.createDataSource(),
+    TemplateDesigner designer(print.answer().templatePath, print.document(), print.templateRead(),
+                              print.createDataSource(),
                               parentWidget());
     designer.exec();
 }

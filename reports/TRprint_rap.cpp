@@ -46,7 +46,7 @@ void TRprint_rap::InitRprint_modele(QObject*, const QString& Mode, const QString
 
 void TRprint_rap::design(const ReportRun& run)
 {
-    TemplateDesigner designer(run.templatePath(), run.templateDocument(), run.pipelines()->createDataSource(),
+    TemplateDesigner designer(run.templatePath(), run.templateDocument(), run.templateRead(), run.pipelines()->createDataSource(),
                               parentWidget());
     designer.exec();
 }

@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
@@ -121,8 +120,8 @@ QDomElement withoutSnapping(const QDomElement& content)
 } // namespace
 
 TemplateDesigner::TemplateDesigner(const QString& templatePath, const QDomDocument& document,
-                                   KReportDataSource* fields, QWidget* parent)
-    : QDialog(parent), path_(templatePath)
+                                   const SharedFile::Stamp& read, KReportDataSource* fields, QWidget* parent)
+    : QDialog(parent), path_(templatePath), read_(read)
 {
     setWindowTitle(QStringLiteral("Formulaire %1").arg(templatePath));
     QuietReportEngine quiet;
@@ -187,9 +186,17 @@ bool TemplateDesigner::save()
     const QDomElement saved = designer_->document();
     const QDomDocument edited = TemplateEdits::apply(original_.documentElement(), opened_, saved);
     root.appendChild(out.importNode(edited.documentElement(), true));
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out.toByteArray(1)) < 0 || !file.commit()) {
-        Messages::show(QStringLiteral("Le formulaire %1 n'a pas pu être enregistré.").arg(path_));
+    QString error;
+    switch (SharedFile::save(path_, out.toByteArray(1), &read_, &error)) {
+    case SharedFile::Outcome::Saved: break;
+    case SharedFile::Outcome::ChangedElsewhere:
+        Messages::show(QStringLiteral("Le formulaire n'a pas été enregistré. %1\nVos modifications restent affichées ; "
+                                      "pour partir de la version de l'autre poste, fermez le concepteur sans "
+                                      "enregistrer et rouvrez le formulaire.")
+                           .arg(error));
+        return false;
+    case SharedFile::Outcome::Failed:
+        Messages::show(QStringLiteral("Le formulaire n'a pas pu être enregistré. %1").arg(error));
         return false;
     }
     original_ = edited;

@@ -5,6 +5,8 @@
 #include <QDomDocument>
 #include <QString>
 
+#include "platform/SharedFile.h"
+
 class KReportDataSource;
 class KReportDesigner;
 class KPropertyEditorView;
@@ -12,14 +14,16 @@ class KPropertyEditorView;
 class TemplateDesigner : public QDialog {
     Q_OBJECT
 public:
-    // fields (taken over, may be null) lists the columns the template can show.
-    TemplateDesigner(const QString& templatePath, const QDomDocument& document, KReportDataSource* fields,
-                     QWidget* parent = nullptr);
+    // read: what was read of the file (document parsed from it); fields (taken over, may be null)
+    // lists the columns the template can show.
+    TemplateDesigner(const QString& templatePath, const QDomDocument& document, const SharedFile::Stamp& read,
+                     KReportDataSource* fields, QWidget* parent = nullptr);
 
     KReportDesigner* designer() const { return designer_; }
     QString templatePath() const { return path_; }
     // Writes the template back under its name (replaced only once fully written), keeping all
-    // that the user did not change; false after telling the user.
+    // that the user did not change; false after telling the user. A file that another workstation
+    // saved since it was read is not written over: the user is told, the edits stay on screen.
     bool save();
     // Closing with unsaved changes asks first.
     void reject() override;
@@ -29,6 +33,7 @@ protected:
 
 private:
     QString path_;
+    SharedFile::Stamp read_; // the file as read, then as last saved
     QDomDocument original_;  // the template as last read or saved
     QDomElement opened_;     // the designer's document at that moment
     KReportDesigner* designer_ = nullptr;

@@ -16,6 +16,8 @@
 
 using SheetControls::Kind;
 
+Q_DECLARE_METATYPE(SharedFile::Stamp)
+
 namespace Form_tools_g {
 
 std::function<bool(const QString&, const QString&, QString&)> askText = [](const QString& title,
@@ -29,6 +31,13 @@ std::function<bool(const QString&, const QString&, QString&)> askText = [](const
 namespace {
 
 const char* const LayoutHidden = "kaldoLayoutHidden";
+
+// What the sheet read of a layout file when it applied it: its save goes over that file only
+// while no other workstation saved it since.
+QByteArray layoutReadProperty(const QString& fileName)
+{
+    return "kaldoLayoutRead:" + fileName.toCaseFolded().toUtf8();
+}
 
 // The sheet's controls by folded name, built once per tool call.
 class Index {
@@ -186,7 +195,14 @@ bool Tools_save_pattern(QWidget*, QWidget* sheet, const QString& fileName)
     }
     QString error;
     const QByteArray bytes = LayoutFile::encode(lines, &error);
-    if (error.isEmpty() && LayoutFile::write(Global_v::Path_geomatique, fileName, bytes, &error)) return true;
+    // A file the sheet never applied (another key typed) is replaced as it is now: the user chose it.
+    const QVariant applied = sheet->property(layoutReadProperty(fileName));
+    SharedFile::Stamp read = applied.isValid() ? applied.value<SharedFile::Stamp>()
+                                               : LayoutFile::stamp(Global_v::Path_geomatique, fileName);
+    if (error.isEmpty() && LayoutFile::write(Global_v::Path_geomatique, fileName, bytes, &read, &error)) {
+        sheet->setProperty(layoutReadProperty(fileName), QVariant::fromValue(read));
+        return true;
+    }
     Messages::show(error);
     return false;
 }
@@ -194,7 +210,11 @@ bool Tools_save_pattern(QWidget*, QWidget* sheet, const QString& fileName)
 void Tools_apply_pattern(QWidget* sheet, const QString& fileName)
 {
     QByteArray bytes;
-    if (!sheet || !LayoutFile::read(Global_v::Path_geomatique, fileName, &bytes)) return;
+    if (!sheet) return;
+    SharedFile::Stamp read;
+    const bool found = LayoutFile::read(Global_v::Path_geomatique, fileName, &bytes, &read);
+    sheet->setProperty(layoutReadProperty(fileName), QVariant::fromValue(read));
+    if (!found) return;
     const Index index(sheet);
     for (const LayoutFile::Line& line : LayoutFile::decode(bytes)) {
         QWidget* w = index.find(line.name);

@@ -1,10 +1,8 @@
 #include "sheets/LayoutFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 
-#include "platform/ErrorText.h"
 #include "platform/Paths.h"
 
 namespace LayoutFile {
@@ -114,17 +112,22 @@ QString findIn(const QString& dataRoot, const QString& fileName)
     return Paths::findExisting(Paths::join(dataRoot, fileName));
 }
 
-bool read(const QString& dataRoot, const QString& fileName, QByteArray* bytes)
+bool read(const QString& dataRoot, const QString& fileName, QByteArray* bytes, SharedFile::Stamp* stamp)
 {
+    if (stamp) *stamp = {};
     const QString path = findIn(dataRoot, fileName);
     if (path.isEmpty()) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    *bytes = file.readAll();
-    return true;
+    return SharedFile::read(path, bytes, stamp, nullptr);
 }
 
-bool write(const QString& dataRoot, const QString& fileName, const QByteArray& bytes, QString* error)
+SharedFile::Stamp stamp(const QString& dataRoot, const QString& fileName)
+{
+    const QString path = findIn(dataRoot, fileName);
+    return path.isEmpty() ? SharedFile::Stamp() : SharedFile::stamp(path);
+}
+
+bool write(const QString& dataRoot, const QString& fileName, const QByteArray& bytes, SharedFile::Stamp* read,
+           QString* error)
 {
     if (!safeFileName(fileName)) {
         if (error) *error = QStringLiteral("Nom de modèle invalide : « %1 ».").arg(fileName);
@@ -132,14 +135,16 @@ bool write(const QString& dataRoot, const QString& fileName, const QByteArray& b
     }
     const QString existing = findIn(dataRoot, fileName);
     const QString path = existing.isEmpty() ? Paths::join(dataRoot, fileName) : existing;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Le modèle n'a pas pu être enregistré dans « %1 » (%2). L'ancien fichier est conservé.")
-                         .arg(Paths::native(path), fileErrorText(file));
+    QString why;
+    switch (SharedFile::save(path, bytes, read, &why)) {
+    case SharedFile::Outcome::Saved: return true;
+    case SharedFile::Outcome::ChangedElsewhere:
+        if (error) *error = QStringLiteral("La disposition de la fiche n'a pas été enregistrée. %1").arg(why);
         return false;
+    case SharedFile::Outcome::Failed: break;
     }
-    return true;
+    if (error) *error = QStringLiteral("Le modèle n'a pas pu être enregistré. %1 L'ancien fichier est conservé.").arg(why);
+    return false;
 }
 
 } // namespace LayoutFile

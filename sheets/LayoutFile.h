@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include "platform/SharedFile.h"
+
 namespace LayoutFile {
 
 struct Line {
@@ -51,11 +53,16 @@ bool safeFileName(const QString& fileName);
 // The existing file of that name in the data root, whatever its case; empty when there is none
 // or the name would leave the data root.
 QString findIn(const QString& dataRoot, const QString& fileName);
-// The bytes of that file; false when there is none (or it cannot be read).
-bool read(const QString& dataRoot, const QString& fileName, QByteArray* bytes);
+// The bytes of that file; false when there is none (or it cannot be read). stamp notes what was
+// read (a missing file as absent).
+bool read(const QString& dataRoot, const QString& fileName, QByteArray* bytes, SharedFile::Stamp* stamp = nullptr);
+// The file as it is now, for a save over a file this program did not read.
+SharedFile::Stamp stamp(const QString& dataRoot, const QString& fileName);
 // Writes through a temporary file renamed over the old one (an existing file of the same name in
-// another case is the one replaced). False with a French message naming the file in error; the
-// old file is then untouched.
-bool write(const QString& dataRoot, const QString& fileName, const QByteArray& bytes, QString* error);
+// another case is the one replaced), only while the file is still as read noted it (SharedFile);
+// read then notes the new file. False with a French message naming the file in error; the old
+// file, or another workstation's save since, is then untouched.
+bool write(const QString& dataRoot, const QString& fileName, const QByteArray& bytes, SharedFile::Stamp* read,
+           QString* error);
 
 } // namespace LayoutFile

@@ -356,6 +356,16 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
     return tableNames(db).contains(table, Qt::CaseInsensitive);
 }
 
+bool indexExists(const QSqlDatabase& db, const QString& index)
+{
+    QSqlQuery q(db);
+    q.prepare(DbConnection::isPostgres(db)
+                  ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND LOWER(indexname) = LOWER(?)")
+                  : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND LOWER(name) = LOWER(?)"));
+    q.addBindValue(index);
+    return q.exec() && q.next();
+}
+
 int version(const QSqlDatabase& db)
 {
     if (!tableExists(db, VersionTable)) return 0;

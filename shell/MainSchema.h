@@ -31,6 +31,9 @@ void createInOpenTransaction(const QSqlDatabase& db, const QStringList& optional
 // case the engine reports; and whether one exists, its name compared without regard to case.
 QStringList tableNames(const QSqlDatabase& db);
 bool tableExists(const QSqlDatabase& db, const QString& table);
+// Whether the index exists (in the connection's current schema), its name compared without regard
+// to case: "CREATE INDEX IF NOT EXISTS" tells the server's log of every index already there.
+bool indexExists(const QSqlDatabase& db, const QString& index);
 // The same tables, each with its columns, all in upper case. Throws DatasetError.
 QHash<QString, QSet<QString>> tableColumns(const QSqlDatabase& db);
 

@@ -25,6 +25,9 @@ bool readPathFile(const QString& file, QString* error)
     in.setCodec("UTF-8");
     while (!in.atEnd()) {
         const QString header = in.readLine();
+        // A blank line between two pairs is no header: taken as one, it would put every pair after
+        // it out of step (the key below it silently unread).
+        if (header.trimmed().isEmpty()) continue;
         const QString value = in.atEnd() ? QString() : in.readLine();
         if (header == "[PATH TOLMIRA]") Global_v::Path_tolmira = value;
         else if (header == "[PATH TALVEN]") Global_v::Path_talven = value;
@@ -75,6 +78,9 @@ QString checkForUpdate(const QString& workingFolder, const VersionFetcher& fetch
     QString fetchError;
     const QDir dir(workingFolder);
     Global_v::Version_courante = runningVersion();
+    Global_v::Maj_disponible = false;
+    // No update server, no offer: a version file left by an earlier start says nothing of one.
+    if (!fetch) return {};
     const bool marker = QFileInfo::exists(dir.filePath(NoUpdateMarker));
     if (!marker && fetch && !fetch(dir.filePath(VersionFileName), &fetchError)) {
         fetchError = fetchError.isEmpty() ? QStringLiteral("Échec de la vérification de mise à jour")

@@ -13,8 +13,8 @@ inline const QString VersionFileName = QStringLiteral("KaldoVer.txt");
 inline const QString NoUpdateMarker = QStringLiteral("Kaldo_no_live_update.txt");
 
 // Reads the path file into Global_v: header/value line pairs, headers compared exactly, values
-// unchanged; an unknown header swallows the line after it. False with the file error when the
-// file cannot be read.
+// unchanged; an unknown header swallows the line after it, a blank line between pairs is passed
+// over. False with the file error when the file cannot be read.
 bool readPathFile(const QString& file, QString* error = nullptr);
 
 // First argument: "COMPACT" sets Compacter_bd; any other non-empty argument is the project folder;
@@ -31,7 +31,8 @@ QString runningVersion();
 
 // Steps of the update check in the working folder. fetch downloads the server's version file
 // into the given local file (false with the error text). Answers the error of the fetch, if any.
-// Sets Version_courante beforehand, then Version_publiee and Maj_disponible.
+// Sets Version_courante beforehand, then Version_publiee and Maj_disponible. Without a fetcher (no
+// update server) nothing is offered.
 using VersionFetcher = std::function<bool(const QString& localFile, QString* error)>;
 QString checkForUpdate(const QString& workingFolder, const VersionFetcher& fetch);
 // The fetcher of the update server (FTP over TLS, settings of the installation); empty when no

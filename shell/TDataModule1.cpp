@@ -72,7 +72,7 @@ bool TDataModule1::wwc()
                                     "ne peut pas être ouverte.");
         return false;
     }
-    if (!confirmMainDatabase()) return false;
+    if (!confirmSettings() || !confirmMainDatabase()) return false;
     if (Global_v::Compacter_bd) CompactAndRepair(mainDatabasePath());
     try {
         if (!Global_v::Path_talven.isEmpty() && QFileInfo::exists(talvenDatabasePath()))
@@ -107,6 +107,25 @@ bool TDataModule1::wwc()
         lastError_ = e.text; // reported, the main database stays usable
     }
     return UpdateStructure() && lastError_.isEmpty();
+}
+
+bool TDataModule1::confirmSettings()
+{
+    const QString unusable = Settings::unusableReason();
+    if (unusable.isEmpty()) return true;
+    // Without its settings the workstation would record into its own file, unseen by the others
+    // when the settings name the agency's server.
+    const QString local = QDir::toNativeSeparators(mainDatabasePath());
+    const QString question =
+        QStringLiteral("%1\n\nSans ses réglages, ce poste ouvrirait sa base de données locale %2 au lieu de celle "
+                       "que les réglages nomment : ce qui y serait saisi ne serait pas vu des autres postes.\n\n"
+                       "Voulez-vous ouvrir quand même la base de données locale ? "
+                       "(Non : le programme s'ouvre sans base de données)").arg(unusable, local);
+    if (confirmNewMainDatabase ? confirmNewMainDatabase(question) : Messages::ask(question) == Messages::Answer::Yes)
+        return true;
+    lastError_ = QStringLiteral("Aucune base de données n'est ouverte. %1 Corrigez ce fichier, puis relancez le "
+                                "programme.").arg(unusable);
+    return false;
 }
 
 bool TDataModule1::confirmMainDatabase()

@@ -30,8 +30,9 @@ public:
     // could not be opened or upgraded (the program goes on without it).
     bool wwc();
     QString lastError() const { return lastError_; }
-    // Asks whether to create an empty main database where none is; the program sets a question
-    // whose default button is No. Unset: the question goes through Messages::ask.
+    // The start's questions whose safe answer is No: whether to create an empty main database where
+    // none is, whether to open the local database when the settings file cannot be used. The
+    // program sets a question whose default button is No. Unset: they go through Messages::ask.
     static inline std::function<bool(const QString& question)> confirmNewMainDatabase;
 
     // Compacts the SQLite file into a copy, checks the copy, then replaces the original; the
@@ -53,6 +54,9 @@ private:
     // False with lastError when the data root is missing, or when its main database file is
     // missing and the user does not ask for an empty one.
     bool confirmMainDatabase();
+    // False with lastError when the settings file cannot be used and the user does not ask for
+    // the local database in place of the one it names.
+    bool confirmSettings();
     QString lastError_;
 };
 

@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     ComboPopups::installWideDropDowns();
     ComboTyping::installTypedTextKept();
     TDataModule1::confirmNewMainDatabase = [](const QString& question) {
-        // Enter or Escape creates nothing.
+        // Enter or Escape creates and opens nothing. Logged as every message is.
+        Messages::log(question);
         return QMessageBox::question(nullptr, QApplication::applicationName(), question,
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };

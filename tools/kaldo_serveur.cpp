@@ -45,6 +45,9 @@ int main(int argc, char** argv)
     QString path = parser.value(file);
     if (path.isEmpty() && parser.isSet(root)) path = QDir(parser.value(root)).filePath(QStringLiteral("MDB/DataKaldo.mdb"));
     if (path.isEmpty()) return failure(QStringLiteral("Indiquez la base à copier : --data-root DIR ou --fichier FILE"));
+    // Read wrong, the settings would name another server or account than the one meant.
+    const QString unusable = Settings::unusableReason();
+    if (!unusable.isEmpty()) return failure(unusable + QStringLiteral(" Rien n'a été copié."));
     if (DbConnection::fileKind(path) != DbConnection::FileKind::Sqlite)
         return failure(QStringLiteral("%1 n'est pas une base de données SQLite.").arg(QDir::toNativeSeparators(path)));
     // The quote database lives beside the main one (MDB/Bd1_be.mdb of the data root).

@@ -126,10 +126,37 @@ TEST_P(PlanWindowTest, ClosesEvenWhenTheChecksCannotBeSaved)
     s.dataRoot = root.filePath("gone");
     TPrint_rap_tech window(s);
     window.show();
+    window.Liste_groupe->item(1)->setCheckState(Qt::Checked);  // a change to keep
     window.close();
     EXPECT_FALSE(window.isVisible());
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].startsWith("Les pages cochées n'ont pas été retenues.")) << messages.shown[0];
+}
+
+// The checked pages are written back only when changed here, and never over another
+// workstation's save since the window read them.
+TEST_P(PlanWindowTest, ChecksAnotherWorkstationSavedAreKept)
+{
+    const QByteArray read = "O\r\nN\r\nN\r\nN\r\nN\r\nN\r\nN\r\nN\r\nN\r\nN\r\nN\r\n";
+    const QByteArray other = "N\r\nN\r\nO\r\nN\r\nN\r\nN\r\nN\r\nN\r\nN\r\nN\r\nN\r\n";
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "a check changed here" : "nothing changed here");
+        Messages::Recorder messages;
+        writeBytes(PlanPageForms::checksFile(root.path()), read);
+        TPrint_rap_tech window(settings());
+        writeBytes(PlanPageForms::checksFile(root.path()), other);
+        if (changed) window.Liste_groupe->item(5)->setCheckState(Qt::Checked);
+        window.reject();
+        EXPECT_EQ(readBytes(PlanPageForms::checksFile(root.path())), other);
+        if (!changed) {
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n");
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].startsWith("Les pages cochées n'ont pas été retenues. Le fichier " +
+                                                 PlanPageForms::checksFile(root.path()) + " a été modifié par un autre poste"))
+            << messages.shown[0];
+    }
 }
 
 TEST_P(PlanWindowTest, PrintHandsTheChoicesToTheRun)

@@ -86,7 +86,8 @@ TEST(MapProject, SaveAndReopenKeepsOrderVisibilityAndStyleWithoutWorkingLayers)
     EXPECT_TRUE(xml.contains("./lots.shp"));
     EXPECT_FALSE(xml.contains(QDir(folder).absolutePath().toUtf8())) << "paths must be relative to the project";
     EXPECT_FALSE(xml.contains("Temp_mesure"));
-    EXPECT_TRUE(QDir(folder).entryList({".*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden).join(' ').toStdString();
 
     // The whole folder moved elsewhere still opens: the paths are relative.
     const QString moved = root.filePath("Ailleurs/Projet");
@@ -100,6 +101,40 @@ TEST(MapProject, SaveAndReopenKeepsOrderVisibilityAndStyleWithoutWorkingLayers)
     EXPECT_FALSE(visible(reopened, reopened.layerByName("peup.shp")));
     EXPECT_EQ(fillColour(reopened.layerByName("presc.shp")), QColor(Qt::red));
     EXPECT_TRUE(reopened.layerByName("lots.shp")->source().startsWith(QDir(moved).absolutePath()));
+}
+
+// Two workstations open one project; one removes a theme and saves; the other's save (at its
+// closing) is refused with the file named, and the first one's project stays. Opened again, it
+// saves.
+TEST(MapProject, AProjectAnotherWorkstationSavedIsNotWrittenOver)
+{
+    QTemporaryDir dir;
+    for (const char* file : {"lots.shp", "peup.shp"}) MapFixtures::shapefile(dir.path(), file, {"ID"});
+    const QString projectFile = dir.filePath("Defaut.ttkgp");
+    {
+        MapWorkspace first;
+        for (const char* file : {"lots.shp", "peup.shp"}) first.addTheme(dir.path(), file);
+        ASSERT_EQ(first.saveProject(projectFile), MapWorkspace::SaveOutcome::Saved);
+    }
+    MapWorkspace other, here;
+    QString error;
+    ASSERT_TRUE(other.openProject(projectFile, &error)) << error;
+    ASSERT_TRUE(here.openProject(projectFile, &error)) << error;
+    other.project()->removeMapLayer(other.layerByName("peup.shp"));
+    ASSERT_EQ(other.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Saved) << error;
+
+    here.project()->layerTreeRoot()->findLayer(here.layerByName("lots.shp"))->setItemVisibilityChecked(false);
+    EXPECT_EQ(here.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Failed);
+    EXPECT_TRUE(error.startsWith("Le projet cartographique n'a pas été enregistré (thèmes, styles et vue de la carte de ce "
+                                 "poste). Le fichier " + projectFile + " a été modifié par un autre poste"))
+        << error;
+    MapWorkspace reopened;
+    ASSERT_TRUE(reopened.openProject(projectFile, &error)) << error;
+    EXPECT_EQ(names(reopened), QStringList{"lots.shp"});
+
+    ASSERT_TRUE(here.openProject(projectFile, &error)) << error;
+    EXPECT_EQ(here.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Saved) << error;
+    EXPECT_TRUE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) << "nothing staged left";
 }
 
 TEST(MapProject, NothingLeftButWorkingLayersKeepsThePreviousFile)

@@ -147,3 +147,25 @@ TEST_F(SettingsWindow, BadValueStopsTheFillingAndIsShown)
     EXPECT_EQ(window.Shape2->colour(), QColor(Qt::green)) << "values before the bad one are shown";
     EXPECT_EQ(window.Shape3->colour(), QColor(Qt::white));
 }
+
+// Config_gis.ini saved by another workstation while this window showed it is kept: the user is
+// told, names the file, and chooses to close without saving or to stay.
+TEST_F(SettingsWindow, AFileAnotherWorkstationSavedIsKept)
+{
+    TestSupport::writeFile(file(), ConfigGisExample);
+    TConfig_gis window;
+    window.FormActivate();
+    QByteArray other = ConfigGisExample;
+    other.replace("[ZONE MTM]\r\n8", "[ZONE MTM]\r\n7");
+    ASSERT_NE(other, QByteArray(ConfigGisExample));
+    TestSupport::writeFile(file(), other);
+    window.wwDBSpinEdit5->setValue(9);
+    recorder.answers = {Messages::Answer::No, Messages::Answer::Yes};
+    EXPECT_FALSE(window.FormClose()) << "the user stays";
+    EXPECT_TRUE(window.FormClose()) << "the user closes without saving";
+    ASSERT_EQ(recorder.asked.size(), 2);
+    EXPECT_TRUE(recorder.asked[0].startsWith("Les paramètres géomatiques n'ont pas été enregistrés. Le fichier " + file() +
+                                             " a été modifié par un autre poste"))
+        << recorder.asked[0];
+    EXPECT_EQ(readAll(file()), other);
+}

@@ -67,8 +67,9 @@ TEST_F(HttpsStandIn, DownloadReplacesAFileOnlyWhenComplete)
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// Each kind of failure is told in one French sentence naming the server, the library's own words
-// on a detail line.
+// Each kind of failure is told in one French sentence naming the server, then a detail line in
+// French too: what the library's code means, or the server's status line; none of the library's
+// English words.
 TEST_F(HttpsStandIn, FailuresAreToldInFrench)
 {
     StandIn::Web selfSigned, otherHost;
@@ -81,20 +82,27 @@ TEST_F(HttpsStandIn, FailuresAreToldInFrench)
         int timeoutMs;
         Transfer::Failure::Kind kind;
         const char* sentence;
+        const char* detail;
     } cases[] = {
-        {url("slow"), 1000, Transfer::Failure::Timeout, "le serveur 127.0.0.1 n'a pas répondu dans le délai permis (1 s)."},
+        {url("slow"), 1000, Transfer::Failure::Timeout, "le serveur 127.0.0.1 n'a pas répondu dans le délai permis (1 s).",
+         "délai d'attente dépassé"},
         {at(selfSigned.port, "listes.json"), 20000, Transfer::Failure::Tls,
          "le certificat du serveur 127.0.0.1 n'est pas reconnu (autorité inconnue, auto-signé ou expiré) ; la connexion a "
-         "été refusée."},
+         "été refusée.",
+         "certificat du serveur refusé"},
         {at(otherHost.port, "listes.json"), 20000, Transfer::Failure::Tls,
-         "le certificat présenté n'est pas celui du serveur 127.0.0.1 (nom d'hôte différent) ; la connexion a été refusée."},
+         "le certificat présenté n'est pas celui du serveur 127.0.0.1 (nom d'hôte différent) ; la connexion a été refusée.",
+         "certificat du serveur refusé"},
         {url("to?http://127.0.0.1:1/listes.json"), 20000, Transfer::Failure::Redirect,
-         "le serveur 127.0.0.1 renvoie vers une adresse refusée (non chiffrée, d'un autre type ou après trop de renvois)."},
+         "le serveur 127.0.0.1 renvoie vers une adresse refusée (non chiffrée, d'un autre type ou après trop de renvois).",
+         "type d'adresse non pris en charge"},
         {url("to?/to?/to?/to?/to?/to?/listes.json"), 20000, Transfer::Failure::Redirect,
-         "le serveur 127.0.0.1 renvoie vers une adresse refusée (non chiffrée, d'un autre type ou après trop de renvois)."},
-        {url("absent"), 20000, Transfer::Failure::Http, "le serveur 127.0.0.1 a répondu par une erreur (HTTP 404)."},
+         "le serveur 127.0.0.1 renvoie vers une adresse refusée (non chiffrée, d'un autre type ou après trop de renvois).",
+         "trop de renvois"},
+        {url("absent"), 20000, Transfer::Failure::Http, "le serveur 127.0.0.1 a répondu par une erreur (HTTP 404).",
+         nullptr},  // the server's status line
         {at(StandIn::freePort(), "x"), 20000, Transfer::Failure::Socket,
-         "le serveur 127.0.0.1 est injoignable ou a coupé la connexion."},
+         "le serveur 127.0.0.1 est injoignable ou a coupé la connexion.", "connexion au serveur impossible"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
@@ -105,8 +113,13 @@ TEST_F(HttpsStandIn, FailuresAreToldInFrench)
         ASSERT_FALSE(reply.ok);
         EXPECT_EQ(reply.failure.kind, c.kind);
         EXPECT_EQ(reply.failure.text.section('\n', 0, 0), QString::fromUtf8(c.sentence));
-        EXPECT_EQ(reply.failure.text.section('\n', 1), QStringLiteral("Détail : ") + reply.failure.detail);
+        const QString detail = c.detail ? QString::fromUtf8(c.detail)
+                                        : QStringLiteral("réponse du serveur « %1 »").arg(reply.failure.detail);
+        EXPECT_EQ(reply.failure.text.section('\n', 1).toStdString(), ("Détail : " + detail).toStdString());
+        // The library's own words stay for the log and the pictures' boxes that quote them.
         EXPECT_FALSE(reply.failure.detail.isEmpty());
+        if (c.kind != Transfer::Failure::Http)
+            EXPECT_FALSE(reply.failure.text.contains(reply.failure.detail)) << reply.failure.text.toStdString();
     }
 }
 

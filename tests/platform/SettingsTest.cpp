@@ -5,6 +5,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "platform/Settings.h"
@@ -32,6 +35,28 @@ private:
     QByteArray home_, named_;
 };
 
+// While it lives, this thread reads files as any user would: the superuser's power to read any
+// file whatever its mode is set aside (and comes back).
+class ReadLikeAnyUser {
+public:
+    ReadLikeAnyUser()
+    {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~ReadLikeAnyUser()
+    {
+        if (lowered_) ::syscall(SYS_capset, &header_, saved_);
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool lowered_ = false;
+};
+
 } // namespace
 
 TEST(SettingsFile, ReadAtTheReadmesPlaceWhereverQtsUserFolderWasMoved)
@@ -57,33 +82,94 @@ TEST(SettingsFile, ReadAtTheReadmesPlaceWhereverQtsUserFolderWasMoved)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtsOwn);
 }
 
-// A Kaldo.ini beside where the settings belong is not read, and the program says so, naming the
-// file it reads; nothing is said once the settings file is there, or when KALDO_SETTINGS names one.
+// A Kaldo.ini beside the settings file, or where it belongs, is not read, and the program says so,
+// naming the file it reads, whether that one is there or not; a Kaldo.ini elsewhere than beside
+// the file KALDO_SETTINGS names is none of its business.
 TEST(SettingsFile, AStrayKaldoIniIsNamedWithThePlaceOfTheSettings)
 {
+    const QString missing = "Le fichier %1 n'est pas lu : les réglages de ce poste se trouvent dans %2 (voir le fichier "
+                            "README). Renommez-le pour que ses réglages s'appliquent.";
+    const QString beside = "Le fichier %1 n'est pas lu : les réglages de ce poste sont lus dans %2 seulement (voir le "
+                           "fichier README). Reportez-y ceux de %1 qui y manquent, puis supprimez-le.";
     const struct {
         const char* name;
-        bool ini, conf, named;
-        bool told;
+        bool ini, conf;
+        const char* named;  // KALDO_SETTINGS, under the home folder
+        QString message;    // %1 Kaldo.ini, %2 the settings file
     } cases[] = {
-        {"Kaldo.ini alone", true, false, false, true},
-        {"both", true, true, false, false},
-        {"neither", false, false, false, false},
-        {"KALDO_SETTINGS names the file", true, false, true, false},
+        {"Kaldo.ini alone", true, false, nullptr, missing},
+        {"both", true, true, nullptr, beside},
+        {"neither", false, false, nullptr, QString()},
+        {"KALDO_SETTINGS names a file elsewhere", true, false, "autre.conf", QString()},
+        {"KALDO_SETTINGS names a file beside it", true, true, ".config/Kaldo/poste.conf", beside},
+        {"KALDO_SETTINGS names Kaldo.ini itself", true, false, ".config/Kaldo/Kaldo.ini", QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OwnHome home;
         if (c.ini) TestSupport::writeFile(home.path(".config/Kaldo/Kaldo.ini"), "[BaseDeDonnees]\nPilote=QPSQL\n");
-        if (c.conf) TestSupport::writeFile(home.path(".config/Kaldo/Kaldo.conf"), "[BaseDeDonnees]\nPilote=QPSQL\n");
-        if (c.named) qputenv("KALDO_SETTINGS", home.path("autre.conf").toUtf8());
-        const QString message = Settings::strayFileMessage();
-        if (!c.told) {
-            EXPECT_EQ(message, QString());
+        const QString settings = home.path(c.named ? c.named : ".config/Kaldo/Kaldo.conf");
+        if (c.named) qputenv("KALDO_SETTINGS", settings.toUtf8());
+        if (c.conf) TestSupport::writeFile(settings, "[BaseDeDonnees]\nPilote=QPSQL\n");
+        const QString expected = c.message.isEmpty() ? QString() : c.message.arg(home.path(".config/Kaldo/Kaldo.ini"), settings);
+        EXPECT_EQ(Settings::strayFileMessage().toStdString(), expected.toStdString());
+    }
+}
+
+// A settings file the program would read wrong or not at all is named with the reason, never
+// quoting its lines; a good one, or none at the usual place, says nothing.
+TEST(SettingsFile, AnUnusableFileIsNamedWithWhy)
+{
+    const QByteArray good = "; poste du bureau\n[BaseDeDonnees]\nPilote=QPSQL\nMotDePasse=\xC3\xA9pinette\n\n"
+                            "[Transfert]\r\nHotesSansTls = a, b\r\n";
+    QByteArray utf16("\xFF\xFE", 2), utf16Bare;
+    for (const char c : QByteArray("[BaseDeDonnees]\nPilote=QPSQL\n")) utf16.append(c).append('\0'), utf16Bare.append(c).append('\0');
+    QByteArray garbage;
+    for (int i = 0; i < 2048; ++i) garbage.append(char((i * 7919 + 13) % 256));
+    const struct {
+        const char* name;
+        QByteArray bytes;  // empty: no file written
+        bool folder;
+        const char* named;
+        const char* said;  // %1: the file; empty: nothing said
+    } cases[] = {
+        {"good", good, false, nullptr, ""},
+        {"good with a UTF-8 mark", "\xEF\xBB\xBF" + good, false, nullptr, ""},
+        {"none at the usual place", "", false, nullptr, ""},
+        {"none where KALDO_SETTINGS says", "", false, "poste.conf",
+         "Le fichier de réglages %1, nommé par KALDO_SETTINGS, est introuvable."},
+        {"a folder", "", true, nullptr, "Le fichier de réglages %1 est un dossier, pas un fichier."},
+        {"UTF-16", utf16, false, nullptr, "Le fichier de réglages %1 est enregistré en UTF-16 : le programme le lit en "
+                                          "UTF-8 seulement. Enregistrez-le en UTF-8 (votre éditeur de texte le propose)."},
+        {"UTF-16 without its mark", utf16Bare, false, nullptr, "Le fichier de réglages %1 est enregistré en UTF-16"},
+        {"binary", garbage, false, nullptr, "Le fichier de réglages %1 n'est pas un fichier texte (caractère de contrôle "
+                                            "à la ligne 1)"},
+        {"Latin-1", QByteArray(good).replace("\xC3\xA9", "\xE9"), false, nullptr,
+         "Le fichier de réglages %1 n'est pas en UTF-8 (ligne 4 : ses accents sont ceux d'un autre codage"},
+        {"a line cut from its key", "[BaseDeDonnees]\nMotDePasse\n=secret\n", false, nullptr,
+         "La ligne 2 du fichier de réglages %1 n'est ni un titre de section « [Section] » ni un réglage « Clé=valeur » : "
+         "corrigez-la."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnHome home;
+        const QString file = home.path(c.named ? c.named : ".config/Kaldo/Kaldo.conf");
+        if (c.named) qputenv("KALDO_SETTINGS", file.toUtf8());
+        if (c.folder) QDir().mkpath(file);
+        if (!c.bytes.isEmpty()) TestSupport::writeFile(file, c.bytes);
+        const QString said = Settings::unusableReason();
+        if (!*c.said) {
+            EXPECT_EQ(said.toStdString(), "");
             continue;
         }
-        EXPECT_EQ(message, QString("Le fichier %1 n'est pas lu : les réglages de ce poste se trouvent dans %2 (voir le "
-                                   "fichier README). Renommez-le pour que ses réglages s'appliquent.")
-                               .arg(home.path(".config/Kaldo/Kaldo.ini"), home.path(".config/Kaldo/Kaldo.conf")));
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.said).arg(file))) << said.toStdString();
+        EXPECT_FALSE(said.contains("secret") || said.contains("pinette")) << said.toStdString();
     }
+    // A file its reader may not open (mode 000), the superuser's power to read any file set aside.
+    OwnHome home;
+    const QString file = TestSupport::writeFile(home.path(".config/Kaldo/Kaldo.conf"), good);
+    QFile::setPermissions(file, QFile::Permissions());
+    const ReadLikeAnyUser plain;
+    EXPECT_TRUE(Settings::unusableReason().startsWith("Le fichier de réglages " + file + " ne peut pas être lu : "))
+        << Settings::unusableReason().toStdString();
 }

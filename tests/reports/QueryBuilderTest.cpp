@@ -11,6 +11,7 @@
 #include <QTextCodec>
 
 #include "CatalogueFixture.h"
+#include "OtherWorkstation.h"
 #include "platform/Messages.h"
 #include "reports/QueryBuilder.h"
 #include "reports/QueryFiles.h"
@@ -295,7 +296,9 @@ TEST(QueryFiles, WrittenAsOlderInstallationsAndReadEitherWay)
 {
     QTemporaryDir root;
     QString error;
-    ASSERT_TRUE(QueryFiles::save(root.path(), "Propriétaires été", "P.NOM_PROD = \"Bélanger\"\nOR P.X = 1", &error));
+    SharedFile::Stamp absent;
+    ASSERT_TRUE(QueryFiles::save(root.path(), "Propriétaires été", "P.NOM_PROD = \"Bélanger\"\nOR P.X = 1", &absent,
+                                 &error));
     QFile written(root.filePath("Propriétaires été.req"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("P.NOM_PROD = \"B\xE9langer\"\r\nOR P.X = 1\r\n"));
@@ -321,14 +324,85 @@ TEST(QueryFiles, WrittenAsOlderInstallationsAndReadEitherWay)
 
     for (const char* bad : {"../x", "/tmp/absolu", "", "   ", "a/b", "a\\b", "C:x", ".."}) {
         error.clear();
-        EXPECT_FALSE(QueryFiles::save(root.path(), bad, "P.X = 1", &error)) << bad;
+        SharedFile::Stamp none;
+        EXPECT_FALSE(QueryFiles::save(root.path(), bad, "P.X = 1", &none, &error)) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
     }
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files).size(), 3) << "nothing written for a refused name";
-    EXPECT_FALSE(QueryFiles::save(root.path(), "ancien", "P.X = \"\u20AC\u4E2D\"", &error));
+    SharedFile::Stamp ancien = SharedFile::stamp(root.filePath("ancien.req"));
+    EXPECT_FALSE(QueryFiles::save(root.path(), "ancien", "P.X = \"\u20AC\u4E2D\"", &ancien, &error));
     QFile old(root.filePath("ancien.req"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), files[0].bytes) << "a condition that cannot be written leaves the old file whole";
 }
 
 } // namespace
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Two workstations have loaded one saved condition; each changes it and saves it under its name.
+// The second save is refused in French, naming the file and the other workstation, and the file
+// keeps the first; the refused condition stays on screen and can be saved under another name.
+// Both orders.
+TEST(QueryFilesShared, TwoWorkstationsSavingOneConditionLoseNothingInSilence)
+{
+    const QString saved = Global_v::Path_geomatique;
+    for (const bool otherFirst : {true, false}) {
+        SCOPED_TRACE(otherFirst ? "the other workstation saves first" : "this one saves first");
+        QTemporaryDir root;
+        Global_v::Path_geomatique = root.path();
+        const QString path = root.filePath("Abonnés.req");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("P.MUNICIP = \"L\xE9vis\"\r\n");
+        f.close();
+
+        Messages::Recorder messages;
+        TF_requete window(nullptr, QSqlDatabase());
+        window.askName = [] { return QStringLiteral("Abonnés"); };
+        window.ChargerClick();
+        ASSERT_EQ(window.fileList()->count(), 1);
+        window.FileListBox_rtmClick(0);
+        ASSERT_EQ(window.conditionEdit()->toPlainText(), "P.MUNICIP = \"Lévis\"");
+        OtherWorkstation other({"--requete", root.path(), "Abonnés", "P.MUNICIP = \"Québec\""});
+        ASSERT_TRUE(other.hasRead());
+        if (otherFirst) ASSERT_EQ(other.save(), "fin");
+
+        window.conditionEdit()->setPlainText("P.MUNICIP = \"Lévis\"\nAND P.ABON_JOURN = True");
+        window.SauverClick();
+        if (otherFirst) {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].startsWith("La requête n'a pas été enregistrée. Le fichier " + path +
+                                                     " a été modifié par un autre poste"))
+                << messages.shown[0];
+            EXPECT_EQ(bytesOf(path), "P.MUNICIP = \"Qu\xE9" "bec\"\r\n");
+            // Kept on screen, and saved under another name.
+            window.askName = [] { return QStringLiteral("Abonnés de Lévis"); };
+            window.SauverClick();
+            EXPECT_EQ(messages.shown.size(), 1) << messages.shown.join('\n');
+            EXPECT_EQ(bytesOf(root.filePath("Abonnés de Lévis.req")),
+                      "P.MUNICIP = \"L\xE9vis\"\r\nAND P.ABON_JOURN = True\r\n");
+        } else {
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n');
+            const QString refused = other.save();
+            EXPECT_TRUE(refused.startsWith("refus La requête n'a pas été enregistrée. Le fichier " + path +
+                                           " a été modifié par un autre poste"))
+                << refused;
+            EXPECT_EQ(bytesOf(path), "P.MUNICIP = \"L\xE9vis\"\r\nAND P.ABON_JOURN = True\r\n");
+            // This workstation saving again over its own save is no conflict.
+            window.conditionEdit()->setPlainText("P.MUNICIP = \"Lévis\"");
+            window.SauverClick();
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n');
+            EXPECT_EQ(bytesOf(path), "P.MUNICIP = \"L\xE9vis\"\r\n");
+        }
+    }
+    Global_v::Path_geomatique = saved;
+}

@@ -38,7 +38,8 @@ bool writePdf(const QString& file)
 bool writeQuery(const QString& file)
 {
     QString error;
-    return QueryFiles::save(QFileInfo(file).path(), QFileInfo(file).completeBaseName(), "P.NOM_PROD = \"Morin\"",
+    SharedFile::Stamp read = SharedFile::stamp(file);
+    return QueryFiles::save(QFileInfo(file).path(), QFileInfo(file).completeBaseName(), "P.NOM_PROD = \"Morin\"", &read,
                             &error);
 }
 

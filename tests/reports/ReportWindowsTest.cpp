@@ -74,7 +74,7 @@ TEST(TemplateDesigner, SavesTheEditedTemplateUnderItsName)
     QDomDocument document;
     QString error;
     ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error)) << error;
-    TemplateDesigner designer(path, document, nullptr);
+    TemplateDesigner designer(path, document, SharedFile::stamp(path), nullptr);
     designer.designer()->setReportTitle("Signatures du plan");
     designer.designer()->setModified(true);
     Messages::Recorder messages;
@@ -106,7 +106,7 @@ TEST(TemplateDesigner, FitsTheScreenWithItsButtonsVisible)
         QDomDocument document;
         QString error;
         ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error)) << error;
-        TemplateDesigner designer(path, document, nullptr);
+        TemplateDesigner designer(path, document, SharedFile::stamp(path), nullptr);
         designer.show();
         QApplication::processEvents();
         const QSize room = ScreenFit::availableFor(&designer);
@@ -128,7 +128,7 @@ TEST(TemplateDesigner, SpeaksFrenchAndAsksOnlyAfterAChange)
     const QString path = roots.dataRoot() + "/RTM/paf_6.rtm";
     QDomDocument document;
     ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error)) << error;
-    TemplateDesigner designer(path, document, nullptr);
+    TemplateDesigner designer(path, document, SharedFile::stamp(path), nullptr);
     QStringList texts;
     for (QToolBar* bar : designer.findChildren<QToolBar*>())
         for (QAction* action : bar->actions())
@@ -159,7 +159,7 @@ TEST(TemplateDesigner, ClosingWithChangesAsksFirst)
         QString error;
         ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error)) << error;
         const QString before = ReportRenderer::title(document, path);
-        TemplateDesigner designer(path, document, nullptr);
+        TemplateDesigner designer(path, document, SharedFile::stamp(path), nullptr);
         designer.designer()->setReportTitle(before + " modifié");
         designer.designer()->setModified(true);
         int rejected = 0;

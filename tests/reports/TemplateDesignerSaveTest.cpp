@@ -18,9 +18,14 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QAction>
+#include <QToolButton>
+#include <QAbstractButton>
+#include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "OtherWorkstation.h"
 #include "ReportFixture.h"
 #include "TestSupport.h"
 #include "documents/OwnTemplatePrint.h"
@@ -148,7 +153,7 @@ TEST(TemplateDesignerSave, EveryShippedTemplateSavedUnchangedKeepsItsLayout)
         ASSERT_TRUE(QFileInfo::exists(path)) << name;
         const QDomDocument before = read(path);
         {
-            TemplateDesigner designer(path, before, nullptr);
+            TemplateDesigner designer(path, before, SharedFile::stamp(path), nullptr);
             designer.show();
             QApplication::processEvents();
             ASSERT_TRUE(designer.save()) << name;
@@ -183,7 +188,7 @@ TEST(TemplateDesignerSave, TheLabelSheetPrintsTheSameAfterASaveAndAClick)
     EXPECT_NEAR(top(shipped, "Rang10") - top(shipped, "Rang1"), 9 * 72.0, 0.5) << shipped;
 
     {
-        TemplateDesigner designer(path, read(path), nullptr);
+        TemplateDesigner designer(path, read(path), SharedFile::stamp(path), nullptr);
         designer.show();
         QApplication::processEvents();
         // A click on a field selects it and changes nothing.
@@ -208,7 +213,7 @@ TEST(TemplateDesignerSave, WhatTheUserMovedIsSavedAndNothingElse)
     const QString path = roots.dataRoot() + "/RTM/Etiquet_1.rtm";
     const QMap<QString, QString> before = layout(read(path));
     {
-        TemplateDesigner designer(path, read(path), nullptr);
+        TemplateDesigner designer(path, read(path), SharedFile::stamp(path), nullptr);
         designer.show();
         QApplication::processEvents();
         QGraphicsItem* field = nullptr;
@@ -237,7 +242,7 @@ TEST(TemplateDesignerSave, PropertiesReadableAndItemsNamedInFrench)
     Translations::installReportFrench();
     Roots roots;
     const QString path = roots.dataRoot() + "/RTM/rap_prod.rtm";
-    TemplateDesigner designer(path, read(path), nullptr);
+    TemplateDesigner designer(path, read(path), SharedFile::stamp(path), nullptr);
     designer.show();
     QApplication::processEvents();
     auto* properties = designer.findChild<KPropertyEditorView*>();
@@ -313,5 +318,94 @@ TEST(TemplateDesignerSave, PropertiesReadableAndItemsNamedInFrench)
         QApplication::processEvents();
         visit(QModelIndex());
         EXPECT_GT(rows.size(), 5) << rows.join(" | ").toStdString();
+    }
+}
+
+namespace {
+
+// The captions of the template's labels, as an outside XML reader reads the file.
+QStringList captions(const QString& path)
+{
+    return run("python3", {"-c",
+                           "import sys, xml.etree.ElementTree as E\n"
+                           "for e in E.parse(sys.argv[1]).iter('{http://kexi-project.org/report/2.0}label'):\n"
+                           "    print(e.get('{http://kexi-project.org/report/2.0}caption'))\n",
+                           path})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+// A click on a button of the window, as the user makes it.
+void press(QAbstractButton* button)
+{
+    ASSERT_TRUE(button);
+    const QPoint at = button->rect().center();
+    send(button, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(button, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    QApplication::processEvents();
+}
+
+QAbstractButton* buttonCalled(QWidget& window, const QString& text)
+{
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisible()) return button;
+    return nullptr;
+}
+
+} // namespace
+
+// Two administrators, each in the designer on rap_prod.rtm of one data root: one deletes the
+// "Téléphone" heading and saves, the other deletes "Code postal" and saves. Whichever saves
+// second is told, in French, that the other workstation changed the file (named), its own edit
+// kept on screen; the file keeps the first save. Both orders.
+TEST(TemplateDesignerSave, TwoWorkstationsOnOneTemplateLoseNothingInSilence)
+{
+    for (const bool otherFirst : {true, false}) {
+        SCOPED_TRACE(otherFirst ? "the other workstation saves first" : "this one saves first");
+        Roots roots;
+        const QString path = roots.dataRoot() + "/RTM/rap_prod.rtm";
+        ASSERT_TRUE(captions(path).contains("Téléphone") && captions(path).contains("Code postal"));
+        QDomDocument document;
+        QString error;
+        SharedFile::Stamp read;
+        ASSERT_TRUE(ReportRenderer::loadTemplate(path, &document, &error, &read)) << error;
+        TemplateDesigner designer(path, document, read, nullptr);
+        designer.show();
+        QApplication::processEvents();
+        OtherWorkstation other({"--formulaire", path, "label_header_page_any_8"});  // "Téléphone"
+        ASSERT_TRUE(other.hasRead());
+        if (otherFirst) EXPECT_EQ(other.save(), "fin");
+
+        Messages::Recorder messages;
+        QGraphicsItem* label = nullptr;
+        QGraphicsView* view = viewShowing(designer, "label_header_page_any_7", &label);  // "Code postal"
+        ASSERT_TRUE(view && label);
+        drag(view, label, QPoint());
+        QAbstractButton* remove = nullptr;
+        for (auto* button : designer.findChildren<QToolButton*>())
+            if (button->defaultAction() && button->defaultAction()->text() == "Supprimer") remove = button;
+        press(remove);
+        EXPECT_FALSE(viewShowing(designer, "label_header_page_any_7", &label)) << "deleted on screen";
+        press(buttonCalled(designer, "Enregistrer"));
+
+        if (otherFirst) {
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].startsWith("Le formulaire n'a pas été enregistré. Le fichier " + path +
+                                                     " a été modifié par un autre poste"))
+                << messages.shown[0];
+            EXPECT_TRUE(designer.designer()->isModified()) << "the edit stays on screen, unsaved";
+            EXPECT_FALSE(viewShowing(designer, "label_header_page_any_7", &label));
+            EXPECT_FALSE(captions(path).contains("Téléphone"));
+            EXPECT_TRUE(captions(path).contains("Code postal"));
+        } else {
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n');
+            const QString refused = other.save();
+            EXPECT_TRUE(refused.startsWith("refus Le formulaire n'a pas été enregistré. Le fichier " + path +
+                                           " a été modifié par un autre poste"))
+                << refused;
+            EXPECT_TRUE(captions(path).contains("Téléphone"));
+            EXPECT_FALSE(captions(path).contains("Code postal"));
+        }
+        EXPECT_EQ(QDir(roots.dataRoot() + "/RTM").entryList(QDir::Hidden | QDir::Files, QDir::Name).filter(".rap_prod"),
+                  QStringList()) << "no staged file or lock left beside it";
     }
 }

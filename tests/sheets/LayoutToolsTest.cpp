@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "LayoutSheet.h"
+#include "OtherWorkstation.h"
 #include "TestSupport.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
@@ -312,16 +313,17 @@ TEST(LayoutFiles, ASavedLayoutKeepsTheReplacedFilesModeElseThePlainOne)
 {
     QTemporaryDir root;
     QString error;
+    SharedFile::Stamp read;
     {
         const TestSupport::ScopedUmask usual(022);
-        ASSERT_TRUE(LayoutFile::write(root.path(), "Inf_peup_pos.txt", "L_3;1;1;GroupBox1;O;Un;\r\n", &error));
+        ASSERT_TRUE(LayoutFile::write(root.path(), "Inf_peup_pos.txt", "L_3;1;1;GroupBox1;O;Un;\r\n", &read, &error));
     }
     const QString path = root.filePath("Inf_peup_pos.txt");
     EXPECT_EQ(TestSupport::fileMode(path), 0644);
     ASSERT_TRUE(TestSupport::setFileMode(path, 0664));
     {
         const TestSupport::ScopedUmask privateFiles(077);
-        ASSERT_TRUE(LayoutFile::write(root.path(), "Inf_peup_pos.txt", "L_3;1;1;GroupBox1;O;Deux;\r\n", &error));
+        ASSERT_TRUE(LayoutFile::write(root.path(), "Inf_peup_pos.txt", "L_3;1;1;GroupBox1;O;Deux;\r\n", &read, &error));
     }
     EXPECT_EQ(TestSupport::fileMode(path), 0664);
 }
@@ -385,3 +387,48 @@ TEST(LayoutTools, AttachedSheetReactsToClicksAndPopup)
 }
 
 } // namespace
+
+// Two administrators arrange the stand sheet of one data root: each applies Inf_peup_pos.txt,
+// changes a caption and saves. The second save is refused in French, naming the file and the
+// other workstation, and the file keeps the first; a save over one's own save goes through. Both
+// orders.
+TEST(LayoutFiles, TwoWorkstationsSavingOneLayoutLoseNothingInSilence)
+{
+    for (const bool otherFirst : {true, false}) {
+        SCOPED_TRACE(otherFirst ? "the other workstation saves first" : "this one saves first");
+        LayoutSheet s;
+        Messages::Recorder messages;
+        const QString path =
+            TestSupport::writeFile(s.dataRoot() + "/Inf_peup_pos.txt", "L_3;8;20;GroupBox1;O;Lot :;\r\n");
+        Tools_apply_pattern(s.sheet(), LayoutFile::standSheetFile());
+        OtherWorkstation other({"--disposition", s.dataRoot(), "Inf_peup_pos.txt", "L_3;8;20;GroupBox1;O;Lot no :;"});
+        ASSERT_TRUE(other.hasRead());
+        if (otherFirst) ASSERT_EQ(other.save(), "fin");
+
+        SheetControls::setCaption(s.w("L_3"), "Numéro du lot :");
+        const bool saved = Tools_save_pattern(nullptr, s.sheet(), LayoutFile::standSheetFile());
+        const auto fileBytes = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        if (otherFirst) {
+            EXPECT_FALSE(saved);
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown[0].startsWith("La disposition de la fiche n'a pas été enregistrée. Le fichier " +
+                                                     path + " a été modifié par un autre poste"))
+                << messages.shown[0];
+            EXPECT_EQ(fileBytes(), "L_3;8;20;GroupBox1;O;Lot no :;\r\n");
+            EXPECT_EQ(SheetControls::caption(s.w("L_3")), "Numéro du lot :") << "kept on screen";
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n');
+            const QString refused = other.save();
+            EXPECT_TRUE(refused.startsWith("refus La disposition de la fiche n'a pas été enregistrée. Le fichier " + path +
+                                           " a été modifié par un autre poste"))
+                << refused;
+            EXPECT_TRUE(fileBytes().contains("L_3;8;20;GroupBox1;O;Num\xe9ro du lot :;\r\n")) << fileBytes().constData();
+            SheetControls::setCaption(s.w("L_3"), "Lot :");
+            EXPECT_TRUE(Tools_save_pattern(nullptr, s.sheet(), LayoutFile::standSheetFile()));
+        }
+    }
+}

@@ -45,6 +45,12 @@ int countRows(const QString& path, const QString& table)
     return n;
 }
 
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 TEST(Compaction, ReplacesTheFileOnlyAfterAGoodCopy)
@@ -172,5 +178,39 @@ TEST(DataModuleCreation, MissingRootOrMainDatabaseCreatesNothingUnlessAsked)
                                  QStringList(c.rootExists ? QStringList{"Donnees"} : QStringList{}))
             << c.name;
     }
+    Global_v::reset();
+}
+
+// Settings that cannot be used (here KALDO_SETTINGS naming no file) are named in a question before
+// the local database opens in place of the one they name: declined, nothing opens and the local
+// file is not touched; accepted, the local database opens.
+TEST(DataModuleCreation, UnusableSettingsOpenTheLocalDatabaseOnlyWhenAsked)
+{
+    const QByteArray previous = qgetenv("KALDO_SETTINGS");
+    for (const Messages::Answer answer : {Messages::Answer::No, Messages::Answer::Yes}) {
+        DataRoot root;
+        root.createMainDb({"CREATE TABLE t (x INTEGER)", "INSERT INTO t VALUES (1)"});
+        const QByteArray before = bytesOf(root.mainDb());
+        const QString settings = root.dir.filePath("poste.conf");
+        qputenv("KALDO_SETTINGS", settings.toUtf8());
+        Messages::Recorder recorder;
+        recorder.answers = {answer};
+        {
+            TDataModule1 module;
+            const bool opened = module.wwc();
+            EXPECT_EQ(module.ADOConnection_kaldo().isOpen(), answer == Messages::Answer::Yes);
+            ASSERT_EQ(recorder.asked.size(), 1);
+            EXPECT_TRUE(recorder.asked[0].startsWith("Le fichier de réglages " + settings +
+                                                     ", nommé par KALDO_SETTINGS, est introuvable."))
+                << recorder.asked[0];
+            EXPECT_TRUE(recorder.asked[0].contains(root.mainDb())) << recorder.asked[0];
+            if (answer == Messages::Answer::No) {
+                EXPECT_FALSE(opened);
+                EXPECT_TRUE(module.lastError().startsWith("Aucune base de données n'est ouverte.")) << module.lastError();
+            }
+        }
+        if (answer == Messages::Answer::No) EXPECT_EQ(bytesOf(root.mainDb()), before);
+    }
+    qputenv("KALDO_SETTINGS", previous);
     Global_v::reset();
 }

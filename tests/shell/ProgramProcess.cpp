@@ -45,11 +45,15 @@ void ProgramProcess::start()
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), home_.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = environment_.cbegin(); it != environment_.cend(); ++it) env.insert(it.key(), it.value());
     process_.setProcessEnvironment(env);
     process_.setWorkingDirectory(work_.path());
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(QStringLiteral(KALDO_PROGRAM), {dataRoot_ + QStringLiteral("/Projet/")});
+    log_.clear();
+    const QStringList arguments{QStringLiteral(KALDO_PROGRAM), dataRoot_ + QStringLiteral("/Projet/")};
+    if (launcher_.isEmpty()) process_.start(arguments.first(), arguments.mid(1));
+    else process_.start(launcher_.first(), launcher_.mid(1) + arguments);
     if (!process_.waitForStarted(10000)) ADD_FAILURE() << "the program did not start";
 }
 

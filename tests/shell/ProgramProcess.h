@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class ProgramProcess {
@@ -22,6 +23,10 @@ public:
     // Writes a file under the home folder (~/… given as a path starting with "~/").
     void writeHomeFile(const QString& tildePath, const QByteArray& text) const;
 
+    // Set in the program's environment at the next start (KALDO_SETTINGS, for one).
+    void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
+    // Started through this command (its arguments, then the program's): setpriv, for one.
+    void setLauncher(const QStringList& command) { launcher_ = command; }
     void start();
     // Waits until the program's standard error holds text; false when it ends or time runs out first.
     bool waitForLog(const QString& text, int ms = 60000);
@@ -38,6 +43,8 @@ private:
     QString dataRoot_;
     QProcess process_;
     QString log_;
+    QMap<QString, QString> environment_;
+    QStringList launcher_;
     bool ready_ = false;
 };
 

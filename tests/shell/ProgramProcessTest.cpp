@@ -3,9 +3,13 @@
 // (SIGTERM, SIGHUP) at moments nobody can answer a message: a start-up message on screen, a
 // closing write that fails. Each ends the program with its locks let go.
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QDir>
 #include <QSqlQuery>
 #include <csignal>
+#include <functional>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "ProgramProcess.h"
@@ -125,6 +129,8 @@ TEST_F(ServerWorkstation, ReadsTheSettingsFileTheReadmeNames)
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_EQ(connectionsToServer(), 0);
+    // The server had nothing to tell of the start (an index made again, for one).
+    EXPECT_FALSE(program.log().contains("NOTICE")) << program.log().toStdString();
 }
 
 // The server drops the program's connections and takes no new one: SIGTERM still ends the
@@ -171,5 +177,113 @@ TEST(ShareWorkstation, EndsWithItsLockLetGoWhenTheSessionEndsDuringTheStartupMes
         ASSERT_TRUE(ended) << "still running: " << program.log().toStdString();
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(locksUnder(mdb), QStringList{});
+    }
+}
+
+namespace {
+
+QByteArray digestOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+} // namespace
+
+// A workstation set up for the server whose settings file cannot be used, as the README places it
+// (or as KALDO_SETTINGS names it): at start the program says in French which file and why, then
+// asks before opening the local database in place of the server's. The session ending on that
+// question (nobody answers: No) opens nothing: the local file is left byte for byte.
+TEST(UnusableSettings, NamedAtStartAndTheLocalDatabaseLeftAlone)
+{
+    ProgramProcess program;
+    ASSERT_TRUE(program.ready());
+    const QString conf = program.home() + "/.config/Kaldo/Kaldo.conf";
+    const QByteArray server = "[BaseDeDonnees]\nPilote=QPSQL\nHote=10.0.0.5\nBase=kaldo\nBaseDevis=kaldo_devis\n"
+                              "Utilisateur=kaldo\nMotDePasse=\xC3\xA9pinette\n";
+    const QString local = program.dataRoot() + "/MDB/DataKaldo.mdb";
+    const QByteArray before = digestOf(local);
+    ASSERT_FALSE(before.isEmpty());
+    // The superuser reads a file of mode 000 all the same: the program then runs without that power.
+    const QStringList withoutOverride{"setpriv", "--bounding-set=-dac_override,-dac_read_search",
+                                      "--inh-caps=-dac_override,-dac_read_search", "--"};
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"mode 000", [&] {
+             program.writeHomeFile("~/.config/Kaldo/Kaldo.conf", server);
+             QFile::setPermissions(conf, QFile::Permissions());
+             if (::geteuid() == 0) program.setLauncher(withoutOverride);
+         },
+         "Le fichier de réglages %1 ne peut pas être lu : "},
+        {"a folder", [&] { QDir().mkpath(conf); }, "Le fichier de réglages %1 est un dossier, pas un fichier."},
+        {"UTF-16", [&] {
+             QByteArray utf16("\xFF\xFE", 2);
+             for (const QChar c : QString::fromUtf8(server)) utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+             program.writeHomeFile("~/.config/Kaldo/Kaldo.conf", utf16);
+         },
+         "Le fichier de réglages %1 est enregistré en UTF-16"},
+        {"binary content", [&] {
+             QByteArray garbage;
+             for (int i = 0; i < 4096; ++i) garbage.append(char((i * 7919 + 13) % 256));
+             program.writeHomeFile("~/.config/Kaldo/Kaldo.conf", garbage);
+         },
+         "Le fichier de réglages %1 n'est pas un fichier texte"},
+        {"Latin-1", [&] {
+             program.writeHomeFile("~/.config/Kaldo/Kaldo.conf", QByteArray(server).replace("\xC3\xA9", "\xE9"));
+         },
+         "Le fichier de réglages %1 n'est pas en UTF-8 (ligne 7"},
+        {"a line that is no setting", [&] {
+             program.writeHomeFile("~/.config/Kaldo/Kaldo.conf", "[BaseDeDonnees]\nPilote QPSQL\n");
+         },
+         "La ligne 2 du fichier de réglages %1 n'est ni un titre de section"},
+        {"KALDO_SETTINGS naming no file", [&] { program.setEnvironment("KALDO_SETTINGS", program.home() + "/poste.conf"); },
+         "Le fichier de réglages %1, nommé par KALDO_SETTINGS, est introuvable."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(program.home() + "/.config").removeRecursively();
+        program.setEnvironment("KALDO_SETTINGS", QString());
+        program.setLauncher({});
+        c.make();
+        program.start();
+        const bool asked = program.waitForLog("Voulez-vous ouvrir quand même la base de données locale");
+        program.signal(SIGTERM);
+        const bool ended = program.waitForEnd();
+        if (!ended) program.process().kill();
+        ASSERT_TRUE(asked) << program.log().toStdString();
+        ASSERT_TRUE(ended) << program.log().toStdString();
+        const QString named = QString(c.name).startsWith("KALDO") ? program.home() + "/poste.conf" : conf;
+        EXPECT_TRUE(program.log().contains(QString::fromUtf8(c.said).arg(named))) << program.log().toStdString();
+        EXPECT_TRUE(program.log().contains(QDir::toNativeSeparators(local))) << "the local database is named";
+        EXPECT_TRUE(program.log().contains("Aucune base de données n'est ouverte.")) << program.log().toStdString();
+        EXPECT_FALSE(program.log().contains("password authentication")) << program.log().toStdString();
+        EXPECT_EQ(digestOf(local), before);
+        EXPECT_EQ(QDir(program.dataRoot() + "/MDB").entryList({"DataKaldo.mdb*"}, QDir::Files | QDir::Hidden),
+                  QStringList{"DataKaldo.mdb"});
+        QFile::setPermissions(conf, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// A Kaldo.ini beside the settings file is named at start as not read, whether Kaldo.conf is there
+// or not.
+TEST(UnusableSettings, AKaldoIniBesideTheSettingsIsNamed)
+{
+    ProgramProcess program;
+    ASSERT_TRUE(program.ready());
+    for (const bool withConf : {true, false}) {
+        SCOPED_TRACE(withConf ? "Kaldo.conf there" : "Kaldo.conf missing");
+        QDir(program.home() + "/.config").removeRecursively();
+        program.writeHomeFile("~/.config/Kaldo/Kaldo.ini", "[BaseDeDonnees]\nPilote=QPSQL\n");
+        if (withConf) program.writeHomeFile("~/.config/Kaldo/Kaldo.conf", "[MiseAJour]\nDelaiMs=3000\n");
+        program.start();
+        const bool said = program.waitForLog("Kaldo.ini n'est pas lu");
+        program.signal(SIGTERM);
+        if (!program.waitForEnd()) program.process().kill();
+        ASSERT_TRUE(said) << program.log().toStdString();
+        EXPECT_TRUE(program.log().contains("Le fichier " + program.home() + "/.config/Kaldo/Kaldo.ini n'est pas lu"))
+            << program.log().toStdString();
     }
 }

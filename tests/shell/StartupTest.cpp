@@ -55,7 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "; paths\n[PATH KALDO GEOMATIQUE]\n/data/kaldo\n[PATH TALVEN]\n/talven\n", "", "", "", ""},
         PathFileCase{"CommentPairThenHeaders",
                      "; paths\n;\n[PATH KALDO GEOMATIQUE]\n/data/kaldo\n", "/data/kaldo", "", "", ""},
-        PathFileCase{"BlankFirstLine", "\n[PATH KALDO GEOMATIQUE]\n/data/kaldo\n", "", "", "", ""},
+        // A blank line where a header is due is passed over, wherever it stands.
+        PathFileCase{"BlankFirstLine", "\n[PATH KALDO GEOMATIQUE]\n/data/kaldo\n", "/data/kaldo", "", "", ""},
+        PathFileCase{"BlankLinesBetweenPairs",
+                     "[PATH KALDO GEOMATIQUE]\n/data/kaldo\n\n\r\n[KIZEO API KEY]\nabc123\n  \n[CODE GROUPEMENT]\nG01\n",
+                     "/data/kaldo", "", "abc123", "G01"},
+        // A blank value line is the value.
+        PathFileCase{"BlankValue", "[PATH TALVEN]\n\n[KIZEO API KEY]\nabc123\n", "", "", "abc123", ""},
         // Values are used unchanged, blanks included.
         PathFileCase{"NoTrimming", "[PATH KALDO GEOMATIQUE]\n /data/kaldo \n", " /data/kaldo ", "", "", ""},
         // Headers are compared exactly.
@@ -168,6 +174,18 @@ TEST(UpdateOffer, DifferingPublishedVersionIsOffered)
         if (c.serverFile.isEmpty() && !c.marker)
             EXPECT_EQ(error, "Vérification des mises à jour impossible : Connexion refusée") << c.name;
     }
+}
+
+// No update server set: a version file an earlier start left offers nothing.
+TEST(UpdateOffer, NothingOfferedWithoutAnUpdateServer)
+{
+    Global_v::reset();
+    QTemporaryDir dir;
+    TestSupport::writeFile(dir.filePath("KaldoVer.txt"), "Kaldo\n0.9\n");
+    Global_v::Maj_disponible = true;
+    EXPECT_EQ(Startup::checkForUpdate(dir.path(), Startup::VersionFetcher()), QString());
+    EXPECT_FALSE(Global_v::Maj_disponible);
+    EXPECT_EQ(Global_v::Version_courante, Startup::runningVersion());
 }
 
 TEST(RunningVersion, FourNumbers)

@@ -1,0 +1,42 @@
+#pragma once
+// Another workstation's program saving a shared file of the data root (kaldo_test_fichier, its
+// arguments as that program takes them): once started it reads the file and says so; save() then
+// lets it save and answers its last line: "fin", or "refus <the messages its user read>".
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class OtherWorkstation {
+public:
+    explicit OtherWorkstation(const QStringList& arguments)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(KALDO_TEST_FICHIER), arguments);
+    }
+    ~OtherWorkstation()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    // Whether it has read the file.
+    bool hasRead() { return nextLine() == QLatin1String("lu"); }
+    QString save()
+    {
+        process_.write("\n");
+        const QString last = nextLine();
+        process_.waitForFinished(30000);
+        return last;
+    }
+
+private:
+    QString nextLine()
+    {
+        QDeadlineTimer deadline(60000);
+        while (!process_.canReadLine() && !deadline.hasExpired() && process_.state() != QProcess::NotRunning)
+            process_.waitForReadyRead(200);
+        return process_.canReadLine() ? QString::fromUtf8(process_.readLine()).trimmed() : QString();
+    }
+    QProcess process_;
+};
