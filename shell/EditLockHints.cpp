@@ -11,23 +11,25 @@ namespace {
 const char* const ToolTipBefore = "kaldoToolTipBeforeLock";
 const char* const StatusTipBefore = "kaldoStatusTipBeforeLock";
 
-// The tool tip set on the command, "" when an action only shows its caption as one.
+// The tool tip set on the command ("" when an action shows its caption as one), and the name it
+// is greyed under: an action's tool tip or caption, a widget's tool tip.
 QString ownToolTip(const QWidget* widget) { return widget->toolTip(); }
 QString ownToolTip(const QAction* action)
 {
     const QAction bare(action->text());
     return action->toolTip() == bare.toolTip() ? QString() : action->toolTip();
 }
+QString nameOf(const QWidget* widget) { return widget->toolTip(); }
+QString nameOf(const QAction* action) { return action->toolTip(); }
 
 template <class Command>
 void greyed(Command* command)
 {
     if (!command->property(ToolTipBefore).isValid()) {
-        const QString own = ownToolTip(command);
-        command->setProperty(ToolTipBefore, own);
+        const QString name = nameOf(command).trimmed();
+        command->setProperty(ToolTipBefore, ownToolTip(command));
         command->setProperty(StatusTipBefore, command->statusTip());
-        // The command's own name first, where its hint gives one.
-        command->setToolTip(own.trimmed().isEmpty() ? reason() : own.trimmed() + QLatin1Char('\n') + reason());
+        command->setToolTip(name.isEmpty() ? reason() : name + QLatin1Char('\n') + reason());
         command->setStatusTip(reason());
     }
     command->setEnabled(false);

@@ -1,7 +1,7 @@
 #pragma once
 // A command greyed while a record is edited says why: its hint (tool tip and status-bar text)
-// becomes the reason, after the command's own name where it has one, and the command gets its own
-// hint back with its use when the edit ends.
+// becomes the reason, after the command's name (an action's hint or caption, a widget's hint),
+// and the command gets its own hint back with its use when the edit ends.
 #include <QString>
 
 class QAction;
