@@ -293,6 +293,7 @@ TEST_P(ReferenceOperationsJourney, AnAgencysProgrammeIsOneAnEnvelopeKnows)
             EXPECT_TRUE(p.messages.shown.first().startsWith("Le programme « " + typed +
                                                             " » (« Aide regroupée ») n'est celui d'aucune enveloppe"))
                 << p.messages.shown.first().toStdString();
+            EXPECT_EQ(grid->model()->index(row, programme).data().toString(), typed) << "the typing is kept";
             EXPECT_EQ(rows(p, agenciesSql), before);
             RunningProgram::press(navigator, DbNavigator::Cancel);
         }
