@@ -1,7 +1,7 @@
 // Transactions on the program's connections: all-or-nothing units of work. A unit is kept by base
 // connection; its statements may run on that connection or on its edit connection (the rows of a
-// record being edited, EditOverlay.h). Its transaction begins on each of the two at its first
-// statement there and ends on both together: the database's first, so that a refused commit
+// record being edited, EditOverlay.h). Its transaction begins on the edit connection at its first
+// statement there, and ends on both together: the database's first, so that a refused commit
 // undoes the pending rows it wrote too.
 #include <QHash>
 #include <QRandomGenerator>
@@ -16,6 +16,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/EditOverlay.h"
 #include "platform/EditRouting.h"
+#include "platform/HeldEditState.h"
 #include "platform/ServerConnection.h"
 
 namespace {
@@ -137,8 +138,12 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
         fn();
         return;
     }
-    unitDepth()[base] = 1;
     QSqlDatabase main = QSqlDatabase::database(base, false);
+    // The database's transaction begins at once (statements run straight on the connection join
+    // it), unless the unit belongs to a record's edit: its statements then go to the edit connection,
+    // and the database's transaction begins only if one goes there.
+    if (!EditRouting::routes(db)) beginOn(main);
+    unitDepth()[base] = 1;
     const auto end = [&](bool keep) {
         unitDepth().remove(base);
         QSqlDatabase edit = editOf(base);
@@ -147,6 +152,9 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
             if (edit.isValid()) rollbackOn(edit);
             return;
         }
+        // SQLite: the edit connection's reads hold the file until its transaction ends, and the
+        // database's commit would wait for them; the pending rows it wrote are the edit's alone.
+        if (edit.isValid() && !DatasetSql::isPostgres(main)) commitOn(edit);
         try {
             commitOn(main);
         } catch (...) {
@@ -155,18 +163,27 @@ void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
         }
         if (edit.isValid()) commitOn(edit);
     };
+    const auto closeIdle = [] { HeldEditState::closeIdleEditConnections(); };
     try {
         fn();
     } catch (const DatasetError& error) {
         end(false);
+        closeIdle();
         ServerConnection::throwIfLost(main.driver());  // the whole transaction died with the connection
         throw DatasetSql::namingHolders(main, error);
     } catch (...) {
         end(false);
+        closeIdle();
         ServerConnection::throwIfLost(main.driver());
         throw;
     }
-    end(true);
+    try {
+        end(true);
+    } catch (...) {
+        closeIdle();
+        throw;
+    }
+    closeIdle();
 }
 
 bool isContention(const DatasetError& error)

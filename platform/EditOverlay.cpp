@@ -30,6 +30,7 @@ struct Table {
     QString delta, original;  // the temporary tables of pending rows and of rows as first read
     QStringList columns; // quoted, in the table's order
     int key = -1;
+    bool tentative = false;  // made within a transaction still open: a savepoint may undo it
 };
 
 struct Overlay {
@@ -461,6 +462,7 @@ QString baseOf(const QSqlDriver* driver)
 void closeFor(const QString& baseName)
 {
     const QString name = baseName + Suffix;
+    if (QSqlDatabase::contains(name)) DatasetImpl::rollbackOn(QSqlDatabase::database(name, false));
     overlays().remove(name);
     tentative().remove(name);
     if (!QSqlDatabase::contains(name)) return;
@@ -490,11 +492,32 @@ void reset(const QSqlDatabase& edit)
 
 void markLost(const QSqlDatabase& edit) { overlayOf(edit).generation = -1; }
 
+namespace {
+
+// The overlay with the tables a rollback to a savepoint undid forgotten.
+Overlay& checked(const QSqlDatabase& edit)
+{
+    Overlay& overlay = overlayOf(edit);
+    QStringList gone;
+    for (auto it = overlay.tables.begin(); it != overlay.tables.end(); ++it) {
+        if (!it->tentative) continue;
+        const QString check = postgres(edit) ? QStringLiteral("SELECT 1 WHERE to_regclass(?) IS NOT NULL")
+                                             : QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?");
+        if (!select(edit, check, {postgres(edit) ? it->delta : QStringLiteral("kd_d_") + it->name}).next()) gone << it.key();
+    }
+    for (const QString& name : gone) overlay.tables.remove(name);
+    return overlay;
+}
+
+} // namespace
+
 bool cover(const QSqlDatabase& edit, const QString& table)
 {
     Overlay& overlay = overlayOf(edit);
     const QString folded = table.toLower();
-    if (overlay.tables.contains(folded)) return true;
+    // Made within the transaction still open, a rollback to one of its savepoints may have undone it.
+    if (overlay.tables.contains(folded) && (!overlay.tables[folded].tentative || checked(edit).tables.contains(folded)))
+        return true;
     // The server folds a plain name to lower case, as the program's statements leave it unquoted.
     const QString name = postgres(edit) && DatasetSql::isPlainName(table) ? folded : table;
     const Catalogue c = postgres(edit) ? serverCatalogue(edit, name) : sqliteCatalogue(edit, name);
@@ -514,8 +537,9 @@ bool cover(const QSqlDatabase& edit, const QString& table)
     t.key = c.key;
     if (postgres(edit)) coverServer(edit, t, c);
     else coverSqlite(edit, t, c);
+    t.tentative = DatasetImpl::transactionOpen(edit.connectionName());
     overlay.tables.insert(folded, t);
-    if (DatasetImpl::transactionOpen(edit.connectionName())) tentative()[edit.connectionName()] << folded;
+    if (t.tentative) tentative()[edit.connectionName()] << folded;
     return true;
 }
 
@@ -529,19 +553,29 @@ QStringList covered(const QSqlDatabase& edit)
 void transactionEnded(const QSqlDatabase& conn, bool committed)
 {
     const QStringList names = tentative().take(conn.connectionName());
-    if (committed || !overlays().contains(conn.connectionName())) return;
-    overlays()[conn.connectionName()].tag = -1;  // undone with the transaction
-    for (const QString& n : names) overlays()[conn.connectionName()].tables.remove(n);
+    if (!overlays().contains(conn.connectionName())) return;
+    Overlay& overlay = overlays()[conn.connectionName()];
+    if (committed) {
+        // What a rollback to a savepoint undid is gone, the rest now made for good.
+        checked(conn);
+        for (const QString& n : names)
+            if (overlay.tables.contains(n)) overlay.tables[n].tentative = false;
+        return;
+    }
+    overlay.tag = -1;  // undone with the transaction
+    for (const QString& n : names) overlay.tables.remove(n);
 }
 
 void tagWrites(const QSqlDatabase& edit, int editId)
 {
     Overlay& overlay = overlayOf(edit);
-    if (overlay.tag == editId) return;
+    // Within a transaction a rollback to a savepoint may undo the tag: set it each time there.
+    const bool inTransaction = DatasetImpl::transactionOpen(edit.connectionName());
+    if (overlay.tag == editId && !inTransaction) return;
     overlay.tag = -1;
     if (postgres(edit)) run(edit, QStringLiteral("SELECT set_config('kaldo.edit', ?, false)"), {QString::number(editId)});
     else run(edit, QStringLiteral("UPDATE temp.kd_ctx SET e = ?"), {editId});
-    overlay.tag = editId;
+    if (!inTransaction) overlay.tag = editId;
 }
 
 qlonglong writeClock(const QSqlDatabase& edit)
@@ -554,7 +588,7 @@ qlonglong writeClock(const QSqlDatabase& edit)
 QVector<Row> pending(const QSqlDatabase& edit, int editId)
 {
     QVector<Row> out;
-    for (const Table& t : overlayOf(edit).tables) {
+    for (const Table& t : checked(edit).tables) {
         const QString cols = list(t.columns);
         const QString k = quoted(t.columns.at(t.key));
         QHash<QString, QVariantList> originals;
@@ -588,7 +622,7 @@ QVector<Row> pending(const QSqlDatabase& edit, int editId)
 QVector<Row> held(const QSqlDatabase& edit, const QString& table, QVector<int>* edits)
 {
     QVector<Row> out;
-    const Table t = overlayOf(edit).tables.value(table.toLower());
+    const Table t = checked(edit).tables.value(table.toLower());
     if (t.delta.isEmpty()) return out;
     const QString k = quoted(t.columns.at(t.key));
     QSqlQuery q = select(edit, QStringLiteral("SELECT %1, d.kd_state, d.kd_edit FROM %2 o JOIN %3 d ON d.%4 = o.%4 "
@@ -620,20 +654,20 @@ QVector<Row> held(const QSqlDatabase& edit, const QString& table, QVector<int>* 
 
 bool holdsRowsOf(const QSqlDatabase& edit, const QString& table)
 {
-    const Table t = overlayOf(edit).tables.value(table.toLower());
+    const Table t = checked(edit).tables.value(table.toLower());
     return !t.delta.isEmpty() && select(edit, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t.delta)).next();
 }
 
 bool holdsRows(const QSqlDatabase& edit, int editId)
 {
-    for (const Table& t : overlayOf(edit).tables)
+    for (const Table& t : checked(edit).tables)
         if (select(edit, QStringLiteral("SELECT 1 FROM %1 WHERE kd_edit = ? LIMIT 1").arg(t.delta), {editId}).next()) return true;
     return false;
 }
 
 void forget(const QSqlDatabase& edit, int editId)
 {
-    for (const Table& t : overlayOf(edit).tables) {
+    for (const Table& t : checked(edit).tables) {
         const QString k = quoted(t.columns.at(t.key));
         run(edit, QStringLiteral("DELETE FROM %1 WHERE kd_edit = ?").arg(t.delta), {editId});
         run(edit, QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 d WHERE d.%3 = %1.%3)").arg(t.original, t.delta, k));

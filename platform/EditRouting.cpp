@@ -37,6 +37,13 @@ bool isRead(const QString& sql)
     return word == QLatin1String("SELECT") || word == QLatin1String("WITH");
 }
 
+// A savepoint of a unit of work: it belongs where the unit's statements run.
+bool isSavepoint(const QString& sql)
+{
+    const QString word = firstWord(sql, nullptr);
+    return word == QLatin1String("SAVEPOINT") || word == QLatin1String("RELEASE") || word == QLatin1String("ROLLBACK");
+}
+
 void tag(const QSqlDatabase& edit, int id) { EditOverlay::tagWrites(edit, id); }
 
 bool postgres(const QSqlDatabase& db) { return DatasetSql::isPostgres(db); }
@@ -123,6 +130,16 @@ QString writeTable(const QString& sql)
     return name.section('.', -1);
 }
 
+bool routes(const QSqlDatabase& db)
+{
+    Registry& r = registry();
+    if (r.edits.isEmpty() || !EditOverlay::baseOf(db.driver()).isEmpty()) return false;
+    const QString name = db.connectionName();
+    const int id = currentEdit();
+    const Edit* e = id > 0 && r.outside.value(name) == 0 ? editById(id) : nullptr;
+    return e && (e->base == name || r.companions.value(e->base).contains(name));
+}
+
 Target route(const QSqlDatabase& db, const QString& sql)
 {
     Target t;
@@ -141,7 +158,7 @@ Target route(const QSqlDatabase& db, const QString& sql)
             t.checkHeld = EditOverlay::holdsRowsOf(QSqlDatabase::database(name + QStringLiteral("#fiche"), false), t.table);
         return t;
     }
-    if (!write && !isRead(sql)) return t;
+    if (!write && !isRead(sql) && !isSavepoint(sql)) return t;
     QSqlDatabase edit = EditOverlay::editConnection(db);
     if (EditOverlay::lost(edit)) replayAfterLoss(edit, name);
     if (write) {

@@ -21,6 +21,8 @@ struct Target {
 bool isWrite(const QString& sql);
 QString writeTable(const QString& sql);
 
+// Whether the statements written for db go to its edit connection now.
+bool routes(const QSqlDatabase& db);
 // Before a statement written for db: where it runs.
 Target route(const QSqlDatabase& db, const QString& sql);
 // After it ran: the rows it changed (engineCount: what the engine said), kept for the edit.

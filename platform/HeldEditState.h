@@ -58,6 +58,8 @@ Edit* editById(int id);
 Edit* editOf(const Dataset* record);
 int currentEdit();
 void endEdit(int id);
+// Once no edit is under way, the edit connections outside a unit of work close.
+void closeIdleEditConnections();
 // The datasets that hold the edit's rows: declared as its record's, and those that wrote within it.
 QVector<QPointer<Dataset>> rowsOf(const Edit& e);
 void reread(const QVector<QPointer<Dataset>>& datasets, const Dataset* skip);

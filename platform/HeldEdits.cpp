@@ -80,13 +80,19 @@ void endEdit(int id)
     QVector<Entry>& journal = r.journal;
     for (int i = journal.size() - 1; i >= 0; --i)
         if (journal.at(i).edit == id) journal.remove(i);
+    closeIdleEditConnections();
+}
+
+void closeIdleEditConnections()
+{
+    Registry& r = registry();
     if (!r.edits.isEmpty()) return;
     // No edit under way: the edit connections close, and with them their views over the tables
-    // (on the server a view would keep another workstation from changing a table's structure).
-    QStringList bases;
+    // (on the server a view would keep another workstation from changing a table's structure);
+    // one within a unit of work still open closes when that unit ends.
     for (const QString& name : QSqlDatabase::connectionNames())
-        if (name.endsWith(QLatin1String("#fiche"))) bases << name.chopped(6);
-    for (const QString& base : bases) EditOverlay::closeFor(base);
+        if (name.endsWith(QLatin1String("#fiche")) && !DatasetImpl::transactionOpen(name))
+            EditOverlay::closeFor(name.chopped(6));
     r.journal.clear();
     r.journalMark.clear();
 }
