@@ -5,6 +5,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/TypedInput.h"
 
 namespace InvoiceNumbering {
 
@@ -85,10 +86,17 @@ Taken takeRow(const QSqlDatabase& db, Kind kind, qlonglong id, const QString& co
 
 QString formProblem(const QString& number)
 {
-    bool year = number.size() >= 4;
-    for (int i = 0; i < 4 && year; ++i) year = number.at(i).isDigit() && number.at(i).unicode() < 128;
-    if (number.size() == 10 && year) return QString();
-    return QStringLiteral("Le numéro « %1 » doit avoir 10 caractères (année, conseiller, compteur)").arg(number);
+    bool digits = number.size() >= 4;
+    for (int i = 0; i < 4 && digits; ++i) digits = number.at(i).isDigit() && number.at(i).unicode() < 128;
+    if (number.size() != 10 || !digits)
+        return QStringLiteral("Le numéro « %1 » doit avoir 10 caractères (année, conseiller, compteur)").arg(number);
+    // The year closing archives an invoice's lines under this year: it is one a date could hold.
+    if (!TypedInput::isPlausibleYear(number.leftRef(4).toInt()))
+        return QStringLiteral("Le numéro « %1 » doit commencer par une année de %2 à %3, celle de la facture")
+            .arg(number)
+            .arg(TypedInput::FirstYear)
+            .arg(TypedInput::LastYear);
+    return QString();
 }
 
 QString build(const QDate& date, const QString& consFor, const QVariant& counter)

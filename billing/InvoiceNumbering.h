@@ -28,7 +28,7 @@ public:
 QString build(const QDate& date, const QString& consFor, const QVariant& counter);
 
 // The form a number typed by hand must have, as build() makes them: ten characters, the first
-// four a year (the year closing archives the lines by them). "" when it has it, else what is wrong,
+// four a year that a typed date may hold (the year closing archives the lines by them). "" when it has it, else what is wrong,
 // in French, without an ending.
 QString formProblem(const QString& number);
 

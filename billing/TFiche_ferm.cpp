@@ -117,8 +117,10 @@ void TFiche_ferm::FormCreate()
         };
         if (Global_v::Mode_secteur)
             bind(DataModule1->wwSecteur, Grid_secteur, {{"SECTEUR", "Secteur"}, {"COMPTEUR", "Compteur"}}, &openedSectors_);
+        // An agency has a row per programme, each with its counters: the programme tells them apart.
         bind(DataModule1->wwAgence, Grid_agence,
-             {{"CODE", "Agence"}, {"NEXT_ENVOI", "Envoi"}, {"NEXT_PRESC", "Presc"}, {"NO_FACTURE", "Fact"}},
+             {{"CODE", "Agence"}, {"PROGRAMME", "Prog."}, {"NEXT_ENVOI", "Envoi"}, {"NEXT_PRESC", "Presc"},
+              {"NO_FACTURE", "Fact"}},
              &openedAgencies_);
         // The counters side by side in the grid's width, none scrolled out of view.
         for (QTableView* view : {Grid_agence, Grid_secteur}) {

@@ -113,7 +113,7 @@ std::optional<QDate> date(const QString& text, QString* problem)
                                     "(2026-12-13 ou 13/12/2026).").arg(typed));
         return std::nullopt;
     }
-    if (y < FirstYear || y > LastYear) {
+    if (!isPlausibleYear(y)) {
         say(problem, QStringLiteral("« %1 » : l'année %2 n'est pas plausible, tapez une année de %3 à %4.")
                          .arg(typed, QString::number(y).rightJustified(4, '0'))
                          .arg(FirstYear)

@@ -40,6 +40,9 @@ std::optional<Decimal> figure(const QString& text, const Figure& rule, QString* 
 // The years a typed date may fall in: "0026" is a slip of the fingers, never a year of the records.
 constexpr int FirstYear = 1900;
 constexpr int LastYear = 2100;
+// Whether a year lies in that range: every year the program reads from a user (a date, an invoice
+// number's year) goes through it.
+constexpr bool isPlausibleYear(int year) { return year >= FirstYear && year <= LastYear; }
 
 // A typed whole date: "2026-12-13" (year-month-day) or "13/12/2026" (day/month/year), the day and
 // month on one or two digits, the year on four, from FirstYear to LastYear. Nothing, and the French

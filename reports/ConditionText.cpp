@@ -84,7 +84,7 @@ QVariant literalDate(const QString& text)
 {
     for (const char* format : {"yyyy-MM-dd", "MM/dd/yyyy", "M/d/yyyy", "yyyy/MM/dd"}) {
         const QDate d = QDate::fromString(text.trimmed(), QString::fromLatin1(format));
-        if (d.isValid()) return d.year() >= TypedInput::FirstYear && d.year() <= TypedInput::LastYear ? QVariant(d) : QVariant();
+        if (d.isValid()) return TypedInput::isPlausibleYear(d.year()) ? QVariant(d) : QVariant();
     }
     return {};
 }

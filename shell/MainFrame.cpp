@@ -124,6 +124,9 @@ void TF_main::buildToolBars(QWidget* mapColumn)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The hints of the tool bars show whichever window has the focus (the search window, a
+    // floating sheet): Qt shows them only over the active window otherwise.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     ToolBar1 = new QToolBar(mapColumn);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setIconSize(QSize(24, 24));
@@ -144,9 +147,9 @@ void TF_main::buildToolBars(QWidget* mapColumn)
                           &TF_main::Ajout1Click);
     B_del_theme = command(ToolBar1, "B_del_theme", QStringLiteral("\u2212"), QStringLiteral("Éliminer un thème"),
                           &TF_main::Eliminerlethemeactif1Click);
+    // The menu's conversion: named as its menu item.
     ToolButton5 = command(ToolBar1, "ToolButton5", QStringLiteral("\u21C4"),
-                          QStringLiteral("conversion intégrale des couches réseaux en fichier SHP"),
-                          &TF_main::ToolButton5Click);
+                          MainMenu::captionOf(&TF_main::CoucheRseauenSHP1Click), &TF_main::ToolButton5Click);
     // The numbering start and the password box on bars of their own, beside the commands while
     // they fit and under them (one under the other if need be) when a docked sheet narrows the map.
     ToolBar1b = new QToolBar(mapColumn);

@@ -219,6 +219,13 @@ const QVector<Item>& items()
     return table;
 }
 
+QString captionOf(Command command)
+{
+    for (const Item& item : items())
+        if (item.command == command && !item.hidden) return QString::fromUtf8(item.caption);
+    return {};
+}
+
 void build(QMenuBar* bar, TF_main* window)
 {
     const QVector<Item>& table = items();
@@ -239,6 +246,8 @@ void build(QMenuBar* bar, TF_main* window)
         if (hasChildren || filledLater) {
             auto* menu = new QMenu(QString::fromUtf8(item.caption), parent);
             menu->setObjectName(QString::fromUtf8(item.name) + QStringLiteral("_menu"));
+            // A command greyed during a record's edit says why in its hint.
+            menu->setToolTipsVisible(true);
             action = menu->menuAction();
             parents.append(menu);
         } else {

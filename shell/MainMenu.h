@@ -29,7 +29,11 @@ const QVector<Item>& items();
 inline const char* AgencyMenuName = "Crationdelacoucheannuellepourlemffp1";
 inline const char* PolygonTransferMenuName = "Transfertdepolygonesslectionnsvers1";
 
-// Builds the menus into bar, each command bound to window.
+// The caption of the shown menu item that runs command; "" when no menu item does.
+QString captionOf(Command command);
+
+// Builds the menus into bar, each command bound to window (their menus show the hints of
+// their items).
 void build(QMenuBar* bar, TF_main* window);
 
 } // namespace MainMenu

@@ -5,6 +5,7 @@
 
 #include "platform/Messages.h"
 #include "shell/AdminPassword.h"
+#include "shell/EditLockHints.h"
 #include "shell/RecordsInEdit.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
@@ -15,12 +16,17 @@ void TF_main::ActiveModeEdition(bool Statut)
 {
     if (editModeOn_ == Statut) B_zoom_in->setChecked(true);
     editModeOn_ = !Statut;
-    B_select->setEnabled(Statut);
-    ToolButton18->setEnabled(Statut);
+    // Each command greyed says why in its hint.
+    const auto follow = [Statut](auto* command) {
+        if (Statut) EditLockHints::unlock(command);
+        else EditLockHints::lock(command);
+    };
+    follow(B_select);
+    follow(ToolButton18);
     if (F_recherche) {
         // The search boxes too: Enter in them searches as "Rechercher" does.
         for (const char* name : {"TreeView1", "Button1", "Button2", "Edit1", "Edit2", "Edit3"})
-            if (auto* control = F_recherche->findChild<QWidget*>(QLatin1String(name))) control->setEnabled(Statut);
+            if (auto* control = F_recherche->findChild<QWidget*>(QLatin1String(name))) follow(control);
     }
     lockMenus(!Statut);
 }
@@ -36,7 +42,7 @@ void TF_main::lockMenus(bool locked)
 {
     if (!locked) {
         for (const QPointer<QAction>& action : std::as_const(lockedActions_))
-            if (action) action->setEnabled(true);
+            if (action) EditLockHints::unlock(action);
         lockedActions_.clear();
         return;
     }
@@ -49,7 +55,7 @@ void TF_main::lockMenus(bool locked)
                                   QStringLiteral("Rechercherunchampdurapportdexcution2")};
     for (QAction* action : menuBar()->findChildren<QAction*>()) {
         if (action->menu() || action->isSeparator() || !action->isEnabled() || kept.contains(action->objectName())) continue;
-        action->setEnabled(false);
+        EditLockHints::lock(action);
         lockedActions_ << action;
     }
 }

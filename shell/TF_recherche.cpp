@@ -81,6 +81,8 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("F_recherche"));
     setWindowTitle(QStringLiteral("Recherche"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Its boxes greyed during a record's edit say why while the user works in another window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     resize(247, 300);
     setAutoFillBackground(true);
     // The record sheets' small font: at the platform's larger one the captions would not fit

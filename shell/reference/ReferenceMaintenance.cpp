@@ -2,11 +2,18 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QMap>
+#include <QSqlQuery>
 
 #include "billing/InvoiceNumbering.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+#include "platform/DbConnection.h"
 #include "platform/DbfReader.h"
 #include "platform/Formats.h"
+#include "platform/Paths.h"
+#include "sheets/ValidationDatabase.h"
+#include "shell/AgencyOfLot.h"
 
 namespace ReferenceMaintenance {
 
@@ -26,12 +33,14 @@ QString recodingColumn(int choice)
 
 namespace {
 
-// What a recoded column's readers need of its codes: a width, and for municipalities and cadastral
-// units a row of their table, which the lists and transfers join on.
+// What a recoded column's readers need of its codes: a width, and a row of their table: for
+// municipalities and cadastral units in the main database (the lists and transfers join on it),
+// for sub-regions in the validation database of the lots' agencies (the provincial validation
+// and the transfers read them there).
 struct Recoded {
     const char* what;      // "de municipalité" in the messages
     int width;
-    const char* table;     // nullptr: the code has no table of its own
+    const char* table;     // nullptr: the code's table is each agency's Reg_Eco
     const char* keyColumn;
 };
 
@@ -44,6 +53,76 @@ const Recoded* recoded(int choice)
 }
 
 QString lots(qlonglong n) { return n == 1 ? QStringLiteral("1 lot") : QStringLiteral("%1 lots").arg(n); }
+
+const QString NothingChanged = QStringLiteral(" Aucun lot n'a été modifié.");
+
+// The validation database of an agency, on a connection of this check's own, closed after.
+class ValidationConnection {
+public:
+    explicit ValidationConnection(const QString& folder)
+        : db_(ValidationDatabase::open(QStringLiteral("kaldo_recodage_sous_region"), folder))
+    {
+    }
+    ~ValidationConnection()
+    {
+        db_ = QSqlDatabase();
+        DbConnection::closeConnection(QStringLiteral("kaldo_recodage_sous_region"));
+    }
+    const QSqlDatabase& db() const { return db_; }
+
+private:
+    QSqlDatabase db_;
+};
+
+// newCode as the Reg_Eco table of every agency whose lots carry oldCode writes it (the first
+// agency's spelling); "" with the refusal when an agency, its validation database or the code in
+// it is missing. Throws DatasetError when the main database cannot be read.
+QString ecoRegionOfAgencies(const QSqlDatabase& db, const QString& oldCode, const QString& newCode, QString* refusal)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    DatasetSql::run(q, QStringLiteral("SELECT DISTINCT TENURE, MUNICIP FROM Inf_prop WHERE REG_ECOL = :ancien"),
+                    {{QStringLiteral("ancien"), oldCode}});
+    QMap<QString, QString> folders; // provincial folder -> agency code
+    while (q.next()) {
+        const QString tenure = q.value(0).toString(), municipality = q.value(1).toString();
+        const AgencyOfLot::Agency agency =
+            AgencyOfLot::find(db, tenure, AgencyOfLot::municipalityAgence(db, municipality));
+        if (!agency.found || agency.cheminMrn.trimmed().isEmpty()) {
+            *refusal = QStringLiteral("Le code de sous-région écologique « %1 » ne peut pas être vérifié : les lots de "
+                                      "la municipalité « %2 » (tenure « %3 ») n'ont pas d'agence dont les fichiers du "
+                                      "SIGGA donnent les sous-régions.")
+                           .arg(newCode, municipality, tenure) +
+                       NothingChanged;
+            return {};
+        }
+        folders.insert(Paths::native(agency.cheminMrn), agency.code);
+    }
+    QString stored;
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        QVariant found;
+        try {
+            const ValidationConnection validation(it.key());
+            found = queryValue(validation.db(), QStringLiteral("SELECT MIN(Sous_regio) FROM Reg_Eco WHERE Sous_regio = :code"),
+                               {{QStringLiteral("code"), newCode}});
+        } catch (const DatasetError& e) {
+            *refusal = QStringLiteral("Le code de sous-région écologique « %1 » ne peut pas être vérifié dans la base de "
+                                      "validation de l'agence %2 : %3\nAucun lot n'a été modifié.")
+                           .arg(newCode, it.value(), e.text);
+            return {};
+        }
+        if (found.isNull() || found.toString().isEmpty()) {
+            *refusal = QStringLiteral("Le code de sous-région écologique « %1 » n'existe pas dans la table des "
+                                      "sous-régions (Reg_Eco) de l'agence %2 : la validation provinciale refuserait les "
+                                      "lots qui le porteraient.")
+                           .arg(newCode, it.value()) +
+                       NothingChanged;
+            return {};
+        }
+        if (stored.isEmpty()) stored = found.toString();
+    }
+    return stored.isEmpty() ? newCode : stored;
+}
 
 } // namespace
 
@@ -61,6 +140,7 @@ Outcome recode(const QSqlDatabase& db, int choice, const QString& oldCode, const
                            .arg(target.width)};
     qlonglong changed = 0;
     QString refusal;
+    QString stored = newCode;
     try {
         inTransaction(db, [&] {
             if (target.table &&
@@ -73,8 +153,12 @@ Outcome recode(const QSqlDatabase& db, int choice, const QString& oldCode, const
                               .arg(what, newCode);
                 return;
             }
+            if (!target.table) {
+                stored = ecoRegionOfAgencies(db, oldCode, newCode, &refusal);
+                if (!refusal.isEmpty()) return;
+            }
             changed = execSql(db, QStringLiteral("UPDATE Inf_prop SET %1 = :nouveau WHERE %1 = :ancien").arg(column),
-                              {{"nouveau", newCode}, {"ancien", oldCode}});
+                              {{"nouveau", stored}, {"ancien", oldCode}});
         });
     } catch (const DatasetError& e) {
         return {false, QStringLiteral("La mise à jour des lots a échoué ; aucun lot n'a été modifié.\n%1").arg(e.text)};
@@ -83,7 +167,7 @@ Outcome recode(const QSqlDatabase& db, int choice, const QString& oldCode, const
     if (changed <= 0)
         return {false, QStringLiteral("Aucun lot ne porte le code %1 « %2 » : rien n'a été modifié.").arg(what, oldCode)};
     return {true, QStringLiteral("Mise à jour terminée!!\n%1 : code %2 « %3 » remplacé par « %4 ».")
-                      .arg(lots(changed), what, oldCode, newCode)};
+                      .arg(lots(changed), what, oldCode, stored)};
 }
 
 QStringList stockColumns()

@@ -22,8 +22,10 @@ QString recodingColumn(int choice);
 // Replaces oldCode by newCode in the chosen column of every lot (Inf_prop), the record rules
 // bypassed. Refused with nothing changed: missing input (either code empty or no choice), a new
 // code wider than the column's codes or with blanks at its ends, a municipality or cadastral unit
-// that its table lacks (the lists join on it), an old code that no lot carries. The message of
-// success counts the lots.
+// that its table lacks (the lists join on it), a sub-region that the Reg_Eco table of the
+// validation database of one of the lots' agencies lacks, or whose lots have no agency to check
+// it (the provincial validation reads it there), an old code that no lot carries. A sub-region is
+// stored as that table writes it. The message of success counts the lots.
 Outcome recode(const QSqlDatabase& db, int choice, const QString& oldCode, const QString& newCode);
 
 // The columns the stock import copies, as text, under the same names.

@@ -109,7 +109,8 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("wwAgence", &D::beforePost, {ReferenceRules::agencyBeforePost});
     hang("wwSecteur", &D::onNewRecord, {DefaultRules::sectorNewRecord});
     hang("ADODict_list", &D::onNewRecord, {DefaultRules::dictionaryNewRecord});
-    hang("ADODict_list", &D::beforePost, {GuardRules::choiceBeforePost, ReferenceRules::referenceBeforePost});
+    hang("ADODict_list", &D::beforePost,
+         {GuardRules::choiceBeforePost, ReferenceRules::choiceCodeBeforePost, ReferenceRules::referenceBeforePost});
     hang("ADODict_list", &D::beforeDelete, {ReferenceRules::referenceBeforeDelete});
     hang("ADODict_list2", &D::onNewRecord, {DefaultRules::dictionaryNewRecord});
     if (Dataset* municipalities = rules->find(QStringLiteral("wwMunicipa")))

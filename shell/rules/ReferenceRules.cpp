@@ -1,8 +1,11 @@
 #include "shell/rules/ReferenceRules.h"
 
+#include <QSqlQuery>
+
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
+#include "shell/PickLists.h"
 #include "shell/rules/RuleSupport.h"
 
 using RuleSupport::countRows;
@@ -38,6 +41,18 @@ const LotReference* lotReference(const Dataset& ds)
         if (table.compare(QLatin1String(r.table), Qt::CaseInsensitive) == 0 && ds.hasField(QLatin1String(r.key)))
             return &r;
     return nullptr;
+}
+
+// The programmes of the envelopes, "AI, AR, XX".
+QString knownProgrammes(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    DatasetSql::run(q, QStringLiteral("SELECT DISTINCT PROGRAMME FROM Programme WHERE PROGRAMME IS NOT NULL ORDER BY PROGRAMME"), {});
+    QStringList names;
+    while (q.next())
+        if (!q.value(0).toString().trimmed().isEmpty()) names << q.value(0).toString();
+    return names.isEmpty() ? QStringLiteral("aucune enveloppe") : names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -126,15 +141,61 @@ void referenceBeforePost(Dataset& ds, const Rules&)
                    .arg(QString::fromUtf8(reference->what), former, count(used, "lot", "lots")));
 }
 
+void choiceCodeBeforePost(Dataset& ds, const Rules&)
+{
+    if (!ds.hasField(QStringLiteral("DICTIONNAIRE")) || !ds.hasField(QStringLiteral("DESCRIPTION"))) return;
+    if (ds.hasField(QStringLiteral("ACTIF")) && !ds.field(QStringLiteral("ACTIF")).isNull() &&
+        !ds.field(QStringLiteral("ACTIF")).asBoolean())
+        return;
+    const QString dictionary = text(ds, "DICTIONNAIRE");
+    const QString item = text(ds, "DESCRIPTION").trimmed();
+    const QString code = PickLists::code(dictionary, item);
+    // An item kept whole is its own code: the rule of the lists' items refuses its second copy.
+    if (code.isEmpty() || code == item) return;
+    QString sql = QStringLiteral("SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = :d AND "
+                                 "(ACTIF IS NULL OR ACTIF <> 0)");
+    QVariantMap values{{QStringLiteral("d"), dictionary}};
+    const QVariant id = ds.hasField(QStringLiteral("ID")) ? ds.value(QStringLiteral("ID")) : QVariant();
+    if (!DatasetValue::isNull(id)) {
+        sql += QStringLiteral(" AND ID <> :id");
+        values.insert(QStringLiteral("id"), id);
+    }
+    QSqlQuery q(ds.database());
+    q.setForwardOnly(true);
+    DatasetSql::run(q, sql, values);
+    while (q.next()) {
+        const QString other = q.value(0).toString().trimmed();
+        if (PickLists::code(dictionary, other).compare(code, Qt::CaseInsensitive) == 0)
+            refuse(QStringLiteral("Le code « %1 » est déjà celui de l'élément actif « %2 » : deux éléments actifs "
+                                  "de la liste ne peuvent pas avoir le même code. Changez le code ou décochez "
+                                  "« Actif ». Rien n'a été enregistré.")
+                       .arg(code, other));
+    }
+}
+
 void agencyBeforePost(Dataset& ds, const Rules&)
 {
     const QString adviser = text(ds, "CONS_FOR").trimmed();
     // A row kept from before without one is not held up for its other columns.
-    const bool typed = ds.state() == Dataset::State::Insert ||
-                       DatasetValue::text(ds.oldValue(QStringLiteral("CONS_FOR"))) != text(ds, "CONS_FOR");
-    if (typed && adviser.size() != 2)
+    const auto typed = [&](const char* field) {
+        return ds.state() == Dataset::State::Insert ||
+               DatasetValue::text(ds.oldValue(QLatin1String(field))) != text(ds, field);
+    };
+    if (typed("CONS_FOR") && adviser.size() != 2)
         refuse(QStringLiteral("Inscrivez le numéro de conseiller de l'agence (deux caractères) : les numéros de "
                               "facture et d'envoi le portent. Rien n'a été enregistré."));
+    if (!ds.hasField(QStringLiteral("PROGRAMME")) || !typed("PROGRAMME")) return;
+    const QString programme = text(ds, "PROGRAMME").trimmed();
+    const QVariant known =
+        programme.isEmpty()
+            ? QVariant()
+            : queryValue(ds.database(), QStringLiteral("SELECT MIN(PROGRAMME) FROM Programme WHERE UPPER(PROGRAMME) = UPPER(:p)"),
+                         {{QStringLiteral("p"), programme}});
+    if (DatasetValue::isNull(known) || known.toString().isEmpty())
+        refuse(QStringLiteral("Le programme « %1 » (« Aide regroupée ») n'est celui d'aucune enveloppe budgétaire : "
+                              "inscrivez un programme de la liste des enveloppes (%2). Rien n'a été enregistré.")
+                   .arg(programme, knownProgrammes(ds.database())));
+    if (known.toString() != text(ds, "PROGRAMME")) ds.field(QStringLiteral("PROGRAMME")).setValue(known.toString());
 }
 
 } // namespace ReferenceRules

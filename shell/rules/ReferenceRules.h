@@ -19,7 +19,12 @@ void rateBeforeDelete(Dataset& ds, const Rules& rules);
 // transfers join the lots on it.
 void referenceBeforeDelete(Dataset& ds, const Rules& rules);
 void referenceBeforePost(Dataset& ds, const Rules& rules);
-// An agency numbers invoices and dispatches with its adviser number: two characters.
+// An item of a pick list written "code - meaning" (a tenure: its first three characters) gives
+// the records its code: no two active items of one list give the same code, whatever its case.
+void choiceCodeBeforePost(Dataset& ds, const Rules& rules);
+// An agency numbers invoices and dispatches with its adviser number: two characters. Its
+// programme ("Aide regroupée") is one that an envelope belongs to (Programme), as the lots'
+// agencies and the invoicing find it, stored as that table writes it.
 void agencyBeforePost(Dataset& ds, const Rules& rules);
 
 } // namespace ReferenceRules

@@ -358,9 +358,9 @@ TEST_F(BillingWindows, YearClosingWindowReadsTheCountersAfreshAndWritesTheTypedO
     for (int r = 0; r < grid->rowCount(); ++r)
         if (grid->index(r, 0).data().toString() == "01") row = r;
     ASSERT_GE(row, 0);
-    EXPECT_EQ(grid->index(row, 1).data().toString(), "2");  // Envoi
-    EXPECT_EQ(grid->index(row, 3).data().toString(), "7");  // Fact
-    ASSERT_TRUE(grid->setData(grid->index(row, 3), "8", Qt::EditRole));
+    EXPECT_EQ(grid->index(row, 2).data().toString(), "2");  // Envoi
+    EXPECT_EQ(grid->index(row, 4).data().toString(), "7");  // Fact
+    ASSERT_TRUE(grid->setData(grid->index(row, 4), "8", Qt::EditRole));
     window.reject();
     EXPECT_EQ(world->count("SELECT NO_FACTURE FROM agence WHERE CODE = '01'"), 8);
     EXPECT_EQ(world->count("SELECT NEXT_ENVOI FROM agence WHERE CODE = '01'"), 2);
@@ -379,7 +379,7 @@ TEST_F(BillingWindows, YearClosingWindowKeepsACellStillOpenAtItsClosing)
     for (int r = 0; r < grid->rowCount(); ++r)
         if (grid->index(r, 0).data().toString() == "01") row = r;
     ASSERT_GE(row, 0);
-    const QModelIndex fact = grid->index(row, 3);
+    const QModelIndex fact = grid->index(row, 4);
     window.Grid_agence->setFocus();
     window.Grid_agence->setCurrentIndex(fact);
     window.Grid_agence->edit(fact);

@@ -276,7 +276,7 @@ TEST_F(MainWindow, ToolBarsInOrderWithTheirHints)
     EXPECT_EQ(hints(window.ToolBar1),
               (QStringList{"ToolButton4=Recherche de propriétaire", "B_show_panel_l=Afficher la barre de thèmes",
                            "B_add_theme=Ajouter un thème", "B_del_theme=Éliminer un thème",
-                           "ToolButton5=conversion intégrale des couches réseaux en fichier SHP"}));
+                           "ToolButton5=Couche Réseau en SHP"}));  // its menu item's caption
     const QStringList left = hints(window.ToolBar2);
     const QStringList expectedLeft{
         "B_zoom_in=Zoom plus", "B_split=Découpe un polygone ", "B_rule=Mesurer la distance", "B_pan=Déplacer ",

@@ -1,11 +1,14 @@
 // Recoding, stock import and invoice renumbering over a small main database, on both engines.
 #include <QDir>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include "DbfFixture.h"
 #include "../EngineFixture.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/DbConnection.h"
+#include "sheets/ValidationDatabase.h"
 #include "shell/MainSchema.h"
 #include "shell/reference/ReferenceMaintenance.h"
 
@@ -61,9 +64,7 @@ TEST_P(Maintenance, RecodingChangesOnlyTheChosenColumnOfMatchingLots)
     EXPECT_TRUE(unit.done);
     EXPECT_EQ(unit.message, "Mise à jour terminée!!\n1 lot : code d'unité de cadastre « C2 » remplacé par « C9 ».");
     EXPECT_EQ(text("SELECT UNITE_C FROM Inf_prop WHERE ID_PROP = 'L2'"), "C9");
-    // A sub-region has no table of its own here: its width alone is checked.
-    EXPECT_TRUE(RM::recode(db(), 2, "R3", "R9").done);
-    EXPECT_EQ(text("SELECT REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L3'"), "R9");
+    EXPECT_EQ(text("SELECT REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L2'"), "R2");
 }
 
 TEST_P(Maintenance, RecodingRefusesWhatTheLotsReadersCouldNotUse)
@@ -127,10 +128,106 @@ TEST_P(Maintenance, RecodingRefusesMissingInputAndTreatsCodesAsValues)
     const RM::Outcome none = RM::recode(db(), 0, "x' OR '1'='1", "99999");
     EXPECT_FALSE(none.done);
     EXPECT_EQ(none.message, "Aucun lot ne porte le code de municipalité « x' OR '1'='1 » : rien n'a été modifié.");
-    EXPECT_TRUE(RM::recode(db(), 2, "R1", "');-").done);
+    EXPECT_FALSE(RM::recode(db(), 2, "R1", "');-").done);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Inf_prop WHERE MUNICIP = '99999'"), 0);
-    EXPECT_EQ(text("SELECT REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L1'"), "');-");
+    EXPECT_EQ(text("SELECT REG_ECOL FROM Inf_prop WHERE ID_PROP = 'L1'"), "R1");
     EXPECT_EQ(text("SELECT MUNICIP FROM Inf_prop WHERE ID_PROP = 'L2'"), "x");
+}
+
+// A lot's sub-region is read by the provincial validation and the transfers in the Reg_Eco table of
+// its agency's validation database: the new code must be in that of every agency whose lots carry
+// the old one. Agency 01 (municipality 17005) knows 4e-T and 3a-M, agency 02 (17006) 4e-T, 3a-M and
+// 2b-S; agency 03's folder has no validation database; municipality 17009 has no agency row.
+class EcoRegions : public Maintenance {
+protected:
+    void SetUp() override
+    {
+        Maintenance::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        agency("01", {"4e-T", "3a-M"});
+        agency("02", {"4e-T", "3a-M", "2b-S"});
+        agency("03", {});
+        exec("INSERT INTO Municipa (CODE_MUNIC, AGENCE) VALUES ('17005', '01 Agence'), ('17006', '02 Agence'), "
+             "('17008', '03 Agence'), ('17009', '09 Agence')");
+        exec("INSERT INTO Inf_prop (ID_PROP, MUNICIP, TENURE, REG_ECOL) VALUES ('L1', '17005', '2A1', '4e-T'), "
+             "('L2', '17005', '2A1', '4e-T'), ('L3', '17006', '2B1', '4e-T'), ('L4', '17009', '2A1', '9z-Z'), "
+             "('L5', '17008', '2A1', '8x-X'), ('L6', '17006', '2B1', '2b-S')");
+    }
+    // The agency's row (programme AR) and its provincial folder; a validation database holding the
+    // sub-regions when there are some.
+    void agency(const QString& code, const QStringList& regions)
+    {
+        const QString folder = dir.filePath("SIGGA/Agence" + code);
+        ASSERT_TRUE(QDir().mkpath(folder + "/valid"));
+        exec("INSERT INTO agence (CODE, PROGRAMME, CONS_FOR, CHEMIN_MRN) VALUES (:c, 'AR', '07', :f)",
+             {{"c", code}, {"f", folder}});
+        if (regions.isEmpty()) return;
+        {
+            const QSqlDatabase valid = DbConnection::openSqlite("regions", folder + "/valid/Sigga_valid.mdb", true);
+            QString error;
+            ASSERT_TRUE(ValidationDatabase::createTables(valid, &error)) << error.toStdString();
+            for (const QString& region : regions)
+                execSql(valid, "INSERT INTO Reg_Eco (Sous_regio, No_seq) VALUES (:r, 1)", {{"r", region}});
+        }
+        DbConnection::closeConnection("regions");
+    }
+    // Every lot's sub-region, "L1=4e-T L2=…" in key order.
+    QString lots()
+    {
+        QSqlQuery q(db());
+        EXPECT_TRUE(q.exec("SELECT ID_PROP, REG_ECOL FROM Inf_prop ORDER BY ID_PROP"));
+        QStringList out;
+        while (q.next()) out << q.value(0).toString() + "=" + q.value(1).toString();
+        return out.join(' ');
+    }
+};
+
+TEST_P(EcoRegions, RecodingTakesOnlyASubRegionEveryAgencyOfTheLotsKnows)
+{
+    const QString before = "L1=4e-T L2=4e-T L3=4e-T L4=9z-Z L5=8x-X L6=2b-S";
+    ASSERT_EQ(lots(), before);
+    struct Case {
+        QString oldCode, newCode, message;
+    };
+    const Case cases[] = {
+        {"4e-T", "ZZZZ",
+         "Le code de sous-région écologique « ZZZZ » n'existe pas dans la table des sous-régions (Reg_Eco) de "
+         "l'agence 01 : la validation provinciale refuserait les lots qui le porteraient. Aucun lot n'a été modifié."},
+        // Known by agency 02 only: agency 01's lots would carry a code its province does not know.
+        {"4e-T", "2b-S",
+         "Le code de sous-région écologique « 2b-S » n'existe pas dans la table des sous-régions (Reg_Eco) de "
+         "l'agence 01 : la validation provinciale refuserait les lots qui le porteraient. Aucun lot n'a été modifié."},
+        {"9z-Z", "4e-T",
+         "Le code de sous-région écologique « 4e-T » ne peut pas être vérifié : les lots de la municipalité « 17009 » "
+         "(tenure « 2A1 ») n'ont pas d'agence dont les fichiers du SIGGA donnent les sous-régions. Aucun lot n'a été "
+         "modifié."},
+        {"4e-T", "4e-TT",
+         "Le code de sous-région écologique « 4e-TT » n'est pas valide : il a au plus 4 caractères, sans blanc au "
+         "début ni à la fin. Aucun lot n'a été modifié."},
+        {"7q-Q", "4e-T", "Aucun lot ne porte le code de sous-région écologique « 7q-Q » : rien n'a été modifié."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oldCode + " -> " + c.newCode);
+        const RM::Outcome refused = RM::recode(db(), 2, c.oldCode, c.newCode);
+        EXPECT_FALSE(refused.done);
+        EXPECT_EQ(refused.message, c.message);
+        EXPECT_EQ(lots(), before);
+    }
+    // Agency 03's folder holds no validation database: said, nothing changed.
+    const RM::Outcome unreadable = RM::recode(db(), 2, "8x-X", "4e-T");
+    EXPECT_FALSE(unreadable.done);
+    EXPECT_TRUE(unreadable.message.startsWith("Le code de sous-région écologique « 4e-T » ne peut pas être vérifié dans "
+                                              "la base de validation de l'agence 03 : "))
+        << unreadable.message;
+    EXPECT_TRUE(unreadable.message.endsWith("\nAucun lot n'a été modifié.")) << unreadable.message;
+    EXPECT_EQ(lots(), before);
+
+    // Known by both agencies, typed in other letters: stored as their table writes it.
+    const RM::Outcome done = RM::recode(db(), 2, "4e-T", "3A-M");
+    EXPECT_TRUE(done.done);
+    EXPECT_EQ(done.message, "Mise à jour terminée!!\n3 lots : code de sous-région écologique « 4e-T » remplacé par "
+                            "« 3a-M ».");
+    EXPECT_EQ(lots(), "L1=3a-M L2=3a-M L3=3a-M L4=9z-Z L5=8x-X L6=2b-S");
 }
 
 // --- stock codes ---
@@ -208,6 +305,11 @@ protected:
 
 TEST_P(Renumbering, RenamesTheInvoiceAndItsLines)
 {
+    // The first and last years a date may hold are years of invoices too.
+    for (const char* number : {"1900070300", "2100070300"}) {
+        ASSERT_TRUE(RM::renumberInvoice(db(), "2024070200", number).done) << number;
+        ASSERT_TRUE(RM::renumberInvoice(db(), number, "2024070200").done) << number;
+    }
     const RM::Outcome done = RM::renumberInvoice(db(), "2024070100", "2024070300");
     EXPECT_TRUE(done.done);
     EXPECT_EQ(done.message, "Modification réussie\nLa facture 2024070100 devient 2024070300 avec ses 2 lignes.");
@@ -233,6 +335,13 @@ TEST_P(Renumbering, RefusalsLeaveEverythingAsItWas)
                                  "compteur) : le numéro de facture n'a pas été modifié."},
         {"2024070100", "F-24070300", "Le numéro « F-24070300 » doit avoir 10 caractères (année, conseiller, "
                                 "compteur) : le numéro de facture n'a pas été modifié."},
+        // Its year is one a typed date may hold.
+        {"2024070100", "0000ABCDEF", "Le numéro « 0000ABCDEF » doit commencer par une année de 1900 à 2100, celle de "
+                                "la facture : le numéro de facture n'a pas été modifié."},
+        {"2024070100", "1899070300", "Le numéro « 1899070300 » doit commencer par une année de 1900 à 2100, celle de "
+                                "la facture : le numéro de facture n'a pas été modifié."},
+        {"2024070100", "2101070300", "Le numéro « 2101070300 » doit commencer par une année de 1900 à 2100, celle de "
+                                "la facture : le numéro de facture n'a pas été modifié."},
         {"2024070999", "2024070300", "Le numéro de facture n'a pas été modifié.\nLa facture 2024070999 est introuvable."},
     };
     for (const Case& c : cases) {
@@ -254,6 +363,7 @@ TEST_P(Renumbering, AFailingSecondUpdateUndoesTheFirst)
 }
 
 ON_BOTH_ENGINES(Maintenance);
+ON_BOTH_ENGINES(EcoRegions);
 ON_BOTH_ENGINES(Renumbering);
 
 } // namespace
