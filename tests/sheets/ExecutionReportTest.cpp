@@ -263,6 +263,18 @@ TEST_P(ExecutionReportTest, DuplicateCopiesTheReportAndItsTextOrNothing)
         return value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NO_PRESC = :p").arg(QLatin1String(table)), {{"p", P1}});
     };
     show(P1, QStringLiteral("2"));
+    // Within the report's edit: refused before the question, the typed value neither saved nor lost.
+    ASSERT_TRUE(data_.Inf_rap->edit());
+    data_.Inf_rap->field(QStringLiteral("EFF_TRAIT")).setValue(QStringLiteral("99"));
+    EXPECT_FALSE(report_->duplicate());
+    EXPECT_TRUE(messages_->asked.isEmpty());
+    ASSERT_EQ(messages_->shown.size(), 1);
+    EXPECT_TRUE(messages_->shown.first().startsWith(QStringLiteral("Enregistrez (✔) ou annulez (✘)")));
+    EXPECT_TRUE(data_.Inf_rap->isEditing());
+    EXPECT_EQ(data_.Inf_rap->value(QStringLiteral("EFF_TRAIT")).toString(), QStringLiteral("99"));
+    EXPECT_EQ(count("Inf_rap"), QStringLiteral("2"));
+    data_.Inf_rap->cancel();
+
     messages_->answers = {Messages::Answer::No};
     EXPECT_FALSE(report_->duplicate());
     EXPECT_EQ(count("Inf_rap"), QStringLiteral("2"));
