@@ -12,6 +12,7 @@
 #include "RunningProgram.h"
 #include "SheetWalk.h"
 #include "platform/Dataset.h"
+#include "platform/Messages.h"
 #include "sheets/DbGrid.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
@@ -93,6 +94,43 @@ TEST_P(SheetWritesJourney, NothingWritesASentPrescription)
     EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
     // The renumbering and the move said why.
     EXPECT_EQ(p.messages.shown.count("Enregistrement vérouillé !!!"), 2) << p.messages.shown.join(" | ").toStdString();
+}
+
+// "Env.budgétaire en groupe" writes every works line within the prescription's edit only:
+// unavailable without ▲, it gives each line the envelope within the edit; ✘ leaves the lines as
+// stored, ✔ stores them.
+TEST_P(SheetWritesJourney, TheGroupEnvelopeWritesTheLinesWithinTheEditOnly)
+{
+    RunningProgram& p = program();
+    const QVariantMap key{{"n", Sent}};
+    const QString envelopes = "SELECT ENV_BUDGET FROM Banque_t WHERE NO_PRESC = :n ORDER BY NO_LIGNE";
+    const QString before = p.readElsewhere(SentLines, key);
+    ASSERT_FALSE(p.readElsewhere(envelopes, key).contains("FONDS-REG"));
+    p.openPrescription("0001", "DNPOEHIRYJ", Sent);
+    auto* navigator = navigatorOf(Info_pres, "DBNavigator1");
+    auto* group = RunningProgram::control<QComboBox>(Info_pres, "wwDBLookupCombo1");
+    auto* line = RunningProgram::control<QComboBox>(Info_pres, "wwDBLookupCombo5");
+    ASSERT_TRUE(navigator && group && line);
+    EXPECT_FALSE(group->isEnabled());
+    EXPECT_FALSE(line->isEnabled());
+    for (const DbNavigator::Button end : {DbNavigator::Cancel, DbNavigator::Post}) {
+        SCOPED_TRACE(end == DbNavigator::Cancel ? "cancelled" : "saved");
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        ASSERT_TRUE(group->isEnabled());
+        ASSERT_TRUE(RunningProgram::chooseItem(group, "FONDS-REG"));
+        Dataset* lines = DataModule1->Banque_t;
+        ASSERT_GT(lines->recordCount(), 0);
+        for (int row = 0; row < lines->recordCount(); ++row)
+            EXPECT_EQ(lines->valueAt(row, lines->fieldIndex("ENV_BUDGET")).toString(), "FONDS-REG");
+        EXPECT_EQ(p.readElsewhere(SentLines, key), before) << "nothing stored before the edit's end";
+        p.messages.answers = {Messages::Answer::Yes};
+        RunningProgram::press(navigator, end);
+        ASSERT_FALSE(DataModule1->Inf_pres->isEditing()) << p.messages.shown.join(" | ").toStdString();
+    }
+    QStringList stored = p.readElsewhere(envelopes, key).split('\n');
+    stored.removeDuplicates();
+    EXPECT_EQ(stored, QStringList{"FONDS-REG"});
+    EXPECT_FALSE(group->isEnabled());
 }
 
 ON_BOTH_ENGINES(SheetWritesJourney);
