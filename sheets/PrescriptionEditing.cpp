@@ -149,6 +149,7 @@ void PrescriptionEditing::afterAction()
         Global_v::No_presc_courant = number;
     }
     savingNew_ = false;
+    ensureTextRow();
     if (context_.editMode) context_.editMode(editing());
 }
 

@@ -135,10 +135,4 @@ void guard(QWidget* sheet, const QList<Record>& records)
     new Guard(sheet, records);
 }
 
-bool writable(QWidget* sheet, Dataset* dataset)
-{
-    Guard* g = guardOf(sheet);
-    return g && g->writable(dataset);
-}
-
 } // namespace SheetWrites

@@ -35,8 +35,4 @@ struct Record {
 // record changes state or row, and when the sheet is shown).
 void guard(QWidget* sheet, const QList<Record>& records);
 
-// Whether the dataset may be written from the sheet now (false for a dataset the sheet's guard
-// does not know, and for a sheet without guard).
-bool writable(QWidget* sheet, Dataset* dataset);
-
 } // namespace SheetWrites
