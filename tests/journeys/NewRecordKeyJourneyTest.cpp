@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "EditScenes.h"
@@ -18,6 +19,7 @@
 #include "platform/FieldLink.h"
 #include "sheets/DbGrid.h"
 #include "sheets/TInfo_exec.h"
+#include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
 #include "sheets/TInfo_prod.h"
 #include "shell/SearchTree.h"
@@ -184,24 +186,62 @@ TEST_P(NewRecordKeyJourney, ANewOwnerTakenMeanwhileKeepsItsCalls)
     EXPECT_EQ(p.readElsewhere(Calls, {{"a", prepared}}), "") << "the other workstation's owner has none of it";
 }
 
-// The number a new prescription is shown with is taken from its counter for good: it cannot be
-// typed over, so that its text row and works lines are never left under another number.
-TEST_P(NewRecordKeyJourney, ANewPrescriptionsNumberCannotBeTyped)
+// The key a new prescription, stand, lot or owner is given is the program's (a prescription's
+// number taken from its counter for good): no editor of the sheet takes it typed, so that the rows
+// typed for the record are never left under another key. Typing over the prescription's number
+// changes nothing.
+TEST_P(NewRecordKeyJourney, NoNewRecordsKeyCanBeTyped)
 {
     RunningProgram& p = program();
-    p.openLot("0001", "DNPOEHIRYJ");
-    p.doubleClick(p.child(p.node("L", "DNPOEHIRYJ"), "Prescriptions"));
-    ASSERT_EQ(p.shownSheet(), Info_pres);
-    ASSERT_EQ(DataModule1->Inf_pres->state(), Dataset::State::Insert);
-    const QString number = DataModule1->Inf_pres->value("NO_PRESC").toString();
-    auto* box = RunningProgram::control<QLineEdit>(Info_pres, "DBText1");
-    ASSERT_TRUE(box);
-    RunningProgram::retype(box, "0403715239999");
-    EXPECT_EQ(DataModule1->Inf_pres->value("NO_PRESC").toString(), number);
-    EXPECT_EQ(box->text(), number);
-    EXPECT_TRUE(typeableKeyEditors(Info_pres, {"NO_PRESC"}).isEmpty())
-        << typeableKeyEditors(Info_pres, {"NO_PRESC"}).join(", ").toStdString();
-    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1"), DbNavigator::Cancel);
+    struct Case {
+        const char* name;
+        std::function<void()> insert;
+        QWidget* (*sheet)();
+        Dataset* (*record)();
+        const char* navigator;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"prescription",
+         [&] {
+             p.openLot("0001", "DNPOEHIRYJ");
+             p.doubleClick(p.child(p.node("L", "DNPOEHIRYJ"), "Prescriptions"));
+         },
+         [] { return static_cast<QWidget*>(Info_pres); }, [] { return DataModule1->Inf_pres; }, "DBNavigator1", "NO_PRESC"},
+        {"stand",
+         [&] {
+             p.openLot("0001", "DNPOEHIRYJ");
+             p.doubleClick(p.child(p.node("L", "DNPOEHIRYJ"), "Peuplements"));
+         },
+         [] { return static_cast<QWidget*>(Info_peup); }, [] { return DataModule1->Inf_peup; }, "DBNavigator1", "ID_PEUP"},
+        {"lot",
+         [&] {
+             p.openLot("0001", "DNPOEHIRYJ");
+             RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Gestion des lots");
+             RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2"), DbNavigator::Insert);
+         },
+         [] { return static_cast<QWidget*>(Info_prod); }, [] { return DataModule1->wwInf_prop; }, "DBNavigator2", "ID_PROP"},
+        {"owner",
+         [&] { RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Insert); },
+         [] { return static_cast<QWidget*>(Info_prod); }, [] { return DataModule1->wwInf_prod; }, "DBNavigator1", "NO_ACT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.insert();
+        ASSERT_EQ(p.shownSheet(), c.sheet());
+        ASSERT_EQ(c.record()->state(), Dataset::State::Insert) << shown(p).toStdString();
+        const QString key = c.record()->value(c.key).toString();
+        EXPECT_FALSE(key.isEmpty());
+        EXPECT_TRUE(typeableKeyEditors(c.sheet(), {c.key}).isEmpty()) << typeableKeyEditors(c.sheet(), {c.key}).join(", ").toStdString();
+        for (QWidget* editor : FieldLink::editorsBoundTo(c.sheet(), c.key))
+            if (auto* box = qobject_cast<QLineEdit*>(editor); box && box->isVisible()) RunningProgram::retype(box, "0403715239999");
+        EXPECT_EQ(c.record()->value(c.key).toString(), key);
+        p.messages.answers = {Messages::Answer::Yes};
+        RunningProgram::press(RunningProgram::control<DbNavigator>(c.sheet(), c.navigator), DbNavigator::Cancel);
+        EXPECT_FALSE(c.record()->isEditing());
+    }
+    // The prescription's number shows on its sheet, in a box that only shows it.
+    EXPECT_FALSE(FieldLink::editorsBoundTo(Info_pres, "NO_PRESC").isEmpty());
 }
 
 ON_BOTH_ENGINES(NewRecordKeyJourney);
