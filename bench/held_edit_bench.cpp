@@ -1,8 +1,11 @@
-// A record's Save when its edit held its rows in the program: a prescription with four works lines,
-// five plants and eight species, and a report with six works lines, typed as a user does (the
-// program waits for the user between rows), then saved; against the bare statements the Save
-// writes, in one transaction. Also the cost of each row typed during the edit (its replay).
+// A record's Save when its edit kept its rows beside the database: a prescription with four works
+// lines, five plants and eight species, and a report with six works lines, typed as a user does,
+// then saved; against the bare statements the Save writes, in one transaction. Also the cost of the
+// rows typed, and of one action (a line changed, then read back) in an edit already holding 10, 200
+// or 800 changed rows, on SQLite and, when KALDO_TEST_PG_HOST names a server, on PostgreSQL: it
+// should not grow with the edit.
 #include <QCoreApplication>
+#include <QUuid>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
@@ -10,6 +13,7 @@
 #include "platform/Dataset.h"
 #include "platform/RecordEdit.h"
 #include "platform/RowInserter.h"
+#include "shell/MainSchema.h"
 
 namespace {
 
@@ -69,11 +73,12 @@ void typeAndSave(benchmark::State& state, const char* recordTable, const QVector
     const QSqlDatabase db = database().db();
     Dataset record(db, recordTable);
     record.setSql(QStringLiteral("SELECT * FROM %1 WHERE NO_PRESC = :p").arg(recordTable));
-    RecordEdit::holdTransaction(&record);
+    RecordEdit::declareRecord(&record);
     std::vector<std::unique_ptr<Dataset>> grids;
     for (const Detail& d : details) {
         grids.push_back(std::make_unique<Dataset>(db, d.table));
         grids.back()->setSql(QStringLiteral("SELECT * FROM %1 WHERE NO_PRESC = :p").arg(d.table));
+        RecordEdit::belongsTo(grids.back().get(), {&record});
     }
     int o = 0;
     for (auto _ : state) {
@@ -95,7 +100,6 @@ void typeAndSave(benchmark::State& state, const char* recordTable, const QVector
                 for (int c = 0; c < d.columns.size(); ++c)
                     grid.field(d.columns.at(c)).setValue(c == 0 ? QVariant(no) : d.values.at(c));
                 grid.post();
-                RecordEdit::settle();  // the program waits for the user's next row
             }
         }
         if (timeRows) state.PauseTiming();
@@ -141,6 +145,103 @@ void bare(benchmark::State& state, const char* recordTable, const QVector<Detail
         q.exec("COMMIT");
     }
 }
+
+// The program's structure on the test server, in a schema of its own.
+class ServerEditDatabase {
+public:
+    ServerEditDatabase() : name_("bench_pg_" + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        if (qEnvironmentVariable("KALDO_TEST_PG_HOST").isEmpty()) return;
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name_);
+        db.setHostName(qEnvironmentVariable("KALDO_TEST_PG_HOST"));
+        db.setPort(qEnvironmentVariableIntValue("KALDO_TEST_PG_PORT"));
+        db.setUserName(qEnvironmentVariable("KALDO_TEST_PG_USER"));
+        db.setPassword(qEnvironmentVariable("KALDO_TEST_PG_PASSWORD"));
+        db.setDatabaseName(qEnvironmentVariable("KALDO_TEST_PG_DB"));
+        if (!db.open()) return;
+        schema_ = "bench_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        QSqlQuery q(db);
+        QString error;
+        if (!q.exec("CREATE SCHEMA " + schema_) || !q.exec("SET search_path TO " + schema_) || !MainSchema::ensure(db, &error))
+            return;
+        inTransaction(db, [&] {
+            RowInserter reports(db, "Inf_rap", {"NO_PRESC", "NO_RAP"});
+            reports.add({EditDatabase::number(0), "1"});
+        });
+        ready_ = true;
+    }
+    ~ServerEditDatabase()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            if (db.isOpen() && !schema_.isEmpty()) QSqlQuery(db).exec("DROP SCHEMA " + schema_ + " CASCADE");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool ready() const { return ready_; }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+private:
+    QString name_, schema_;
+    bool ready_ = false;
+};
+
+ServerEditDatabase& server()
+{
+    static ServerEditDatabase db;
+    return db;
+}
+
+// One action in an edit that already holds state.range(0) changed rows: a works line changed and
+// saved with its grid's ✔, then read back by the edit.
+void actionInAnEdit(benchmark::State& state, const QSqlDatabase& db)
+{
+    const QString no = EditDatabase::number(0);
+    Dataset report(db, "Inf_rap");
+    report.setSql("SELECT * FROM Inf_rap WHERE NO_PRESC = :p");
+    report.setParam("p", no);
+    report.open();
+    RecordEdit::declareRecord(&report);
+    Dataset lines(db, "Banque_f");
+    lines.setSql("SELECT * FROM Banque_f WHERE NO_PRESC = :p ORDER BY ID");
+    lines.setParam("p", no);
+    lines.open();
+    RecordEdit::belongsTo(&lines, {&report});
+    report.edit();
+    for (int r = 0; r < state.range(0); ++r) {
+        lines.append();
+        lines.field("NO_PRESC").setValue(no);
+        lines.field("NO_RAP").setValue("1");
+        lines.field("CODE_INT").setValue("057");
+        lines.field("ETAT").setValue("PE");
+        lines.field("SUPERFICIE").setValue(2.5);
+        lines.post();
+    }
+    int o = 0;
+    for (auto _ : state) {
+        lines.first();
+        lines.edit();
+        lines.field("SUPERFICIE").setValue(double(++o % 50) + 0.5);
+        lines.post();
+        RecordEdit::Within within(&report);
+        benchmark::DoNotOptimize(queryValue(db, "SELECT SUPERFICIE FROM Banque_f WHERE ID = :i", {{"i", lines.field("ID").value()}}));
+    }
+    report.cancel();
+}
+
+void BM_ActionInAnEditSqlite(benchmark::State& state) { actionInAnEdit(state, database().db()); }
+BENCHMARK(BM_ActionInAnEditSqlite)->Arg(10)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
+
+void BM_ActionInAnEditServer(benchmark::State& state)
+{
+    if (!server().ready()) {
+        state.SkipWithError("no PostgreSQL test server (KALDO_TEST_PG_HOST)");
+        return;
+    }
+    actionInAnEdit(state, server().db());
+}
+BENCHMARK(BM_ActionInAnEditServer)->Arg(10)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 
 void BM_SavePrescriptionBare(benchmark::State& state) { bare(state, "Inf_pres", prescriptionDetails()); }
 BENCHMARK(BM_SavePrescriptionBare)->Unit(benchmark::kMicrosecond);

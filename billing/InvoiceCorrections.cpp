@@ -80,18 +80,13 @@ QString InvoiceCorrections::returnFromHistory(const HistoryReturn& in) const
             if (InvoiceNumbering::exists(db_, InvoiceNumbering::Kind::Invoice, number))
                 throw Refused(QStringLiteral("Le numéro %1 existe déjà : rien n'a été transféré.").arg(number));
             QSqlQuery copy(db_), remove(db_);
-            if (!copy.prepare(QStringLiteral("INSERT INTO Banque_f (%1, ETAT, NO_FACT, REJETE) SELECT %1, 'PF', ?, 'N' "
-                                             "FROM Banque_h WHERE ID = ?").arg(columns.join(", "))) ||
-                !remove.prepare(QStringLiteral("DELETE FROM Banque_h WHERE ID = ?")))
-                throw DatasetError(copy.lastError().text() + remove.lastError().text());
+            const QString copySql = QStringLiteral("INSERT INTO Banque_f (%1, ETAT, NO_FACT, REJETE) SELECT %1, 'PF', ?, 'N' "
+                                                   "FROM Banque_h WHERE ID = ?").arg(columns.join(", "));
             int moved = 0;
             for (qlonglong id : in.lineIds) {
-                copy.addBindValue(number);
-                copy.addBindValue(id);
-                if (!copy.exec()) throw DatasetError(copy.lastError().text());
-                if (copy.numRowsAffected() == 0) continue;
-                remove.addBindValue(id);
-                if (!remove.exec()) throw DatasetError(remove.lastError().text());
+                DatasetSql::runPositional(copy, copySql, {number, id});
+                if (DatasetSql::rowsAffected(copy) == 0) continue;
+                DatasetSql::runPositional(remove, QStringLiteral("DELETE FROM Banque_h WHERE ID = ?"), {id});
                 ++moved;
             }
             if (moved == 0)

@@ -6,6 +6,7 @@
 
 #include "billing/InvoiceNumbering.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/NameOrder.h"
@@ -31,20 +32,18 @@ const QString MissingNumber = QStringLiteral("Impossible, date de facture vide o
 const QString MissingDispatchNumber = QStringLiteral("Impossible, date d'envoi vide ou no. d'envoi vide !!!");
 
 // One prepared statement run once per bound row: the per-line statements of a commit.
+// One statement run for many rows, through the statement layer (kept prepared on SQLite).
 class Repeated {
 public:
-    Repeated(const QSqlDatabase& db, const QString& sql) : q_(db)
-    {
-        if (!q_.prepare(sql)) throw DatasetError(q_.lastError().text());
-    }
+    Repeated(const QSqlDatabase& db, const QString& sql) : q_(db), sql_(sql) {}
     int run(const QVariantList& values)
     {
-        for (int i = 0; i < values.size(); ++i) q_.bindValue(i, values[i]);
-        if (!q_.exec()) throw DatasetError(q_.lastError().text());
-        return q_.numRowsAffected();
+        DatasetSql::runPositional(q_, sql_, values);
+        return DatasetSql::rowsAffected(q_);
     }
 private:
     QSqlQuery q_;
+    QString sql_;
 };
 
 // name0, name1… bound in values; answers "(:name0,:name1)".
@@ -427,9 +426,9 @@ bool Invoicing::editLine(qlonglong id, const QString& column, const QString& tex
                     {{"v", value}, {"id", id}}) == 0)
             return;
         QSqlQuery q(db_);
-        q.prepare(QStringLiteral("SELECT TAUX_TECH, TAUX_EXEC, TEX_RED_E, TEX_RED_T FROM Banque_f WHERE ID = ?"));
-        q.addBindValue(id);
-        if (!q.exec() || !q.next()) throw DatasetError(q.lastError().text());
+        DatasetSql::runPositional(q, QStringLiteral("SELECT TAUX_TECH, TAUX_EXEC, TEX_RED_E, TEX_RED_T FROM Banque_f WHERE ID = ?"),
+                                  {id});
+        if (!q.next()) throw DatasetError(QStringLiteral("La ligne %1 est introuvable.").arg(id));
         auto dec = [&](int i) { return Decimal::fromVariant(q.value(i)).value_or(Decimal()); };
         // As the works-line rule computes them on a post: a missing operand counts as zero.
         const double taux = (dec(0) + dec(1)).toDouble();

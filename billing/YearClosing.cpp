@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
 
@@ -15,11 +16,6 @@ namespace {
 // Numbers that the history wants as numbers: a missing one becomes 0.
 const QStringList zeroWhenMissing{"SUPERFICIE", "TAUX", "R_D", "R_S", "R_P"};
 
-void run(QSqlQuery& q, const QVariantList& values)
-{
-    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-    if (!q.exec()) throw DatasetError(q.lastError().text());
-}
 
 } // namespace
 
@@ -62,20 +58,18 @@ Result close(const QSqlDatabase& db, const QString& yearText, const QDate& newRe
         {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT ID FROM Banque_f WHERE ETAT = 'PF' AND SUBSTR(NO_FACT, 1, 4) = ? "
-                                     "ORDER BY ID") + (postgres ? QStringLiteral(" FOR UPDATE") : QString()));
-            run(q, {year});
+            DatasetSql::runPositional(q, QStringLiteral("SELECT ID FROM Banque_f WHERE ETAT = 'PF' AND SUBSTR(NO_FACT, 1, 4) = ? "
+                                                        "ORDER BY ID") + (postgres ? QStringLiteral(" FOR UPDATE") : QString()),
+                                      {year});
             while (q.next()) ids << q.value(0).toLongLong();
         }
         QSqlQuery copy(db);
-        if (!copy.prepare(QStringLiteral("INSERT INTO Banque_h (%1) SELECT %2 FROM Banque_f WHERE ID = ?")
-                              .arg(targets.join(", "), sources.join(", "))))
-            throw DatasetError(copy.lastError().text());
-        for (qlonglong id : ids) run(copy, {etat, id});
+        const QString copySql = QStringLiteral("INSERT INTO Banque_h (%1) SELECT %2 FROM Banque_f WHERE ID = ?")
+                                    .arg(targets.join(", "), sources.join(", "));
+        for (qlonglong id : ids) DatasetSql::runPositional(copy, copySql, {etat, id});
         if (afterCopy) afterCopy();
         QSqlQuery remove(db);
-        if (!remove.prepare(QStringLiteral("DELETE FROM Banque_f WHERE ID = ?"))) throw DatasetError(remove.lastError().text());
-        for (qlonglong id : ids) run(remove, {id});
+        for (qlonglong id : ids) DatasetSql::runPositional(remove, QStringLiteral("DELETE FROM Banque_f WHERE ID = ?"), {id});
         result.archived = ids.size();
         // Only the reports still waiting for an invoice take the new date: a report whose lines are
         // all invoiced (of a later year, or brought back from the history) keeps the date it was

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "documents/PlanRowWriter.h"
 #include "documents/PlanRows.h"
@@ -48,6 +49,15 @@ void PlanPrintRun::run(const Choice& choice, const QString& jobKey)
         Messages::show(QStringLiteral("Impossible de créer la clé d'impression : rien n'a été imprimé."));
         return;
     }
+    // Pages sent to the printer need one: said once for the whole plan, before any row is written.
+    const QVector<PageCall> calls = pageCalls(choice);
+    const bool printed = choice.pdfTarget.isEmpty()
+                         && std::any_of(calls.cbegin(), calls.cend(), [](const PageCall& c) { return c.mode == "I"; });
+    if (printed && !caller_.hasDefaultPrinter()) {
+        Messages::show(QStringLiteral("Aucune imprimante par défaut n'est installée : le plan de gestion n'a pas été "
+                                      "imprimé."));
+        return;
+    }
     // A report window that adds pages to one output gets every page of the plan in it, each font
     // written once. Otherwise the pages go to part files in a folder of this run only (a file of
     // the user's beside the target is never joined nor deleted), joined at the end.
@@ -87,7 +97,6 @@ void PlanPrintRun::run(const Choice& choice, const QString& jobKey)
         return;
     }
 
-    const QVector<PageCall> calls = pageCalls(choice);
     if (calls.isEmpty() && !choice.registration && choice.page != AllPages)
         Messages::show(QStringLiteral("Vous devez sélectionner un choix de formulaire"));
     int n = 1;

@@ -1,5 +1,6 @@
 #include "documents/ReportCaller.h"
 
+#include <QPrinterInfo>
 #include <memory>
 
 #include "reports/TRprint_rap.h"
@@ -22,3 +23,5 @@ ReportRun::Outcome WindowReportCaller::callReport(const Call& call)
     window->InitRprint_rap(call.sender, call.mode, call.page, call.key, call.toPdf, call.pdfFile);
     return window->lastOutcome();
 }
+
+bool WindowReportCaller::hasDefaultPrinter() const { return !QPrinterInfo::defaultPrinter().isNull(); }

@@ -33,6 +33,9 @@ public:
     virtual ReportRun::Outcome callReport(const Call& call) = 0;
     // Whether callReport takes Call::output (and answers PagesAdded).
     virtual bool appendsPages() const { return false; }
+    // Whether a call in mode "I" has a default printer to print on: a job of several pages asks
+    // once before its first page, rather than each page failing on its own.
+    virtual bool hasDefaultPrinter() const { return true; }
 };
 
 // The real caller: a fresh report window for each call, owned by `owner` and kept in the global
@@ -43,6 +46,7 @@ public:
     explicit WindowReportCaller(QWidget* owner, const QSqlDatabase& db = QSqlDatabase());
     ReportRun::Outcome callReport(const Call& call) override;
     bool appendsPages() const override { return true; }
+    bool hasDefaultPrinter() const override;
 
 private:
     QWidget* owner_;

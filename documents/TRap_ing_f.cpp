@@ -89,6 +89,10 @@ void TRap_ing_f::SpeedButton1Click()
             rows = TaxRefundReport(settings_.db, settings_.sessionKey).run(choice);
         }
         if (!rows) return;
+        if (*rows == 0) {
+            Messages::show(TaxRefundReport::nothingToPrint(choice));
+            return;
+        }
         const auto print = TaxRefundReport(settings_.db, settings_.sessionKey).printout(settings_.dataRoot, choice);
         if (print->load()) print->show(settings_.administrator, this);
     } catch (const DatasetError& e) {

@@ -9,6 +9,7 @@
 #include "documents/OwnTemplatePrint.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/NameOrder.h"
 #include "platform/QueryColumns.h"
@@ -150,6 +151,18 @@ TaxRefundReport::Amounts TaxRefundReport::compute(const Line& line, Rules rules,
         a.dropped = !zeroLines && a.amount.isZero();
     }
     return a;
+}
+
+QString TaxRefundReport::nothingToPrint(const Choice& choice)
+{
+    const QString whose = choice.allOwners           ? QString()
+                          : choice.selectedLotsOnly ? QStringLiteral(" des propriétés sélectionnées")
+                                                    : QStringLiteral(" des propriétaires sélectionnés");
+    return QStringLiteral("Le rapport de remboursement de taxes n'a rien à imprimer : aucun rapport d'exécution%1 "
+                          "n'a de travaux %2 entre le %3 et le %4, et aucun lot%1 n'est certifié au %4.")
+        .arg(whose,
+             choice.byEndDate ? QStringLiteral("terminés") : QStringLiteral("commencés"),
+             Formats::date(choice.first), Formats::date(choice.last));
 }
 
 std::optional<int> TaxRefundReport::run(const Choice& choice) const

@@ -65,6 +65,10 @@ public:
     // DatasetError with nothing written. Answers the number of rows.
     std::optional<int> run(const Choice& choice) const;
 
+    // What the user is told when run() found no row to print (no works in the period, no
+    // certified lot): the period and whose works and lots were looked at.
+    static QString nothingToPrint(const Choice& choice);
+
     // Statement over this session's rows, as the report prints them.
     static QString rowsStatement();
 

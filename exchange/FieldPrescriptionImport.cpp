@@ -512,6 +512,8 @@ bool FieldPrescriptionImport::importWorkbook(const QString& path)
 
 bool FieldPrescriptionImport::importUnderCursor(const QString& path)
 {
+    // What the import writes goes with the prescription's edit: its ✔ keeps it, its ✘ drops it.
+    RecordEdit::Within within(data_.Inf_pres);
     Plan plan;
     plan.noPresc = context().noPresc;
     QVector<Dataset*> children{data_.Pres_memo, data_.Demande, data_.Banque_t, data_.wwPresc_inv};

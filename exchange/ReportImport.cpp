@@ -7,6 +7,7 @@
 #include "exchange/FieldImportSupport.h"
 #include "exchange/FieldWorkbook.h"
 #include "platform/Dataset.h"
+#include "platform/RecordEdit.h"
 #include "platform/Messages.h"
 #include "sheets/ExecutionReportRates.h"
 #include "shell/DatasetCatalogue.h"
@@ -214,6 +215,8 @@ bool importReport(const FieldWorkbook::Workbook& workbook, Context& context)
         Messages::show(QStringLiteral("Vous devez être en édition/insertion."));
         return false;
     }
+    // What the import writes goes with the report's edit: its ✔ keeps it, its ✘ drops it.
+    RecordEdit::Within within(report);
     // The report's own prescription: the one the sheet shows may be another (a report opened from
     // its works polygon).
     const QString noPresc = report->field("NO_PRESC").asString();

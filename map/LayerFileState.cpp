@@ -13,6 +13,7 @@
 #include "map/LayerFiles.h"
 #include "map/LayerRewrites.h"
 #include "map/LayerWriteLock.h"
+#include "platform/FileSetSwap.h"
 #include "platform/Formats.h"
 #include "platform/ShapefileCodePage.h"
 
@@ -80,12 +81,21 @@ void opened(QgsVectorLayer* layer)
 {
     const QString shp = shapefileOf(layer);
     if (shp.isEmpty()) return;
+    // Read while another program swapped its files, it is read again once they are whole; while
+    // that program still holds them, what was read is not judged (a later check reads it again).
+    const std::unique_ptr<LayerWriteLock> lock = LayerWriteLock::forShapefile(shp);
+    const bool mixedPerhaps = lock->waited(), whole = lock->held() || !lock->busy();
+    if (mixedPerhaps && lock->held() && layer->isValid() && layer->dataProvider()) {
+        const QFileInfo info(shp);
+        FileSetSwap::recover(info.absolutePath(), info.completeBaseName());
+        layer->dataProvider()->reloadData();
+    }
     if (layer->isValid() && layer->dataProvider()) {
         const QByteArray declared = ShapefileCodePage::declared(shp);
         if (!declared.isEmpty() && !sameCodec(declared, layer->dataProvider()->encoding()))
             layer->setProviderEncoding(QString::fromLatin1(declared));
     }
-    if (!LayerFiles::damage(shp).isEmpty()) layer->setReadOnly(true);
+    if (whole && !LayerFiles::damage(shp).isEmpty()) layer->setReadOnly(true);
     remember(layer);
 }
 
@@ -97,11 +107,38 @@ void remember(QgsVectorLayer* layer)
     layer->setProperty(ShapesProperty, shapesOf(shp));
 }
 
+namespace {
+
+// Why a layer another program changed is not written; shapesNow < 0 when its files may be half-way
+// through that program's swap (their count would mean nothing).
+QString changedText(const QgsVectorLayer* layer, const QString& shp, qint64 shapesRead, qint64 shapesNow)
+{
+    const QString shapes = shapesNow < 0 ? QString()
+                           : shapesRead == shapesNow
+                               ? QStringLiteral(" ; %1 forme(s), comme à sa lecture").arg(shapesNow)
+                               : QStringLiteral(" ; %1 forme(s) au lieu de %2 à sa lecture").arg(shapesNow).arg(shapesRead);
+    // Half-way through a swap, the table may be set aside: its time is then not said.
+    const QFileInfo table(part(shp, "dbf"));
+    QString when = table.exists() ? QStringLiteral("fichiers enregistrés le %1").arg(Formats::dateTime(table.lastModified()))
+                                  : QString();
+    if (when.isEmpty() && !shapes.isEmpty()) when = shapes.mid(3);
+    else when += shapes;
+    return QStringLiteral("Le thème %1 a été modifié par un autre poste depuis que ce poste l'a lu%2 : votre modification "
+                          "n'a pas été enregistrée, pour ne pas effacer celle de l'autre poste.")
+        .arg(layer->name(), when.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(when));
+}
+
+} // namespace
+
 Check check(QgsVectorLayer* layer, QString* why)
 {
     const QString shp = shapefileOf(layer);
     if (shp.isEmpty()) return Check::Writable;
-    const QString damage = LayerFiles::damage(shp);
+    // Files half-way through a swap (under way, or interrupted) are not damaged: they are read
+    // again once whole.
+    const QFileInfo info(shp);
+    const bool swapping = !FileSetSwap::interrupted(info.absolutePath(), info.completeBaseName()).isEmpty();
+    const QString damage = swapping ? QString() : LayerFiles::damage(shp);
     if (!damage.isEmpty() || layer->readOnly()) {
         if (why)
             *why = QStringLiteral("Le thème %1 est endommagé%2 : il est ouvert en lecture seule et aucun outil ne le "
@@ -115,23 +152,26 @@ Check check(QgsVectorLayer* layer, QString* why)
         return Check::Writable;
     }
     if (layer->property(StateProperty).toString() == stateOf(shp)) return Check::Writable;
-    if (why) {
-        const qint64 read = layer->property(ShapesProperty).toLongLong(), now = shapesOf(shp);
-        const QString shapes = read == now ? QStringLiteral("%1 forme(s), comme à sa lecture").arg(now)
-                                           : QStringLiteral("%1 forme(s) au lieu de %2 à sa lecture").arg(now).arg(read);
-        *why = QStringLiteral("Le thème %1 a été modifié par un autre poste depuis que ce poste l'a lu (fichiers "
-                              "enregistrés le %2 ; %3) : votre modification n'a pas été enregistrée, pour ne pas effacer "
-                              "celle de l'autre poste. Le thème a été relu tel qu'il est maintenant : refaites votre "
-                              "modification.")
-                   .arg(layer->name(), Formats::dateTime(QFileInfo(part(shp, "dbf")).lastModified()), shapes);
-    }
+    if (why) *why = changedText(layer, shp, layer->property(ShapesProperty).toLongLong(), -1);
     return Check::ChangedElsewhere;
+}
+
+void rereadChanged(QgsVectorLayer* layer, QString* why)
+{
+    const QString shp = shapefileOf(layer);
+    const qint64 shapesRead = layer->property(ShapesProperty).toLongLong();
+    QString notes;
+    const bool read = reread(layer, &notes);
+    if (!why) return;
+    *why = changedText(layer, shp, shapesRead, read ? layer->property(ShapesProperty).toLongLong() : -1);
+    if (read) *why += QStringLiteral(" Le thème a été relu tel qu'il est maintenant : refaites votre modification.");
+    if (!notes.isEmpty()) *why += QLatin1Char(' ') + notes;
 }
 
 bool mayWrite(QgsVectorLayer* layer, QString* why)
 {
     const Check checked = check(layer, why);
-    if (checked == Check::ChangedElsewhere) reread(layer);
+    if (checked == Check::ChangedElsewhere) rereadChanged(layer, why);
     return checked == Check::Writable;
 }
 
@@ -146,13 +186,37 @@ Writing::Writing(QgsVectorLayer* layer)
 
 Writing::~Writing() = default;
 
+bool Writing::stillHeld(QString* why) const { return !lock_ || lock_->stillHeld(why); }
+
 int rewrites(const QgsVectorLayer* layer) { return layer ? layer->property(RewritesProperty).toInt() : 0; }
 
 void countRewrite(QgsVectorLayer* layer) { layer->setProperty(RewritesProperty, rewrites(layer) + 1); }
 
-void reread(QgsVectorLayer* layer)
+bool reread(QgsVectorLayer* layer, QString* why)
 {
-    if (!layer) return;
+    if (!layer) return false;
+    // Never half-way through another program's swap: its lock is waited for, and a swap that a
+    // program left unfinished when it ended is finished first, as a start does.
+    const QString shp = shapefileOf(layer);
+    const std::unique_ptr<LayerWriteLock> lock = LayerWriteLock::forShapefile(shp);
+    if (lock && !lock->held() && lock->busy()) {
+        if (why)
+            *why = QStringLiteral("Le thème %1 est en cours d'écriture par %2 : il n'a pas été relu et reste affiché tel que "
+                                  "ce poste l'a lu ; réessayez dans un instant.").arg(layer->name(), lock->holder());
+        return false;
+    }
+    if (!shp.isEmpty()) {
+        const QFileInfo info(shp);
+        const QStringList finished = FileSetSwap::recover(info.absolutePath(), info.completeBaseName());
+        const QString unfinished = FileSetSwap::interrupted(info.absolutePath(), info.completeBaseName());
+        if (!unfinished.isEmpty()) {
+            if (why)
+                *why = QStringLiteral("Le thème %1 n'a pas été relu : %2 ; il reste affiché tel que ce poste l'a lu.")
+                           .arg(layer->name(), unfinished);
+            return false;
+        }
+        if (why) *why = finished.join(QLatin1Char(' '));
+    }
     countRewrite(layer);
     if (layer->isEditable()) layer->rollBack();
     layer->dataProvider()->reloadData();
@@ -161,6 +225,7 @@ void reread(QgsVectorLayer* layer)
     layer->triggerRepaint();
     emit LayerRewrites::instance().rewritten(layer->name());
     emit LayerRewrites::instance().reread(layer->name());
+    return true;
 }
 
 } // namespace LayerFileState

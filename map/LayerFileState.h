@@ -20,7 +20,8 @@ QString shapefileOf(const QgsVectorLayer* layer);
 
 // Called once the program has opened a layer (or read it again): its texts are read in the code
 // page its table declares, whatever its project entry says; a damaged layer is made read-only;
-// the state of its files is noted.
+// the state of its files is noted. A layer read while another program swapped its files is read
+// again under their lock.
 void opened(QgsVectorLayer* layer);
 
 // Notes the state of the layer's files as they are now (after this program wrote them).
@@ -28,12 +29,16 @@ void remember(QgsVectorLayer* layer);
 
 enum class Check { Writable, Damaged, ChangedElsewhere };
 // Whether the layer may be rewritten now; why gets the French reason otherwise: its files are
-// damaged (the reason), or another program changed them since this one read them (when, and how
-// many shapes they hold against those read). A layer whose state was never noted is noted now.
+// damaged (the reason), or another program changed them since this one read them (when). A layer
+// whose state was never noted is noted now.
 Check check(QgsVectorLayer* layer, QString* why);
 
+// For a layer check() found ChangedElsewhere: reads it again (reread) and says in why, in French,
+// what was refused and what became of the layer (read again with how many shapes, or why not).
+void rereadChanged(QgsVectorLayer* layer, QString* why);
+
 // check() for a tool about to write the layer: false with the reason unless Writable; a layer
-// another program changed is read again (reread).
+// another program changed is read again (rereadChanged).
 bool mayWrite(QgsVectorLayer* layer, QString* why);
 
 // What a tool holds while it writes a file layer: the layer's write lock (LayerWriteLock), taken
@@ -46,16 +51,21 @@ public:
     ~Writing();
     bool ok() const { return refusal_.isEmpty(); }
     const QString& refusal() const { return refusal_; }
+    // Whether the lock is still this program's (asked again just before the files are swapped).
+    bool stillHeld(QString* why) const;
 
 private:
     std::unique_ptr<LayerWriteLock> lock_;
     QString refusal_;
 };
 
-// Reads a file layer again as its files are now, its pending edits dropped, notes their state
-// and tells the holders of its shape numbers (LayerRewrites): those held from before may name
-// other shapes since.
-void reread(QgsVectorLayer* layer);
+// Reads a file layer again as its files are now, whole: under its lock (waited for a moment), a
+// swap that a program left unfinished when it ended finished first. Its pending edits are
+// dropped, the state of its files noted, and the holders of its shape numbers told
+// (LayerRewrites): those held from before may name other shapes since. False with the French
+// reason when it was not read again (another program still writing it past the wait, a swap
+// unfinished elsewhere): it keeps the copy it read. why also gets the lines of a swap finished.
+bool reread(QgsVectorLayer* layer, QString* why = nullptr);
 
 // How many times the layer's files were rewritten or read again since it was opened.
 int rewrites(const QgsVectorLayer* layer);

@@ -214,12 +214,16 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
         if (!written)
             *why = QStringLiteral("Le thème %1 n'a pas pu être écrit : %2")
                        .arg(layer->name(), writer ? writer->errorMessage() : QString());
-        // Another program's rewrite that landed while this one was written wins: this one is
-        // not swapped in over it.
-        else meanwhile = LayerFileState::check(layer, why);
-        return written && meanwhile == LayerFileState::Check::Writable;
-    }, error);
-    if (meanwhile == LayerFileState::Check::ChangedElsewhere) LayerFileState::reread(layer);
+        return written;
+    }, error, [&](QString* why) {
+        // Just before the new files become the ones kept, however long the writing took: the lock
+        // is still this program's, and no other program's rewrite landed meanwhile (it wins: this
+        // one is not swapped in over it).
+        if (!writing.stillHeld(why)) return false;
+        meanwhile = LayerFileState::check(layer, why);
+        return meanwhile == LayerFileState::Check::Writable;
+    });
+    if (meanwhile == LayerFileState::Check::ChangedElsewhere) LayerFileState::rereadChanged(layer, error);
     if (!replaced) return false;
     LayerFileState::countRewrite(layer);
     if (layer->isEditable()) layer->rollBack();

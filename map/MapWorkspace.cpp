@@ -113,32 +113,29 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
     bridge_->setCanvasLayers();
     if (!extentRead_ || canvas_->extent().isEmpty() || !canvas_->extent().intersects(canvas_->fullExtent()))
         zoomToFullExtent();
-    // A damaged layer opens valid but incomplete: it is named with its reason, and shown
-    // read-only (LayerFileState).
-    QStringList missing;
-    bool damagedShown = false;
+    // A damaged layer opens valid but incomplete: it is named as damaged with its reason, and shown
+    // read-only (LayerFileState); one that cannot be opened at all, with what keeps it from being read.
+    QStringList missing, damaged;
     for (QgsMapLayer* layer : layers()) {
-        const QString damaged = layer->isValid() ? damage(layer) : QString();
         if (!layer->isValid()) {
             const QString why = unreadable(layer);
             missing << (why.isEmpty() ? layer->name() : QStringLiteral("%1 (%2)").arg(layer->name(), why));
-        } else if (!damaged.isEmpty()) {
+        } else if (!damage(layer).isEmpty()) {
             // A layer half-way through another program's replacement is named as such.
-            missing << QStringLiteral("%1 (%2)").arg(layer->name(), unreadable(layer));
-            damagedShown = true;
+            damaged << QStringLiteral("%1 (%2)").arg(layer->name(), unreadable(layer));
         }
     }
-    if (!missing.isEmpty()) {
-        if (error) {
-            *error = QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : %1")
-                         .arg(missing.join(QStringLiteral(", ")));
-            if (damagedShown)
-                *error += QStringLiteral(". Les couches endommagées sont affichées en lecture seule : aucun outil ne les "
-                                         "modifie.");
-        }
-        return false;
-    }
-    return true;
+    QStringList said;
+    if (!missing.isEmpty())
+        said << QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : %1.")
+                    .arg(missing.join(QStringLiteral(", ")));
+    if (!damaged.isEmpty())
+        said << QStringLiteral("Les couches suivantes du projet sont endommagées : %1. Elles sont affichées en lecture "
+                               "seule : aucun outil ne les modifie.")
+                    .arg(damaged.join(QStringLiteral(", ")));
+    if (said.isEmpty()) return true;
+    if (error) *error = said.join(QLatin1Char(' '));
+    return false;
 }
 
 QString MapWorkspace::unreadable(const QgsMapLayer* layer)

@@ -422,6 +422,13 @@ void TF_main::ToolButton2Click()
     if (!state.Tab_uid_selection.ids[0]) return;
     QgsVectorLayer* layer = state.Select_lyr;
     if (!layer) return;
+    // A damaged layer, or one another workstation changed since it was read, is refused before
+    // the question: the answer would change nothing.
+    QString refused;
+    if (!LayerFileState::mayWrite(layer, &refused)) {
+        Messages::show(refused);
+        return;
+    }
     if (Messages::ask(QStringLiteral("Desirez-vous réellement détruire les items cartographiques sélectionnés ?"))
         != Messages::Answer::Yes)
         return;

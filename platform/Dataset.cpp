@@ -12,6 +12,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
+#include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
 
 using namespace DatasetImpl;
@@ -54,7 +55,7 @@ Dataset::~Dataset()
     if (!d->holding) return;
     d->holding = false;
     try {
-        dropHeldEdit(this, d->db, false);  // the other datasets may be going too
+        dropEdit(this, false);  // the other datasets may be going too
     } catch (...) {
         // the connection is going with the program
     }
@@ -205,7 +206,7 @@ void Dataset::close()
     if (!d->fire(beforeClose)) return;
     if (d->holding) {
         d->holding = false;
-        dropHeldEdit(this, d->db);
+        dropEdit(this);
     }
     d->rows.reset(0);
     d->ids.clear();
@@ -456,7 +457,7 @@ bool Dataset::isModified(const QString& name) const
 
 bool Dataset::isModified() const
 {
-    return isEditing() && (d->modified || (d->holding && heldEditWrote(this, d->db)));
+    return isEditing() && (d->modified || (d->holding && RecordEdit::wroteWithin(this)));
 }
 
 QVariant Dataset::oldValue(const QString& name) const
@@ -502,7 +503,7 @@ bool Dataset::edit()
     if (isEditing()) return true;
     if (d->count() == 0) return insert();
     if (!d->fire(beforeEdit)) return false;
-    if (holdsEdit(this)) d->holding = holdEdit(this, d->db);
+    d->holding = beginEdit(this);
     d->original = d->rows.copy(d->visible.at(d->cur));
     d->buffer = d->original;
     d->assigned = QVector<bool>(d->fields.size(), false);
@@ -518,19 +519,31 @@ bool Dataset::append() { return d->startInsert(true); }
 bool Dataset::post()
 {
     if (!isEditing()) return true;
+    EditScope scope(this);
     if (!d->fire(beforePost)) return false;
-    if (d->holding && isOutermostHeld(this, d->db)) {
-        // The record's Save: its edit's journal and its own row in one transaction. A refusal
-        // (a check, another workstation's change, a lost connection) writes nothing and keeps
-        // the edit and its journal whole.
+    if (d->holding) {
+        // The record's Save: the rows its edit kept and its own row in one transaction. A refusal
+        // (a check, another workstation's change, a lost connection) writes nothing and keeps the
+        // edit whole; a record another workstation deleted meanwhile leaves the sheet.
         try {
-            commitHeldEdit(this, d->db, [&] {
+            saveEdit(this, [&] { d->checkStored(); }, [&] {
                 if (beforeWrite && !d->fire(beforeWrite)) throw SilentAbort();
                 d->write();
             });
         } catch (const SilentAbort&) {
             return false;
+        } catch (const DatasetError& e) {
+            if (e.code == QLatin1String(RecordEdit::RecordGone)) {
+                cancel();
+                try {
+                    refresh();
+                } catch (const DatasetError&) {
+                    // the message said enough
+                }
+            }
+            throw;
         }
+        d->holding = false;
     } else if (beforeWrite) {
         bool aborted = false;
         inTransaction(d->db, [&] {
@@ -538,16 +551,10 @@ bool Dataset::post()
             if (!aborted) d->write();
         });
         if (aborted) return false;
-    } else if (inHeldEdit(d->db)) {
-        inTransaction(d->db, [&] { d->write(); });
     } else {
         d->write();  // throws DatasetError: still editing, buffer intact
     }
-    wroteInHeldEdit(this, d->db);
-    if (d->holding) {
-        d->holding = false;
-        keepHeldEdit(this, d->db);
-    }
+    wroteInEdit(this);
     const int physical = d->visible.at(d->cur);
     d->calc(d->buffer.data());
     d->rows.assign(physical, d->buffer);
@@ -577,7 +584,7 @@ void Dataset::cancel()
     }
     if (d->holding) {
         d->holding = false;
-        dropHeldEdit(this, d->db);
+        dropEdit(this);
     }
     d->fire(afterCancel);
 }
@@ -591,18 +598,18 @@ bool Dataset::deleteRecord()
     }
     if (d->count() == 0)
         throw DatasetError(QStringLiteral("Impossible de supprimer : l'ensemble de données %1 est vide.").arg(d->label()));
+    EditScope scope(this);
     if (!d->fire(beforeDelete)) return false;
     if (!d->fire(beforeScroll)) return false;
     const int physical = d->visible.at(d->cur);
     const QVector<QVariant> values = state_ == State::Edit ? d->original : d->rows.copy(physical);
-    if (d->holding && isOutermostHeld(this, d->db)) commitHeldEdit(this, d->db, [&] { d->deleteRow(values); });
-    else if (inHeldEdit(d->db)) inTransaction(d->db, [&] { d->deleteRow(values); });
-    else d->deleteRow(values);
-    wroteInHeldEdit(this, d->db);
     if (d->holding) {
+        saveEdit(this, {}, [&] { d->deleteRow(values); });
         d->holding = false;
-        keepHeldEdit(this, d->db);
+    } else {
+        d->deleteRow(values);
     }
+    wroteInEdit(this);
     if (isEditing()) d->endEdit();
     d->removePhysical(physical);
     if (d->cur >= d->count()) d->cur = d->count() - 1;
@@ -682,7 +689,7 @@ int execSql(const QSqlDatabase& db, const QString& sql, const QVariantMap& value
 {
     QSqlQuery query(db);
     DatasetSql::run(query, sql, values);
-    return query.numRowsAffected();
+    return DatasetSql::rowsAffected(query);
 }
 
 QVariant queryValue(const QSqlDatabase& db, const QString& sql, const QVariantMap& values)

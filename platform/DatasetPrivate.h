@@ -17,6 +17,7 @@
 #include "platform/DatasetFilter.h"
 #include "platform/DatasetRowStore.h"
 #include "platform/DatasetSql.h"
+#include "platform/RecordEdit.h"
 
 namespace DatasetImpl {
 
@@ -43,9 +44,13 @@ struct Restore {
     ~Restore() { ref = saved; }
 };
 
-// Transactions by connection (DatasetTransactions.cpp): how deep the open one is (0: none), its
-// beginning (on SQLite with the write lock), its end either way.
+// Transactions (DatasetTransactions.cpp): units of work are kept by base connection (depthOf, 0:
+// none); each begins its transaction on a connection at its first statement there (beforeStatement:
+// the base, or its edit connection), with the write lock on SQLite's base; beginOn, commitOn and
+// rollbackOn act on one connection; transactionOpen tells whether one is open on it.
 int depthOf(const QString& connection);
+bool transactionOpen(const QString& connection);
+void beforeStatement(const QSqlDatabase& conn);
 void beginOn(QSqlDatabase conn);
 void endedOn(const QSqlDatabase& conn);
 void rollbackOn(QSqlDatabase conn);
@@ -53,28 +58,26 @@ void commitOn(QSqlDatabase conn);
 // A statement whose failure leaves nothing to do but go on (ending what already ended).
 void quietly(const QSqlDatabase& db, const QString& sql);
 
-// A record's edit and its journal (RecordEdit, HeldEdits.cpp), kept per connection. holdEdit
-// begins it (a level of its own when another record's edit holds the connection already) and
-// answers false when a command's own transaction is open: that one governs. commitHeldEdit runs
-// write in the transaction that replays the journal for good (the outermost record's Save);
-// keepHeldEdit ends a record's level once saved; dropHeldEdit forgets its part of the journal and
-// reads again the datasets that wrote within it.
-bool holdsEdit(const Dataset* ds);
-bool holdEdit(Dataset* ds, const QSqlDatabase& db);
-bool inHeldEdit(const QSqlDatabase& db);
-bool isOutermostHeld(const Dataset* ds, const QSqlDatabase& db);
-void wroteInHeldEdit(Dataset* ds, const QSqlDatabase& db);
-bool heldEditWrote(const Dataset* ds, const QSqlDatabase& db);
-void commitHeldEdit(Dataset* ds, const QSqlDatabase& db, const std::function<void()>& write);
-void keepHeldEdit(Dataset* ds, const QSqlDatabase& db);
-// After the record's Save: what its edit wrote on a connection taken along, in a transaction of its own.
-void commitCompanion(Dataset* ds, const QSqlDatabase& companion);
-void dropHeldEdit(Dataset* ds, const QSqlDatabase& db, bool rereadWriters = true);
-// While a record's edit holds db: opens (or joins) the transaction that replays its journal and
-// answers true, so that a unit of work runs within it; false otherwise.
-bool openReplay(const QSqlDatabase& db);
-int journalSize(const QSqlDatabase& db);
-void truncateJournal(const QSqlDatabase& db, int size);
+// A record's edit (RecordEdit, HeldEdits.cpp). beginEdit starts the edit of a declared record and
+// answers whether it did; saveEdit is its Save: check reads the record as stored (refusing when it
+// is gone or locked), then its pending rows and write (its own row) go to the database in one
+// transaction; dropEdit is its Cancel (the datasets that wrote within it read their rows again).
+bool beginEdit(Dataset* record);
+bool inEdit(const Dataset* record);
+void saveEdit(Dataset* record, const std::function<void()>& check, const std::function<void()>& write);
+void dropEdit(Dataset* record, bool reread = true);
+// What a dataset reads and writes for the length of this scope goes with the edit it belongs to.
+class EditScope {
+public:
+    explicit EditScope(const Dataset* ds);
+    ~EditScope();
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+private:
+    bool pushed_ = false;
+};
+// A dataset wrote within the edit under way: it reads its rows again when that edit is cancelled.
+void wroteInEdit(Dataset* ds);
 
 } // namespace DatasetImpl
 
@@ -109,7 +112,7 @@ struct Dataset::Private {
     bool modified = false;
     bool inNewRecord = false;
     int insertReturn = -1;
-    bool holding = false;  // this edit holds its connection's transaction now (RecordEdit)
+    bool holding = false;  // this record's edit keeps the rows written meanwhile (RecordEdit)
 
     // filter
     QString filterText;
@@ -249,10 +252,10 @@ struct Dataset::Private {
     // "NO_PRESC 0303507230027": the key columns and values of a row.
     QString recordName(const QVector<QVariant>& values) const;
     void deleteRow(const QVector<QVariant>& values);
-    // Tells a record's edit journal what the write just run must find again at the Save, and
-    // which key an insert got.
-    void guardWrite(const QString& statement, const QVariantList& values, const QVector<int>& guarded);
-    void pinKey(const QVector<int>& written, const QVariantList& bound, int key);
+    // The record as stored now, at its Save: refused when it is gone or its locking columns changed.
+    void checkStored() const;
+    // How messages name a row (RecordEdit::describeRows, or by its key).
+    RecordEdit::RowName rowName(const QVector<QVariant>& values) const;
     QStringList guardedNames;  // columns another workstation's change to always refuses a save
 
     QVariant coerce(const FieldDef& f, const QVariant& v) const;

@@ -15,6 +15,7 @@ using namespace DatasetImpl;
 bool Dataset::Private::fire(const Event& event)
 {
     if (!event) return true;
+    EditScope scope(q);
     const QVector<QVariant> savedBuffer = buffer;  // shared, copied only if the event writes
     const QVector<bool> savedAssigned = assigned;
     const bool savedModified = modified;
@@ -101,6 +102,7 @@ void Dataset::Private::rebuildVisible()
 
 void Dataset::Private::load()
 {
+    EditScope scope(q);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     DatasetSql::run(query, sqlText(), params);
@@ -252,7 +254,8 @@ bool Dataset::Private::startInsert(bool atEnd)
     if (!fire(q->beforeInsert)) return false;
     if (!fire(q->beforeScroll)) return false;
     // What the new row's rules write (its texts row...) belongs to its edit already.
-    if (holdsEdit(q)) holding = holdEdit(q, db);
+    holding = beginEdit(q);
+    EditScope scope(q);
     const int returnTo = cur;
     const int position = atEnd || count() == 0 ? count() : cur;
     const int physical = position < count() ? visible.at(position) : rows.size();
@@ -272,7 +275,7 @@ bool Dataset::Private::startInsert(bool atEnd)
     } catch (...) {
         if (holding) {
             holding = false;
-            dropHeldEdit(q, db);
+            dropEdit(q);
         }
         // a rule refused the new row: it goes away as if never inserted
         removePhysical(physical);

@@ -7,7 +7,9 @@
 
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
-#include "platform/EditJournal.h"
+#include "platform/DatasetPrivate.h"
+#include "platform/EditOverlay.h"
+#include "platform/EditRouting.h"
 #include "platform/ServerConnection.h"
 
 namespace DatasetSql {
@@ -41,11 +43,17 @@ int skipQuoted(const QString& sql, int i)
 DatasetError refusal(const QSqlError& error, const QString& prefix)
 {
     const QString code = error.nativeErrorCode();
-    if (isContention(DatasetError(QString(), code)))
+    if (isContention(DatasetError(QString(), code))) {
+        // SQLite locks its whole file: the other program may be writing anything.
+        if (code.size() < 5)
+            return DatasetError(QStringLiteral("L'enregistrement n'a pas pu aboutir : un autre programme écrit dans la base "
+                                               "de données en ce moment. Rien n'a été écrit ; recommencez dans un instant."),
+                                code);
         return DatasetError(QStringLiteral("L'enregistrement n'a pas pu aboutir : d'autres postes de travail modifient "
                                            "les mêmes données au même moment. Rien n'a été écrit ; recommencez dans "
                                            "un instant."),
                             code);
+    }
     // The server's lock timeout: another workstation holds the row for longer than a save lasts.
     if (code == QLatin1String("55P03")) {
         static const QRegularExpression relation(QStringLiteral("relation \"([^\"]+)\""));
@@ -144,11 +152,72 @@ bool isRead(const QString& sql)
 
 } // namespace
 
+namespace {
+
+// The connection a query was made for: the base connection when the query ran on its edit
+// connection last time.
+QSqlDatabase intendedFor(const QSqlQuery& query)
+{
+    static QHash<const QSqlDriver*, QString> names;
+    const QSqlDriver* driver = query.driver();
+    QString name = names.value(driver);
+    if (name.isEmpty() || !QSqlDatabase::contains(name) || QSqlDatabase::database(name, false).driver() != driver) {
+        name.clear();
+        for (const QString& n : QSqlDatabase::connectionNames())
+            if (QSqlDatabase::database(n, false).driver() == driver) {
+                name = n;
+                break;
+            }
+        names.insert(driver, name);
+    }
+    const QString base = EditOverlay::baseOf(driver);
+    return QSqlDatabase::database(base.isEmpty() ? name : base, false);
+}
+
+// Rows the last write on each connection changed (a view's triggers are not counted by SQLite).
+QHash<const QSqlDriver*, int>& affected()
+{
+    static QHash<const QSqlDriver*, int> rows;
+    return rows;
+}
+
+} // namespace
+
+int rowsAffected(const QSqlQuery& query) { return affected().value(query.driver(), query.numRowsAffected()); }
+
+DatasetError namingHolders(const QSqlDatabase& db, const DatasetError& error)
+{
+    if (error.code != QLatin1String("55P03") || !isPostgres(db) || DatasetImpl::transactionOpen(db.connectionName())) return error;
+    // Each workstation's sessions carry its name (DbConnection): the server tells who holds what.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT string_agg(DISTINCT application_name, ', ') FROM pg_stat_activity WHERE "
+                               "datname = current_database() AND pid <> pg_backend_pid() AND xact_start IS NOT NULL "
+                               "AND backend_type = 'client backend' AND application_name <> ''")) ||
+        !q.next() || q.value(0).toString().isEmpty())
+        return error;
+    QString text = error.text;
+    text.replace(QStringLiteral("sur un autre poste de travail"), QStringLiteral("sur le poste %1").arg(q.value(0).toString()));
+    return DatasetError(text, error.code);
+}
+
 void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
-    // While a record's edit holds the connection, its journal is replayed first and a write kept.
-    const bool write = EditJournal::isWrite(sql);
-    EditJournal::beforeStatement(query.driver(), write);
+    // A statement that belongs to a record's edit runs on its edit connection (EditRouting.h).
+    const QSqlDatabase intended = intendedFor(query);
+    const EditRouting::Target target = EditRouting::route(intended, sql);
+    if (target.checkHeld && DatasetImpl::depthOf(intended.connectionName()) == 0) {
+        // A command's write checked against the rows an edit holds: within a transaction of its own.
+        inTransaction(intended, [&] { runPositional(query, sql, values); });
+        return;
+    }
+    if (query.driver() != target.db.driver()) {
+        const bool forwardOnly = query.isForwardOnly();
+        const QSql::NumericalPrecisionPolicy precision = query.numericalPrecisionPolicy();
+        query = QSqlQuery(target.db);
+        query.setForwardOnly(forwardOnly);
+        query.setNumericalPrecisionPolicy(precision);
+    }
+    DatasetImpl::beforeStatement(target.db);
     ServerConnection::reopenIfLost(query.driver());
     const bool postgres = query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
     auto execute = [&](bool again) {
@@ -171,11 +240,13 @@ void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& val
         ok = execute(true);
     if (!ok) {
         const QSqlError error = query.lastError();
-        EditJournal::statementFailed(query.driver());
         ServerConnection::throwIfLost(query.driver(), false, error.nativeErrorCode());
-        throw refusal(error);
+        throw namingHolders(target.db, refusal(error));
     }
-    if (write) EditJournal::afterWrite(query.driver(), sql, values);
+    if (EditRouting::isWrite(sql)) {
+        affected().insert(query.driver(), EditRouting::afterStatement(target, sql, values, query.numRowsAffected()));
+        EditRouting::checkCommand(target);
+    }
 }
 
 void run(QSqlQuery& query, const QString& sql, const QVariantMap& values)

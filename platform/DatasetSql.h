@@ -43,8 +43,14 @@ DatasetError refusal(const QSqlError& error,
 // Prepares and runs sql with its named parameters taken from values; a missing parameter or an
 // engine error throws DatasetError. The query is left positioned before the first row.
 void run(QSqlQuery& query, const QString& sql, const QVariantMap& values);
-// Runs sql whose "?" take values in order.
+// Runs sql whose "?" take values in order. A statement that belongs to a record's edit runs on its
+// edit connection: query then works on that connection (RecordEdit.h).
 void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& values);
+// A refusal for another workstation's lock, once the transaction it cut has ended: the message
+// names the workstations the server says are writing (their sessions carry their names).
+DatasetError namingHolders(const QSqlDatabase& db, const DatasetError& error);
+// The rows the last write run through query changed.
+int rowsAffected(const QSqlQuery& query);
 
 // A table or column name quoted for the engine. PostgreSQL folds unquoted names to lower case, so a
 // plain table name is quoted in lower case there; column names are those the engine reported.

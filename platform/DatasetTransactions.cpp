@@ -1,8 +1,11 @@
-// Transactions on the program's connections: all-or-nothing units of work. While a record's edit
-// holds the connection (HeldEdits.cpp), a unit of work runs within the transaction that replays
-// the edit's journal and belongs to the edit.
+// Transactions on the program's connections: all-or-nothing units of work. A unit is kept by base
+// connection; its statements may run on that connection or on its edit connection (the rows of a
+// record being edited, EditOverlay.h). Its transaction begins on the edit connection at its first
+// statement there, and ends on both together: the database's first, so that a refused commit
+// undoes the pending rows it wrote too.
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -11,23 +14,45 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetSql.h"
+#include "platform/EditOverlay.h"
+#include "platform/EditRouting.h"
+#include "platform/HeldEditState.h"
 #include "platform/ServerConnection.h"
 
 namespace {
 
-// Open transactions by connection name; one thread uses the connections: the user interface's.
-// 1 while a transaction is open, one more for each unit of work nested in it.
-QHash<QString, int>& transactionDepth()
+// Open units by base connection name; one thread uses the connections: the user interface's.
+QHash<QString, int>& unitDepth()
 {
     static QHash<QString, int> depth;
     return depth;
+}
+
+// Connections on which a unit's transaction has begun.
+QSet<QString>& begun()
+{
+    static QSet<QString> open;
+    return open;
+}
+
+QString baseName(const QSqlDatabase& db)
+{
+    const QString base = EditOverlay::baseOf(db.driver());
+    return base.isEmpty() ? db.connectionName() : base;
+}
+
+QSqlDatabase editOf(const QString& base)
+{
+    const QString name = base + QStringLiteral("#fiche");
+    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
 }
 
 } // namespace
 
 namespace DatasetImpl {
 
-int depthOf(const QString& connection) { return transactionDepth().value(connection); }
+int depthOf(const QString& connection) { return unitDepth().value(connection); }
+bool transactionOpen(const QString& connection) { return begun().contains(connection); }
 
 void quietly(const QSqlDatabase& db, const QString& sql)
 {
@@ -39,13 +64,15 @@ void beginOn(QSqlDatabase conn)
 {
     // On SQLite a transaction that reads before it writes could not take the write lock once
     // another workstation wrote meanwhile (its snapshot is stale: waiting would not help, the
-    // engine refuses at once). It takes the lock at its start instead, waiting its turn.
+    // engine refuses at once). It takes the lock at its start instead, waiting its turn. An edit
+    // connection writes only its temporary tables: it never takes the database's write lock.
     const QSqlDriver* driver = conn.driver();
     ServerConnection::reopenIfLost(driver);
     QSqlQuery begin(conn);
     const bool sqlite = conn.driverName() == QLatin1String("QSQLITE");
-    bool begun = sqlite ? begin.exec(QStringLiteral("BEGIN IMMEDIATE")) : conn.transaction();
-    if (!begun && !sqlite) {
+    const bool edit = !EditOverlay::baseOf(driver).isEmpty();
+    bool ok = sqlite ? begin.exec(edit ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")) : conn.transaction();
+    if (!ok && !sqlite) {
         // Nothing ran yet: a server connection dropped since the last statement (the server
         // restarted) is opened again and the transaction begun on it, as any other.
         bool reopened = false;
@@ -54,67 +81,50 @@ void beginOn(QSqlDatabase conn)
         } catch (const DatasetError&) {
             throw DatasetError(ServerConnection::message(false));
         }
-        begun = reopened && conn.transaction();
+        ok = reopened && conn.transaction();
     }
-    if (!begun) {
+    if (!ok) {
         ServerConnection::throwIfLost(driver);
         throw DatasetSql::refusal(sqlite ? begin.lastError() : conn.lastError(),
                                   QStringLiteral("Impossible de commencer une transaction : "));
     }
-    transactionDepth()[conn.connectionName()] = 1;
+    begun().insert(conn.connectionName());
     ServerConnection::setInTransaction(driver, true);
+    EditRouting::transactionBegun(conn);
 }
 
 void endedOn(const QSqlDatabase& conn)
 {
-    transactionDepth().remove(conn.connectionName());
+    begun().remove(conn.connectionName());
     ServerConnection::setInTransaction(conn.driver(), false);
 }
 
 void rollbackOn(QSqlDatabase conn)
 {
+    if (!begun().contains(conn.connectionName())) return;
     endedOn(conn);
     conn.rollback();
+    EditRouting::transactionEnded(conn, false);
 }
 
 void commitOn(QSqlDatabase conn)
 {
+    if (!begun().contains(conn.connectionName())) return;
     endedOn(conn);
     if (!conn.commit()) {
         ServerConnection::throwIfLost(conn.driver(), true);
         const QSqlError error = conn.lastError();
         conn.rollback();
+        EditRouting::transactionEnded(conn, false);
         throw DatasetSql::refusal(error, QStringLiteral("Impossible d'enregistrer les modifications : "));
     }
+    EditRouting::transactionEnded(conn, true);
 }
 
-// A unit of work inside a transaction that replays a record's edit: undone alone when it fails, so
-// that the edit goes on (on the server a failed statement would otherwise spoil the whole
-// transaction), and what it added to the edit's journal with it.
-static void inUnit(const QSqlDatabase& db, const std::function<void()>& fn)
+void beforeStatement(const QSqlDatabase& conn)
 {
-    const QString name = db.connectionName();
-    const QString savepoint = QStringLiteral("unit_") + QString::number(transactionDepth().value(name));
-    const int mark = journalSize(db);
-    execSql(db, QStringLiteral("SAVEPOINT ") + savepoint);
-    ++transactionDepth()[name];
-    // The transaction may have ended inside fn (a lost connection, the record's edit ended).
-    const auto leave = [&] {
-        if (!transactionDepth().contains(name)) return false;
-        --transactionDepth()[name];
-        return true;
-    };
-    try {
-        fn();
-    } catch (...) {
-        if (leave()) {
-            quietly(db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-            quietly(db, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
-        }
-        truncateJournal(db, mark);
-        throw;
-    }
-    if (leave()) execSql(db, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    if (begun().contains(conn.connectionName())) return;
+    if (unitDepth().value(baseName(conn)) > 0) beginOn(conn);
 }
 
 } // namespace DatasetImpl
@@ -123,27 +133,57 @@ using namespace DatasetImpl;
 
 void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
 {
-    const QString name = db.connectionName();
-    // Within a record's edit: a unit of the transaction that replays it.
-    if (openReplay(db)) {
-        inUnit(db, fn);
-        return;
-    }
-    if (transactionDepth().value(name) > 0) {
+    const QString base = baseName(db);
+    if (unitDepth().value(base) > 0) {
         fn();
         return;
     }
-    QSqlDatabase conn = db;
-    beginOn(conn);
-    const QSqlDriver* driver = conn.driver();
+    QSqlDatabase main = QSqlDatabase::database(base, false);
+    // The database's transaction begins at once (statements run straight on the connection join
+    // it), unless the unit belongs to a record's edit: its statements then go to the edit connection,
+    // and the database's transaction begins only if one goes there.
+    if (!EditRouting::routes(db)) beginOn(main);
+    unitDepth()[base] = 1;
+    const auto end = [&](bool keep) {
+        unitDepth().remove(base);
+        QSqlDatabase edit = editOf(base);
+        if (!keep) {
+            rollbackOn(main);
+            if (edit.isValid()) rollbackOn(edit);
+            return;
+        }
+        // SQLite: the edit connection's reads hold the file until its transaction ends, and the
+        // database's commit would wait for them; the pending rows it wrote are the edit's alone.
+        if (edit.isValid() && !DatasetSql::isPostgres(main)) commitOn(edit);
+        try {
+            commitOn(main);
+        } catch (...) {
+            if (edit.isValid()) rollbackOn(edit);
+            throw;
+        }
+        if (edit.isValid()) commitOn(edit);
+    };
+    const auto closeIdle = [] { HeldEditState::closeIdleEditConnections(); };
     try {
         fn();
+    } catch (const DatasetError& error) {
+        end(false);
+        closeIdle();
+        ServerConnection::throwIfLost(main.driver());  // the whole transaction died with the connection
+        throw DatasetSql::namingHolders(main, error);
     } catch (...) {
-        rollbackOn(conn);
-        ServerConnection::throwIfLost(driver);  // the whole transaction died with the connection
+        end(false);
+        closeIdle();
+        ServerConnection::throwIfLost(main.driver());
         throw;
     }
-    commitOn(conn);
+    try {
+        end(true);
+    } catch (...) {
+        closeIdle();
+        throw;
+    }
+    closeIdle();
 }
 
 bool isContention(const DatasetError& error)
@@ -168,7 +208,7 @@ int contentionRetries()
 
 void inRetriedTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
 {
-    if (transactionDepth().value(db.connectionName()) > 0 || inHeldEdit(db)) {
+    if (unitDepth().value(baseName(db)) > 0) {
         inTransaction(db, fn);
         return;
     }

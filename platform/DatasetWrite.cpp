@@ -10,7 +10,8 @@
 
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetValue.h"
-#include "platform/EditJournal.h"
+#include "platform/EditOverlay.h"
+#include "platform/RecordEdit.h"
 #include "platform/Formats.h"
 #include "platform/TypedInput.h"
 
@@ -235,37 +236,39 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
     DatasetSql::runPositional(query, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                          .arg(DatasetSql::quoteTable(db, tableResolved), sets.join(", "), where),
                               bound);
-    if (query.numRowsAffected() > 0) {
-        guardWrite(QStringLiteral("UPDATE %1 SET %2").arg(DatasetSql::quoteTable(db, tableResolved), sets.join(", ")),
-                   values, guarded);
-        return;
-    }
+    if (DatasetSql::rowsAffected(query) > 0) return;
     if (guarded.isEmpty() || keyFields.isEmpty()) throw DatasetError(notFound());
     // Not written: the row is gone, or what it holds differs from what was read.
     inTransaction(db, [&] {
         QVector<QVariant> stored;
         if (!readStored(original, &stored)) throw DatasetError(notFound());
         QStringList others;
+        bool locked = false;
         for (int i : guarded) {
             // The other workstation saved what this one saves: nothing to tell apart.
             if (DatasetValue::same(stored.at(i), original.at(i)) || DatasetValue::same(stored.at(i), buffer.at(i)))
                 continue;
-            others << QStringLiteral("%1 : « %2 » (la vôtre : « %3 »)")
-                          .arg(fields.at(i).name.toUpper(), DatasetValue::text(stored.at(i)),
-                               DatasetValue::text(buffer.at(i)));
+            const bool lock = guardedNames.contains(fields.at(i).name, Qt::CaseInsensitive);
+            locked = locked || lock;
+            const QString caption = RecordEdit::caption(tableResolved, fields.at(i).name);
+            others << (lock ? QStringLiteral("%1 : « %2 » (lu : « %3 »)")
+                                  .arg(caption, DatasetValue::text(stored.at(i)), DatasetValue::text(original.at(i)))
+                            : QStringLiteral("%1 : « %2 » (la vôtre : « %3 »)")
+                                  .arg(caption, DatasetValue::text(stored.at(i)), DatasetValue::text(buffer.at(i))));
         }
         if (others.isEmpty()) {  // stored under another form of the same values
             update(sets, values, {});
             return;
         }
-        // What the other workstation saved becomes what was read: the fields left alone here show
-        // it, the user's own changes stay on screen, and saving again keeps them knowingly.
-        const QString name = recordName(original);
+        // What the other workstation saved is shown in the fields left alone, the user's own changes
+        // staying on screen. Saving again knowingly keeps them, unless a locking column changed: the
+        // row is then no longer the user's to change, whatever the number of saves.
+        const RecordEdit::RowName name = rowName(original);
         const int physical = visible.at(cur);
         QVector<QVariant> row = rows.copy(physical);
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).tableColumn.isEmpty()) continue;
-            original[i] = stored.at(i);
+            if (!locked) original[i] = stored.at(i);
             row[i] = stored.at(i);
             if (!assigned.at(i)) buffer[i] = stored.at(i);
         }
@@ -273,12 +276,59 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
         rows.assign(physical, row);
         touched();
         signalRow();
-        throw DatasetError(QStringLiteral("L'enregistrement %1 de la table %2 a été modifié par un autre poste depuis "
-                                          "qu'il a été lu : rien n'a été enregistré. Valeurs enregistrées par l'autre "
-                                          "poste : %3. Elles sont maintenant affichées, sauf celles que vous avez "
-                                          "changées : enregistrez de nouveau pour garder les vôtres, ou annulez.")
-                               .arg(name, tableResolved, others.join(QStringLiteral(" ; "))));
+        if (locked)
+            throw DatasetError(QStringLiteral("%1 a changé sur un autre poste depuis qu'%2 a été %3 : rien n'a été enregistré. "
+                                              "%4 ne peut plus être %5 (%6). Annulez vos modifications (✘).")
+                                   .arg(name.capitalized(), name.pronoun(), name.agree(QStringLiteral("lu")),
+                                        name.feminine ? QStringLiteral("Elle") : QStringLiteral("Il"),
+                                        name.agree(QStringLiteral("modifié")), others.join(QStringLiteral(" ; "))));
+        throw DatasetError(QStringLiteral("%1 a été %2 par un autre poste depuis qu'%3 a été %4 : rien n'a été enregistré. "
+                                          "Valeurs enregistrées par l'autre poste : %5. Elles sont maintenant affichées, sauf "
+                                          "celles que vous avez changées : enregistrez de nouveau pour garder les vôtres, ou "
+                                          "annulez.")
+                               .arg(name.capitalized(), name.agree(QStringLiteral("modifié")), name.pronoun(),
+                                    name.agree(QStringLiteral("lu")), others.join(QStringLiteral(" ; "))));
     });
+}
+
+RecordEdit::RowName Dataset::Private::rowName(const QVector<QVariant>& values) const
+{
+    QVariantMap named;
+    for (int i = 0; i < fields.size() && i < values.size(); ++i)
+        if (!fields.at(i).tableColumn.isEmpty()) named.insert(fields.at(i).tableColumn, values.at(i));
+    if (keyFields.isEmpty()) return RecordEdit::rowName(tableResolved, named);
+    // Unnamed tables: by their key columns, as the engine's own name them.
+    RecordEdit::RowName name = RecordEdit::rowName(tableResolved, named, fields.at(keyFields.first()).tableColumn);
+    if (name.text.startsWith(QLatin1String("l'enregistrement ")))
+        name.text = QStringLiteral("l'enregistrement %1 de la table %2").arg(recordName(values), tableResolved);
+    return name;
+}
+
+void Dataset::Private::checkStored() const
+{
+    // A new record is not stored yet; a table without a key cannot be found again.
+    if (q->state() != State::Edit || keyFields.isEmpty() || !tableFound) return;
+    QVector<QVariant> stored;
+    const RecordEdit::RowName name = rowName(original);
+    if (!readStored(original, &stored))
+        throw DatasetError(QStringLiteral("%1 a été %2 par un autre poste depuis qu'%3 a été %4 : rien n'a été enregistré.")
+                               .arg(name.capitalized(), name.agree(QStringLiteral("supprimé")), name.pronoun(),
+                                    name.agree(QStringLiteral("lu"))),
+                           QString::fromLatin1(RecordEdit::RecordGone));
+    QStringList changed;
+    for (const QString& column : guardedNames) {
+        const int i = q->fieldIndex(column);
+        if (i < 0 || fields.at(i).tableColumn.isEmpty() || DatasetValue::same(stored.at(i), original.at(i))) continue;
+        changed << QStringLiteral("%1 : « %2 » (lu : « %3 »)")
+                       .arg(RecordEdit::caption(tableResolved, fields.at(i).name), DatasetValue::text(stored.at(i)),
+                            DatasetValue::text(original.at(i)));
+    }
+    if (!changed.isEmpty())
+        throw DatasetError(QStringLiteral("%1 a changé sur un autre poste depuis qu'%2 a été %3 : rien n'a été enregistré. "
+                                          "%4 ne peut plus être %5 (%6). Annulez vos modifications (✘).")
+                               .arg(name.capitalized(), name.pronoun(), name.agree(QStringLiteral("lu")),
+                                    name.feminine ? QStringLiteral("Elle") : QStringLiteral("Il"),
+                                    name.agree(QStringLiteral("modifié")), changed.join(QStringLiteral(" ; "))));
 }
 
 void Dataset::Private::write()
@@ -320,7 +370,19 @@ void Dataset::Private::writeRow()
         written << i;
         bound << buffer.at(i);
     }
-    const int key = autoKey && DatasetValue::isNull(buffer.at(keyFields.first())) ? keyFields.first() : -1;
+    int key = autoKey && DatasetValue::isNull(buffer.at(keyFields.first())) ? keyFields.first() : -1;
+    if (key >= 0 && RecordEdit::isHeld(db)) {
+        // A row that waits for its record's Save takes its key now, for good, and names it: SQLite
+        // gives none through the view the row waits in, and the write may have to run again.
+        const QVariant taken = EditOverlay::nextKey(db, tableResolved);
+        if (!DatasetValue::isNull(taken)) {
+            buffer[key] = taken;
+            assigned[key] = true;
+            written << key;
+            bound << taken;
+            key = -1;
+        }
+    }
     const bool returning = key >= 0 && postgres();
     auto text = [&] {
         const QString target = DatasetSql::quoteTable(db, tableResolved);
@@ -343,7 +405,6 @@ void Dataset::Private::writeRow()
         QSqlQuery insert(db);
         DatasetSql::runPositional(insert, text(), bound);
         if (key >= 0) buffer[key] = insert.next() ? insert.value(0) : QVariant();
-        pinKey(written, bound, key);
         readBackInserted();
         return;
     }
@@ -356,23 +417,7 @@ void Dataset::Private::writeRow()
     QSqlQuery& insert = *insertQuery;
     DatasetSql::runPositional(insert, insertText, bound);
     if (key >= 0) buffer[key] = insert.lastInsertId();
-    pinKey(written, bound, key);
     readBackInserted();
-}
-
-void Dataset::Private::pinKey(const QVector<int>& written, const QVariantList& bound, int key)
-{
-    // Within a record's edit the insert runs again at its Save: with the key the engine gave it
-    // now, which the row's dataset and the rows written after it hold.
-    if (key < 0 || DatasetValue::isNull(buffer.at(key))) return;
-    EditJournal::reserveKey(db, tableResolved, buffer.at(key));
-    QStringList columns, marks;
-    for (int i : written) columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
-    columns << DatasetSql::quoteColumn(fields.at(key).tableColumn);
-    for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-    EditJournal::replaceLastWrite(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(DatasetSql::quoteTable(db, tableResolved), columns.join(", "), marks.join(", ")),
-                                  bound + QVariantList{buffer.at(key)});
 }
 
 void Dataset::Private::readBackInserted()
@@ -392,36 +437,7 @@ void Dataset::Private::deleteRow(const QVector<QVariant>& values)
     QSqlQuery query(db);
     DatasetSql::runPositional(query, QStringLiteral("DELETE FROM %1 WHERE %2")
                                          .arg(DatasetSql::quoteTable(db, tableResolved), where), bound);
-    if (query.numRowsAffected() == 0) throw DatasetError(notFound());
-    auto guard = std::make_shared<EditJournal::RowGuard>();
-    guard->table = DatasetSql::quoteTable(db, tableResolved);
-    guard->tableName = tableResolved;
-    guard->record = recordName(values);
-    guard->keyWhere = where;
-    guard->keyValues = bound;
-    guard->looseSql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(guard->table, where);
-    guard->looseValues = bound;
-    EditJournal::guardLastWrite(db, guard);
-}
-
-void Dataset::Private::guardWrite(const QString& statement, const QVariantList& values, const QVector<int>& guarded)
-{
-    // Within a record's edit the write runs again at its Save: there the row must still hold what
-    // was read, or the Save is refused naming it.
-    auto guard = std::make_shared<EditJournal::RowGuard>();
-    guard->table = DatasetSql::quoteTable(db, tableResolved);
-    guard->tableName = tableResolved;
-    guard->record = recordName(original);
-    guard->keyWhere = rowCondition(original, &guard->keyValues);
-    for (int i : guarded) {
-        if (keyFields.contains(i)) continue;
-        guard->columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
-        guard->names << fields.at(i).name.toUpper();
-        guard->mine << DatasetValue::text(buffer.at(i));
-    }
-    guard->looseSql = statement + QStringLiteral(" WHERE ") + guard->keyWhere;
-    guard->looseValues = values + guard->keyValues;
-    EditJournal::guardLastWrite(db, guard);
+    if (DatasetSql::rowsAffected(query) == 0) throw DatasetError(notFound());
 }
 
 QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v) const

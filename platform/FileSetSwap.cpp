@@ -205,7 +205,7 @@ QString interrupted(const QString& folder, const QString& name)
 bool isStagingName(const QString& fileName) { return fileName.startsWith(QLatin1String(".kaldo-")); }
 
 bool replace(const QString& folder, const QString& name, const QStringList& targets, const Writer& writer,
-             QString* error)
+             QString* error, const Check& beforeCommit)
 {
     const auto fail = [&](const QString& text) {
         if (error) *error = text;
@@ -248,6 +248,10 @@ bool replace(const QString& folder, const QString& name, const QStringList& targ
     const QString newDir = at(folder, NewPrefix + safeName + QLatin1Char('-') + key);
     const QString oldDir = at(folder, OldPrefix + safeName + QLatin1Char('-') + key);
     step(QStringLiteral("validation du nouvel ensemble"));
+    if (beforeCommit && !beforeCommit(&why)) {
+        QDir(writingDir).removeRecursively();
+        return fail(why);
+    }
     if (!move(writingDir, newDir)) {
         QDir(writingDir).removeRecursively();
         return fail(cannotWrite);
@@ -293,6 +297,8 @@ bool replace(const QString& folder, const QString& name, const QStringList& targ
 }
 
 QStringList recover(const QString& folder) { return recoverSets(folder, QString()); }
+
+QStringList recover(const QString& folder, const QString& name) { return recoverSets(folder, safeSetName(name)); }
 
 namespace {
 

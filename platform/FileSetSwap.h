@@ -4,7 +4,8 @@
 // the old set or the new one whole, under names that say which it is, and the next start puts
 // the folder right:
 //   1. the writer makes the new files in ".kaldo-ecriture-<name>-XXXXXX" beside the targets;
-//   2. once they are complete and on disk, the list of the set is written there and the folder
+//   2. once they are complete and on disk, the list of the set is written there, the caller is
+//      asked a last time (beforeCommit: its lock still held, the old files unchanged) and the folder
 //      becomes ".kaldo-nouveau-<name>-XXXXXX": from this instant the new set is the one kept;
 //   3. the old files move into ".kaldo-ancien-<name>-XXXXXX" under their own names;
 //   4. the new files move into place;
@@ -27,17 +28,22 @@ constexpr int StaleAfterSeconds = 3600;
 
 // Writes the new files into folder (the staging folder); false with a French reason.
 using Writer = std::function<bool(const QString& folder, QString* why)>;
+// Whether the new set may still become the one kept, asked just before it does; false with a
+// French reason keeps the old set.
+using Check = std::function<bool(QString* why)>;
 
 // Replaces the files named targets (names inside folder) by those the writer makes under the same
 // names; a target the writer does not make is removed. name says what the set is (a layer's
 // name) in the staging folders' names and the messages. False with a French message when nothing
 // was changed.
 bool replace(const QString& folder, const QString& name, const QStringList& targets, const Writer& writer,
-             QString* error);
+             QString* error, const Check& beforeCommit = nullptr);
 
 // Finishes or undoes what interrupted swaps left in folder; one French line per set put right
 // and one for the leftovers removed, empty when there was nothing.
 QStringList recover(const QString& folder);
+// The same for the set name of folder alone (a layer about to be read again).
+QStringList recover(const QString& folder, const QString& name);
 
 // What keeps the set name of folder from being whole, in French, when a swap of it is under way or
 // was interrupted in another program (one recover() leaves alone): which host and process began

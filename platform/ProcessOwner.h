@@ -10,7 +10,15 @@ namespace ProcessOwner {
 QString hostTag();
 qint64 process();
 
+// Whether host names this machine (as QSysInfo names it, or as hostTag gives it): its processes
+// can be looked at.
+bool isThisHost(const QString& host);
+
 // Whether the process pid of host (as QSysInfo names it, or as hostTag gives it) has ended.
 bool gone(const QString& host, qint64 pid);
+
+// For tests: this process plays a host of that name (a test's child playing another workstation
+// on the same machine); empty restores the machine's.
+void setHostTag(const QString& name);
 
 } // namespace ProcessOwner

@@ -1,49 +1,75 @@
 #pragma once
-// A record whose edit takes along what is written on its connection meanwhile (the rows of its
-// grids and pages, and what their rules write): from its edit() or insert() on, nothing of it
-// reaches the database until its post(), which writes it all with the record in one short
-// transaction; its cancel() forgets it (the datasets that wrote then read their rows again).
+// A record's edit owns its record alone. From its edit() or insert() on, what the record's own
+// datasets (declared with belongsTo) and the rules they fire write waits beside the database, on
+// an edit connection of their own (EditOverlay.h): nobody else sees it, nothing in the database is
+// locked while the user types, and every statement of the edit reads the rows as the edit will
+// store them. The record's post() writes them all with the record in one short transaction; its
+// cancel() forgets them. Anything else (a command from another window, a counter) goes to the
+// database at once and stays done whatever becomes of any edit.
 //
-// No transaction and no lock is held while the user types: each write runs once, in a transaction
-// that replays what the edit wrote before it and is undone as soon as the program waits for the
-// user again, and is kept in the edit's journal. Every statement of the program during the edit
-// sees the rows as the edit will store them. At post() the journal runs again in the transaction
-// that writes the record: a row another workstation changed or deleted since it was read there
-// refuses the save in French, the edit and every typed value kept; a lost connection, once back,
-// saves it all. A program stopped midway leaves nothing of it.
-//
-// While such an edit is open, it counts as modified once anything was written; a unit of work run
-// with inTransaction is undone alone when it throws and is kept with the record. A record edited
-// within another record's edit keeps its part of the journal apart, dropped alone by its cancel;
-// one edited within a command's own transaction leaves that transaction in charge.
+// At the Save, each row is written only where what the edit read is still stored: a row another
+// workstation changed meanwhile refuses the Save, in one message naming every such row with both
+// values, and saving again knowingly keeps the user's values; a row whose locking columns changed
+// (a works line invoiced, a prescription dispatched) or a record deleted meanwhile refuses it
+// whatever the number of saves. Records edited within another's (a lot within its owner) keep
+// their own rows: each one's Save and Cancel take exactly its own.
+#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
+#include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 class Dataset;
 
 namespace RecordEdit {
 
-void holdTransaction(Dataset* record);
+// The code of the refusal of a Save whose record another workstation deleted meanwhile.
+constexpr const char* RecordGone = "kaldo-fiche-supprimee";
 
-// Ends the transactions that replay held edits, as the program does each time it waits for the
-// user (a test without an event loop calls it where the user would type).
-void settle();
+// record's edits keep the rows written meanwhile.
+void declareRecord(Dataset* record);
+// rows belongs to the first of records being edited: what it reads and writes then goes with that
+// edit. A dataset declared to no record follows the edit of whoever runs it.
+void belongsTo(Dataset* rows, const QList<Dataset*>& records);
+// The record whose edit what ds writes goes with now; nullptr when it goes to the database.
+const Dataset* recordOf(const Dataset* ds);
+// Whether rows written within record's edit wait for its Save (besides its own row).
+bool wroteWithin(const Dataset* record);
 
-// What is written on companion during the edit of a record of records (the quotes of its works
-// lines) follows that record's Save and Cancel too: written after the record at its Save.
-void takeAlong(const QSqlDatabase& companion, const QSqlDatabase& records);
+// Columns of table whose change by another workstation since the edit read them refuses its Save
+// for good: the row is no longer the user's to change (a works line invoiced).
+void setLockingColumns(const QString& table, const QStringList& columns);
+QStringList lockingColumns(const QString& table);
+// How messages name a row of table ("la ligne de travaux VMAR de la prescription …", feminine) and
+// its columns (by the captions the user reads). Unnamed: "l'enregistrement ID 12 de la table …".
+void describeRows(const QString& table, const std::function<QString(const QVariantMap& row)>& name, bool feminine,
+                  const QHash<QString, QString>& captions = {});
+struct RowName {
+    QString text;
+    bool feminine = false;
+    // "modifié" agreed with the row's name; the name starting a sentence; "il" or "elle".
+    QString agree(const QString& word) const { return feminine ? word + 'e' : word; }
+    QString capitalized() const { return text.isEmpty() ? text : text.at(0).toUpper() + text.mid(1); }
+    QString pronoun() const { return feminine ? QStringLiteral("elle") : QStringLiteral("il"); }
+};
+RowName rowName(const QString& table, const QVariantMap& row, const QString& keyColumn = QString());
+QString caption(const QString& table, const QString& column);
 
-// Work outside the database that belongs to the record edited on db (points added to a map
-// layer by an import into it): done once the record is saved, forgotten by its Cancel; done at
-// once when no record's edit holds db. At the Save a failure is told, the record staying saved.
-void whenSaved(const QSqlDatabase& db, const std::function<void()>& work);
+// Sheet code working for record (an import filling it, a command of its sheet): within this
+// scope what runs on the record's connections goes with its edit, when it is being edited.
+class Within {
+public:
+    explicit Within(const Dataset* record);
+    ~Within();
+    Within(const Within&) = delete;
+    Within& operator=(const Within&) = delete;
+private:
+    bool pushed_ = false;
+};
 
-// Whether a record's edit holds db now.
-bool isHeld(const QSqlDatabase& db);
-
-// A command that must stand on its own while a record is edited (a counter, a command run from a
-// window left open): within this scope the statements on db go straight to the database, and its
-// transactions commit, whatever the record's Save or Cancel.
+// A command that must stand on its own even inside a record's rule (a counter): within this scope
+// the statements on db go straight to the database and its transactions commit at once.
 class Outside {
 public:
     explicit Outside(const QSqlDatabase& db);
@@ -53,5 +79,17 @@ public:
 private:
     QString connection_;
 };
+
+// What an edit of a record of records writes on companion (the quotes of a prescription's works
+// lines) waits likewise and follows the record's Save (written after it) and Cancel.
+void takeAlong(const QSqlDatabase& companion, const QSqlDatabase& records);
+
+// Work outside the database that belongs to the edit under way on db (points added to a map layer
+// by an import into it): done once the record is saved, forgotten by its Cancel; done at once when
+// no record's edit is under way. At the Save a failure is told, the record staying saved.
+void whenSaved(const QSqlDatabase& db, const std::function<void()>& work);
+
+// Whether what runs on db now goes with a record's edit.
+bool isHeld(const QSqlDatabase& db);
 
 } // namespace RecordEdit

@@ -1,5 +1,6 @@
 #include "platform/ServerConnection.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -16,6 +17,7 @@ namespace {
 // One thread uses the database connections: the user interface's.
 QSet<QString> lostConnections;
 QSet<const QSqlDriver*> inTransactionOn;
+QHash<QString, int> reopened;
 
 bool isServer(const QSqlDriver* driver) { return driver && driver->dbmsType() == QSqlDriver::PostgreSQL; }
 
@@ -43,6 +45,7 @@ bool reopen(const QString& name)
     if (name.isEmpty()) return false;
     QSqlDatabase db = QSqlDatabase::database(name, false);
     db.close();
+    ++reopened[name];
     if (!db.open()) return false;
     lostConnections.remove(name);
     return true;
@@ -91,6 +94,7 @@ bool ready(const QSqlDatabase& db, QString* why)
     if (!db.driver()->isOpen() && !inTransactionOn.contains(db.driver())) {
         QSqlDatabase conn = db;
         conn.close();
+        ++reopened[db.connectionName()];
         if (!conn.open()) {
             if (why) *why = readMessage();
             return false;
@@ -106,6 +110,8 @@ bool ready(const QSqlDatabase& db, QString* why)
     }
     return true;
 }
+
+int openings(const QString& connection) { return reopened.value(connection); }
 
 void setInTransaction(const QSqlDriver* driver, bool open)
 {

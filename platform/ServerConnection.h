@@ -36,6 +36,10 @@ bool reopenAfterFailedRead(const QSqlDriver* driver, const QString& code = QStri
 // that does not answer; why then says so in French, of reading.
 bool ready(const QSqlDatabase& db, QString* why);
 
+// How many times the connection was opened again after it was lost (its session's temporary
+// tables went each time).
+int openings(const QString& connection);
+
 // inTransaction marks the span of its transactions, so that nothing reopens within one.
 void setInTransaction(const QSqlDriver* driver, bool open);
 

@@ -87,14 +87,18 @@ Bound list(const CatalogueCodes::Code& code, const CatalogueRequest& request, co
 
 Bound plantStock(const CatalogueRequest& request, const QSqlDatabase& db)
 {
-    Bound out{QStringLiteral(
-                  "SELECT D.*,L.*,P.*,M.*,S.* FROM Demande D, Inf_pres C, Inf_prop L, Inf_prod P, Municipa M, "
-                  "Stock_98 S,Banque_f T WHERE T.Code_act = D.Code_act AND T.No_presc = D.No_presc AND T.No_rap = "
-                  "D.No_rap AND D.Code_stock = S.No_stock AND D.No_presc = C.No_presc AND C.ID_PROP = L.ID_PROP AND "
-                  "L.no_act = P.No_act AND L.Municip = M.Code_munic"),
+    // Each request once, when one invoiced line of its work meets the condition: a report that
+    // invoices its activity on several lines does not print its plants again for each.
+    const QString tables = QStringLiteral("FROM Demande D, Inf_pres C, Inf_prop L, Inf_prod P, Municipa M, Stock_98 S, "
+                                          "Banque_f T");
+    Bound out{QStringLiteral("SELECT D.*,L.*,P.*,M.*,S.* FROM Demande D, Inf_pres C, Inf_prop L, Inf_prod P, "
+                             "Municipa M, Stock_98 S WHERE D.Code_stock = S.No_stock AND D.No_presc = C.No_presc AND "
+                             "C.ID_PROP = L.ID_PROP AND L.no_act = P.No_act AND L.Municip = M.Code_munic AND EXISTS "
+                             "(SELECT 1 FROM Banque_f T WHERE T.Code_act = D.Code_act AND T.No_presc = D.No_presc "
+                             "AND T.No_rap = D.No_rap"),
               {}};
-    out += joined(QStringLiteral(" AND "), request.Mrequete, out.text, db);
-    out += QStringLiteral(" ORDER BY S.No_stock");
+    out += joined(QStringLiteral(" AND "), request.Mrequete, tables, db);
+    out += QStringLiteral(") ORDER BY S.No_stock");
     return out;
 }
 

@@ -83,15 +83,10 @@ int rebuild(const QSqlDatabase& db)
         listed = properties.size();
         execSql(db, QStringLiteral("DELETE FROM List_lot"));
         QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO List_lot (No_act, No_prop, Liste_lot, Sup_t_a, Sup_t_b, "
-                                           "Sup_t_r, Sup_t_t, Sup_t_p) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
-            throw DatasetError(insert.lastError().text());
-        for (const Property& p : properties) {
-            for (const QVariant& v : {QVariant(p.act), QVariant(p.prop), QVariant(p.lots), QVariant(p.a), QVariant(p.b),
-                                      QVariant(p.r), QVariant(p.t), QVariant(p.p)})
-                insert.addBindValue(v);
-            if (!insert.exec()) throw DatasetError(insert.lastError().text());
-        }
+        for (const Property& p : properties)
+            DatasetSql::runPositional(insert, QStringLiteral("INSERT INTO List_lot (No_act, No_prop, Liste_lot, Sup_t_a, Sup_t_b, "
+                                                             "Sup_t_r, Sup_t_t, Sup_t_p) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      {p.act, p.prop, p.lots, p.a, p.b, p.r, p.t, p.p});
     });
     return listed;
 }

@@ -87,7 +87,8 @@ std::shared_ptr<ReportTable> labelRows(const ReportTable& records)
 CataloguePrint::CataloguePrint(const CatalogueAnswer& answer, QDomDocument document, QString imagesRoot)
     : answer_(answer), document_(std::move(document)), imagesRoot_(std::move(imagesRoot))
 {
-    title_ = ReportRenderer::title(document_, answer_.templatePath);
+    // A report printed through another's template goes by its own name.
+    title_ = answer_.code.title.isEmpty() ? ReportRenderer::title(document_, answer_.templatePath) : answer_.code.title;
 }
 
 KReportDataSource* CataloguePrint::createDataSource() const

@@ -109,9 +109,12 @@ void addSums(Pass& p, const QStringList& columns, const QStringList& values)
     p.values += values;
 }
 
-// The rows of the request merged by row key, with the budgets of the chosen envelopes.
+// The rows of the request merged by row key, with the budgets of the chosen envelopes. allRows: the
+// key of the activities' all-rows lines (RT4, RT8), whose sums the TOUT_ columns repeat and the
+// other rows leave empty: the list's totals add those alone, the other rows being parts of them.
+// allFirst: that line printed first in its activity.
 std::shared_ptr<ReportTable> merged(const FillContext& c, const QString& keyColumn, const QString& order,
-                                    bool budgets, const QString& allRows)
+                                    bool budgets, const QString& allRows, bool allFirst)
 {
     const QStringList sums{"SUP_FACT", "MONT_FACT", "SUP_EXEC", "MONT_EXEC", "SUP_COURS", "MONT_COURS",
                            "SUP_PROG",  "MONT_PROG", "SUP_TOTAL", "MONT_TOTAL", "MONT_PART"};
@@ -133,22 +136,24 @@ std::shared_ptr<ReportTable> merged(const FillContext& c, const QString& keyColu
     Bound inner{QStringLiteral("SELECT %1 FROM Tmp_rap1 W WHERE W.CLE_SESSION = ? GROUP BY W.%2%3")
                     .arg(select.join(", "), keyColumn, activity ? ", W.CODE_ACT" : ""),
                 {c.runKey}};
-    Bound sql;
+    const QString budget = budgets ? QStringLiteral("B.BUDGET") : QStringLiteral("NULL");
+    Bound sql{QStringLiteral("SELECT G.*")};
+    if (activity) sql.text += QStringLiteral(", %1 AS Mont_budg").arg(budget);
+    if (!allRows.isEmpty()) {
+        const QString only = QStringLiteral(", CASE WHEN G.%1 = ? THEN %2 END AS TOUT_%3");
+        for (const QString& s : sums) sql += Bound{only.arg(keyColumn, "G." + s, s), {allRows}};
+        sql += Bound{only.arg(keyColumn, budget, QStringLiteral("Mont_budg")), {allRows}};
+    }
+    sql += QStringLiteral(" FROM (");
+    sql += inner;
+    sql += QStringLiteral(") G");
     if (budgets) {
-        sql.text = QStringLiteral("SELECT G.*, B.BUDGET AS Mont_budg FROM (");
-        sql += inner;
-        sql += QStringLiteral(") G LEFT JOIN (SELECT X.CODE_INT, SUM(X.BUDGET_AR) AS BUDGET FROM Taux X WHERE ");
+        sql += QStringLiteral(" LEFT JOIN (SELECT X.CODE_INT, SUM(X.BUDGET_AR) AS BUDGET FROM Taux X WHERE ");
         sql += ConditionText::inList("X.ENV_BUDGET", ConditionText::quotedItems(c.request.Menv_b));
         sql += QStringLiteral(" GROUP BY X.CODE_INT) B ON B.CODE_INT = G.CODE_INT");
-    } else {
-        sql.text = QStringLiteral("SELECT G.*");
-        if (activity) sql.text += QStringLiteral(", NULL AS Mont_budg");
-        sql.text += QStringLiteral(" FROM (");
-        sql += inner;
-        sql += QStringLiteral(") G");
     }
     // The all-rows line first, whatever the database's collation makes of its leading dash.
-    if (!allRows.isEmpty()) {
+    if (allFirst) {
         sql += QStringLiteral(" ORDER BY CASE WHEN G.%1 = ? THEN 0 ELSE 1 END, ").arg(keyColumn);
         sql.values << allRows;
     } else {
@@ -244,7 +249,7 @@ FillResult byActivity(const FillContext& c)
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");
     result.rows = merged(c, "MUNICIPAL", NameOrder::by(QStringLiteral("G.MUNICIPAL")) + QStringLiteral(", G.CODE_ACT"), more,
-                         AllMunicipalities);
+                         AllMunicipalities, true);
     return result;
 }
 
@@ -297,7 +302,7 @@ FillResult byTechnician(const FillContext& c)
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");
     // Printed in the order the rows were made, as the lines met them.
-    result.rows = merged(c, "RESP_EX", "G.ORDRE", true, QString());
+    result.rows = merged(c, "RESP_EX", "G.ORDRE", true, AllTechnicians, false);
     return result;
 }
 
@@ -340,7 +345,7 @@ FillResult byOwner(const FillContext& c)
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");
     result.rows = merged(c, "No_act", NameOrder::by(QStringLiteral("G.Nom_prod")) + QStringLiteral(", G.No_act"), false,
-                         QString());
+                         QString(), false);
     return result;
 }
 

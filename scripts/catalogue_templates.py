@@ -1,6 +1,7 @@
 """Default templates of the lists, letters, label sheets and works reports of the report catalogue.
 Imported by make_report_templates.py; each layout names only columns of its report's statement or
 work table (checked by the template columns test)."""
+import re
 import textwrap
 from xml.sax.saxutils import escape
 
@@ -63,25 +64,37 @@ def catalogue_document(title, heading, paper, landscape, detail, groups=(), head
     return base.report_xml(title, base.page_style(paper, landscape), sections, groups, detail)
 
 
-def column_titles(section, y, columns, size=7):
-    x = 0.0
-    for caption, _, w, align in columns:
-        section.label(x, y, w, 0.5, caption, size=size, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
-                      align=align, framed=True)
-        x += w
-
-
 # Room between a right-aligned figure and the text of the column after it ("12 900 Pépinière").
 GUTTER = 0.15
 
 
-def column_fields(section, y, columns, size=7, h=0.45, wrapped=(), wrapped_h=None):
-    """wrapped: the sources whose long texts go on to further lines, in fields wrapped_h high."""
+def column_titles(section, y, columns, size=7):
+    x = 0.0
+    for caption, _, w, align in columns:
+        title = dict(size=size, bold=True, color="#000000", bg="#f0f0f0", opacity=100)
+        if align == "right":
+            # The framed box spans the column; its caption keeps off the box's right edge, so that it
+            # never runs into the next column's caption ("Sup. prod." "Photo").
+            section.label(x, y, w, 0.5, "", framed=True, **title)
+            section.label(x, y, w - GUTTER, 0.5, caption, size=size, bold=True, color="#000000", align=align,
+                          above=True)
+        else:
+            section.label(x, y, w, 0.5, caption, align=align, framed=True, **title)
+        x += w
+
+
+def column_fields(section, y, columns, size=7, h=0.45, wrapped=(), wrapped_h=None, grown=()):
+    """wrapped: the sources whose long texts go on to further lines, in fields wrapped_h high;
+    grown: those whose long texts go on to further lines that the row grows to hold."""
     x = 0.0
     after_figure = False
     for _, source, w, align in columns:
         inset = GUTTER if after_figure and align != "right" else 0.0
-        if source in wrapped:
+        if source in grown:
+            # Level with the single lines beside it while it holds one line.
+            section.field(x + inset, y, w - inset - GUTTER, h, source, size=size, align=align, grow=True,
+                          valign="center")
+        elif source in wrapped:
             # Wrapped short of the column's end: a long name keeps apart from the next column.
             section.field(x + inset, y, w - inset - GUTTER, wrapped_h, source, size=size, align=align, wrap=True)
         else:
@@ -90,17 +103,20 @@ def column_fields(section, y, columns, size=7, h=0.45, wrapped=(), wrapped_h=Non
         x += w
 
 
-def plain_list(title, heading, paper, columns, landscape=False, picture=None, totals=(), wrapped=()):
+def plain_list(title, heading, paper, columns, landscape=False, picture=None, totals=(), wrapped=(), grown=()):
     """One line per record under column titles repeated on each page; totals: the sources of the
     columns whose total closes the list (the same form as the column); wrapped: the sources of
-    the columns whose long texts go on to further lines, in a row as high as the picture's."""
+    the columns whose long texts go on to further lines, in a row as high as the picture's;
+    grown: those whose long texts go on to further lines that the row grows to hold."""
     row_h = 1.6 if picture else 0.5
     detail = Section("detail", row_h)
-    column_fields(detail, 0.02, columns, wrapped=wrapped, wrapped_h=row_h - 0.1)
+    column_fields(detail, 0.02, columns, wrapped=wrapped, wrapped_h=row_h - 0.1, grown=grown)
     if picture:
         x = sum(c[2] for c in columns)
         detail.image(x + 0.1, 0.05, 1.9, 1.45, picture)
-    detail.line(0, row_h - 0.02, width(paper, landscape), row_h - 0.02)
+    # The rows are ruled apart; a row that grows keeps its rule above it, clear of its further lines.
+    rule_y = 0.0 if grown else row_h - 0.02
+    detail.line(0, rule_y, width(paper, landscape), rule_y)
 
     def titles(h, page_w):
         h.height = 2.6
@@ -119,15 +135,16 @@ def total_of(source):
     return "somme(%s)" % source
 
 
-def totals_section(columns, totals, caption, size=7):
-    """A line of totals of the whole list under the columns named in totals."""
+def totals_section(columns, totals, caption, size=7, total=total_of):
+    """A line of totals of the whole list under the columns named in totals; total: the field that
+    prints a column's total."""
     section = Section("footer-report", 0.75)
     section.line(0, 0.05, sum(c[2] for c in columns), 0.05)
     x = 0.0
     captioned = False
     for _, source, w, align in columns:
         if source in totals:
-            section.field(x, 0.1, w, 0.45, total_of(source), size=size, bold=True, align="right")
+            section.field(x, 0.1, w, 0.45, total(source), size=size, bold=True, align="right")
         elif not captioned:
             section.label(x, 0.1, 4.0, 0.45, caption, size=7, bold=True, color="#000000")
             captioned = True
@@ -140,9 +157,10 @@ def totals_section(columns, totals, caption, size=7):
 LETTER_W = PAPERS["Legal"][0] - 2 * 2.0
 
 
-def letter(title, key, address, subject, body, facts):
-    """One letter per record (a group on the record's key that ends its page); facts: the lines of
-    the letter's table, one per row of the record."""
+def letter(title, key, address, subject, body, facts, grown=()):
+    """One letter per record (a group on the record's key that ends its page); facts: the columns
+    (caption, source, width, align) of the letter's table, one line per row of the record; grown:
+    the columns whose long texts go on to further lines of their row."""
     margins = (1.5, 1.5, 2.0, 2.0)
     head_page = Section("header-page-any", 2.6)
     head_page.field(0, 0.0, LETTER_W, 0.6, AGENCY, size=13, bold=True)
@@ -161,15 +179,16 @@ def letter(title, key, address, subject, body, facts):
     head.label(2.0, 4.1, LETTER_W - 2.0, 0.5, subject, size=10, bold=True, color="#000000")
     head.label(0, 5.0, LETTER_W, 0.5, "Madame, Monsieur,", size=10, color="#000000")
     # Labels do not wrap: the body is cut into lines here.
-    for n, line in enumerate(textwrap.wrap(body, 88)):
+    lines = textwrap.wrap(body, 88)
+    for n, line in enumerate(lines):
         head.label(0, 5.8 + n * 0.5, LETTER_W, 0.5, line, size=10, color="#000000")
+    # The table's titles once, under the text; each row of the record a line of the table.
+    titles_y = 5.8 + len(lines) * 0.5 + 0.5
+    column_titles(head, titles_y, facts, size=8)
+    head.height = titles_y + 0.6
     detail = Section("detail", 0.6)
-    x = 0.0
-    for caption, source, w in facts:
-        detail.label(x, 0.05, 2.2, 0.5, caption, size=8)
-        detail.field(x + 2.2, 0.05, w, 0.5, source, size=9, bold=True)
-        x += 2.2 + w
-    assert x <= LETTER_W + 0.01, title
+    column_fields(detail, 0.05, facts, size=9, h=0.5, grown=grown)
+    assert sum(f[2] for f in facts) <= LETTER_W + 0.01, title
     foot = Section("group-footer", 5.0)
     foot.label(0, 0.6, LETTER_W, 0.5, "Veuillez agréer, Madame, Monsieur, nos salutations distinguées.", size=10,
                color="#000000")
@@ -210,24 +229,25 @@ def works_columns(title, heading, ident, per_pass, values):
     Mont_tra, ...) with their form. The list ends with the totals of all its works. ident: the
     record's columns, in two lines of titles."""
     paper = "Letter"
-    caption_w = 1.7
+    caption_w = 1.9
     size = 5 if per_pass > 5 else 6
     # Landscape when a column of the portrait page cannot show a pass's largest total whole.
     widest = max(base.text_width(base.widest_figure(form % "X"), size, bold=True) for _, _, form in values)
     landscape = (width(paper, False) - caption_w) / per_pass < widest + base.FIELD_ROOM
     page_w = width(paper, landscape)
     col_w = (page_w - caption_w) / per_pass
-    # The works columns are not framed: a pass of fewer works than columns leaves the rest blank
-    # rather than a row of empty boxes without a title.
-    head = Section("group-header", 1.2)
-    head.label(0, 0.1, caption_w, 0.5, "Travaux", size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
-               framed=True)
-    head.label(0, 0.6, caption_w, 0.5, "Code", size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
-               framed=True)
-    for c in range(1, per_pass + 1):
-        x = caption_w + (c - 1) * col_w
-        head.field(x, 0.1, col_w, 0.5, "Code_tra%d" % c, size=6, bold=True, align="center")
-        head.field(x, 0.6, col_w, 0.5, "Code_pro%d" % c, size=5, align="center")
+
+    def works_heading(h, y):
+        # The works columns are not framed: a pass of fewer works than columns leaves the rest blank
+        # rather than a row of empty boxes without a title.
+        h.label(0, y, caption_w, 0.5, "Travaux", size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+                framed=True)
+        h.label(0, y + 0.5, caption_w, 0.5, "Code", size=7, bold=True, color="#000000", bg="#f0f0f0", opacity=100,
+                framed=True)
+        for c in range(1, per_pass + 1):
+            x = caption_w + (c - 1) * col_w
+            h.field(x, y, col_w, 0.5, "Code_tra%d" % c, size=6, bold=True, align="center")
+            h.field(x, y + 0.5, col_w, 0.5, "Code_pro%d" % c, size=5, align="center")
     lines = ident_lines(ident, page_w)
     detail = Section("detail", 0.45 * len(lines) + 0.1 + 0.42 * len(values) + 0.1)
     for n, line in enumerate(lines):
@@ -256,10 +276,13 @@ def works_columns(title, heading, ident, per_pass, values):
         whole.field(6.0, y, 4.0, 0.45, form % ("somme(%s)" % every), size=8, bold=True, align="right")
 
     def titles(h, w):
-        h.height = 2.1 + 0.5 * len(lines)
+        h.height = 3.2 + 0.5 * len(lines)
         for n, line in enumerate(lines):
             column_titles(h, 1.95 + 0.5 * n, line)
-    return catalogue_document(title, heading, paper, landscape, detail, groups=[("PASSE", True, head, foot)],
+        # The works of the pass head every page of it: each row of a pass names them, and a pass
+        # starts on a page of its own.
+        works_heading(h, 2.0 + 0.5 * len(lines))
+    return catalogue_document(title, heading, paper, landscape, detail, groups=[("PASSE", True, None, foot)],
                               header_extra=titles, report_footer=whole)
 
 
@@ -302,16 +325,20 @@ def all_templates():
                                  "Votre dossier de producteur forestier",
                                  "Nous vous écrivons au sujet de votre dossier de producteur forestier. "
                                  "N'hésitez pas à communiquer avec votre conseiller pour toute question.",
-                                 [("No d'acte", "NO_ACT", 2.0), ("Téléphone", "TEL_RES", 3.0)])
+                                 [("No d'acte", "NO_ACT", 2.5, "left"), ("Téléphone", "TEL_RES", 4.0, "left")])
     yield "Etiquet_1.rtm", labels("Étiquettes des propriétaires", ["NOM_PROD", "ADRESSE", "MUNICIP", "CODE_POST"])
     lot = [("No", "NO_ACT", 1.1, "left"), ("Prop.", "NO_PROP", 1.0, "center"),
            ("Propriétaire", "NOM_PROD", 3.9, "left"), ("Municipalité", "NOM_MUNIC", 2.8, "left"),
            ("Cadastre", "NOM_CADAS", 3.1, "left"), ("Lots", "Liste_lot", 2.6, "left"),
            ("Sup. T", area("Sup_t_t"), 1.7, MONEY), ("Sup. prod.", area("Sup_t_p"), 1.7, MONEY)]
-    # A long name or lot list goes on under its start, beside the lot's picture.
-    yield "rap_prop.rtm", plain_list("Liste des lots", "LISTE DES LOTS", "Legal", lot, picture="Vue_lot",
-                                     totals=(area("Sup_t_t"), area("Sup_t_p")),
-                                     wrapped=("NOM_PROD", "NOM_MUNIC", "NOM_CADAS", "Liste_lot"))
+    # One row per lot: its own number and areas, beside its property's lot list (a long name or
+    # list goes on under its start, beside the property's picture); the totals add the lots.
+    lots = lot[:3] + [("Municipalité", "NOM_MUNIC", 2.6, "left"), ("Cadastre", "NOM_CADAS", 2.7, "left"),
+                      ("Lot", "LOT", 1.3, "left"), ("Lots (prop.)", "Liste_lot", 2.0, "left"),
+                      ("Sup. T", area("SUP_T"), 1.7, MONEY), ("Sup. prod.", area("SUP_P"), 1.8, MONEY)]
+    yield "rap_prop.rtm", plain_list("Liste des lots", "LISTE DES LOTS", "Legal", lots, picture="Vue_lot",
+                                     totals=(area("SUP_T"), area("SUP_P")),
+                                     wrapped=("NOM_PROD", "NOM_MUNIC", "NOM_CADAS", "LOT", "Liste_lot"))
     yield "rap_conv.rtm", plain_list("Conventions des lots", "CONVENTIONS DES LOTS", "Legal",
                                      lot[:2] + [("Propriétaire", "NOM_PROD", 4.4, "left"),
                                                 ("Municipalité", "NOM_MUNIC", 3.6, "left"),
@@ -322,7 +349,8 @@ def all_templates():
                                  "Renouvellement de la convention d'aménagement",
                                  "La convention d'aménagement de votre lot arrive à échéance. Nous vous invitons "
                                  "à la renouveler auprès de votre conseiller forestier.",
-                                 [("Lots", "Liste_lot", 7.0), ("Fin", "DATE_FIN_C", 3.0)])
+                                 [("Lots", "Liste_lot", 11.0, "left"), ("Fin", "DATE_FIN_C", 3.0, "left")],
+                                 grown=("Liste_lot",))
     yield "Etiquet_2.rtm", labels("Étiquettes des dossiers de lots",
                                   ["NOM_PROD", "NO_ACT", "NO_PROP", "NOM_MUNIC", "Liste_lot"])
     yield "rap_action.rtm", plain_list("Certificats de parts", "CERTIFICATS DE PARTS", "Legal",
@@ -344,25 +372,25 @@ def all_templates():
              ("Traitement", "TRAITEMENT", 4.5, "left"), ("Sup.", area("SUPERF_P"), 1.7, MONEY),
              ("Prog.", "PROGRAM", 1.6, "center"), ("État", "ETAT", 1.0, "center")]
     yield "rap_pres.rtm", plain_list("Liste des prescriptions", "LISTE DES PRESCRIPTIONS", "Legal", presc,
-                                     totals=(area("SUPERF_P"),))
+                                     totals=(area("SUPERF_P"),), grown=("TRAITEMENT",))
     yield "Lettre_p.rtm", letter("Participation du propriétaire", "NO_PRESC", ["NOM_PROD", "ADRESSE", "CODE_POST"],
                                  "Votre participation aux travaux prescrits",
                                  "Les travaux prescrits sur votre lot demandent votre participation. "
                                  "Voici les travaux de la prescription :",
-                                 [("Prescription", "NO_PRESC", 3.0), ("Travaux", "TRAITEMENT", 5.5),
-                                  ("Sup. (ha)", area("SUPERF_P"), 2.1)])
+                                 [("Prescription", "NO_PRESC", 3.2, "left"), ("Travaux", "TRAITEMENT", 11.5, "left"),
+                                  ("Sup. (ha)", area("SUPERF_P"), 2.4, MONEY)], grown=("TRAITEMENT",))
     yield "Lettre_3.rtm", letter("Travaux facturés", "NO_PRESC", ["NOM_PROD", "ADRESSE", "CODE_POST"],
                                  "Travaux facturés",
                                  "Les travaux suivants, exécutés sur votre propriété, ont été facturés :",
-                                 [("Facture", "NO_FACT", 2.5), ("Activité", "CODE_ACT", 1.0),
-                                  ("Sup. (ha)", area("SUPERFICIE"), 2.1), ("Taux", cash("TAUX"), 2.8)])
+                                 [("Facture", "NO_FACT", 3.0, "left"), ("Activité", "CODE_ACT", 2.0, "left"),
+                                  ("Sup. (ha)", area("SUPERFICIE"), 2.4, MONEY), ("Taux", cash("TAUX"), 3.0, MONEY)])
     yield "rap_exec.rtm", plain_list("Rapports d'exécution", "RAPPORTS D'EXÉCUTION", "Legal",
                                      [("Prescription", "NO_PRESC", 2.6, "left"), ("Rap.", "NO_RAP", 0.8, "center"),
                                       ("Propriétaire", "NOM_PROD", 4.4, "left"),
                                       ("Municipalité", "NOM_MUNIC", 3.0, "left"), ("Code", "CODE_INT", 1.0, "left"),
                                       ("Traitement", "TRAITEMENT", 3.8, "left"), ("Sup.", area("SUPERFICIE"), 1.7, MONEY),
                                       ("État", "ETAT", 0.9, "center"), ("Facture", "NO_FACT", 2.0, "left")],
-                                     totals=(area("SUPERFICIE"),))
+                                     totals=(area("SUPERFICIE"),), grown=("TRAITEMENT",))
     works = LOT_IDENT + [("Municipalité", "Nom_munic", 3.5, "left"), ("Prescription", "No_presc", 3.0, "left"),
                          ("Resp.", "Resp", 3.0, "left"), ("État", "Etat", 1.2, "center")]
     values = [("Sup. (ha)", "Sup_trav", AREA), ("Montant", "Mont_tra", CASH)]
@@ -423,11 +451,17 @@ def summary_by_activity():
     def titles(h, w):
         h.height = 2.6
         column_titles(h, 1.95, cols, size=6)
+    # The rows of one activity add up to its all-municipalities (all-technicians) row: the list's
+    # totals add those rows alone, which the summary gives as the TOUT_ columns.
+    def all_rows_total(source):
+        column = re.search(r"\((\w+)", source).group(1)
+        return total_of(source.replace(column, "TOUT_" + column))
     # The account by activity and the summary by technician share this template: the heading is
     # the name of the report printed.
     return catalogue_document("Compte rendu par activité", "COMPTE RENDU PAR ACTIVITÉ", paper, landscape, detail,
                               header_extra=titles, heading_field="Titre_rapport",
-                              report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=6))
+                              report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=6,
+                                                           total=all_rows_total))
 
 
 def pass_totals(first_x, col_w, count, family, form):
@@ -447,10 +481,13 @@ def by_invoice():
     page_w = width(paper, landscape)
     ident_w = 4.7
     col_w = (page_w - ident_w) / 15
-    head = Section("group-header", 0.7)
-    head.label(0, 0.1, ident_w, 0.5, "Factures", size=7, bold=True)
-    for c in range(1, 16):
-        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "No_fact%d" % c, size=5, bold=True, align="center")
+
+    def invoices(h, w):
+        # The invoices of the pass head every page of it.
+        h.height = 2.6
+        h.label(0, 1.95, ident_w, 0.5, "Factures", size=7, bold=True)
+        for c in range(1, 16):
+            h.field(ident_w + (c - 1) * col_w, 1.95, col_w, 0.5, "No_fact%d" % c, size=5, bold=True, align="center")
     # A long work name goes on to a second line.
     detail = Section("detail", 0.75)
     detail.field(0, 0.02, 0.9, 0.45, "Code_Act", size=6)
@@ -462,8 +499,8 @@ def by_invoice():
     whole.field(5.0, 0.2, 4.0, 0.45, cash("somme(%s)" % " + ".join("Mont_f_%d" % c for c in range(1, 16))), size=8,
                 bold=True, align="right")
     return catalogue_document("Détail par facture", "DÉTAIL PAR FACTURE", paper, landscape, detail,
-                              groups=[("PASSE", True, head, pass_totals(ident_w, col_w, 15, "Mont_f_", CASH))],
-                              report_footer=whole)
+                              groups=[("PASSE", True, None, pass_totals(ident_w, col_w, 15, "Mont_f_", CASH))],
+                              header_extra=invoices, report_footer=whole)
 
 
 def plants_by_type():
@@ -473,9 +510,6 @@ def plants_by_type():
              ("Ville", "Ville", 2.2, "left"), ("Prescription", "No_presc", 2.2, "left")]
     ident_w = sum(c[2] for c in ident)
     col_w = (page_w - ident_w) / 20
-    head = Section("group-header", 0.7)
-    for c in range(1, 21):
-        head.field(ident_w + (c - 1) * col_w, 0.1, col_w, 0.5, "ESS%d" % c, size=6, bold=True, align="center")
     detail = Section("detail", 0.5)
     column_fields(detail, 0.02, ident, size=6)
     for c in range(1, 21):
@@ -484,6 +518,15 @@ def plants_by_type():
     def titles(h, w):
         h.height = 2.6
         column_titles(h, 1.95, ident, size=6)
+        # The species of the pass beside the titles, on every page of it.
+        for c in range(1, 21):
+            h.field(ident_w + (c - 1) * col_w, 1.95, col_w, 0.5, "ESS%d" % c, size=6, bold=True, align="center")
+    # The list ends with the plants of all its species.
+    whole = Section("footer-report", 0.8)
+    whole.line(0, 0.1, page_w, 0.1)
+    whole.label(0, 0.25, 6.0, 0.45, "Total de la liste — plants", size=8, bold=True, color="#000000")
+    every = " + ".join("Nb_plant%d" % c for c in range(1, 21))
+    whole.field(6.0, 0.25, 4.0, 0.45, "nombre(somme(%s), 0)" % every, size=8, bold=True, align="right")
     return catalogue_document("Plants par type de plant", "PLANTS PAR TYPE DE PLANT", "Legal", True, detail,
-                              groups=[("Passe", True, head, pass_totals(ident_w, col_w, 20, "Nb_plant", "nombre(%s, 0)"))],
-                              header_extra=titles)
+                              groups=[("Passe", True, None, pass_totals(ident_w, col_w, 20, "Nb_plant", "nombre(%s, 0)"))],
+                              header_extra=titles, report_footer=whole)

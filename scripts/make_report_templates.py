@@ -70,15 +70,20 @@ class Section:
         return "%s_%s_%d" % (base, self.kind.replace("-", "_"), self.count)
 
     def label(self, x, y, w, h, caption, size=8, bold=False, italic=False, color=GREY, bg="#ffffff",
-              opacity=0, align="left", framed=False):
+              opacity=0, align="left", framed=False, above=False):
+        """above: drawn over the items of the section that it overlaps (the engine draws items of
+        the same level in no set order)."""
         self.items.append('<report:label report:name=%s report:caption=%s report:horizontal-align="%s" '
-                          'report:vertical-align="center" %s>%s%s</report:label>'
-                          % (quoteattr(self.name("label")), quoteattr(caption), align, rect(x, y, w, h),
+                          'report:vertical-align="center" %s%s>%s%s</report:label>'
+                          % (quoteattr(self.name("label")), quoteattr(caption), align,
+                             'report:z-index="1" ' if above else '', rect(x, y, w, h),
                              style(size, bold, italic, color, bg, opacity), border(framed)))
 
-    def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False, wrap=False, valign=None):
+    def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False, wrap=False, valign=None,
+              grow=False):
         """wrap: a long text goes on to further lines inside the box instead of being cut, from the
-        top of the box unless valign says otherwise ("center")."""
+        top of the box unless valign says otherwise ("center"); grow: the wrapped box and its section
+        grow with the text."""
         widest = widest_figure(source)
         if widest and text_width(widest, size, bold) + FIELD_ROOM > w + 1e-9:
             raise ValueError("%s: %.2f cm for %s, which needs %.2f cm at %d pt"
@@ -86,10 +91,11 @@ class Section:
         # A wrapped text starts at the top of its box, level with the single lines beside it.
         valign = valign or ("top" if wrap else "center")
         self.items.append('<report:field report:name=%s report:item-data-source=%s report:horizontal-align="%s" '
-                          'report:vertical-align="%s" %s%s>%s%s'
+                          'report:vertical-align="%s" %s%s%s>%s%s'
                           '</report:field>'
                           % (quoteattr(self.name("field")), quoteattr(source), align, valign,
-                             'report:word-wrap="true" ' if wrap else '', rect(x, y, w, h),
+                             'report:word-wrap="true" ' if wrap or grow else '',
+                             'report:can-grow="true" ' if grow else '', rect(x, y, w, h),
                              style(size, bold), border(framed)))
 
     def text(self, x, y, w, h, source, size=9, grow=False):
@@ -264,8 +270,8 @@ def registration():
     every group when any changes, so there is one), one line per lot under it with its property and
     the boxes the user ticks by hand."""
     columns = [("Prop.", "NO_PROP", 1.0, "center"), ("Municipalité", "NOM_MUNIC", 3.4, "left"),
-               ("Cadastre", "NOM_CADAS", 3.0, "left"), ("Rang", "RANG", 3.3, "left"), ("Lot", "Lot_1", 1.7, "left"),
-               ("Matricule", "U_EVAL", 2.3, "left"), ("Sup. tot. (ha)", "nombre(SUP_T, 2)", 1.9, "right"),
+               ("Cadastre", "NOM_CADAS", 3.0, "left"), ("Rang", "RANG", 3.2, "left"), ("Lot", "Lot_1", 1.7, "left"),
+               ("Matricule", "U_EVAL", 2.3, "left"), ("Sup. tot. (ha)", "nombre(SUP_T, 2)", 2.0, "right"),
                ("Sup. boisée", "nombre(SUP_B, 2)", 1.9, "right"), ("Plan signé", "DATE_PSG", 1.8, "center")]
     owner = Section("group-header", 4.3)
     owner.band(0.1, "PROPRIÉTAIRE")

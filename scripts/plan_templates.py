@@ -174,10 +174,10 @@ STAND = ("NO_PEUP", "LOT")
 
 def plan_stands(title):
     columns = [("No", "NO_PEUP", 0.9, "left"), ("Type", "CODE_PEUP", 1.6, "left"),
-               ("Peuplement", "NOM_PEUP", 4.0, "left"), ("Essences", "Ess_franc", 4.4, "left"),
+               ("Peuplement", "NOM_PEUP", 4.0, "left"), ("Essences", "Ess_franc", 4.25, "left"),
                ("Sup. (ha)", "nombre(Superficie, 2)", 1.9, "right"), ("Âge", "Age1", 1.0, "center"),
                ("Haut.", "Hauteur1", 1.0, "center"), ("Dens.", "Densite1", 1.0, "center"),
-               ("Stock", "Stock", 1.2, "center"), ("Vol. m³/ha", "nombre(Vol_ha_tot, 1)", 1.6, "right"),
+               ("Stock", "Stock", 1.2, "center"), ("Vol. m³/ha", "nombre(Vol_ha_tot, 1)", 1.75, "right"),
                ("Vol. (m³)", "nombre(Vol_tot, 0)", 1.7, "right")]
     d = Section("detail", row_height(columns))
     column_fields(d, 0, columns)

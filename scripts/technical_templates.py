@@ -99,7 +99,7 @@ def prescription_second_page():
     y = 0.8
     d.band(y, "INVENTAIRE DES ESSENCES")
     inventory = [("Essence", P2 + "ESS_INV{i}", 2.4, "left"),
-                 ("Tiges n.m./ha", number(P2 + "TNM_NB_H{i}", 0), 1.9, "right"),
+                 ("Tiges n.m./ha", number(P2 + "TNM_NB_H{i}", 0), 2.0, "right"),
                  ("% n.m.", number(P2 + "TNM_PR_H{i}", 0), 1.5, "right"),
                  ("Tiges m./ha", number(P2 + "TM_NB_H{i}", 0), 1.9, "right"),
                  ("Diam. (cm)", number(P2 + "TM_DIAM{i}", 1), 1.8, "right"),
@@ -107,7 +107,7 @@ def prescription_second_page():
                  ("S.T. rés.", number(P2 + "SURFT_RES{i}", 1), 1.6, "right"),
                  ("% enlevé", number(P2 + "POURC_ENL{i}", 1), 1.6, "right"),
                  ("Vol./ha (m³)", number(P2 + "VOL_HA{i}", 1), 2.0, "right"),
-                 ("Âge", P2 + "AGE{i}", 1.8, "right"), ("Âge mat.", P2 + "AGE_MAT{i}", 2.2, "right")]
+                 ("Âge", P2 + "AGE{i}", 1.8, "right"), ("Âge mat.", P2 + "AGE_MAT{i}", 2.1, "right")]
     y = table(d, y + 0.6, inventory, range(1, 9))
     totals = [("Total", "", 2.4), ("", number(P2 + "TNM_NB_H_T", 0), 1.9), ("", number(P2 + "TNM_PR_H_T", 0), 1.5),
               ("", number(P2 + "TM_NB_H_T", 0), 1.9), ("", number(P2 + "TM_DIAM_T", 1), 1.8),

@@ -9,14 +9,17 @@ from catalogue_templates import catalogue_document, column_titles, column_fields
 
 # The invoice lines' columns, and the values the window adds: the number and date of the invoice,
 # the sums of Stotal and Total, each line's two reductions together (Sous-total less Réductions is
-# Total) and whom its cheque pays. The widths are stretched to the page's (listing).
-INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 2.8, "left"), ("Prescription", "No_presc", 2.4, "left"),
-                   ("Rap.", "No_rap", 0.6, "center"), ("Activité", "Code_act", 1.1, "left"),
+# Total) and whom its cheque pays. The widths are stretched to the page's (listing): on the claim's
+# A4 page each holds its largest value (a 13-digit prescription, "Agent livreur") and its title.
+INVOICE_COLUMNS = [("Propriétaire", "Nom_prod", 2.3, "left"), ("Prescription", "No_presc", 2.15, "left"),
+                   ("Rap.", "No_rap", 0.65, "center"), ("Activité", "Code_act", 1.1, "left"),
                    ("Superficie", "nombre(Superficie, 2)", 1.6, "right"),
                    ("Taux tech.", "monnaie(Taux_tech)", 2.0, "right"),
                    ("Taux exéc.", "monnaie(Taux_exec)", 2.0, "right"), ("Sous-total", "monnaie(Stotal)", 2.0, "right"),
                    ("Réductions", "monnaie(REDUCTIONS)", 2.0, "right"), ("Total", "monnaie(Total)", 2.0, "right"),
-                   ("Payé à", "BENEFICIAIRE", 1.2, "center")]
+                   ("Payé à", "BENEFICIAIRE", 1.9, "center")]
+# A long owner's name goes on to a second line of its row.
+INVOICE_GROWN = ("Nom_prod",)
 
 DISPATCH_COLUMNS = [("Prescription", "NO_PRESC", 3.2, "left"), ("Propriétaire", "NOM_PROD", 6.0, "left"),
                     ("Activité", "CODE_ACT", 1.8, "left"), ("Traitement", "TRAITEMENT", 5.5, "left"),
@@ -26,9 +29,10 @@ ERROR_COLUMNS = [("Prescription", "NO_PRESC", 3.4, "left"), ("Nom du propriétai
                  ("Description de l'erreur", "NOM_PROD", 14.0, "left")]
 
 
-def listing(title, heading, paper, columns, header_extra, landscape=False, sender=False):
+def listing(title, heading, paper, columns, header_extra, landscape=False, sender=False, grown=(), title_size=7):
     """sender: the agency that sends the document, identified from the constants (LetterValues)
-    under the heading, as on its letters."""
+    under the heading, as on its letters; grown: the columns whose long texts go on to further
+    lines of their row; title_size: of the column titles."""
     # The table spans the page, as far as the rules under the heading and over the footer.
     page_w = width(paper, landscape)
     scale = page_w / sum(c[2] for c in columns)
@@ -36,7 +40,7 @@ def listing(title, heading, paper, columns, header_extra, landscape=False, sende
     last = columns[-1]
     columns[-1] = (last[0], last[1], round(page_w - sum(c[2] for c in columns[:-1]), 2), last[3])
     detail = Section("detail", 0.5)
-    column_fields(detail, 0.02, columns)
+    column_fields(detail, 0.02, columns, grown=grown)
 
     shift = 0.45 if sender else 0.0
 
@@ -45,7 +49,7 @@ def listing(title, heading, paper, columns, header_extra, landscape=False, sende
         if sender:
             sender_block(h, page_w, 0.95)
         header_extra(h, page_w, 1.5 + shift)
-        column_titles(h, 2.35 + shift, columns)
+        column_titles(h, 2.35 + shift, columns, size=title_size)
     return catalogue_document(title, heading, paper, landscape, detail, header_extra=header, agency=False,
                               subtitle=not sender)
 
@@ -84,8 +88,9 @@ def error_header(h, page_w, y=1.5):
 
 def templates():
     yield "facture.rtm", listing("Transmission de facture", "TRANSMISSION DE FACTURE", "Legal", INVOICE_COLUMNS,
-                                 invoice_header, sender=True)
-    yield "reclamat.rtm", listing("Réclamation", "RÉCLAMATION", "A4", INVOICE_COLUMNS, invoice_header, sender=True)
+                                 invoice_header, sender=True, grown=INVOICE_GROWN, title_size=6)
+    yield "reclamat.rtm", listing("Réclamation", "RÉCLAMATION", "A4", INVOICE_COLUMNS, invoice_header, sender=True,
+                                  grown=INVOICE_GROWN, title_size=6)
     yield "Envoi_presc.rtm", listing("Envoi de prescriptions", "ENVOI DE PRESCRIPTIONS", "Legal", DISPATCH_COLUMNS,
                                      dispatch_header)
 

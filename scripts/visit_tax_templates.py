@@ -155,7 +155,7 @@ def tax_report(new_rules):
     page_w = LANDSCAPE_WIDTH["Letter"]
     if new_rules:
         # Titles of two words on two lines: the narrow columns show them whole.
-        columns = [("Prop.", "NO_PROP", 0.8, "center"), ("Matricule", "MATRICULE", 2.4, "left"),
+        columns = [("Prop.", "NO_PROP", 0.9, "center"), ("Matricule", "MATRICULE", 2.4, "left"),
                    ("Act.", "CODE_ACT", 1.0, "left"), ("Travail", "TRAVAIL", 5.4, "left"),
                    ("Unité", "nombre(UNITE, 2)", 1.8, "right"), ("Taux\ntech.", "monnaie(TAUX_TECH)", 2.2, "right"),
                    ("Taxe\ntech.", "nombre(TAXE_TECH, 3)", 1.5, "right"),

@@ -4,17 +4,21 @@
 #include <QPointer>
 
 #include "platform/Dataset.h"
+#include "platform/RecordEdit.h"
 
 struct CompanionSaves::State {
     QList<QPointer<Dataset>> records;
     QHash<const Dataset*, bool> saved;
     bool paused = false;
 
-    void companionWrote()
+    // Only the record whose edit the companion's row went with: a call saved during the owner's
+    // edit is the owner's, not the lot's edited within it.
+    void companionWrote(const Dataset& companion)
     {
         if (paused) return;
+        const Dataset* owner = RecordEdit::recordOf(&companion);
         for (const QPointer<Dataset>& record : records)
-            if (record && record->isEditing()) saved[record.data()] = true;
+            if (record && record->isEditing() && record.data() == owner) saved[record.data()] = true;
     }
 };
 
@@ -36,7 +40,7 @@ CompanionSaves::CompanionSaves(const QList<Dataset*>& records, const QList<Datas
         for (Dataset::Event Dataset::*event : {&Dataset::afterPost, &Dataset::afterDelete}) {
             companion->*event = [weak, previous = companion->*event](Dataset& d) {
                 if (previous) previous(d);
-                if (auto state = weak.lock()) state->companionWrote();
+                if (auto state = weak.lock()) state->companionWrote(d);
             };
         }
     }

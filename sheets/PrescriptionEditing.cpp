@@ -383,7 +383,7 @@ void PrescriptionEditing::saveDescription()
         return;
     }
     if (!settle(memo)) return;
-    if (RecordEdit::isHeld(memo->database()))
+    if (RecordEdit::recordOf(memo))
         Messages::show(QStringLiteral("La description est gardée avec %1 en cours de modification : "
                                       "son ✔ l'enregistre, son ✘ l'abandonne.")
                            .arg(presc->isEditing() ? QStringLiteral("la prescription") : QStringLiteral("la fiche")));

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "platform/Dataset.h"
-#include "platform/RecordEdit.h"
 #include "sheets/TValid_fonct.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/rules/CascadeRules.h"
 #include "shell/rules/DefaultRules.h"
+#include "shell/rules/EditOwnership.h"
 #include "shell/rules/GuardRules.h"
 #include "shell/rules/KeyRules.h"
 #include "shell/rules/ReferenceRules.h"
@@ -34,13 +34,8 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     using namespace WorksLineRules;
     using D = Dataset;
 
-    // A record's edit takes along the rows typed meanwhile in its grids and pages: they are saved
-    // with its Save, after its checks, or dropped with its Cancel, and a program stopped midway
-    // leaves none of them.
-    for (const char* name : {"wwInf_prod", "wwInf_prop", "Inf_peup", "Inf_pres", "Inf_rap"})
-        RecordEdit::holdTransaction(rules->find(QLatin1String(name)));
-    // A works line invoiced by another workstation while a report held it is not saved over.
-    if (Dataset* lines = rules->find(QStringLiteral("Banque_f"))) lines->setGuardedFields({"ETAT", "NO_FACT"});
+    // The rows each record's edit keeps, and what refuses its Save.
+    EditOwnership::declare(catalogue);
 
     // Owners, lots and their companions
     hang("wwInf_prod", &D::beforeInsert, {ownerBeforeInsert});

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "BillingWorld.h"
+#include "PdfWords.h"
 #include "StandInServers.h"
 #include "TestSupport.h"
 #include "TransferWorld.h"
@@ -469,6 +470,36 @@ TEST(TransFactWindow, PrintsAsPdfShowNumberOwnerAndTotal)
         ASSERT_GT(rules.size(), 0) << name;
         for (int i = 0; i < rules.size(); ++i)
             EXPECT_NEAR(cm(rules.at(i).toElement(), "svg:x2"), tableEnd, 0.005) << name;
+    }
+}
+
+// The invoice and the claim of a large line paid to the delivering agent, under an owner's long
+// name: every figure, the payee and the name printed whole, no word over another or run into a
+// caption.
+TEST(TransFactWindow, InvoiceAndClaimPrintNoTextOverAnother)
+{
+    TransferWorld w;
+    w.onMain("UPDATE Inf_prod SET NOM_PROD = 'Desrochers, Marie Geneviève Anne'");
+    // 2.5 × (20.25 + 2 999 975.75) = 7 499 990.00, less 1 000 000.50 + 0.50.
+    w.onMain("UPDATE Banque_f SET CHEQUE_C = 'A', TEX_RED_E = 1000000.50, TEX_RED_T = 0.5, TAUX_TECH = 20.25, "
+             "TAUX_EXEC = 2999975.75, CODE_ACT = 'WWMW'");
+    QTemporaryDir root;
+    ASSERT_GE(ReportTemplates::installDefaults(root.path()), 0);
+    const TransferSelection invoice = w.invoice();
+    for (const auto document : {TransferPrints::Document::Transmission, TransferPrints::Document::Reclamation}) {
+        const TransferPrints::Print p = TransferPrints::invoice(w.main(), invoice, document, root.path(), {});
+        SCOPED_TRACE(p.name.toStdString());
+        OwnTemplatePrint print(p.templatePath, p.name, p.rows, p.extra, p.builtIn);
+        ASSERT_TRUE(print.load());
+        const QString pdf = root.filePath(p.name + ".pdf");
+        ASSERT_TRUE(print.toPdf(pdf));
+        const auto pages = TestSupport::pdfWords(pdf);
+        ASSERT_EQ(pages.size(), 1);
+        const QStringList faults = TestSupport::printFaults(pages, TestSupport::templateCaptions(p.templatePath));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        for (const QString& whole : {"Agent livreur", "7 499 990.00 $", "1 000 001.00 $", "6 499 989.00 $",
+                                     "2 999 975.75 $", "WWMW", "Desrochers,", "Geneviève"})
+            EXPECT_TRUE(TestSupport::printsWhole(pages[0], whole)) << whole.toStdString();
     }
 }
 

@@ -195,10 +195,11 @@ TEST_P(YearClosingTest, AnotherWorkstationsEditNeverHoldsTheClosingAndMeetsItAtI
         Dataset report(a, "Inf_rap");
         report.setSql("SELECT * FROM Inf_rap WHERE NO_PRESC = '0101220000001' ORDER BY NO_RAP");
         report.open();
-        RecordEdit::holdTransaction(&report);
+        RecordEdit::declareRecord(&report);
         Dataset lines(a, "Banque_f");
         lines.setSql("SELECT * FROM Banque_f WHERE NO_PRESC = '0101220000001' ORDER BY ID");
         lines.open();
+        RecordEdit::belongsTo(&lines, {&report});
         const auto retype = [&](qlonglong line, double area) {
             ASSERT_TRUE(lines.locate("ID", line));
             ASSERT_TRUE(lines.edit());
@@ -208,7 +209,6 @@ TEST_P(YearClosingTest, AnotherWorkstationsEditNeverHoldsTheClosingAndMeetsItAtI
         ASSERT_TRUE(report.edit());
         retype(pending, 1.5);
         retype(moved, 2.5);
-        RecordEdit::settle();  // the user types on
 
         QElapsedTimer clock;
         clock.start();

@@ -1,6 +1,8 @@
 #pragma once
 // The words a PDF file prints, with their boxes on the page (pdftotext -bbox), for the tests of
 // printed documents: texts run together or printed over one another, figures cut.
+#include <QDomDocument>
+#include <QFile>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -58,16 +60,75 @@ inline QStringList overlappingWords(const QVector<PdfWord>& page, double sliver 
     return pairs;
 }
 
-// The line of a page that holds the word: its words from left to right, joined by single blanks.
-inline QString lineOf(const QVector<PdfWord>& page, const PdfWord& word)
+// The words of a page run into a caption with no blank between ("VMARSup.", "PlantsPépinière",
+// "prod.Photo"): a word that starts or ends with a word of a caption, the two parts meeting where a
+// reader sees two words (a capital after the join, or a letter after a full stop or a colon).
+// Headings in capitals are left out: they stand alone at the top of the page.
+inline QStringList gluedToCaptions(const QVector<PdfWord>& page, const QStringList& captions)
+{
+    QStringList tokens;
+    for (const QString& caption : captions)
+        for (const QString& t : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (t.size() >= 2 && t != t.toUpper() && !tokens.contains(t)) tokens << t;
+    auto join = [](QChar before, QChar after) {
+        return after.isUpper() || (QStringLiteral(".:)").contains(before) && after.isLetterOrNumber());
+    };
+    QStringList glued;
+    for (const PdfWord& w : page)
+        for (const QString& t : tokens) {
+            if (w.text == t || w.text.size() <= t.size()) continue;
+            const int rest = w.text.size() - t.size();
+            if ((w.text.startsWith(t) && join(t.back(), w.text.at(t.size())))
+                || (w.text.endsWith(t) && join(w.text.at(rest - 1), t.front()))) {
+                glued << QStringLiteral("«%1» runs into «%2»").arg(w.text, t);
+                break;
+            }
+        }
+    return glued;
+}
+
+// The captions of a template's labels (report:caption), as the reader sees them on its pages.
+inline QStringList templateCaptions(const QString& templateFile)
+{
+    QFile file(templateFile);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file)) return {};
+    QStringList captions;
+    const QDomNodeList labels = document.elementsByTagName(QStringLiteral("report:label"));
+    for (int i = 0; i < labels.size(); ++i) {
+        const QString caption = labels.at(i).toElement().attribute(QStringLiteral("report:caption")).trimmed();
+        if (!caption.isEmpty() && !captions.contains(caption)) captions << caption;
+    }
+    return captions;
+}
+
+// Every fault of the document's pages a reader meets, with its page number: words printed over one
+// another, words run into a caption of its template.
+inline QStringList printFaults(const QVector<QVector<PdfWord>>& pages, const QStringList& captions)
+{
+    QStringList all;
+    for (int p = 0; p < pages.size(); ++p)
+        for (const QString& fault : overlappingWords(pages[p]) + gluedToCaptions(pages[p], captions))
+            all << QStringLiteral("page %1: %2").arg(p + 1).arg(fault);
+    return all;
+}
+
+// The words of the line of a page that holds the word, from left to right.
+inline QVector<PdfWord> lineWords(const QVector<PdfWord>& page, const PdfWord& word)
 {
     QVector<PdfWord> line;
     const double middle = word.box.center().y();
     for (const PdfWord& w : page)
         if (w.box.top() <= middle && middle <= w.box.bottom()) line << w;
     std::sort(line.begin(), line.end(), [](const PdfWord& a, const PdfWord& b) { return a.box.left() < b.box.left(); });
+    return line;
+}
+
+// The line of a page that holds the word: its words from left to right, joined by single blanks.
+inline QString lineOf(const QVector<PdfWord>& page, const PdfWord& word)
+{
     QStringList texts;
-    for (const PdfWord& w : line) texts << w.text;
+    for (const PdfWord& w : lineWords(page, word)) texts << w.text;
     return texts.join(QLatin1Char(' '));
 }
 

@@ -8,7 +8,18 @@
 //       ran to the end); with --lent MS after STEP it waits MS milliseconds at each step
 //       instead (a slow share), STEP 0 never killing it
 //   kaldo_test_commande --carte PROJECT STAND                    (the stand of that ID_PEUP deleted
-//       from Peuplements.shp on the map of the project, as ⌫ then Oui does: another workstation)
+//       from Peuplements.shp on the map of the project, as ⌫ then Oui does: another workstation);
+//       it prints "etape <step>" before each step of its swap and "reprise" when it finds the
+//       layer's lock stale. Options after STAND:
+//         --poste NAME          it plays the workstation NAME (its lock and staging folders name it)
+//         --lent MS             it waits MS milliseconds at each step of its swap (a slow share)
+//         --tuer N              it is killed at the N-th step of its swap
+//         --validation FILE     it waits for FILE to exist before its new set becomes the one kept
+//                               (lock held, files written and checked)
+//         --reprise FILE        it waits for FILE to exist between finding the lock stale and
+//                               taking it over
+//         --rafraichir MS       it refreshes its lock every MS milliseconds
+//         --attente MS          it waits MS milliseconds for a lock held elsewhere
 //   kaldo_test_commande --gps FOLDER STEP                       (the GPS import of FOLDER/gpx into the
 //       project FOLDER, killed at the STEP-th step of its swap; "etapes N" as above)
 // Prints "debut" just before the command starts and "fin" once it has returned ("echec <text>"
@@ -27,9 +38,11 @@
 #include "map/GisApplication.h"
 #include "map/GpsImport.h"
 #include "map/LayerReplace.h"
+#include "map/LayerWriteLock.h"
 #include "map/MapWorkspace.h"
 #include "platform/DbConnection.h"
 #include "platform/FileSetSwap.h"
+#include "platform/ProcessOwner.h"
 #include "shell/ArchiveRefresh.h"
 #include "shell/DemoData.h"
 #include "shell/reference/ReferenceMaintenance.h"
@@ -71,6 +84,26 @@ int main(int argc, char** argv)
         }, &message);
         out << "etapes " << steps << Qt::endl;
     } else if (args.contains("--carte")) {
+        const auto waitFor = [](const QString& file) {
+            while (!QFile::exists(file)) QThread::msleep(20);
+        };
+        if (args.contains("--poste")) ProcessOwner::setHostTag(after("--poste"));
+        if (args.contains("--rafraichir")) LayerWriteLock::refreshMilliseconds = after("--rafraichir").toInt();
+        if (args.contains("--attente")) LayerWriteLock::waitMilliseconds = after("--attente").toInt();
+        const int pause = args.contains("--lent") ? after("--lent").toInt() : 0;
+        const int stopAt = args.contains("--tuer") ? after("--tuer").toInt() : 0;
+        int steps = 0;
+        FileSetSwap::beforeStep = [&](const QString& step) {
+            out << "etape " << step << Qt::endl;
+            if (++steps == stopAt) ::raise(SIGKILL);
+            if (pause > 0) QThread::msleep(pause);
+            if (step == QLatin1String("validation du nouvel ensemble") && args.contains("--validation"))
+                waitFor(after("--validation"));
+        };
+        LayerWriteLock::beforeTakeOver = [&] {
+            out << "reprise" << Qt::endl;
+            if (args.contains("--reprise")) waitFor(after("--reprise"));
+        };
         MapWorkspace workspace;
         if (workspace.openProject(after("--carte"), &message)) {
             QgsVectorLayer* layer = workspace.vectorLayer(QStringLiteral("Peuplements.shp"));

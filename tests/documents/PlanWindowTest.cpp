@@ -16,6 +16,7 @@
 #include "RecordingReportCaller.h"
 #include "documents/PlanPageForms.h"
 #include "documents/TPrint_rap_tech.h"
+#include "platform/Dataset.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -163,6 +164,16 @@ TEST_P(PlanWindowTest, PrintHandsTheChoicesToTheRun)
     EXPECT_EQ(caller.calls[2].call.page, 1205);
     EXPECT_EQ(caller.rowsOf(0, "Paf_prod").size(), 2);
     EXPECT_TRUE(window.SpeedButton1->isEnabled());
+
+    // The same three pages with no printer installed: said once, no page called, no row left.
+    caller.calls.clear();
+    caller.printer = false;
+    messages.shown.clear();
+    window.SpeedButton1Click();
+    EXPECT_EQ(messages.shown,
+              QStringList{"Aucune imprimante par défaut n'est installée : le plan de gestion n'a pas été imprimé."});
+    EXPECT_TRUE(caller.calls.isEmpty());
+    EXPECT_EQ(queryValue(db(), "SELECT COUNT(*) FROM Paf_prod").toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PlanWindowTest, testing::Values(Engine::Sqlite), engineName);

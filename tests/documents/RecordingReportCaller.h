@@ -22,11 +22,13 @@ public:
     RecordingReportCaller(const QSqlDatabase& db, const QStringList& tables);
 
     ReportRun::Outcome callReport(const Call& call) override;
+    bool hasDefaultPrinter() const override { return printer; }
 
     QList<Recorded> calls;
     ReportRun::Outcome outcome = ReportRun::Outcome::Previewed;  // answered to every call
     int throwOnCall = -1;                                         // 1-based call number that throws
     std::function<void(const Call&)> during;                      // run inside each call, after recording
+    bool printer = true;                                          // a default printer is installed
 
     // Rows of one table in the n-th call (0-based); empty when there is no such call.
     QList<QVariantMap> rowsOf(int callIndex, const QString& table) const;

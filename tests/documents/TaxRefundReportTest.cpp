@@ -409,7 +409,8 @@ TEST_P(TaxRefundRun, ThePrintShowsThePeriodChosenAndAmountsRoundedOnce)
 }
 
 // The period typed in the window's own boxes, then its print button: the reports the period holds
-// reach the work table with the period (the template is missing here, which is said).
+// reach the work table with the period (the template is missing here, which is said); a period
+// that holds none is said to have nothing to print.
 TEST_P(TaxRefundRun, ThePeriodIsTypedWholeInEitherForm)
 {
     QTemporaryDir root;
@@ -443,6 +444,12 @@ TEST_P(TaxRefundRun, ThePeriodIsTypedWholeInEitherForm)
         {"a period across the change of rules is refused", "01/06/2013", "2014-06-01", "2013-06-01", "2014-06-01",
          {"Vous devez générer 2 rapport pour cette sélection !!"},
          {{"0001", "2022-06-01", "2022-12-31"}, {"0002", "2022-06-01", "2022-12-31"}}},
+        {"a period of no works, before the lots were certified, says so instead of an empty report", "2009-01-01",
+         "31/12/2009", "2009-01-01", "2009-12-31",
+         {"Le rapport de remboursement de taxes n'a rien à imprimer : aucun rapport d'exécution des propriétaires "
+          "sélectionnés n'a de travaux commencés entre le 2009-01-01 et le 2009-12-31, et aucun lot des propriétaires "
+          "sélectionnés n'est certifié au 2009-12-31."},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

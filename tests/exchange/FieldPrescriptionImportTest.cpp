@@ -15,6 +15,8 @@
 #include "billing/QuoteDatabase.h"
 #include "exchange/FieldPrescriptionImport.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+#include "platform/RecordEdit.h"
 #include "platform/Messages.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -134,13 +136,17 @@ protected:
             ADD_FAILURE() << "openpyxl: " << output.toStdString();
         return path;
     }
+    // Read as the prescription being edited will store it (what its ✔ writes).
     QStringList column(const QSqlDatabase& base, const QString& sql)
     {
         QStringList out;
+        RecordEdit::Within within(data_.Inf_pres);
         QSqlQuery q(base);
-        q.prepare(sql);
-        q.bindValue(0, P1);
-        if (!q.exec()) ADD_FAILURE() << sql.toStdString();
+        try {
+            DatasetSql::runPositional(q, sql, sql.contains('?') ? QVariantList{P1} : QVariantList{});
+        } catch (const DatasetError& e) {
+            ADD_FAILURE() << sql.toStdString() << ": " << e.text.toStdString();
+        }
         while (q.next()) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i) cells << q.value(i).toString();
@@ -156,7 +162,7 @@ protected:
             << column(db(), "SELECT ESSENCE, NO_RAP FROM Demande WHERE NO_PRESC = ? ORDER BY ID")
             << column(db(), "SELECT NO_LIGNE, CODE_INT, ETAT FROM Banque_t WHERE NO_PRESC = ? ORDER BY ID")
             << column(db(), "SELECT ESSENCE, SURFT_HA FROM Presc_inv WHERE NO_PRESC = ? ORDER BY ID")
-            << QString::number(queryValue(quoteFile.db(), "SELECT COUNT(*) FROM Devis_Presc").toInt());
+            << column(quoteFile.db(), "SELECT COUNT(*) FROM Devis_Presc");
         for (const char* f : {"NOM_P", "COUV", "PPRODUIT", "ORIG_INV", "TNM_POURC1"})
             all << data_.Inf_pres->field(QLatin1String(f)).asString();
         for (Dataset* ds : {data_.Demande, data_.Banque_t, data_.wwPresc_inv})
@@ -194,8 +200,9 @@ TEST_P(FieldPrescriptionImportTest, FillsThePrescriptionFromTheWholeRecord)
                            "COALESCE(POURC_ENL, 0) FROM Presc_inv WHERE NO_PRESC = ? ORDER BY ID"),
               (QStringList{"ERS|1200|18.5|0|25", "BOJ|0|0|12|0"}));
 
-    // One quote per line, the later "Accès" row winning; the old quote stays.
+    // One quote per line, the later "Accès" row winning; the old quote stays (as the Save will write them).
     const QStringList lineIds = column(db(), "SELECT ID FROM Banque_t WHERE NO_PRESC = ? ORDER BY NO_LIGNE");
+    RecordEdit::Within within(data_.Inf_pres);
     for (const QString& id : lineIds)
         EXPECT_EQ(queryValue(quoteFile.db(), "SELECT D_Acces || '/' || D_Transport || '/' || COALESCE(D_Mitigation, '-') "
                                              "FROM Devis_Presc WHERE No_Ref_Presc = :i",
@@ -318,7 +325,7 @@ TEST_P(FieldPrescriptionImportTest, AnyFailureLeavesEverythingAsItWas)
     // 32 767) is taken whole where its column holds it.
     Messages::Recorder messages;
     ASSERT_TRUE(import_->importWorkbook(workbook("s['pres_mem']['B2'] = 'x' * 100000")));
-    EXPECT_EQ(queryValue(db(), "SELECT LENGTH(DESCRIP) FROM Pres_mem WHERE NO_PRESC = :p", {{"p", P1}}).toInt(), 32767);
+    EXPECT_EQ(column(db(), "SELECT LENGTH(DESCRIP) FROM Pres_mem WHERE NO_PRESC = ?"), QStringList{"32767"});
 }
 
 // The imported rows wait in the prescription's edit with what the user typed: a main database
@@ -370,7 +377,7 @@ TEST_P(FieldPrescriptionImportTest, WithoutTheQuoteDatabaseTheLinesComeWithoutQu
                                           "sans leur devis."});
     EXPECT_EQ(column(db(), "SELECT NO_LIGNE FROM Banque_t WHERE NO_PRESC = ? ORDER BY NO_LIGNE"),
               (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(queryValue(quoteFile.db(), "SELECT COUNT(*) FROM Devis_Presc").toInt(), 1);
+    EXPECT_EQ(column(quoteFile.db(), "SELECT COUNT(*) FROM Devis_Presc"), QStringList{"1"});
     data_.attachFdm(quoteFile.db());
 }
 

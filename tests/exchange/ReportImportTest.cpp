@@ -12,6 +12,8 @@
 #include "WorkbookWriter.h"
 #include "exchange/FieldWorkbook.h"
 #include "exchange/ReportImport.h"
+#include "platform/DatasetSql.h"
+#include "platform/RecordEdit.h"
 
 using WorkbookWriter::SheetRows;
 
@@ -82,24 +84,26 @@ protected:
         ReportImport::Context ctx{f->catalogue, [this](const FieldPointRows::Layer& l) { layers << l; }};
         return ReportImport::importReport(*workbook, ctx);
     }
-    // The report's lines, plants and text as one text to compare.
+    // The report's lines, plants and text as one text to compare (as its Save will write them while
+    // it is edited).
     QString reportRows()
     {
         QStringList out;
         QSqlQuery q(db());
-        q.exec("SELECT ID, NO_LIGNE, CODE_ACT, SUPERFICIE, TAUX_TECH, TAUX_EXEC, ETAT, ID_ARC, NO_FACT FROM Banque_f ORDER BY ID");
+        const auto read = [&](const char* sql) { DatasetSql::runPositional(q, QString::fromLatin1(sql), {}); };
+        read("SELECT ID, NO_LIGNE, CODE_ACT, SUPERFICIE, TAUX_TECH, TAUX_EXEC, ETAT, ID_ARC, NO_FACT FROM Banque_f ORDER BY ID");
         while (q.next()) {
             QStringList row;
             for (int i = 0; i < 9; ++i) row << q.value(i).toString();
             out << row.join('|');
         }
-        q.exec("SELECT NO_PRESC, NO_RAP, ESSENCE, TYPE_PLANT, ESPACEMENT, PROVENANCE, CODE_ACT FROM Demande ORDER BY ID");
+        read("SELECT NO_PRESC, NO_RAP, ESSENCE, TYPE_PLANT, ESPACEMENT, PROVENANCE, CODE_ACT FROM Demande ORDER BY ID");
         while (q.next()) {
             QStringList row;
             for (int i = 0; i < 7; ++i) row << q.value(i).toString();
             out << row.join('|');
         }
-        q.exec("SELECT NO_PRESC, NO_RAP, DESCRIP FROM Rap_mem ORDER BY ID");
+        read("SELECT NO_PRESC, NO_RAP, DESCRIP FROM Rap_mem ORDER BY ID");
         while (q.next()) out << q.value(0).toString() + '|' + q.value(1).toString() + '|' + q.value(2).toString();
         return out.join('\n');
     }
@@ -122,6 +126,8 @@ TEST_P(ReportImportTest, TheReportTakesItsLinesPlantsTextAndFieldsOnce)
     const QVariant lineOneId = line("1", "ID");
     ASSERT_TRUE(import(reportWorkbook())) << f->messages->shown.join('\n').toStdString();
     EXPECT_EQ(f->messages->shown, QStringList{"Lignes de travaux déjà facturées, laissées telles quelles : 2."});
+    // What follows reads the rows as the report's Save will write them.
+    RecordEdit::Within within(&f->ds("Inf_rap"));
 
     // Line 1 updated in place, keeping its key and archive key; line 3 added with the default
     // area; both with the two rates of "G" from the rate table.
@@ -175,6 +181,7 @@ TEST_P(ReportImportTest, PlantingDateKeptWhenEmptyAndABadOneChangesNothing)
 {
     ASSERT_TRUE(import(reportWorkbook(null())));
     EXPECT_EQ(f->ds("Inf_rap").field("DATE_PL").asDate(), QDate(2020, 1, 2));
+    RecordEdit::Within within(&f->ds("Inf_rap"));
 
     struct Case {
         const char* name;

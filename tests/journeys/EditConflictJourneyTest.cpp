@@ -44,8 +44,10 @@ TEST_P(EditConflictJourney, AnotherWorkstationsChangeIsMetAtTheSaveWithEveryType
     // The Save meets the other workstation's change of the same line: refused, nothing written.
     RunningProgram::press(navigator, DbNavigator::Post);
     const QString told = p.messages.shown.join(" | ");
-    EXPECT_TRUE(told.contains("a été modifié par un autre poste")) << told.toStdString();
-    EXPECT_TRUE(told.contains("SUPERFICIE : « 4 » (la vôtre : « 3.5 »)")) << told.toStdString();
+    // The line by its work and its report, the column by its caption.
+    EXPECT_TRUE(told.contains("d'autres postes ont modifié") && told.contains("La ligne de travaux DMEC du rapport 1"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("Superficie : « 4 » (la vôtre : « 3.5 »)")) << told.toStdString();
     EXPECT_TRUE(DataModule1->Inf_rap->isEditing()) << "the edit goes on";
     EXPECT_EQ(p.readElsewhere(ReportLines, key), byOther);
     ASSERT_EQ(works->model()->rowCount(), 2);

@@ -26,7 +26,9 @@
 #include "exchange/StandImport.h"
 #include "map/DemoMap.h"
 #include "sheets/PrescriptionEditing.h"
+#include "platform/DatasetSql.h"
 #include "platform/DbConnection.h"
+#include "platform/RecordEdit.h"
 #include "shell/DemoData.h"
 
 namespace {
@@ -101,13 +103,18 @@ protected:
         EXPECT_TRUE(book) << error.toStdString();
         return book;
     }
+    // Read as the record being edited will store it (what its ✔ writes).
     QStringList column(const QString& sql, const QVariantMap& values)
     {
         QStringList out;
+        RecordEdit::Within prescription(f->catalogue.Inf_pres);
+        RecordEdit::Within report(f->catalogue.Inf_rap);
         QSqlQuery q(main);
-        q.prepare(sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it) q.bindValue(":" + it.key(), it.value());
-        EXPECT_TRUE(q.exec()) << sql.toStdString();
+        try {
+            DatasetSql::run(q, sql, values);
+        } catch (const DatasetError& e) {
+            ADD_FAILURE() << sql.toStdString() << ": " << e.text.toStdString();
+        }
         while (q.next()) out << q.value(0).toString();
         return out;
     }
@@ -196,6 +203,7 @@ TEST_F(DemoFieldFormsTest, PrescriptionWorkbookFillsTheDemoPrescription)
     EXPECT_EQ(column("SELECT ESSENCE FROM Demande WHERE NO_PRESC = :p AND COALESCE(NO_RAP, '') = '' ORDER BY ESSENCE", p),
               (QStringList{"EPB", "EPN"}));
     EXPECT_TRUE(column("SELECT DESCRIP FROM Pres_mem WHERE NO_PRESC = :p", p).value(0).startsWith("Visite terrain"));
+    RecordEdit::Within within(f->catalogue.Inf_pres);
     for (const QString& id : column("SELECT ID FROM Banque_t WHERE NO_PRESC = :p", p))
         EXPECT_EQ(queryValue(quotes, "SELECT D_Acces FROM Devis_Presc WHERE No_Ref_Presc = :i", {{"i", id}}).toString(),
                   "Chemin nord");

@@ -17,6 +17,7 @@
 #include <qgsvectorlayer.h>
 
 #include "ExportReadBack.h"
+#include "StandLayerFixture.h"
 #include "TestSupport.h"
 #include "map/LayerReplace.h"
 #include "map/LayerWriteLock.h"
@@ -25,63 +26,9 @@
 #include "map/MapWorkspace.h"
 #include "platform/ProcessOwner.h"
 
+using namespace StandLayerFixture;
+
 namespace {
-
-const char* const Stands = "Peuplements.shp";
-
-QRectF standSquare(int column) { return QRectF(300000 + 100 * column, 5000000, 100, 100); }
-
-// Peuplements.shp in folder: stands S1..Sn in a row of squares, ID_PEUP C10 and NOM C30, the
-// table in the code page given (declared in its .cpg).
-void writeStands(const QString& folder, const QStringList& names, const QString& encoding = QStringLiteral("UTF-8"))
-{
-    std::unique_ptr<QgsVectorLayer> memory(QgsMemoryProviderUtils::createMemoryLayer(
-        "peup", QgsFields(), QgsWkbTypes::Polygon, QgsCoordinateReferenceSystem("EPSG:32188")));
-    memory->dataProvider()->addAttributes(
-        {QgsField("ID_PEUP", QVariant::String, "String", 10), QgsField("NOM", QVariant::String, "String", 30)});
-    memory->updateFields();
-    QgsFeatureList features;
-    for (int i = 0; i < names.size(); ++i) {
-        QgsFeature f(memory->fields());
-        f.setGeometry(QgsGeometry::fromRect(QgsRectangle(standSquare(i))));
-        f.setAttributes(QgsAttributes(QVector<QVariant>{QStringLiteral("S%1").arg(i + 1), names.at(i)}));
-        features << f;
-    }
-    memory->dataProvider()->addFeatures(features);
-    QgsVectorFileWriter::SaveVectorOptions options;
-    options.driverName = "ESRI Shapefile";
-    options.fileEncoding = encoding;
-    QString message;
-    ASSERT_EQ(QgsVectorFileWriter::writeAsVectorFormatV3(memory.get(), QDir(folder).filePath(Stands), memory->transformContext(),
-                                                         options, &message),
-              QgsVectorFileWriter::NoError)
-        << message.toStdString();
-}
-
-QStringList standNames(int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i) names << QStringLiteral("peuplement %1").arg(i);
-    return names;
-}
-
-QString saveProject(const QString& folder)
-{
-    MapWorkspace workspace;
-    EXPECT_EQ(workspace.addTheme(folder, Stands), QStringList{Stands});
-    const QString file = QDir(folder).filePath("Defaut.ttkgp");
-    EXPECT_EQ(workspace.saveProject(file), MapWorkspace::SaveOutcome::Saved);
-    return file;
-}
-
-// The feature id of a stand in a layer as that layer reads it; -1 when absent.
-qint64 idOf(QgsVectorLayer* layer, const QString& stand)
-{
-    QgsFeatureIterator it = layer->getFeatures();
-    for (QgsFeature f; it.nextFeature(f);)
-        if (f.attribute("ID_PEUP").toString() == stand) return f.id();
-    return -1;
-}
 
 // ID_PEUP=NOM of each row of the file, through the OGR API.
 QStringList onDisk(const QString& folder)
@@ -122,18 +69,6 @@ DbfHeader headerOf(const QString& dbf)
     const QByteArray h = f.read(12);
     const auto b = [&](int i) { return qint64(quint8(h[i])); };
     return {b(4) | b(5) << 8 | b(6) << 16 | b(7) << 24, b(8) | b(9) << 8, b(10) | b(11) << 8};
-}
-
-// The stands of the file as the GDAL command-line reader lists them.
-QStringList ogrinfoStands(const QString& folder)
-{
-    QProcess ogrinfo;
-    ogrinfo.start("ogrinfo", {"-ro", "-al", "-q", QDir(folder).filePath(Stands)});
-    EXPECT_TRUE(ogrinfo.waitForFinished(30000));
-    QStringList stands;
-    for (const QString& line : QString::fromUtf8(ogrinfo.readAllStandardOutput()).split('\n'))
-        if (line.trimmed().startsWith("ID_PEUP (String) = ")) stands << line.trimmed().mid(19);
-    return stands;
 }
 
 // Another workstation's program deleting a stand of the project's layer.
@@ -216,9 +151,9 @@ TEST(LayerRewriteSafety, ADamagedLayerIsShownReadOnlyAndNoToolRewritesIt)
         MapWorkspace workspace;
         QString error;
         EXPECT_FALSE(workspace.openProject(project, &error));
-        EXPECT_EQ(error, QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : Peuplements.shp "
-                                        "(%1). Les couches endommagées sont affichées en lecture seule : aucun outil ne "
-                                        "les modifie.").arg(QString::fromUtf8(d.reason)));
+        EXPECT_EQ(error, QStringLiteral("Les couches suivantes du projet sont endommagées : Peuplements.shp (%1). Elles "
+                                        "sont affichées en lecture seule : aucun outil ne les modifie.")
+                             .arg(QString::fromUtf8(d.reason)));
         QgsVectorLayer* layer = workspace.vectorLayer(Stands);
         ASSERT_TRUE(layer && layer->isValid());
         EXPECT_TRUE(layer->readOnly());

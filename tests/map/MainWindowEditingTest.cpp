@@ -462,8 +462,8 @@ TEST_F(MainWindowEditing, AnIsletDrawnGoesIntoTheStands)
     EXPECT_EQ(names(), QStringList({"a", "a", "b", "c"}));
 }
 
-// The vertex tool and the deletion (⌫, Oui) leave a stand layer alone once its table is found cut
-// short: the user is told why, and the files stay as they are.
+// The vertex tool and the deletion (⌫) leave a stand layer alone once its table is found cut
+// short: the user is told why, before any question, and the files stay as they are.
 TEST_F(MainWindowEditing, ADamagedLayerIsNeitherReshapedNorDeletedFrom)
 {
     select(QgsPointXY(300050, 5000050));
@@ -482,6 +482,7 @@ TEST_F(MainWindowEditing, ADamagedLayerIsNeitherReshapedNorDeletedFrom)
     recorder.shown.clear();
     recorder.answers = {Messages::Answer::Yes};
     window.ToolButton2Click();
+    EXPECT_EQ(recorder.asked, QStringList());
     ASSERT_EQ(recorder.shown.size(), 1);
     EXPECT_TRUE(recorder.shown.first().contains("aucun outil ne le modifie")) << recorder.shown.first().toStdString();
     EXPECT_EQ(TestSupport::folderFiles(dir.path(), {"peup.*"}), before);

@@ -14,6 +14,9 @@
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+#include "platform/RecordEdit.h"
+#include "platform/DatasetSql.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -50,11 +53,13 @@ void openReport(LinkedMap& map, const QStringList& arcs)
     Global_v::Champ_cle_courant = "ID_TRAVAUX";
 }
 
+// The lines' keys as the report's Save writes them (while an association left it in edit).
 QStringList arcs(LinkedMap& map)
 {
     QStringList all;
+    RecordEdit::Within within(DataModule1->Inf_rap);
     QSqlQuery query(map.db);
-    query.exec("SELECT ID_ARC FROM Banque_f ORDER BY NO_LIGNE");
+    DatasetSql::runPositional(query, "SELECT ID_ARC FROM Banque_f ORDER BY NO_LIGNE", {});
     while (query.next()) all << query.value(0).toString();
     return all;
 }

@@ -204,9 +204,9 @@ TEST(MapProject, ADamagedLayerIsNamedWithItsReason)
         QString error;
         EXPECT_EQ(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error), reason.isEmpty());
         EXPECT_EQ(error, reason.isEmpty() ? QString()
-                                          : QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : "
-                                                           "peup.shp (%1). Les couches endommagées sont affichées en lecture "
-                                                           "seule : aucun outil ne les modifie.").arg(reason));
+                                          : QStringLiteral("Les couches suivantes du projet sont endommagées : peup.shp (%1). "
+                                                           "Elles sont affichées en lecture seule : aucun outil ne les "
+                                                           "modifie.").arg(reason));
         EXPECT_EQ(names(reopened), (QStringList{"lots.shp", "peup.shp"}));
         EXPECT_EQ(reopened.vectorLayer("peup.shp")->readOnly(), !reason.isEmpty());
         EXPECT_FALSE(reopened.vectorLayer("lots.shp")->readOnly());
@@ -230,6 +230,7 @@ TEST(MapProject, ALayerThatCannotBeOpenedIsNamedWithItsReason)
         const char* name;
         std::function<void(const QString& dir)> damage;
         const char* reason;
+        const char* heading = "introuvables ou illisibles"; // opened valid but incomplete: "endommagées"
     } cases[] = {
         {"its index removed", [](const QString& dir) { ASSERT_TRUE(QFile::remove(dir + "/peup.shx")); },
          "son index peup.shx est absent"},
@@ -256,7 +257,8 @@ TEST(MapProject, ALayerThatCannotBeOpenedIsNamedWithItsReason)
              ASSERT_TRUE(QDir().mkpath(dir + "/.kaldo-nouveau-peup-poste2.agence_4242_Ab12Cd") && QDir().mkpath(old));
              ASSERT_TRUE(QFile::rename(dir + "/peup.dbf", old + "/peup.dbf"));
          },
-         "le remplacement de ses fichiers commencé par le poste poste2.agence (programme 4242) n'est pas terminé"},
+         "le remplacement de ses fichiers commencé par le poste poste2.agence (programme 4242) n'est pas terminé",
+         "endommagées"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,8 +275,8 @@ TEST(MapProject, ALayerThatCannotBeOpenedIsNamedWithItsReason)
         MapWorkspace reopened;
         QString error;
         EXPECT_FALSE(reopened.openProject(dir.filePath("Defaut.ttkgp"), &error));
-        EXPECT_TRUE(error.startsWith(QStringLiteral("Les couches suivantes du projet sont introuvables ou illisibles : "
-                                                    "peup.shp (%1").arg(QString::fromUtf8(c.reason))))
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Les couches suivantes du projet sont %1 : peup.shp (%2")
+                                         .arg(QString::fromUtf8(c.heading), QString::fromUtf8(c.reason))))
             << error.toStdString();
         EXPECT_FALSE(error.contains("lots.shp"));
     }

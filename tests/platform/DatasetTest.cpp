@@ -592,10 +592,11 @@ TEST_P(DatasetTest, ARecordEditKeepsOrDropsTheRowsWrittenDuringIt)
 {
     execSql(db, "INSERT INTO Banque_t (NO_PRESC, CODE_INT, SUPERF_P) VALUES ('P1', '57', 2)");
     auto record = owners();
-    RecordEdit::holdTransaction(record.get());
+    RecordEdit::declareRecord(record.get());
     Dataset lines(db, "Banque_t");
     lines.setSql("SELECT * FROM Banque_t ORDER BY ID");
     lines.open();
+    RecordEdit::belongsTo(&lines, {record.get()});
     Dataset towns(db, "wwMunicipa");
     towns.setSql("SELECT * FROM Municipa ORDER BY CODE_MUNIC");
     towns.open();
@@ -640,22 +641,23 @@ TEST_P(DatasetTest, ARecordEditKeepsOrDropsTheRowsWrittenDuringIt)
     EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Banque_t").toInt(), 1);
 
     // A record edited within another one's edit undoes only its own part.
-    RecordEdit::holdTransaction(&towns);
+    RecordEdit::declareRecord(&towns);
     ASSERT_TRUE(record->edit());
     ASSERT_TRUE(lines.append());
     lines.field("CODE_INT").setValue("A1");
     ASSERT_TRUE(lines.post());
     ASSERT_TRUE(towns.edit());
     towns.field("NOM_MUNIC").setValue("Saint-Anselme-Est");
-    Dataset demand(db, "Demande");
-    demand.setSql("SELECT * FROM Demande");
-    demand.open();
-    ASSERT_TRUE(demand.append());
-    demand.field("ESSENCE").setValue("EPB");
-    ASSERT_TRUE(demand.post());
+    Dataset townLines(db, "Banque_t");
+    townLines.setSql("SELECT * FROM Banque_t WHERE CODE_INT = 'B2'");
+    townLines.open();
+    RecordEdit::belongsTo(&townLines, {&towns});
+    ASSERT_TRUE(townLines.append());
+    townLines.field("CODE_INT").setValue("B2");
+    ASSERT_TRUE(townLines.post());
     towns.cancel();
-    EXPECT_EQ(demand.recordCount(), 0);
-    EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Demande").toInt(), 0);
+    EXPECT_EQ(townLines.recordCount(), 0);
+    EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Banque_t WHERE CODE_INT = 'B2'").toInt(), 0);
     ASSERT_TRUE(record->post());
     EXPECT_EQ(queryValue(db, "SELECT COUNT(*) FROM Banque_t WHERE CODE_INT = 'A1'").toInt(), 1);
     EXPECT_EQ(queryValue(db, "SELECT NOM_MUNIC FROM Municipa WHERE CODE_MUNIC = 'M1'").toString(), "Saint-Anselme");
@@ -665,7 +667,7 @@ TEST_P(DatasetTest, ARecordEditKeepsOrDropsTheRowsWrittenDuringIt)
 TEST_P(DatasetTest, ACommandsTransactionGovernsTheRecordsItEdits)
 {
     auto record = owners();
-    RecordEdit::holdTransaction(record.get());
+    RecordEdit::declareRecord(record.get());
     EXPECT_THROW(inTransaction(db, [&] {
                      ASSERT_TRUE(record->edit());
                      record->field("NOM_PROD").setValue("Autre");

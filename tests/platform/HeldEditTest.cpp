@@ -1,6 +1,8 @@
 // A record's edit while another workstation works on the same database, on both engines: nothing
-// is locked while the user types, the other workstation never waits, and what it changed meanwhile
-// is met at the Save, which refuses in French with nothing written and the edit kept whole.
+// is locked while the user types, no read waits for a writer, the edit owns its record's rows
+// alone, and what another workstation did meanwhile is met at the Save, which refuses in French
+// with nothing written and the edit kept whole (or, for a record gone or a row locked, for good).
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -19,20 +21,29 @@ protected:
         DatasetTest::SetUp();
         if (IsSkipped()) return;
         const bool pg = GetParam() == Engine::Postgres;
+        if (!pg) queryValue(db, "PRAGMA journal_mode = WAL");  // as the program opens its file
         execSql(db, QString("CREATE TABLE Banque_f (ID %1, NO_ACT VARCHAR(4), CODE_INT VARCHAR(3), "
                             "SUPERFICIE DOUBLE PRECISION, ETAT VARCHAR(2), NO_FACT VARCHAR(10))")
                         .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT"));
         execSql(db, "CREATE TABLE Compteur (ID INTEGER PRIMARY KEY, SUIVANT INTEGER)");
         execSql(db, "INSERT INTO Compteur (ID, SUIVANT) VALUES (1, 100)");
-        for (const char* code : {"VM", "EC"})
-            execSql(db, "INSERT INTO Banque_f (NO_ACT, CODE_INT, SUPERFICIE, ETAT) VALUES ('0001', :c, 2, 'PE')",
-                    {{"c", code}});
+        resetLines();
         record = owners();
-        RecordEdit::holdTransaction(record.get());
+        RecordEdit::declareRecord(record.get());
         lines = std::make_unique<Dataset>(db, "Banque_f");
         lines->setSql("SELECT * FROM Banque_f ORDER BY ID");
         lines->setGuardedFields({"ETAT", "NO_FACT"});
+        RecordEdit::setLockingColumns("Banque_f", {"ETAT", "NO_FACT"});
+        RecordEdit::belongsTo(lines.get(), {record.get()});
         lines->open();
+    }
+
+    void resetLines()
+    {
+        execSql(db, "DELETE FROM Banque_f");
+        for (const char* code : {"VM", "EC"})
+            execSql(db, "INSERT INTO Banque_f (NO_ACT, CODE_INT, SUPERFICIE, ETAT) VALUES ('0001', :c, 2, 'PE')",
+                    {{"c", code}});
     }
 
     // A's edit: the owner renamed, the first line's area changed, a line added; then A types on.
@@ -50,7 +61,16 @@ protected:
         lines->field("SUPERFICIE").setValue(1.25);
         lines->field("ETAT").setValue("PE");
         ASSERT_TRUE(lines->post());
-        RecordEdit::settle();  // the program waits for the user
+    }
+
+    QString refusalOfSave()
+    {
+        try {
+            record->post();
+        } catch (const DatasetError& e) {
+            return e.text;
+        }
+        return QString();
     }
 
     static QString linesOf(const QSqlDatabase& conn)
@@ -71,7 +91,6 @@ protected:
 TEST_P(HeldEditTest, NothingIsHeldInTheDatabaseWhileTheUserTypes)
 {
     const bool pg = GetParam() == Engine::Postgres;
-    const QVariant pid = pg ? queryValue(db, "SELECT pg_backend_pid()") : QVariant();
     OtherWorkstation other(db);
     QSqlDatabase b = other.db();
     if (!pg) {
@@ -81,11 +100,11 @@ TEST_P(HeldEditTest, NothingIsHeldInTheDatabaseWhileTheUserTypes)
         ASSERT_TRUE(b.open());
     }
     typeEdit();
-    const QString before = "VM 2 PE, EC 2 PE";
-    EXPECT_EQ(linesOf(b), before) << "the other workstation sees nothing of an edit not saved";
+    EXPECT_EQ(linesOf(b), "VM 2 PE, EC 2 PE") << "the other workstation sees nothing of an edit not saved";
+    EXPECT_EQ(linesOf(db), "VM 2 PE, EC 2 PE") << "nor does any other window of this one";
     if (pg) {
-        EXPECT_EQ(queryValue(b, "SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :p AND state <> 'idle'", {{"p", pid}})
-                      .toInt(),
+        EXPECT_EQ(queryValue(b, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                "state LIKE 'idle in transaction%'").toInt(),
                   0);
     }
     // The other workstation writes the same tables, another record's rows, without waiting.
@@ -94,24 +113,39 @@ TEST_P(HeldEditTest, NothingIsHeldInTheDatabaseWhileTheUserTypes)
     EXPECT_TRUE(write.exec("INSERT INTO Banque_f (NO_ACT, CODE_INT, SUPERFICIE, ETAT) VALUES ('0004', 'EP', 7, 'PE')"))
         << write.lastError().text().toStdString();
 
-    // The edit's own workstation sees its rows as they will be stored.
-    EXPECT_EQ(queryValue(db, "SELECT SUM(SUPERFICIE) FROM Banque_f WHERE NO_ACT = '0001'").toDouble(), 6.75);
-    RecordEdit::settle();
+    // The edit's own statements read its rows as they will be stored, and never wait for a writer:
+    // here the other workstation holds a write (its row lock, or SQLite's write lock) meanwhile.
+    QSqlQuery hold(b);
+    ASSERT_TRUE(hold.exec(pg ? "BEGIN" : "BEGIN IMMEDIATE"));
+    ASSERT_TRUE(hold.exec("UPDATE Banque_f SET NO_FACT = '' WHERE CODE_INT = 'VM'"));
+    QElapsedTimer clock;
+    clock.start();
+    {
+        RecordEdit::Within within(record.get());
+        EXPECT_EQ(queryValue(db, "SELECT SUM(SUPERFICIE) FROM Banque_f WHERE NO_ACT = '0001'").toDouble(), 6.75);
+        lines->refresh();
+        EXPECT_EQ(lines->recordCount(), 4);
+    }
+    EXPECT_LT(clock.elapsed(), 2000) << "a read of the edit waited for the other workstation's write";
+    ASSERT_TRUE(hold.exec("ROLLBACK"));
 
     ASSERT_TRUE(record->post());
     EXPECT_FALSE(record->isEditing());
+    // The line added took its key as it was typed, before the other workstation's.
     EXPECT_EQ(linesOf(b), "VM 3.5 PE, EC 2 PE, PL 1.25 PE, EP 7 PE");
     EXPECT_EQ(queryValue(b, "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "Tremblay-Roy");
     EXPECT_EQ(queryValue(b, "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0004'").toString(), "Gagnon-Roy");
     // The line added in the edit is stored under the key its dataset holds.
-    lines->last();
+    ASSERT_TRUE(lines->locate("CODE_INT", "PL"));
     EXPECT_EQ(queryValue(b, "SELECT CODE_INT FROM Banque_f WHERE ID = :id", {{"id", lines->field("ID").value()}}).toString(),
               "PL");
 
     // Cancel: nothing of the edit ever reached the database, the lines read again.
     typeEdit();
     record->cancel();
+    // The line added took its key as it was typed, before the other workstation's.
     EXPECT_EQ(linesOf(b), "VM 3.5 PE, EC 2 PE, PL 1.25 PE, EP 7 PE");
+    EXPECT_EQ(lines->recordCount(), 4);
 }
 
 TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
@@ -120,84 +154,198 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
         const char* name;
         const char* other;     // what the other workstation saves while A types
         const char* refusal;   // empty: A's save goes through
-        const char* afterSave; // the lines once A saved (again, after a refusal)
+        bool forGood;          // refused however many times A saves
+        const char* stored;    // the lines once A saved again, or cancelled when refused for good
     };
     const Case cases[] = {
-        {"another line of the record", "UPDATE Banque_f SET SUPERFICIE = 9 WHERE CODE_INT = 'EC'", "",
+        {"another line of the record", "UPDATE Banque_f SET SUPERFICIE = 9 WHERE CODE_INT = 'EC'", "", false,
          "VM 3.5 PE, EC 9 PE, PL 1.25 PE"},
         {"the same line's area", "UPDATE Banque_f SET SUPERFICIE = 4 WHERE CODE_INT = 'VM'",
-         "SUPERFICIE : « 4 » (la vôtre : « 3.5 »)", "VM 3.5 PE, EC 2 PE, PL 1.25 PE"},
+         "SUPERFICIE : « 4 » (la vôtre : « 3.5 »)", false, "VM 3.5 PE, EC 2 PE, PL 1.25 PE"},
         {"the same line invoiced", "UPDATE Banque_f SET ETAT = 'PF', NO_FACT = '2026070006' WHERE CODE_INT = 'VM'",
-         "ETAT : « PF » (la vôtre : « PE »)", "VM 3.5 PF2026070006, EC 2 PE, PL 1.25 PE"},
-        {"the same line deleted", "DELETE FROM Banque_f WHERE CODE_INT = 'VM'", "a été supprimé par un autre poste",
+         "ETAT : « PF » (lu : « PE »)", true, "VM 2 PF2026070006, EC 2 PE"},
+        {"the same line deleted", "DELETE FROM Banque_f WHERE CODE_INT = 'VM'", "a été supprimé par un autre poste", false,
          "EC 2 PE, PL 1.25 PE"},
     };
     OtherWorkstation other(db);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        execSql(db, "DELETE FROM Banque_f");
-        for (const char* code : {"VM", "EC"})
-            execSql(db, "INSERT INTO Banque_f (NO_ACT, CODE_INT, SUPERFICIE, ETAT) VALUES ('0001', :c, 2, 'PE')",
-                    {{"c", code}});
+        resetLines();
         execSql(db, "UPDATE Inf_prod SET NOM_PROD = 'Tremblay' WHERE NO_ACT = '0001'");
         lines->refresh();
         record->refresh();
         record->first();
         typeEdit();
-        const QString stored = linesOf(other.db());
         QSqlQuery write(other.db());
         ASSERT_TRUE(write.exec(c.other)) << write.lastError().text().toStdString();
         const QString byOther = linesOf(other.db());
-        if (*c.refusal) {
-            QString message;
-            try {
-                record->post();
-            } catch (const DatasetError& e) {
-                message = e.text;
-            }
+        for (int attempt = 0; *c.refusal && attempt < (c.forGood ? 3 : 1); ++attempt) {
+            const QString message = refusalOfSave();
             EXPECT_TRUE(message.contains(c.refusal)) << message.toStdString();
-            EXPECT_TRUE(message.contains("Banque_f") && message.contains("rien n'a été enregistré")) << message.toStdString();
+            EXPECT_TRUE(message.contains("Banque_f", Qt::CaseInsensitive) && message.contains("Rien n'a été enregistré"))
+                << message.toStdString();
             EXPECT_TRUE(record->isEditing()) << "the edit goes on";
             EXPECT_EQ(record->field("NOM_PROD").asString(), "Tremblay-Roy");
             EXPECT_EQ(linesOf(other.db()), byOther) << "nothing of A's edit written";
             EXPECT_EQ(queryValue(other.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "Tremblay");
         }
-        // Saving (again, after being told) keeps A's values and the other's other changes.
-        ASSERT_TRUE(record->post());
-        EXPECT_EQ(linesOf(other.db()), c.afterSave) << "stored before: " << stored.toStdString();
-        EXPECT_EQ(queryValue(other.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "Tremblay-Roy");
+        if (c.forGood) {
+            record->cancel();
+        } else {
+            // Saving again, after being told, keeps A's values and the other's other changes.
+            ASSERT_TRUE(record->post());
+            EXPECT_EQ(queryValue(other.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "Tremblay-Roy");
+        }
+        EXPECT_EQ(linesOf(other.db()), c.stored);
     }
 }
 
-TEST_P(HeldEditTest, ACommandOutsideTheEditStaysDoneWhateverItsCancel)
+// Every row another workstation changed under the edit is told at once, in one message.
+TEST_P(HeldEditTest, EveryConflictIsToldInOneMessage)
 {
     OtherWorkstation other(db);
     typeEdit();
-    // A counter taken during the edit, and a row written by a command: done at once, for good.
-    int taken = 0;
-    {
-        RecordEdit::Outside outside(db);
-        inRetriedTransaction(db, [&] {
-            execSql(db, "UPDATE Compteur SET SUIVANT = SUIVANT + 1 WHERE ID = 1");
-            taken = queryValue(db, "SELECT SUIVANT FROM Compteur WHERE ID = 1").toInt() - 1;
-        });
-        execSql(db, "UPDATE Municipa SET NOM_MUNIC = 'Lévis-Est' WHERE CODE_MUNIC = 'M2'");
+    lines->first();
+    lines->next();
+    ASSERT_TRUE(lines->edit());
+    lines->field("SUPERFICIE").setValue(5);
+    ASSERT_TRUE(lines->post());
+    QSqlQuery write(other.db());
+    ASSERT_TRUE(write.exec("UPDATE Banque_f SET SUPERFICIE = 8"));
+    const QString message = refusalOfSave();
+    EXPECT_EQ(message.count("SUPERFICIE : « 8 »"), 2) << message.toStdString();
+    EXPECT_TRUE(message.contains("(la vôtre : « 3.5 »)") && message.contains("(la vôtre : « 5 »)")) << message.toStdString();
+    ASSERT_TRUE(record->post());
+    EXPECT_EQ(linesOf(other.db()), "VM 3.5 PE, EC 5 PE, PL 1.25 PE");
+}
+
+// The record itself deleted or locked by another workstation meanwhile: the Save refuses whatever
+// the number of times it is pressed, and writes nothing, no orphan row of it either.
+TEST_P(HeldEditTest, ARecordGoneOrLockedMeanwhileIsNeverSavedOver)
+{
+    OtherWorkstation other(db);
+    QSqlQuery write(other.db());
+    typeEdit();
+    ASSERT_TRUE(write.exec("DELETE FROM Inf_prod WHERE NO_ACT = '0001'"));
+    QString code;
+    try {
+        record->post();
+    } catch (const DatasetError& e) {
+        code = e.code;
+        EXPECT_TRUE(e.text.contains("a été supprimé par un autre poste")) << e.text.toStdString();
     }
+    EXPECT_EQ(code, RecordEdit::RecordGone);
+    EXPECT_FALSE(record->isEditing()) << "the sheet leaves the record";
+    EXPECT_FALSE(record->locate("NO_ACT", "0001"));
+    EXPECT_EQ(linesOf(other.db()), "VM 2 PE, EC 2 PE") << "no row of the deleted record written";
+
+    // A column that locks the record (as a dispatch does a prescription) changed meanwhile.
+    record->setGuardedFields({"MUNICIP"});
+    record->first();
+    ASSERT_TRUE(record->edit());
+    record->field("NOM_PROD").setValue("L'Heureux-Roy");
+    ASSERT_TRUE(write.exec("UPDATE Inf_prod SET MUNICIP = 'M9' WHERE NO_ACT = '0002'"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString message = refusalOfSave();
+        EXPECT_TRUE(message.contains("MUNICIP : « M9 » (lu : « M2 »)")) << message.toStdString();
+        EXPECT_TRUE(record->isEditing());
+    }
+    record->cancel();
+    EXPECT_EQ(queryValue(other.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0002'").toString(), "L'Heureux");
+}
+
+// A command (another window's, a counter) stands on its own: done at once whatever becomes of the
+// edit; a command that would change a row the edit holds changed is refused with nothing done.
+TEST_P(HeldEditTest, ACommandStandsOnItsOwnAndKeepsOffTheEditsRows)
+{
+    OtherWorkstation other(db);
+    typeEdit();
+    int taken = 0;
+    inRetriedTransaction(db, [&] {
+        execSql(db, "UPDATE Compteur SET SUIVANT = SUIVANT + 1 WHERE ID = 1");
+        taken = queryValue(db, "SELECT SUIVANT FROM Compteur WHERE ID = 1").toInt() - 1;
+    });
+    execSql(db, "UPDATE Banque_f SET ETAT = 'PF', NO_FACT = '2026070005' WHERE CODE_INT = 'EC'");
     EXPECT_EQ(taken, 100);
     EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 101);
-    // The other workstation takes the next number without waiting.
-    QSqlQuery write(other.db());
-    ASSERT_TRUE(write.exec("UPDATE Compteur SET SUIVANT = SUIVANT + 1"));
+    // The line the edit changed: the command is refused, naming it, and changes nothing.
+    QString refusal;
+    try {
+        inTransaction(db, [&] {
+            execSql(db, "UPDATE Compteur SET SUIVANT = SUIVANT + 1 WHERE ID = 1");
+            execSql(db, "UPDATE Banque_f SET ETAT = 'PF', NO_FACT = '2026070006' WHERE ETAT = 'PE'");
+        });
+    } catch (const DatasetError& e) {
+        refusal = e.text;
+    }
+    EXPECT_TRUE(refusal.contains("est en cours de modification sur ce poste") && refusal.contains("Banque_f", Qt::CaseInsensitive))
+        << refusal.toStdString();
+    EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 101);
     record->cancel();
-    EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 102);
-    EXPECT_EQ(queryValue(other.db(), "SELECT NOM_MUNIC FROM Municipa WHERE CODE_MUNIC = 'M2'").toString(), "Lévis-Est");
-    EXPECT_EQ(linesOf(other.db()), "VM 2 PE, EC 2 PE");
-    // Within the edit, the same statements belong to it and go with its Cancel.
+    EXPECT_EQ(linesOf(other.db()), "VM 2 PE, EC 2 PF2026070005") << "the command's line stays invoiced";
+    // Within the edit's own code, the same statement goes with the edit and its Cancel.
     typeEdit();
-    execSql(db, "UPDATE Compteur SET SUIVANT = SUIVANT + 1 WHERE ID = 1");
-    EXPECT_EQ(queryValue(db, "SELECT SUIVANT FROM Compteur").toInt(), 103);
+    {
+        RecordEdit::Within within(record.get());
+        execSql(db, "UPDATE Compteur SET SUIVANT = SUIVANT + 1 WHERE ID = 1");
+        EXPECT_EQ(queryValue(db, "SELECT SUIVANT FROM Compteur").toInt(), 102);
+        // An outside scope (a counter taken by a rule) stands on its own even there.
+        RecordEdit::Outside outside(db);
+        execSql(db, "UPDATE Compteur SET SUIVANT = SUIVANT + 10 WHERE ID = 1");
+    }
+    EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 111);
     record->cancel();
-    EXPECT_EQ(queryValue(db, "SELECT SUIVANT FROM Compteur").toInt(), 102);
+    EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 111);
+}
+
+// A record edited within another's (a lot within its owner): each Save and Cancel takes exactly its
+// own rows, whichever began first.
+TEST_P(HeldEditTest, RecordsEditedWithinOneAnotherKeepTheirOwnRows)
+{
+    OtherWorkstation other(db);
+    Dataset towns(db, "wwMunicipa");
+    towns.setSql("SELECT * FROM Municipa ORDER BY CODE_MUNIC");
+    towns.open();
+    RecordEdit::declareRecord(&towns);
+    Dataset townLines(db, "Banque_f");
+    townLines.setSql("SELECT * FROM Banque_f WHERE NO_ACT = 'M1' ORDER BY ID");
+    townLines.open();
+    RecordEdit::belongsTo(&townLines, {&towns});
+    const auto addLine = [](Dataset& ds, const char* act, const char* code) {
+        ASSERT_TRUE(ds.append());
+        ds.field("NO_ACT").setValue(act);
+        ds.field("CODE_INT").setValue(code);
+        ds.field("ETAT").setValue("PE");
+        ASSERT_TRUE(ds.post());
+    };
+    const auto stored = [&](const char* code) {
+        return queryValue(other.db(), "SELECT COUNT(*) FROM Banque_f WHERE CODE_INT = :c", {{"c", code}}).toInt();
+    };
+    // Outer, then inner: the inner's Cancel drops its own rows only.
+    ASSERT_TRUE(record->edit());
+    ASSERT_TRUE(towns.edit());
+    addLine(*lines, "0001", "O1");
+    addLine(townLines, "M1", "T1");
+    towns.cancel();
+    EXPECT_EQ(townLines.recordCount(), 0);
+    EXPECT_TRUE(record->isModified()) << "the outer edit keeps its row";
+    ASSERT_TRUE(record->post());
+    EXPECT_EQ(stored("O1"), 1);
+    EXPECT_EQ(stored("T1"), 0);
+    // Inner, then outer: the inner's Save writes its own rows only; the outer's Cancel then drops
+    // its own and leaves what the inner saved.
+    ASSERT_TRUE(towns.edit());
+    ASSERT_TRUE(record->edit());
+    addLine(*lines, "0001", "O2");
+    addLine(townLines, "M1", "T2");
+    towns.field("NOM_MUNIC").setValue("Saint-Anselme-Est");
+    ASSERT_TRUE(towns.post());
+    EXPECT_EQ(stored("T2"), 1);
+    EXPECT_EQ(stored("O2"), 0) << "the outer's row waits for the outer's Save";
+    record->cancel();
+    EXPECT_EQ(stored("O2"), 0);
+    EXPECT_EQ(stored("T2"), 1);
+    EXPECT_EQ(queryValue(other.db(), "SELECT NOM_MUNIC FROM Municipa WHERE CODE_MUNIC = 'M1'").toString(), "Saint-Anselme-Est");
 }
 
 // The quotes of a prescription's lines live in a database of their own: what a record's edit writes
@@ -207,22 +355,25 @@ TEST_P(HeldEditTest, ADatabaseTakenAlongAndWorkOutsideItFollowTheRecordsCancelAn
     TestSupport::AnyDb quotes(GetParam() == Engine::Postgres);
     ASSERT_TRUE(quotes.valid());
     const QSqlDatabase q = quotes.db();
-    execSql(q, "CREATE TABLE Devis_Presc (No_Ref_Presc INTEGER, Sentier VARCHAR(20))");
+    execSql(q, QString("CREATE TABLE Devis_Presc (ID %1, No_Ref_Presc INTEGER, Sentier VARCHAR(20))")
+                   .arg(GetParam() == Engine::Postgres ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT"));
     RecordEdit::takeAlong(q, db);
     Dataset quote(q, "Devis_Presc");
     quote.setSql("SELECT * FROM Devis_Presc");
     quote.open();
+    QStringList layer;
     const auto quoteOfNewLine = [&] {
         typeEdit();
         lines->last();
+        // The import that writes a line's quote works for the record.
+        RecordEdit::Within within(record.get());
         ASSERT_TRUE(quote.append());
         quote.field("No_Ref_Presc").setValue(lines->field("ID").value());
         quote.field("Sentier").setValue("Court");
         ASSERT_TRUE(quote.post());
-        RecordEdit::settle();
+        RecordEdit::whenSaved(db, [&] { layer << "point"; });
     };
     const auto stored = [&] {
-        RecordEdit::settle();
         QSqlQuery read(q);
         read.exec("SELECT No_Ref_Presc, Sentier FROM Devis_Presc");
         QStringList out;
@@ -230,17 +381,13 @@ TEST_P(HeldEditTest, ADatabaseTakenAlongAndWorkOutsideItFollowTheRecordsCancelAn
         return out.join(", ");
     };
     // Work outside the database (points added to a map layer) waits for the Save likewise.
-    QStringList layer;
     quoteOfNewLine();
-    RecordEdit::whenSaved(db, [&] { layer << "point"; });
     EXPECT_EQ(stored(), "") << "nothing written before the Save";
     record->cancel();
     EXPECT_TRUE(layer.isEmpty());
     EXPECT_EQ(stored(), "");
-    EXPECT_EQ(quote.recordCount(), 0) << "the quote read again";
 
     quoteOfNewLine();
-    RecordEdit::whenSaved(db, [&] { layer << "point"; });
     const QString line = lines->field("ID").asString();
     ASSERT_TRUE(record->post());
     EXPECT_EQ(stored(), line + " Court");

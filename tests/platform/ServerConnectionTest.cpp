@@ -215,10 +215,11 @@ TEST(ServerConnection, AnEditsRowsSurviveALostConnectionAndAreSavedOnceTheServer
         Dataset record(db);
         record.setSql("SELECT ID, NOM FROM Fiche");
         record.open();
-        RecordEdit::holdTransaction(&record);
+        RecordEdit::declareRecord(&record);
         Dataset lines(db);
         lines.setSql("SELECT ID, NOM FROM Ligne ORDER BY ID");
         lines.open();
+        RecordEdit::belongsTo(&lines, {&record});
         for (bool serverAway : {false, true}) {
             SCOPED_TRACE(serverAway ? "server away for a while" : "connection cut");
             const QString name = serverAway ? "Absence" : "Coupure";
@@ -229,7 +230,6 @@ TEST(ServerConnection, AnEditsRowsSurviveALostConnectionAndAreSavedOnceTheServer
                 lines.field("NOM").setValue(line);
                 ASSERT_TRUE(lines.post());
             }
-            RecordEdit::settle();
             if (serverAway) run(admin.db(), "ALTER ROLE " + role + " NOLOGIN");
             run(admin.db(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE usename = '" + role + "'");
             if (serverAway) {

@@ -13,16 +13,6 @@ using namespace CatalogueFixture;
 
 namespace {
 
-// Every overlap of every page, with its page number.
-QStringList overlaps(const QVector<QVector<TestSupport::PdfWord>>& pages)
-{
-    QStringList all;
-    for (int p = 0; p < pages.size(); ++p)
-        for (const QString& pair : TestSupport::overlappingWords(pages[p]))
-            all << QStringLiteral("page %1: %2").arg(p + 1).arg(pair);
-    return all;
-}
-
 bool anyPagePrintsWhole(const QVector<QVector<TestSupport::PdfWord>>& pages, const QString& text)
 {
     return std::any_of(pages.cbegin(), pages.cend(),
@@ -64,6 +54,14 @@ protected:
             << messages.shown.join('\n').toStdString();
         return TestSupport::pdfWords(catalogue.archivePath());
     }
+
+    // The words of the report's pages printed over one another or run into its captions.
+    QStringList faults(const QVector<QVector<TestSupport::PdfWord>>& pages, const QString& code) const
+    {
+        const QString templateName = CatalogueCodes::lookup(code).templateName;
+        return TestSupport::printFaults(pages, TestSupport::templateCaptions(roots.dataRoot() + "/RTM/" + templateName +
+                                                                             ".rtm"));
+    }
 };
 
 TEST_P(CatalogueFigures, TheWorksFollowUpPrintsItsMillionsWholeAndAsTheDatabaseHasThem)
@@ -94,55 +92,74 @@ TEST_P(CatalogueFigures, TheWorksFollowUpPrintsItsMillionsWholeAndAsTheDatabaseH
         for (const QString& figure : {QStringLiteral("1 482 506.30 $"), QStringLiteral("750 062.50 $"),
                                       Formats::currency(amount), Formats::grouped(area, 2)})
             EXPECT_TRUE(anyPagePrintsWhole(pages, figure)) << figure.toStdString() << "\n" << allText(pages).toStdString();
-        const QStringList over = overlaps(pages);
+        const QStringList over = faults(pages, code);
         EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
     }
 }
 
 TEST_P(CatalogueFigures, TheSummariesPrintTheirMillionsWholeUnderTheirOwnNames)
 {
+    // The programmed works the database holds: 7 412.5315 + 3 000.25 ha worth 2 232 568.80 $.
+    const QString programmed = "FROM Banque_t B JOIN Taux X ON X.CODE_INT = B.CODE_INT AND X.ENV_BUDGET = B.ENV_BUDGET "
+                               "WHERE B.ETAT = 'PS' AND B.PROGRAM = 'PROG1'";
+    const QString area = Formats::grouped(queryValue(db, "SELECT SUM(B.S_PROGRAM) " + programmed).toDouble(), 2);
+    const double amount = queryValue(db, "SELECT SUM(B.S_PROGRAM * X.TAUX_AR) " + programmed).toDouble();
+    ASSERT_EQ(area, "10 412.78");
+    ASSERT_EQ(Formats::currency(amount), "2 232 568.80 $");
     struct Case {
         const char* code;
         const char* heading;
+        const char* allRows;
     };
-    for (const Case& c : {Case{"RT4", "COMPTE RENDU PAR ACTIVITÉ"}, Case{"RT8", "SOMMAIRE PAR TECHNICIEN"}}) {
+    for (const Case& c : {Case{"RT4", "COMPTE RENDU PAR ACTIVITÉ", "-Toutes les municipalités"},
+                          Case{"RT8", "SOMMAIRE PAR TECHNICIEN", "-Tous les techniciens"}}) {
         SCOPED_TRACE(c.code);
         CatalogueRequest request = works(c.code, "\"PS\",");
         request.Mprog = "\"PROG1\",";
         const CatalogueAnswer answer = prepare(request);
         ASSERT_TRUE(answer.ok()) << answer.error;
-        // The totals the rows make, as the report adds them up.
-        double area = 0, amount = 0;
-        for (int r = 0; r < answer.rows->rowCount(); ++r) {
-            area += answer.rows->value(r, "SUP_PROG").toDouble();
-            amount += answer.rows->value(r, "MONT_PROG").toDouble();
-        }
-        ASSERT_GE(amount, 2232568.80 - 0.005);
+        // Each activity's all-rows line adds up its named lines: the rows hold every sum twice.
+        double rows = 0;
+        for (int r = 0; r < answer.rows->rowCount(); ++r) rows += answer.rows->value(r, "MONT_PROG").toDouble();
+        ASSERT_EQ(Formats::currency(rows), Formats::currency(2 * amount));
 
         const auto pages = printed(request);
         ASSERT_FALSE(pages.isEmpty());
         const QString all = allText(pages);
         for (const auto& page : pages) EXPECT_TRUE(TestSupport::printsWhole(page, c.heading)) << all.toStdString();
-        for (const QString& total : {Formats::grouped(area, 2), Formats::currency(amount)})
-            EXPECT_TRUE(anyPagePrintsWhole(pages, total)) << total.toStdString() << "\n" << all.toStdString();
+        EXPECT_TRUE(anyPagePrintsWhole(pages, c.allRows)) << all.toStdString();
+        // The list's totals are the database's, once.
+        const auto& last = pages.last();
+        const auto total = std::find_if(last.cbegin(), last.cend(), [](const auto& w) { return w.text == "Total"; });
+        ASSERT_NE(total, last.cend()) << all.toStdString();
+        const QString line = TestSupport::lineOf(last, *total);
+        EXPECT_TRUE(line.contains(area + ' ') && line.contains(Formats::currency(amount))) << line.toStdString();
+        EXPECT_FALSE(line.contains(Formats::currency(2 * amount))) << line.toStdString();
         EXPECT_TRUE(anyPagePrintsWhole(pages, "1 482 506.30 $")) << all.toStdString();
-        const QStringList over = overlaps(pages);
+        const QStringList over = faults(pages, c.code);
         EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
     }
 }
 
-// The lists with the long texts and wide numbers of a real agency: a township's long name, a lot
-// list of several lots, ten-digit invoice numbers, a stock of 12 900 plants beside its nursery,
-// a range's long name. No text is printed over another, no two run together.
+// Every report of the catalogue with the long texts and wide numbers of a real agency: a township's
+// long name, a lot list of several lots, ten-digit invoice numbers, a stock of 12 900 plants beside
+// its nursery, a range's long name, the longest work name, an activity code of wide capitals. No
+// text is printed over another, none runs into a caption.
 TEST_P(CatalogueFigures, ListsPrintNoTextOverAnother)
 {
     execSql(db, "UPDATE U_cadast SET NOM_CADAS = 'Canton de Bellerive-Nord'");
+    // The longest work name the catalogue holds.
+    execSql(db, "UPDATE TRAVAUX SET TRAITEMENT = 'Éclaircie précommerciale résineuse, 2e venue' WHERE CODE_INT = 'EC1'");
     execSql(db, "UPDATE Inf_prop SET RANG = '04 RANG DU LAC'");
     for (const char* lot : {"48", "9", "130", "28"})
         insert(db, "Inf_prop", {{"ID_PROP", QString("Q%1").arg(lot)}, {"NO_ACT", "0001"}, {"NO_PROP", "1"}, {"LOT", lot},
                                 {"MUNICIP", "M1"}, {"UNITE_C", "C1"}, {"SUP_T", 40.0}, {"SUP_P", 20.0}});
     LotLists::rebuild(db);
     execSql(db, "UPDATE Banque_f SET NO_FACT = '2307000123'");
+    // An invoiced line whose activity code is four wide capitals.
+    insert(db, "Banque_f", {{"NO_PRESC", Presc2}, {"NO_RAP", "1"}, {"NO_LIGNE", "2"}, {"CODE_ACT", "WWMW"},
+                            {"CODE_INT", "PL1"}, {"ENV_BUDGET", "ENV1"}, {"ETAT", "PF"}, {"NO_FACT", "2307000124"},
+                            {"SUPERFICIE", 3.0}, {"TAUX", 200.0}});
     insert(db, "Stock_98", {{"NO_STOCK", 4521}, {"ESSENCE", "EPN"}, {"TYPE", "RC"}});
     insert(db, "Demande", {{"NO_PRESC", Presc1}, {"NO_RAP", "1"}, {"CODE_ACT", "EC01"}, {"CODE_STOCK", "4521"},
                            {"ESSENCE", "EPN"}, {"TYPE_PLANT", "RC"}, {"QUANTITE_P", 12900},
@@ -159,6 +176,10 @@ TEST_P(CatalogueFigures, ListsPrintNoTextOverAnother)
         {"L2", nullptr, {"Canton de Bellerive-Nord"}},
         {"RP2", nullptr, {"12 900", "Pépinière du Roc"}},
         {"RT5", "\"PF\",", {"2307000123"}},
+        {"RT1", "\"PF\",", {}},
+        {"RT4", "\"PF\",", {}},
+        {"RT6", "\"EX\",", {}},
+        {"RT8", "\"PF\",", {}},
         {"RT7", "\"PG\",", {"04 RANG DU LAC"}},
         {"RT2", "\"PS\",", {}},
         {"RT9", "\"PS\",", {}},
@@ -173,8 +194,8 @@ TEST_P(CatalogueFigures, ListsPrintNoTextOverAnother)
         {"A1", nullptr, {}},
         {"M1", nullptr, {}},
         {"C1", nullptr, {}},
-        {"C2", nullptr, {}},
-        {"E1", nullptr, {"2307000123"}},
+        {"C2", nullptr, {"Éclaircie précommerciale résineuse, 2e venue"}},
+        {"E1", nullptr, {"2307000123", "WWMW"}},
         {"X1", nullptr, {}},
     };
     for (const Case& c : cases) {
@@ -185,7 +206,7 @@ TEST_P(CatalogueFigures, ListsPrintNoTextOverAnother)
         ASSERT_FALSE(pages.isEmpty());
         for (const QString& text : c.whole)
             EXPECT_TRUE(anyPagePrintsWhole(pages, text)) << text.toStdString() << "\n" << allText(pages).toStdString();
-        const QStringList over = overlaps(pages);
+        const QStringList over = faults(pages, c.code);
         EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
         // A lot list ends with its last lot (it may go on to a second line).
         for (const auto& page : pages)

@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "reports/FieldExpression.h"
 #include "reports/ReportTemplates.h"
@@ -112,4 +113,64 @@ TEST(TemplateFigures, EveryAmountAndAreaFieldShowsTheLargestFigureWhole)
     }
     EXPECT_GT(checked, 500);
     EXPECT_TRUE(tooNarrow.isEmpty()) << tooNarrow.size() << " fields:\n" << tooNarrow.join('\n').toStdString();
+}
+
+// Every caption of every shipped template is printed whole and seen: its text fits its box in its
+// own font (a longer caption is cut at the box's edges, "Lots de la prop"), and no box of the same
+// section with a background is drawn over it (the engine draws the items of one level in no set
+// order, so a caption over a shaded box must stand above it).
+TEST(TemplateFigures, EveryCaptionIsPrintedWholeAndSeen)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter page(&sink);
+    page.setResolution(1200);
+    const double room = 0.1;
+    auto rectOf = [](const QDomElement& e) {
+        return QRectF(centimetres(e.attribute("svg:x")), centimetres(e.attribute("svg:y")),
+                      centimetres(e.attribute("svg:width")), centimetres(e.attribute("svg:height")));
+    };
+    int checked = 0;
+    QStringList faults;
+    for (const Shipped& shipped : shippedTemplates()) {
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(shipped.text)) << shipped.name.toStdString();
+        const QDomNodeList sections = document.elementsByTagName(QStringLiteral("report:section"));
+        for (int s = 0; s < sections.size(); ++s) {
+            QVector<QDomElement> items;
+            for (QDomElement e = sections.at(s).firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+                if (e.tagName() == "report:label" || e.tagName() == "report:field") items << e;
+            for (const QDomElement& label : items) {
+                const QString caption = label.attribute(QStringLiteral("report:caption"));
+                if (label.tagName() != "report:label" || caption.trimmed().isEmpty()) continue;
+                ++checked;
+                const QDomElement style = label.firstChildElement(QStringLiteral("report:text-style"));
+                QFont font(style.attribute(QStringLiteral("fo:font-family")));
+                font.setPointSizeF(style.attribute(QStringLiteral("fo:font-size")).toDouble());
+                font.setBold(style.attribute(QStringLiteral("fo:font-weight")) == QLatin1String("bold"));
+                double needed = 0;
+                for (const QString& line : caption.split('\n'))
+                    needed = std::max(needed, QFontMetricsF(font, &page).horizontalAdvance(line) / page.resolution() * 2.54 + room);
+                const QRectF box = rectOf(label);
+                if (box.width() < needed)
+                    faults << QStringLiteral("%1 «%2»: %3 cm wide, needs %4 cm")
+                                  .arg(shipped.name, caption)
+                                  .arg(box.width(), 0, 'f', 2)
+                                  .arg(needed, 0, 'f', 2);
+                const double z = label.attribute(QStringLiteral("report:z-index"), "0").toDouble();
+                for (const QDomElement& other : items) {
+                    if (other == label) continue;
+                    const QDomElement otherStyle = other.firstChildElement(QStringLiteral("report:text-style"));
+                    const bool shaded = otherStyle.attribute(QStringLiteral("fo:background-opacity")) != "0%";
+                    const QRectF common = box.intersected(rectOf(other));
+                    if (shaded && common.width() > 0.01 && common.height() > 0.01
+                        && other.attribute(QStringLiteral("report:z-index"), "0").toDouble() >= z)
+                        faults << QStringLiteral("%1 «%2» may be drawn under %3")
+                                      .arg(shipped.name, caption, other.attribute(QStringLiteral("report:name")));
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " captions:\n" << faults.join('\n').toStdString();
 }

@@ -6,10 +6,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include "CatalogueFixture.h"
 #include "platform/Messages.h"
+#include "reports/ReportPreview.h"
 #include "reports/TF_rap_trav.h"
+#include "reports/TRapports.h"
 #include "shell/Global_v.h"
 
 using namespace CatalogueFixture;
@@ -80,6 +83,43 @@ TEST_P(WorksReportDialogTest, StartSendsTheWorksInPickOrderWithTheChosenStatesAn
     if (qEnvironmentVariableIsSet("KALDO_SHOTS")) {
         dialog.show();
         dialog.grab().save(qEnvironmentVariable("KALDO_SHOTS") + "/works_dialog.png");
+    }
+}
+
+// The two summaries that share a template, started from the dialog into the catalogue's window:
+// each preview goes by the report's own name.
+TEST_P(WorksReportDialogTest, EachSummaryPreviewsUnderItsOwnName)
+{
+    struct Case {
+        int kind;
+        const char* title;
+    };
+    for (const Case& c : {Case{4, "Compte rendu par activité"}, Case{11, "Sommaire par technicien"}}) {
+        SCOPED_TRACE(c.title);
+        TF_rap_trav dialog(nullptr, db);
+        QString shown;
+        int pages = 0;
+        dialog.start = [&](const CatalogueRequest& r) {
+            TRapports window;
+            window.setDatabase(db);
+            QTimer::singleShot(0, [&] {
+                auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+                if (!preview) return;
+                shown = preview->windowTitle();
+                pages = preview->pageCount();
+                preview->accept();
+            });
+            window.InitRapports(nullptr, r.Choix_rap, r.Mrequete, r.Mtravaux, r.Mtitre, r.Mordre, r.Metat, r.Mprog,
+                                r.Menv_b, r.Ok_archive, r.Autre_rtm);
+            EXPECT_EQ(window.lastOutcome(), ReportCatalogue::Outcome::Previewed);
+        };
+        dialog.prepare(c.kind);
+        dialog.Button1Click();
+        dialog.list("ListBox4")->item(2)->setSelected(true);  // PF
+        dialog.SpeedButton1Click();
+        EXPECT_EQ(shown, c.title);
+        EXPECT_GT(pages, 0);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
     }
 }
 

@@ -9,6 +9,8 @@
 #include "EachEngine.h"
 #include "RulesFixture.h"
 #include "platform/DatasetValue.h"
+#include "platform/RecordEdit.h"
+#include "platform/DatasetSql.h"
 #include "shell/Global_v.h"
 
 namespace {
@@ -16,8 +18,10 @@ namespace {
 const QString kPresc = "0103207240015";
 
 // The child tables of the three records, as text, to compare before and after.
-QString stored(RulesFixture& f)
+// The rows as stored, or as record's edit will store them.
+QString stored(RulesFixture& f, const Dataset* record = nullptr)
 {
+    RecordEdit::Within within(record);
     QStringList out;
     const char* const reads[] = {
         "SELECT NO_PRESC, NO_LIGNE, CODE_INT, SUPERF_P, CLASSE_T, ENV_BUDGET FROM Banque_t ORDER BY ID",
@@ -27,7 +31,7 @@ QString stored(RulesFixture& f)
     };
     for (const char* sql : reads) {
         QSqlQuery q(f.db);
-        q.exec(QString::fromLatin1(sql));
+        DatasetSql::runPositional(q, QString::fromLatin1(sql), {});
         while (q.next()) {
             QStringList row;
             for (int i = 0; i < q.record().count(); ++i) row << DatasetValue::text(q.value(i));
@@ -137,7 +141,8 @@ TEST(RecordEdit, CancelAfterLeavingChangedRowsRestoresEveryRow)
             Dataset& record = f.ds(c.record);
             ASSERT_TRUE(record.edit());
             c.type(f);
-            ASSERT_NE(stored(f), before);
+            EXPECT_EQ(stored(f), before) << "nobody else sees the rows typed";
+            ASSERT_NE(stored(f, &record), before);
             record.cancel();
             EXPECT_EQ(stored(f), before);
             Dataset& grid = f.ds(c.grid);

@@ -1,5 +1,7 @@
 #include "RulesFixture.h"
 
+#include "platform/RecordEdit.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/DatasetValue.h"
@@ -51,7 +53,13 @@ Dataset& RulesFixture::ds(const char* name)
 
 void RulesFixture::exec(const QString& sql, const QVariantMap& values) { execSql(db, sql, values); }
 
-QVariant RulesFixture::value(const QString& sql, const QVariantMap& values) { return queryValue(db, sql, values); }
+QVariant RulesFixture::value(const QString& sql, const QVariantMap& values)
+{
+    // As the record being edited will store it: what its rules wrote waits for its Save.
+    RecordEdit::Within owner(catalogue.wwInf_prod), lot(catalogue.wwInf_prop), stand(catalogue.Inf_peup),
+        prescription(catalogue.Inf_pres), report(catalogue.Inf_rap);
+    return queryValue(db, sql, values);
+}
 
 qlonglong RulesFixture::count(const QString& table, const QString& where, const QVariantMap& values)
 {

@@ -25,6 +25,7 @@ public:
 
     Dataset& ds(const char* name);
     void exec(const QString& sql, const QVariantMap& values = {});
+    // Reads as the record being edited will store it (its rows wait for its Save).
     QVariant value(const QString& sql, const QVariantMap& values = {});
     qlonglong count(const QString& table, const QString& where = QString(), const QVariantMap& values = {});
 

@@ -1,0 +1,256 @@
+// A record's Save (RecordEdit.h): its pending rows and its own row written to the database in one
+// transaction, each only where what the edit read is still stored.
+#include <QSqlQuery>
+
+#include "platform/DatasetPrivate.h"
+#include "platform/DatasetSql.h"
+#include "platform/DatasetValue.h"
+#include "platform/EditOverlay.h"
+#include "platform/EditRouting.h"
+#include "platform/HeldEditState.h"
+#include "platform/Messages.h"
+#include "platform/RecordEdit.h"
+
+using namespace HeldEditState;
+
+namespace {
+
+// What another workstation did to a row since the edit read it.
+struct Conflict {
+    EditOverlay::Row row;
+    RecordEdit::RowName name; // the row as the user knows it
+    QStringList differences; // "Superficie : « 4 » (la vôtre : « 3.5 »)"
+    bool gone = false;       // deleted meanwhile
+    bool locked = false;     // its locking columns changed: no longer the user's to change
+    QStringList adopted;     // columns whose stored values saving again knowingly keeps over
+    QVariantList stored;
+};
+
+struct ConflictsFound {};
+
+QVariantMap named(const EditOverlay::Row& row, const QVariantList& values)
+{
+    QVariantMap out;
+    for (int i = 0; i < row.columns.size() && i < values.size(); ++i) out.insert(row.columns.at(i), values.at(i));
+    return out;
+}
+
+QString condition(bool pg, const QString& column)
+{
+    return DatasetSql::quoteColumn(column) + (pg ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?"));
+}
+
+// The row as stored now, in the row's column order; false when it is gone.
+bool readStored(const QSqlDatabase& db, const EditOverlay::Row& row, QVariantList* stored)
+{
+    QStringList cols;
+    for (const QString& c : row.columns) cols << DatasetSql::quoteColumn(c);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    DatasetSql::runPositional(q, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                     .arg(cols.join(", "), DatasetSql::quoteTable(db, row.table),
+                                          DatasetSql::quoteColumn(row.columns.at(row.key))),
+                              {row.values.value(row.key, row.original.value(row.key))});
+    if (!q.next()) return false;
+    stored->clear();
+    for (int i = 0; i < row.columns.size(); ++i) stored->append(q.value(i));
+    return true;
+}
+
+// Writes one pending row where what was read is still stored; a row that cannot be written so is
+// described in found instead.
+void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found)
+{
+    const bool pg = DatasetSql::isPostgres(db);
+    const QString table = DatasetSql::quoteTable(db, row.table);
+    const QString key = DatasetSql::quoteColumn(row.columns.at(row.key));
+    const QStringList locking = RecordEdit::lockingColumns(row.table);
+    QSqlQuery q(db);
+    if (row.state == 'I') {
+        QStringList cols, marks;
+        for (const QString& c : row.columns) {
+            cols << DatasetSql::quoteColumn(c);
+            marks << QStringLiteral("?");
+        }
+        DatasetSql::runPositional(q, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
+                                  row.values);
+        return;
+    }
+    QVector<int> changed, guarded;
+    for (int i = 0; i < row.columns.size(); ++i) {
+        const bool differs = row.state == 'U' && !DatasetValue::same(row.values.at(i), row.original.value(i));
+        if (differs) changed << i;
+        if ((differs || locking.contains(row.columns.at(i), Qt::CaseInsensitive)) && i != row.key) guarded << i;
+    }
+    if (row.original.isEmpty()) guarded.clear();  // never read from the database: nothing to find again
+    if (row.state == 'U' && changed.isEmpty()) return;
+    QStringList where{key + QStringLiteral(" = ?")};
+    QVariantList bound;
+    QString sql;
+    if (row.state == 'U') {
+        QStringList sets;
+        for (int i : changed) {
+            sets << DatasetSql::quoteColumn(row.columns.at(i)) + QStringLiteral(" = ?");
+            bound << row.values.at(i);
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(", "));
+    } else {
+        sql = QStringLiteral("DELETE FROM %1").arg(table);
+    }
+    bound << row.original.value(row.key, row.values.value(row.key));
+    for (int i : guarded) {
+        where << condition(pg, row.columns.at(i));
+        bound << row.original.at(i);
+    }
+    DatasetSql::runPositional(q, sql + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")), bound);
+    if (DatasetSql::rowsAffected(q) > 0) return;
+
+    Conflict c;
+    c.row = row;
+    c.name = RecordEdit::rowName(row.table, named(row, row.original.isEmpty() ? row.values : row.original), row.columns.at(row.key));
+    QVariantList stored;
+    if (!readStored(db, row, &stored)) {
+        if (row.state == 'D') return;  // deleted here and there: done
+        c.gone = true;
+        found->append(c);
+        return;
+    }
+    for (int i : guarded) {
+        if (DatasetValue::same(stored.at(i), row.original.at(i))) continue;
+        const bool lock = locking.contains(row.columns.at(i), Qt::CaseInsensitive);
+        // The other workstation saved what this one saves: nothing to tell apart.
+        if (!lock && row.state == 'U' && DatasetValue::same(stored.at(i), row.values.at(i))) continue;
+        c.locked = c.locked || lock;
+        const QString mine = row.state == 'U' ? DatasetValue::text(row.values.at(i)) : QString();
+        c.differences << (lock || row.state == 'D'
+                              ? QStringLiteral("%1 : « %2 » (lu : « %3 »)")
+                                    .arg(RecordEdit::caption(row.table, row.columns.at(i)), DatasetValue::text(stored.at(i)),
+                                         DatasetValue::text(row.original.at(i)))
+                              : QStringLiteral("%1 : « %2 » (la vôtre : « %3 »)")
+                                    .arg(RecordEdit::caption(row.table, row.columns.at(i)), DatasetValue::text(stored.at(i)), mine));
+        c.adopted << row.columns.at(i);
+        c.stored << stored.at(i);
+    }
+    if (c.differences.isEmpty()) {
+        // Stored under another form of the same values: written without the guard.
+        QVariantList loose = bound.mid(0, bound.size() - guarded.size());
+        DatasetSql::runPositional(q, sql + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"), loose);
+        return;
+    }
+    found->append(c);
+}
+
+QString message(const QVector<Conflict>& found)
+{
+    QStringList lines;
+    bool locked = false;
+    for (const Conflict& c : found) {
+        locked = locked || c.locked;
+        if (c.gone)
+            lines << QStringLiteral("- %1 a été %2 par un autre poste.").arg(c.name.capitalized(), c.name.agree(QStringLiteral("supprimé")));
+        else if (c.locked)
+            lines << QStringLiteral("- %1 a changé sur un autre poste et ne peut plus être %2 : %3.")
+                         .arg(c.name.capitalized(), c.name.agree(QStringLiteral("modifié")), c.differences.join(QStringLiteral(" ; ")));
+        else
+            lines << QStringLiteral("- %1 : %2.").arg(c.name.capitalized(), c.differences.join(QStringLiteral(" ; ")));
+    }
+    QString text = QStringLiteral("Rien n'a été enregistré : d'autres postes ont modifié depuis que vous les avez lus des "
+                                  "enregistrements que vous modifiez.\n") +
+                   lines.join('\n') + '\n';
+    if (locked)
+        text += QStringLiteral("Ces modifications ne peuvent plus être enregistrées : annulez-les (✘), puis reprenez la fiche.");
+    else
+        text += QStringLiteral("Les valeurs des autres postes sont celles qui sont enregistrées : enregistrez de nouveau pour "
+                               "garder les vôtres, ou annulez.");
+    return text;
+}
+
+QSqlDatabase editConnectionOf(const QString& base)
+{
+    const QString name = base + QStringLiteral("#fiche");
+    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+}
+
+// Writes an edit's pending rows of one connection in a transaction of their own (run: also in it,
+// after them). Refuses with every conflict told; the ones that saving again may go over are
+// adopted meanwhile, so that the next Save keeps the user's values knowingly.
+void writePending(const QString& base, int id, const std::function<void()>& before, const std::function<void()>& after)
+{
+    QSqlDatabase db = QSqlDatabase::database(base, false);
+    QSqlDatabase edit = editConnectionOf(base);
+    if (edit.isValid()) EditRouting::recover(edit);
+    QVector<EditOverlay::Row> rows;
+    if (edit.isValid()) {
+        try {
+            rows = EditOverlay::pending(edit, id);
+        } catch (const DatasetError&) {
+            // The server connection was lost and is open again: the edit's writes run anew first.
+            if (!EditOverlay::lost(edit)) throw;
+            EditRouting::recover(edit);
+            rows = EditOverlay::pending(edit, id);
+        }
+    }
+    QVector<Conflict> found;
+    RecordEdit::Outside direct(db);
+    try {
+        inTransaction(db, [&] {
+            if (before) before();
+            for (const EditOverlay::Row& row : rows) applyRow(db, row, &found);
+            if (!found.isEmpty()) throw ConflictsFound{};
+            if (after) after();
+        });
+    } catch (const ConflictsFound&) {
+        for (const Conflict& c : found) {
+            if (c.locked) continue;
+            if (c.gone) EditOverlay::discard(edit, c.row);
+            else EditOverlay::adopt(edit, c.row, c.adopted, c.stored);
+        }
+        throw DatasetError(message(found));
+    }
+    if (edit.isValid()) EditOverlay::forget(edit, id);
+}
+
+} // namespace
+
+namespace DatasetImpl {
+
+void saveEdit(Dataset* record, const std::function<void()>& check, const std::function<void()>& write)
+{
+    Edit* e = editOf(record);
+    if (!e) {
+        write();
+        return;
+    }
+    if (e->replayFailed)
+        throw DatasetError(QStringLiteral("La connexion au serveur a été perdue pendant cette modification et une partie de "
+                                          "ce que vous avez saisi n'a pas pu être reprise, un autre poste ayant modifié les "
+                                          "mêmes lignes entre-temps : rien n'a été enregistré. Annulez (✘) puis recommencez."));
+    const int id = e->id;
+    const QString base = e->base;
+    writePending(base, id, check, write);
+    // The record is saved: what its edit wrote in a database taken along follows, or the user is
+    // told it did not.
+    for (const QString& companion : registry().companions.value(base)) {
+        if (!QSqlDatabase::contains(companion) || !QSqlDatabase::database(companion, false).isOpen()) continue;
+        try {
+            writePending(companion, id, {}, {});
+        } catch (const DatasetError& error) {
+            Messages::show(QStringLiteral("La fiche est enregistrée, mais pas ce que sa modification a écrit dans la base %1 : %2")
+                               .arg(companion, error.text));
+            if (QSqlDatabase edit = editConnectionOf(companion); edit.isValid()) EditOverlay::forget(edit, id);
+        }
+    }
+    Edit done = *editById(id);
+    endEdit(id);
+    for (const auto& work : done.onSave) {
+        try {
+            work();
+        } catch (const DatasetError& error) {
+            Messages::show(error.text);
+        }
+    }
+    // The rows as stored now, another workstation's merged changes included.
+    reread(rowsOf(done), record);
+}
+
+} // namespace DatasetImpl

@@ -1,0 +1,73 @@
+#include "shell/rules/EditOwnership.h"
+
+#include "platform/Dataset.h"
+#include "platform/RecordEdit.h"
+#include "shell/DatasetCatalogue.h"
+
+namespace EditOwnership {
+
+namespace {
+
+QString text(const QVariantMap& row, const char* column) { return row.value(QLatin1String(column)).toString().trimmed(); }
+
+QString ofReport(const QVariantMap& row)
+{
+    return QStringLiteral("du rapport %1 de la prescription %2").arg(text(row, "NO_RAP"), text(row, "NO_PRESC"));
+}
+
+} // namespace
+
+void declare(const DatasetCatalogue& c)
+{
+    // An owner's, a lot's, a stand's, a prescription's and a report's edits keep the rows typed in
+    // their grids and pages meanwhile, even those saved with a grid's own ✔.
+    for (Dataset* record : {c.wwInf_prod, c.wwInf_prop, c.Inf_peup, c.Inf_pres, c.Inf_rap}) RecordEdit::declareRecord(record);
+    RecordEdit::belongsTo(c.wwAction_p, {c.wwInf_prod});
+    RecordEdit::belongsTo(c.wwinf_appel, {c.wwInf_prod});
+    // A lot's visits and texts go with the lot's edit, or its owner's when only the owner is edited.
+    RecordEdit::belongsTo(c.wwSuivie_p, {c.wwInf_prop, c.wwInf_prod});
+    RecordEdit::belongsTo(c.mem_prop, {c.wwInf_prop, c.wwInf_prod});
+    for (Dataset* rows : {c.wwInf_inv, c.mem_peup}) RecordEdit::belongsTo(rows, {c.Inf_peup});
+    for (Dataset* rows : {c.wwPresc_inv, c.Demande, c.Banque_t, c.Pres_memo})
+        RecordEdit::belongsTo(rows, {c.Inf_pres});
+    for (Dataset* rows : {c.Banque_f, c.Demande_exec, c.Rap_memo}) RecordEdit::belongsTo(rows, {c.Inf_rap});
+
+    // A works line invoiced, a prescription dispatched: no longer the user's to change, whatever
+    // another edit of them holds.
+    RecordEdit::setLockingColumns(QStringLiteral("Banque_f"), {QStringLiteral("ETAT"), QStringLiteral("NO_FACT")});
+    RecordEdit::setLockingColumns(QStringLiteral("Inf_pres"), {QStringLiteral("ENVOYE"), QStringLiteral("NO_ENVOI")});
+    if (c.Banque_f) c.Banque_f->setGuardedFields({QStringLiteral("ETAT"), QStringLiteral("NO_FACT")});
+    if (c.Inf_pres) c.Inf_pres->setGuardedFields({QStringLiteral("ENVOYE"), QStringLiteral("NO_ENVOI")});
+
+    RecordEdit::describeRows(QStringLiteral("Inf_prod"), [](const QVariantMap& r) {
+        return QStringLiteral("le propriétaire %1 (%2)").arg(text(r, "NO_ACT"), text(r, "NOM_PROD"));
+    }, false, {{"NOM_PROD", "Nom"}, {"ADRESSE", "Adresse"}, {"MUNICIP", "Municipalité"}, {"CODE_POST", "Code postal"}});
+    RecordEdit::describeRows(QStringLiteral("Inf_prop"), [](const QVariantMap& r) {
+        return QStringLiteral("la propriété %1 du propriétaire %2").arg(text(r, "NO_PROP"), text(r, "NO_ACT"));
+    }, true, {{"ALTITUDE", "Altitude"}, {"SUP_T", "Totale"}, {"SUP_B", "Boisée"}, {"LOT", "Lot"}});
+    RecordEdit::describeRows(QStringLiteral("Inf_peup"), [](const QVariantMap& r) {
+        return QStringLiteral("le peuplement %1").arg(text(r, "NO_PEUP").isEmpty() ? text(r, "ID_PEUP") : text(r, "NO_PEUP"));
+    }, false, {{"SUPERF", "Superficie"}});
+    RecordEdit::describeRows(QStringLiteral("Inf_pres"), [](const QVariantMap& r) {
+        return QStringLiteral("la prescription %1").arg(text(r, "NO_PRESC"));
+    }, true, {{"ENVOYE", "Envoyée"}, {"NO_ENVOI", "No envoi"}});
+    RecordEdit::describeRows(QStringLiteral("Inf_rap"), [](const QVariantMap& r) {
+        return QStringLiteral("le rapport %1 de la prescription %2").arg(text(r, "NO_RAP"), text(r, "NO_PRESC"));
+    }, false);
+    RecordEdit::describeRows(QStringLiteral("Banque_t"), [](const QVariantMap& r) {
+        return QStringLiteral("la ligne de travaux %1 de la prescription %2").arg(text(r, "CODE_INT"), text(r, "NO_PRESC"));
+    }, true, {{"SUPERF_P", "Superficie"}, {"ENV_BUDGET", "Env. budgétaire"}, {"PROGRAM", "Programme"}, {"ETAT", "État"}});
+    RecordEdit::describeRows(QStringLiteral("Banque_f"), [](const QVariantMap& r) {
+        const QString work = text(r, "CODE_ACT").isEmpty() ? text(r, "CODE_INT") : text(r, "CODE_ACT");
+        return QStringLiteral("la ligne de travaux %1 %2").arg(work, ofReport(r));
+    }, true, {{"SUPERFICIE", "Superficie"}, {"ETAT", "État"}, {"NO_FACT", "No facture"}, {"ENV_BUDGET", "Env. budgétaire"},
+        {"TAUX", "Taux"}, {"TAUX_EXEC", "Taux d'exécution"}, {"TAUX_TECH", "Taux technique"}});
+    RecordEdit::describeRows(QStringLiteral("Demande"), [](const QVariantMap& r) {
+        return QStringLiteral("la demande de plants %1 de la prescription %2").arg(text(r, "ESSENCE"), text(r, "NO_PRESC"));
+    }, true, {{"QUANTITE_P", "Quantité"}, {"QUANTITE_E", "Quantité"}});
+    RecordEdit::describeRows(QStringLiteral("Inf_appel"), [](const QVariantMap& r) {
+        return QStringLiteral("l'appel du %1 au propriétaire %2").arg(text(r, "DATE_APPEL"), text(r, "NO_ACT"));
+    }, false);
+}
+
+} // namespace EditOwnership

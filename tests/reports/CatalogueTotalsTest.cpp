@@ -1,0 +1,311 @@
+// The catalogue's reports at the figures of a large agency (the demonstration at 2 000 owners),
+// printed to PDF and read back with pdftotext: every total a report prints is the database's own
+// sum, written here apart from the reports' statements, and no text of any page runs into or over
+// another. One data root serves every case.
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "CatalogueFixture.h"
+#include "PdfWords.h"
+#include "platform/Dataset.h"
+#include "platform/DbConnection.h"
+#include "platform/Formats.h"
+#include "platform/Messages.h"
+#include "reports/LotLists.h"
+#include "reports/ReportCatalogue.h"
+#include "reports/WorksReportRequest.h"
+#include "shell/DemoData.h"
+
+namespace {
+
+using TestSupport::PdfWord;
+using Page = QVector<PdfWord>;
+
+const QString Session = QStringLiteral("totaux-2000");
+
+// The invoiced amount of a works line: its area less the untreated part, at its rate, less the
+// percentage and the amount deducted.
+const char* const Invoiced = "((COALESCE(T.SUPERFICIE, 0) - COALESCE(T.R_S, 0)) * COALESCE(T.TAUX, 0) * "
+                             "(100 - COALESCE(T.R_P, 0)) / 100.0 - COALESCE(T.R_D, 0))";
+
+class CatalogueTotals : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        root_ = dir_->filePath(QStringLiteral("DataKaldo"));
+        DemoData::Options options;
+        options.owners = 2000;
+        options.dataRoot = root_;
+        if (!DemoData::createDataRoot(options, &error_)) return;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("catalogue-totals"));
+        db.setDatabaseName(QDir(root_).filePath(QStringLiteral("MDB/DataKaldo.mdb")));
+        if (!db.open()) {
+            error_ = db.lastError().text();
+            return;
+        }
+        DbConnection::addTextFunctions(db); // as the program opens its files
+        if (ReportTemplates::installDefaults(root_, &error_) < 0) return;
+        LotLists::rebuild(db);
+        // The parcel history prints the lots of the session's selection: all of them.
+        execSql(db, QStringLiteral("INSERT INTO Sel_mult (CLE_SESSION, NO_ACT, NO_PROP, ID_PROP) SELECT :k, NO_ACT, "
+                                   "NO_PROP, ID_PROP FROM Inf_prop"),
+                {{"k", Session}});
+    }
+
+    static void TearDownTestSuite()
+    {
+        { QSqlDatabase::database(QStringLiteral("catalogue-totals"), false).close(); }
+        QSqlDatabase::removeDatabase(QStringLiteral("catalogue-totals"));
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    void SetUp() override { ASSERT_TRUE(error_.isEmpty()) << error_.toStdString(); }
+
+    static QSqlDatabase db() { return QSqlDatabase::database(QStringLiteral("catalogue-totals"), false); }
+
+    static CatalogueSettings settings()
+    {
+        CatalogueSettings s;
+        s.db = db();
+        s.dataRoot = root_;
+        s.imagesRoot = root_;
+        s.selectionKey = Session;
+        return s;
+    }
+
+    // A works report as the works dialog asks for it: the works of the catalogue (the first few
+    // when given), the states given.
+    static CatalogueRequest works(int kind, const QStringList& states, const QStringList& programmes = {},
+                                  int first = 0)
+    {
+        WorksReportChoices choices;
+        choices.kind = kind;
+        choices.states = states;
+        choices.programmes = programmes;
+        choices.order = 0;
+        const auto all = ReportTable::select(db(), QStringLiteral("SELECT CODE_INT, CODE_ACT, CODE_TRAV FROM TRAVAUX "
+                                                                  "ORDER BY CODE_INT"));
+        for (int r = 0; r < (first ? first : all->rowCount()); ++r)
+            choices.works << WorksReportChoices::Work{all->value(r, 0).toString(), all->value(r, 1).toString(),
+                                                      all->value(r, 2).toString()};
+        return WorksReportRequest::build(choices, {});
+    }
+
+    // The request archived as PDF, read back word by word, with its template's captions.
+    static QVector<Page> printed(CatalogueRequest request, QStringList* captions)
+    {
+        request.Ok_archive = true;
+        Messages::Recorder messages;
+        CatalogueFixture::RecordingScreens screens;
+        const ReportCatalogue catalogue(settings());
+        EXPECT_EQ(catalogue.run(request, screens, nullptr), ReportCatalogue::Outcome::Archived)
+            << messages.shown.join('\n').toStdString();
+        const CatalogueCodes::Code code = CatalogueCodes::lookup(request.Choix_rap);
+        *captions = TestSupport::templateCaptions(QDir(root_).filePath("RTM/" + code.templateName + ".rtm"));
+        return TestSupport::pdfWords(catalogue.archivePath());
+    }
+
+    static double sum(const QString& sql) { return queryValue(db(), sql).toDouble(); }
+
+    static QTemporaryDir* dir_;
+    static QString root_;
+    static QString error_;
+};
+
+QTemporaryDir* CatalogueTotals::dir_ = nullptr;
+QString CatalogueTotals::root_;
+QString CatalogueTotals::error_;
+
+// The words of the lowest line of the last page that prints the caption: the report's totals
+// close it.
+Page totalsLine(const QVector<Page>& pages, const QString& caption)
+{
+    const QStringList tokens = caption.split(' ', Qt::SkipEmptyParts);
+    for (int p = pages.size() - 1; p >= 0; --p) {
+        const Page& page = pages[p];
+        for (int i = page.size() - int(tokens.size()); i >= 0; --i) {
+            bool found = true;
+            for (int k = 0; k < tokens.size() && found; ++k) found = page[i + k].text == tokens[k];
+            if (found) return TestSupport::lineWords(page, page[i]);
+        }
+    }
+    return {};
+}
+
+// The figures a line prints in the program's forms ("18 196.80", "9 528 295.55 $", "8 252 800"):
+// a figure's words follow one another a blank apart, each group of three digits after the first,
+// the decimals closing it, then its "$"; a word that cannot go on, or stands further off, starts
+// the next.
+QStringList figuresOf(const Page& line)
+{
+    static const QRegularExpression first(QStringLiteral("^\\d{1,3}(\\.\\d+)?$"));
+    static const QRegularExpression group(QStringLiteral("^\\d{3}(\\.\\d+)?$"));
+    QStringList figures;
+    QString current;
+    bool open = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const PdfWord& w = line[i];
+        const bool next = i > 0 && w.box.left() - line[i - 1].box.right() < 0.45 * line[i - 1].box.height();
+        if (!current.isEmpty() && next && w.text == "$" && !current.endsWith('$')) {
+            current += " $";
+            open = false;
+            continue;
+        }
+        if (!current.isEmpty() && next && open && group.match(w.text).hasMatch()) {
+            current += ' ' + w.text;
+            open = !w.text.contains('.');
+            continue;
+        }
+        if (!current.isEmpty()) figures << current;
+        current.clear();
+        if (first.match(w.text).hasMatch()) {
+            current = w.text;
+            open = !w.text.contains('.');
+        }
+    }
+    if (!current.isEmpty()) figures << current;
+    return figures;
+}
+
+QString text(const Page& line)
+{
+    QStringList words;
+    for (const PdfWord& w : line) words << w.text;
+    return words.join(' ');
+}
+
+QString area(double v) { return Formats::grouped(v, 2); }
+QString money(double v) { return Formats::currency(v); }
+QString count(double v) { return Formats::grouped(v, 0); }
+
+struct Total {
+    QString caption;  // the words that head the totals' line
+    QString figure;   // the database's sum, in the report's form
+};
+
+struct Case {
+    QString name;
+    CatalogueRequest request;
+    QVector<Total> totals;
+    QString everyPage = {};  // a word every page prints: the heading of a pass's columns
+};
+
+TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
+{
+    const QString invoiced = QString::fromLatin1(Invoiced);
+    auto banqueF = [&](const QString& what, const QString& states) {
+        return sum(QStringLiteral("SELECT SUM(%1) FROM Banque_f T WHERE T.ETAT IN (%2)").arg(what, states));
+    };
+    // The works in progress at their rate of the works line's envelope.
+    const QString inProgress = QStringLiteral("FROM Banque_r T JOIN Taux X ON X.CODE_INT = T.CODE_INT AND "
+                                              "X.ENV_BUDGET = T.ENV_BUDGET WHERE T.ETAT = 'EX' AND T.SUPERF_F > 0");
+    const double progressArea = sum("SELECT SUM(T.SUPERF_F) " + inProgress);
+    const double progressAmount = sum("SELECT SUM(T.SUPERF_F * X.TAUX_AR) " + inProgress);
+    const double pfArea = banqueF("T.SUPERFICIE", "'PF'"), peArea = banqueF("T.SUPERFICIE", "'PE'");
+    const double pfAmount = banqueF(invoiced, "'PF'"), peAmount = banqueF(invoiced, "'PE'");
+    const QStringList done = {"PE - Exécuté", "PF - Facturé"};
+    const QString programmes = "SELECT DISTINCT PROGRAM FROM Banque_t WHERE PROGRAM IS NOT NULL";
+    QStringList allProgrammes;
+    const auto found = ReportTable::select(db(), programmes);
+    for (int r = 0; r < found->rowCount(); ++r) allProgrammes << found->value(r, 0).toString();
+    ASSERT_FALSE(allProgrammes.isEmpty());
+    // The comparison of the first five works (one pass): their lines of a prescription, and what
+    // was invoiced or executed of them.
+    const QString five = "(SELECT CODE_INT FROM TRAVAUX ORDER BY CODE_INT LIMIT 5)";
+    const QString chosenLines = "SELECT 1 FROM Banque_t B WHERE B.NO_PRESC = T.NO_PRESC AND B.NO_LIGNE = T.NO_LIGNE "
+                                "AND B.PROGRAM IS NOT NULL AND B.CODE_INT IN " + five + " AND T.CODE_INT = B.CODE_INT";
+    // The plants of the requests whose prescription has an invoiced line.
+    const double invoicedPlants = sum("SELECT SUM(D.QUANTITE_P) FROM Demande D WHERE D.NO_PRESC IN "
+                                      "(SELECT T.NO_PRESC FROM Banque_f T WHERE T.ETAT = 'PF')");
+    const QString listed = QStringLiteral("Total de la liste — ");
+    // The heading of the works columns: the first work's activity code; of the invoices: their numbers.
+    const QString firstWork = queryValue(db(), "SELECT CODE_ACT FROM TRAVAUX ORDER BY CODE_INT LIMIT 1").toString();
+    const QString invoiceNumber = QStringLiteral("\\d{10}");
+
+    const Case cases[] = {
+        {"Liste des lots", {"L1"},
+         {{"Total", area(sum("SELECT SUM(SUP_T) FROM Inf_prop"))}, {"Total", area(sum("SELECT SUM(SUP_P) FROM Inf_prop"))}}},
+        {"Actions", {"A"},
+         {{"Total", count(sum("SELECT SUM(NB_ACT) FROM Action"))}, {"Total", money(sum("SELECT SUM(VALEUR) FROM Action"))}}},
+        {"Liste des peuplements", {"M"}, {{"Total", area(sum("SELECT SUM(SUPERF) FROM Inf_peup"))}}},
+        {"Liste des prescriptions", {"C1"},
+         {{"Total", area(sum("SELECT SUM(SUPERF_P) FROM Banque_t WHERE ETAT = 'PS'"))}}},
+        {"Liste des rapports d'exécution", {"X"}, {{"Total", area(sum("SELECT SUM(SUPERFICIE) FROM Banque_f"))}}},
+        {"Plants facturés par code de stock", {"RP2"},
+         {{"Total", count(sum("SELECT SUM(D.QUANTITE_P) FROM Demande D WHERE EXISTS (SELECT 1 FROM Banque_f T "
+                              "WHERE T.NO_PRESC = D.NO_PRESC AND T.NO_RAP = D.NO_RAP AND T.CODE_ACT = D.CODE_ACT)"))}}},
+        {"Historique de parcelle", {"HP1"},
+         {{"Total", area(sum("SELECT SUM(SUPERFICIE) FROM (SELECT SUPERFICIE FROM Banque_h UNION ALL "
+                             "SELECT SUPERFICIE FROM Banque_f)"))},
+          {"Total", money(sum("SELECT SUM(M) FROM (SELECT SUPERFICIE * TAUX AS M FROM Banque_h UNION ALL "
+                              "SELECT SUPERFICIE * TAUX FROM Banque_f)"))}}},
+        {"Suivi des travaux", works(1, done),
+         {{listed + "sup. (ha)", area(pfArea + peArea)}, {listed + "montant", money(pfAmount + peAmount)}},
+         firstWork},
+        {"Travaux en cours", works(6, {}),
+         {{listed + "sup. (ha)", area(progressArea)}, {listed + "montant", money(progressAmount)}},
+         firstWork},
+        {"Prévus au plan d'aménagement", works(9, {}),
+         {{listed + "sup. (ha)", area(sum("SELECT SUM(SUPERF_P) FROM Banque_t WHERE ETAT = 'PG'"))}},
+         firstWork},
+        {"Suivi comparatif", works(12, {}, allProgrammes, 5),
+         {{listed + "prescrit", area(sum("SELECT SUM(T.SUPERF_P) FROM Banque_t T WHERE T.PROGRAM IS NOT NULL AND "
+                                         "T.NO_PRESC IN (SELECT C.NO_PRESC FROM Inf_pres C) AND T.CODE_INT IN " + five))},
+          {listed + "facturé", area(sum("SELECT SUM(T.SUPERFICIE) FROM Banque_f T WHERE T.ETAT <> 'PE' AND EXISTS (" +
+                                        chosenLines + ")"))},
+          {listed + "exécuté", area(sum("SELECT SUM(T.SUPERFICIE) FROM Banque_f T WHERE T.ETAT = 'PE' AND EXISTS (" +
+                                        chosenLines + ")"))}},
+         firstWork},
+        {"Sommaire par no. de producteur", works(2, done),
+         {{"Total", money(pfAmount)}, {"Total", money(peAmount)}, {"Total", money(progressAmount)},
+          {"Total", money(pfAmount + peAmount + progressAmount)}}},
+        {"Compte rendu par activité", works(4, done),
+         {{"Total", area(pfArea)}, {"Total", money(pfAmount)}, {"Total", area(peArea)}, {"Total", money(peAmount)},
+          {"Total", area(progressArea)}, {"Total", money(progressAmount)},
+          {"Total", area(pfArea + peArea + progressArea)}, {"Total", money(pfAmount + peAmount + progressAmount)},
+          {"Total", money(pfAmount + peAmount)}}},
+        {"Sommaire par technicien", works(11, done),
+         {{"Total", area(pfArea)}, {"Total", money(pfAmount)}, {"Total", area(peArea)}, {"Total", money(peAmount)},
+          {"Total", area(pfArea + peArea)}, {"Total", money(pfAmount + peAmount)}}},
+        {"Détail par facture", works(5, {"PF - Facturé"}), {{"Total de la liste", money(pfAmount)}}, invoiceNumber},
+        {"Plants par type de plant", works(7, done), {{listed + "plants", count(invoicedPlants)}}},
+        // The letters print no total: their long work names and wide codes stay in their columns.
+        {"Participation du propriétaire", {"C2"}, {}},
+        {"Travaux facturés", {"E"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QStringList captions;
+        const QVector<Page> pages = printed(c.request, &captions);
+        ASSERT_FALSE(pages.isEmpty());
+        for (const Total& total : c.totals) {
+            const Page line = totalsLine(pages, total.caption);
+            EXPECT_TRUE(figuresOf(line).contains(total.figure))
+                << total.caption.toStdString() << " " << total.figure.toStdString() << " not on the line: "
+                << text(line).toStdString();
+        }
+        if (!c.everyPage.isEmpty()) {
+            const QRegularExpression heading("^(" + c.everyPage + ")$");
+            QList<int> without;
+            for (int p = 0; p < pages.size(); ++p)
+                if (std::none_of(pages[p].cbegin(), pages[p].cend(),
+                                 [&](const PdfWord& w) { return heading.match(w.text).hasMatch(); }))
+                    without << p + 1;
+            EXPECT_TRUE(without.isEmpty()) << without.size() << " pages of " << pages.size() << " without "
+                                           << c.everyPage.toStdString() << ", the first " << without.value(0);
+        }
+        const QStringList faults = TestSupport::printFaults(pages, captions);
+        EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << pages.size() << " pages:\n"
+                                      << faults.mid(0, 20).join('\n').toStdString();
+    }
+}
+
+} // namespace
