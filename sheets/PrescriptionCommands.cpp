@@ -10,6 +10,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/RecordEdit.h"
 #include "shell/AgencyOfLot.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -149,6 +150,8 @@ bool PrescriptionCommands::transfer(const QString& noPresc, const QString& idPro
     Dataset* lines = data_.Banque_t;
     QHash<qlonglong, Former> taken;
     int stale = 0;
+    // Its statements go with the prescription's edit, as its lines do.
+    const RecordEdit::Within within(data_.Inf_pres);
     try {
         if (!settle(lines)) return false;
         RuleSupport::DeferredMessages deferred;

@@ -51,9 +51,10 @@ public:
             const bool locked = g.locked && g.locked();
             if (ds == g.record)
                 return !locked && !g.keys.contains(field, Qt::CaseInsensitive) && (!grid || g.record->isEditing());
-            for (const QPointer<Dataset>& row : g.rows)
-                if (row == ds) return !locked && g.record->isEditing();
         }
+        // Rows of several records (a lot's visits, within its owner's edit too): any of them edited.
+        for (const Guarded& g : records_)
+            if (g.record && g.rows.contains(ds) && g.record->isEditing() && !(g.locked && g.locked())) return true;
         return false;
     }
 

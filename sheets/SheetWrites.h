@@ -24,6 +24,8 @@ namespace SheetWrites {
 
 struct Record {
     Dataset* record = nullptr;
+    // Its rows; rows of several records (a lot's visits, typed within its owner's edit too) are
+    // listed under each.
     QList<Dataset*> rows;
     // Whether the record may not be written at all now; unset: never locked.
     std::function<bool()> locked;
