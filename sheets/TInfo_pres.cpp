@@ -190,6 +190,7 @@ void TInfo_pres::build()
     insertAction(existing.isEmpty() ? nullptr : existing.first(), printAtScale);
     insertAction(existing.isEmpty() ? nullptr : existing.first(), separator);
 
+    // An edit started from a box, not the navigator, gets its text row too.
     connect(dm->Inf_pres, &Dataset::stateChanged, this, [this] {
         QTimer::singleShot(0, this, [this] { editing_->ensureTextRow(); });
     });

@@ -6,13 +6,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSet>
-#include <utility>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
-#include "platform/RecordEdit.h"
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
+#include "platform/RecordEdit.h"
 #include "shell/Global_v.h"
 #include "shell/rules/NewRecordKeys.h"
 #include "shell/rules/RuleSupport.h"
@@ -375,13 +374,13 @@ void reportNewRecord(Dataset& ds, const Rules& rules)
 
 // The number of a new report is the highest + 1 when its insertion starts; another workstation
 // may save a report under it before this one is saved: the next free one is taken then, and the
-// rows typed under the first one follow (NewRecordKeys). Answers whether the number changed.
-static bool takeFreeReportNumber(Dataset& ds)
+// rows typed under the first one follow (NewRecordKeys).
+static void takeFreeReportNumber(Dataset& ds)
 {
     const QSqlDatabase db = ds.database();
     const QString presc = ds.field(QStringLiteral("NO_PRESC")).asString();
     const QString shown = ds.field(QStringLiteral("NO_RAP")).asString();
-    if (RuleSupport::countRows(db, QStringLiteral("Inf_rap"), {{"NO_PRESC", presc}, {"NO_RAP", shown}}) == 0) return false;
+    if (RuleSupport::countRows(db, QStringLiteral("Inf_rap"), {{"NO_PRESC", presc}, {"NO_RAP", shown}}) == 0) return;
     const qlonglong next =
         RuleSupport::highestNumber(db, QStringLiteral("Inf_rap"), QStringLiteral("NO_RAP"), {{"NO_PRESC", presc}}).value_or(0) + 1;
     // Told by the save's refusal, once no transaction is held.
@@ -390,7 +389,6 @@ static bool takeFreeReportNumber(Dataset& ds)
                                           "la prescription %2 a déjà 9 rapports : celui-ci ne peut pas être enregistré.")
                                .arg(shown, presc));
     ds.field(QStringLiteral("NO_RAP")).setValue(QString::number(next));
-    return true;
 }
 
 void reportBeforePost(Dataset& ds, const Rules& rules)
