@@ -81,6 +81,8 @@ ExecutionReport::LinesFrom ExecutionReport::refresh()
     }
     loaded_ = true;
     reopened_ = false;
+    renumbered_ = false;
+    loadedNew_ = report && report->state() == Dataset::State::Insert;
     loadedP_ = presc.isEmpty() ? QStringLiteral("----") : presc;
     loadedR_ = presc.isEmpty() ? QStringLiteral("-") : rap;
     takenPresc_.clear();
@@ -118,7 +120,13 @@ bool ExecutionReport::refreshIfReportChanged()
     }
     const QString p = presc.isEmpty() ? QStringLiteral("----") : presc;
     const QString r = presc.isEmpty() ? QStringLiteral("-") : rap;
-    if (loaded_ && !reopened_ && p == loadedP_ && r == loadedR_) return false;
+    // A new report given another number by its save (the one shown taken meanwhile): the rows
+    // typed stay loaded while they are saved under it, then are read again under it.
+    if (loaded_ && !reopened_ && loadedNew_ && report->state() == Dataset::State::Insert && p == loadedP_) {
+        renumbered_ = renumbered_ || r != loadedR_;
+        return false;
+    }
+    if (loaded_ && !reopened_ && !renumbered_ && p == loadedP_ && r == loadedR_) return false;
     refresh();
     return true;
 }
@@ -324,9 +332,15 @@ bool ExecutionReport::duplicate()
     Dataset& report = *data_.Inf_rap;
     Dataset& memo = *data_.Rap_memo;
     if (!report.active() || report.isEmpty()) return false;
+    // The duplicate commits at once: within the report's edit it would save what is typed there
+    // without its ✔.
+    if (report.isEditing()) {
+        Messages::show(QStringLiteral("Enregistrez (✔) ou annulez (✘) d'abord ce rapport d'exécution : le duplicata copie "
+                                      "le rapport tel qu'il est enregistré."));
+        return false;
+    }
     if (Messages::ask(QStringLiteral("Souhaitez-vous vraiment dupliquer ce rapport d'exécution?")) != Messages::Answer::Yes)
         return false;
-    if (report.isEditing() && !report.post()) return false;
     const QVariantMap reportValues = valuesOf(report);
     const QVariantMap memoValues = valuesOf(memo);
     const QString presc = text(report, "NO_PRESC");

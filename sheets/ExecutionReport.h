@@ -30,7 +30,8 @@ public:
     // opens them empty. Throws DatasetError.
     LinesFrom refresh();
     // refresh() only when the current report's key is not the one loaded last, or the report
-    // dataset was reopened since: typing in a report field keeps the pending detail rows.
+    // dataset was reopened since: typing in a report field keeps the pending detail rows. A new
+    // report whose save gives it another number keeps its rows loaded until it is saved.
     bool refreshIfReportChanged();
     // The works lines shown are archived ones (year closed): no new line may go there.
     bool linesFromHistory() const { return from_ == LinesFrom::Banque_h; }
@@ -77,7 +78,7 @@ public:
     bool fillCarbonDefaults();
     // Copies the current report and its text row into a new report of the same prescription, in one
     // transaction; nothing is left when a step fails (the error goes on). Works lines and
-    // plantation rows are not copied.
+    // plantation rows are not copied. Refused (said) while the report is being edited.
     bool duplicate();
 
     // The print button: refused with "Vous devez sauvegarder votre rapport d'éxécution !!" while the
@@ -109,6 +110,8 @@ private:
     QString loadedP_, loadedR_;
     bool loaded_ = false;
     bool reopened_ = true;
+    bool loadedNew_ = false;   // the rows loaded are those of the report being inserted
+    bool renumbered_ = false;  // its save gave it another number: read again once saved
     // The prescribed work taken into the line being edited, marked when that line is written.
     QString takenPresc_, takenCode_;
     struct Hooks;

@@ -10,6 +10,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/RecordEdit.h"
 #include "shell/AgencyOfLot.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -24,6 +25,17 @@ const QString kUnsaved = QStringLiteral("Vous devez sauvegarder votre prescripti
 const QString kTaken = QStringLiteral("Ce numéro de prescription ne peut pas être changer !!");
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// A prescription sent (as the database holds it now: another workstation may have sent it since
+// it was read) is locked outside administrator mode: said, and true.
+bool refusedAsSent(const QSqlDatabase& db, const QString& number)
+{
+    if (Global_v::Mode_administrateur) return false;
+    const QVariant sent = queryValue(db, QStringLiteral("SELECT NO_ENVOI FROM Inf_pres WHERE NO_PRESC = :n"), {{"n", number}});
+    if (text(sent).trimmed().isEmpty()) return false;
+    Messages::show(QStringLiteral("Enregistrement vérouillé !!!"));
+    return true;
+}
 
 // Whether the line is still a planned work of the lot, with no prescription.
 bool stillPlanned(const QSqlDatabase& db, qlonglong id, const QString& idProp, QVariant* envelope = nullptr,
@@ -130,9 +142,16 @@ QVector<PrescriptionCommands::PlanItem> PrescriptionCommands::loadPlan(const QSt
 bool PrescriptionCommands::transfer(const QString& noPresc, const QString& idProp, const QVector<qlonglong>& ids)
 {
     if (ids.isEmpty() || noPresc.isEmpty()) return false;
+    // The works become the prescription's lines: they go with its edit's Save or Cancel.
+    if (!data_.Inf_pres || !data_.Inf_pres->isEditing()) {
+        Messages::show(QStringLiteral("Vous devez être en édition/insertion."));
+        return false;
+    }
     Dataset* lines = data_.Banque_t;
     QHash<qlonglong, Former> taken;
     int stale = 0;
+    // Its statements go with the prescription's edit, as its lines do.
+    const RecordEdit::Within within(data_.Inf_pres);
     try {
         if (!settle(lines)) return false;
         RuleSupport::DeferredMessages deferred;
@@ -261,6 +280,7 @@ QString PrescriptionCommands::renumber()
         return {};
     }
     const QString old = currentText(presc, "NO_PRESC");
+    if (refusedAsSent(db(), old)) return {};
     // The prescription's own lot, municipality and cadastral unit, read from the tables: the
     // datasets' current rows may be another lot's, left there by another command.
     QString tenure, uniteLot, agence, secteur, uniteCadastre;
@@ -400,6 +420,7 @@ bool PrescriptionCommands::canMove() const
         Messages::show(kUnsaved);
         return false;
     }
+    if (refusedAsSent(db(), currentText(presc, "NO_PRESC"))) return false;
     if (queryValue(db(), QStringLiteral("SELECT COUNT(*) FROM Inf_rap WHERE NO_PRESC = :n"),
                    {{QStringLiteral("n"), currentText(presc, "NO_PRESC")}})
             .toLongLong() > 0) {

@@ -32,7 +32,8 @@ public:
     // Gives the ticked planned works (in list order) to the prescription: its number, state "PS",
     // no envelope; the prescription's lines are then numbered 1, 2, … (its own lines first, in
     // their order) and posted through the works-line rules. An item that is no longer a planned
-    // work of the lot is skipped and said. More than 9 lines: refused. False when refused.
+    // work of the lot is skipped and said. More than 9 lines, or the prescription not being edited
+    // (the lines go with its Save or Cancel): refused. False when refused.
     bool transfer(const QString& noPresc, const QString& idProp, const QVector<qlonglong>& ids);
     // Deletes the ticked planned works (stale items skipped and said).
     bool erase(const QString& idProp, const QVector<qlonglong>& ids);
@@ -50,11 +51,13 @@ public:
     // Changes the number of the data module's current prescription (lot, municipality and
     // cadastral unit on their current rows): guards, question, new number from the agency or
     // sector counter, the nine tables and the map parcels, all in one transaction. Answers the
-    // new number, empty when refused or declined (nothing changed then, counters included).
+    // new number, empty when refused (a sent prescription outside administrator mode among the
+    // refusals) or declined (nothing changed then, counters included).
     QString renumber();
 
     // ---- Move to another lot ----
-    // Whether the current prescription may move: saved, and without an execution report.
+    // Whether the current prescription may move: saved, not sent (outside administrator mode),
+    // and without an execution report.
     bool canMove() const;
     // Gives the current prescription the lot newIdProp (no provincial validation on this post).
     bool move(const QString& newIdProp);

@@ -13,6 +13,9 @@ namespace {
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
+const QString kLocked = QStringLiteral("Enregistrement vérouillé !!!");
+const QString kNotEditing = QStringLiteral("Vous devez être en édition/insertion.");
+
 bool settle(Dataset* ds)
 {
     if (!ds || !ds->isEditing()) return true;
@@ -67,6 +70,23 @@ PrescriptionEditing::PrescriptionEditing(DatasetCatalogue& data, PrescriptionCon
 {
 }
 
+bool PrescriptionEditing::sent() const
+{
+    Dataset* presc = data_.Inf_pres;
+    if (!presc || !presc->active()) return false;
+    const int col = presc->fieldIndex(QStringLiteral("NO_ENVOI"));
+    for (int row = 0; col >= 0 && row < presc->recordCount(); ++row)
+        if (!text(presc->valueAt(row, col)).trimmed().isEmpty()) return true;
+    return false;
+}
+
+bool PrescriptionEditing::locked() const
+{
+    // A new prescription is never locked, whatever the rows read before it.
+    const bool admin = context_.administrateur ? context_.administrateur() : Global_v::Mode_administrateur;
+    return !admin && data_.Inf_pres && data_.Inf_pres->state() != Dataset::State::Insert && sent();
+}
+
 bool PrescriptionEditing::editing() const
 {
     return (data_.Inf_pres && data_.Inf_pres->isEditing()) || (data_.Demande && data_.Demande->isEditing());
@@ -77,17 +97,11 @@ bool PrescriptionEditing::beforeAction(Button button, Dataset* navigated)
     if (context_.resetColours) context_.resetColours();
     cancelledNew_.clear();
     savingNew_ = false;
-    const bool admin = context_.administrateur ? context_.administrateur() : Global_v::Mode_administrateur;
     Dataset* presc = data_.Inf_pres;
     if (button == Button::Insert || button == Button::Edit) {
-        if (button == Button::Edit && !admin && presc && presc->active()) {
-            const int col = presc->fieldIndex(QStringLiteral("NO_ENVOI"));
-            for (int row = 0; col >= 0 && row < presc->recordCount(); ++row) {
-                if (!text(presc->valueAt(row, col)).trimmed().isEmpty()) {
-                    Messages::show(QStringLiteral("Enregistrement vérouillé !!!"));
-                    return false;
-                }
-            }
+        if (button == Button::Edit && locked()) {
+            Messages::show(kLocked);
+            return false;
         }
         const QString property = (context_.clePropriete ? context_.clePropriete() : Global_v::Cle_propriete).right(2);
         lots_.clear();
@@ -135,6 +149,7 @@ void PrescriptionEditing::afterAction()
         Global_v::No_presc_courant = number;
     }
     savingNew_ = false;
+    ensureTextRow();
     if (context_.editMode) context_.editMode(editing());
 }
 
@@ -184,22 +199,42 @@ bool PrescriptionEditing::prescriptionChanged()
         reopen(data_.Demande, kPlantsSql, number);
         reopen(data_.wwPresc_inv, kSpeciesSql, number);
         reopen(memo, kTextsSql, number);
-        if (memo->isEmpty() && !number.isEmpty() && memo->append()) {
-            memo->field(QStringLiteral("NO_PRESC")).setValue(number);
-            memo->field(QStringLiteral("DEROG_REG")).setValue(QStringLiteral("N"));
-            memo->field(QStringLiteral("AJUST_PPMV")).setValue(QStringLiteral("N"));
-            memo->post();
-        }
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }
+    ensureTextRow();
     return true;
+}
+
+void PrescriptionEditing::ensureTextRow()
+{
+    Dataset* presc = data_.Inf_pres;
+    Dataset* memo = data_.Pres_memo;
+    // Made within the prescription's edit only: it goes with its Save or Cancel, and nothing is
+    // written for a prescription only looked at.
+    if (!presc || !presc->isEditing() || !memo || !shows(memo, kTextsSql, loadedNumber_) || !memo->isEmpty() ||
+        loadedNumber_.isEmpty())
+        return;
+    try {
+        if (!memo->append()) return;
+        memo->field(QStringLiteral("NO_PRESC")).setValue(loadedNumber_);
+        memo->field(QStringLiteral("DEROG_REG")).setValue(QStringLiteral("N"));
+        memo->field(QStringLiteral("AJUST_PPMV")).setValue(QStringLiteral("N"));
+        memo->post();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
 }
 
 // ---- Works lines ----
 
 bool PrescriptionEditing::setEnvelopeForAll(const QString& envelope)
 {
+    // The lines are the prescription's: written within its edit only.
+    if (!data_.Inf_pres || !data_.Inf_pres->isEditing()) {
+        Messages::show(kNotEditing);
+        return false;
+    }
     Dataset* lines = data_.Banque_t;
     if (!lines || !lines->active() || lines->isEmpty() || !settle(lines)) return false;
     const int position = lines->recNo();

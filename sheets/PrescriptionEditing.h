@@ -37,6 +37,11 @@ public:
     // the prescription dataset reads, so that reading it again (a print, ↻) finds it as stored.
     void afterAction();
     bool editing() const;
+    // Whether the prescription shown was sent (a NO_ENVOI on a row read), and so, outside
+    // administrator mode and unless a new one is being inserted, locked: nothing of it may be
+    // written, neither its boxes, its rows nor its number or lot.
+    bool sent() const;
+    bool locked() const;
     // The lots of the current property, as the five lot lists offer them (rebuilt at each
     // Insert or Edit).
     QStringList lotChoices() const { return lots_; }
@@ -54,14 +59,16 @@ public:
     // ---- Refresh ----
     // Reloads the works lines, plant requests, species and text row when the prescription shown
     // has another number than the one loaded (a field typed into the same prescription reloads
-    // nothing); answers whether it reloaded (the sheet then resets its calculator). The text row
-    // is created ("N", "N") when the prescription has none.
+    // nothing); answers whether it reloaded (the sheet then resets its calculator).
     bool prescriptionChanged();
+    // The text row ("N", "N") made when the prescription being edited has none: within its edit
+    // only, so that one only looked at is not written (the sheet calls it when the edit starts).
+    void ensureTextRow();
     void forgetLoaded() { loaded_ = false; }
 
     // ---- Works lines ----
     // Every works line gets the envelope, each posted through the works-line rules, in one
-    // transaction.
+    // transaction; refused (said) unless the prescription is being edited.
     bool setEnvelopeForAll(const QString& envelope);
     // The line's programme changed while it is edited: the programmed area becomes its area and
     // the line is posted.

@@ -23,7 +23,8 @@ void reopen(Dataset* ds, const QString& sql, const char* param, const QString& v
     if (ds) ds->reopen(sql, {{QLatin1String(param), value}});
 }
 
-// A saved stand without its inventory or texts row gets it at once.
+// A saved stand without its inventory or texts row gets it when it is edited, within the edit
+// (looking at a stand writes nothing).
 void ensureRow(Dataset* ds, const QString& idPeup)
 {
     if (!ds || !ds->active() || !ds->isEmpty() || ds->isEditing()) return;
@@ -82,7 +83,7 @@ bool StandRecords::standChanged()
         loaded_ = key;
         childrenLoaded_ = true;
     }
-    if (!key.isEmpty() && stand->state() != Dataset::State::Insert) {
+    if (!key.isEmpty() && stand->state() == Dataset::State::Edit) {
         ensureRow(data_.wwInf_inv, key);
         ensureRow(data_.mem_peup, key);
     }

@@ -27,7 +27,9 @@
 #include "sheets/ListedValues.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/OwnerLots.h"
+#include "sheets/RecordParts.h"
 #include "sheets/ReportGridEditors.h"
+#include "sheets/SheetWrites.h"
 #include "sheets/TValid_fonct.h"
 #include "shell/FieldSearch.h"
 #include "shell/PickLists.h"
@@ -179,6 +181,9 @@ void TInfo_exec::build()
         TF_recherche::follow(nav);
     }
     setUpGrids();
+    // The report's rows are typed in within its edit only; its key only shows.
+    SheetWrites::guard(this, {{dm->Inf_rap, {dm->Banque_f, dm->Demande_exec, dm->Rap_memo}, {},
+                               {QStringLiteral("NO_PRESC"), QStringLiteral("NO_RAP")}}});
     // Long captions of the report pages take two lines.
     for (const char* page : {"Page1", "Page2", "Page3", "Page4", "Page5", "Page6"})
         for (QLabel* label : control(QLatin1String(page))->findChildren<QLabel*>()) label->setWordWrap(true);
@@ -196,6 +201,10 @@ void TInfo_exec::build()
     click("Button4", &TInfo_exec::Button4Click);
     click("Button5", &TInfo_exec::Button5Click);
     click("SpeedButton2", &TInfo_exec::SpeedButton2Click);
+    // A keyword goes into the text within the report's edit; the duplicate commits at once: never
+    // within it (it would save what is typed without the ✔).
+    RecordParts::follow({dm->Inf_rap}, {control("SpeedButton2")});
+    RecordParts::unavailableDuring({dm->Inf_rap}, {control("SpeedButton4")});
     // Entering the plantation or the pages saves the pending works line and plant row; entering
     // the total of plants adds them up; the text row is edited and saved with its memos.
     for (const char* name : {"GroupBox2", "wwDBGrid2", "TabbedNotebook1", "E_1", "DBMemo1", "DBMemo2"})
@@ -205,6 +214,10 @@ void TInfo_exec::build()
     connect(dm->Inf_rap, &Dataset::currentChanged, this, [this] { guarded([this] { report_->refreshIfReportChanged(); }); });
     connect(dm->Inf_rap, &Dataset::rowChanged, this, [this] { guarded([this] { report_->refreshIfReportChanged(); }); });
     connect(dm->Inf_rap, &Dataset::dataChanged, this, [this] { guarded([this] { report_->refreshIfReportChanged(); }); });
+    // A new report saved under another number: its rows read again under it.
+    connect(dm->Inf_rap, &Dataset::stateChanged, this, [this](Dataset::State state) {
+        if (state == Dataset::State::Browse) guarded([this] { report_->refreshIfReportChanged(); });
+    });
     setUpPopup();
     Form_tools_g::attachSheet(this, Form_tools_g::SheetMenu::report());
     guarded([dm] {
@@ -435,8 +448,10 @@ bool TInfo_exec::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn && name == QLatin1String("E_1")) E_1Enter();
         else if (event->type() == QEvent::FocusIn && (name == QLatin1String("DBMemo1") || name == QLatin1String("DBMemo2")))
             guarded([] {
+                // Only within the report's edit: a text shown without it is only read.
                 Dataset* memo = DataModule1->Rap_memo;
-                if (memo->active() && !memo->isEmpty() && !memo->isEditing()) memo->edit();
+                if (DataModule1->Inf_rap->isEditing() && memo->active() && !memo->isEmpty() && !memo->isEditing())
+                    memo->edit();
             });
         else if (event->type() == QEvent::FocusIn || name != QLatin1String("E_1"))
             if (name == QLatin1String("GroupBox2") || name == QLatin1String("wwDBGrid2") ||
@@ -446,8 +461,9 @@ bool TInfo_exec::eventFilter(QObject* watched, QEvent* event)
         const QString name = watched->objectName();
         if (name == QLatin1String("DBMemo1") || name == QLatin1String("DBMemo2"))
             guarded([] {
+                // A new report's text waits for its Save, which gives it the report's number then.
                 Dataset* memo = DataModule1->Rap_memo;
-                if (memo->isEditing()) memo->post();
+                if (memo->isEditing() && DataModule1->Inf_rap->state() != Dataset::State::Insert) memo->post();
             });
     } else if (event->type() == QEvent::MouseButtonRelease && control("wwDBGrid1") &&
                watched == static_cast<QTableView*>(control("wwDBGrid1"))->viewport()) {
@@ -609,10 +625,10 @@ void TInfo_exec::SpeedButton2Click()
     Dataset* memo = DataModule1->Rap_memo;
     Dataset* keywords = DataModule1->wwChoix_memo;
     auto* list = built_.get<DbLookupCombo>("wwDBLookupCombo3");
-    if (!memo->active() || memo->isEmpty() || !keywords->active() || !list || list->currentIndex() < 0) return;
+    if (!memo->active() || !keywords->active() || !list || list->currentIndex() < 0) return;
     guarded([&] {
+        // Added to the text being typed (begun when there is none), saved with the report.
         if (!memo->isEditing() && !memo->edit()) return;
-        if (!memo->post() || !memo->edit()) return;
         const QString text = OwnerLots::keywordText(Global_v::Langue_prod, list->currentValue(QStringLiteral("Descrip")).toString(),
                                                     list->currentValue(QStringLiteral("Anglais")).toString());
         memo->field(QStringLiteral("DESCRIP")).setValue(memo->value(QStringLiteral("DESCRIP")).toString() + text);

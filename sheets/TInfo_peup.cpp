@@ -22,6 +22,7 @@
 #include "sheets/ListedValues.h"
 #include "sheets/OwnerLots.h"
 #include "sheets/RecordParts.h"
+#include "sheets/SheetWrites.h"
 #include "sheets/SheetWidgets.h"
 #include "sheets/StandInventory.h"
 #include "sheets/StandRecords.h"
@@ -175,6 +176,11 @@ void TInfo_peup::build()
     control("Button_transfert")->setToolTip(QStringLiteral("Transfert un peuplement à un autre lot"));
     // The move to another lot and the purge commit at once: never within the stand's edit.
     RecordParts::unavailableDuring({dm->Inf_peup}, {control("Button_transfert"), control("Button_epur")});
+    // The stand's rows (inventory, works, texts) are typed in within its edit only, as are the
+    // buttons that write them (totals, the prism calculation, keywords, the texts' save).
+    SheetWrites::guard(this, {{dm->Inf_peup, {dm->wwInf_inv, dm->Banque_t, dm->mem_peup}, {}, {}}});
+    RecordParts::follow({dm->Inf_peup}, {control("Button_totaux"), control("Button_calcul"), control("Button_retour"),
+                                         control("Button_ajout"), control("Button_sauver")});
     if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) {
         nav->beforeAction = [this](DbNavigator::Button b) { return b != DbNavigator::Post || !countsWait(); };
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) { NavigatorClick(int(b)); });
@@ -494,10 +500,8 @@ void TInfo_peup::TransfertClick()
     Dataset* stand = data_->Inf_peup;
     if (!stand || !stand->active() || stand->isEmpty()) return;
     Global_v::Id_prop_rattache.clear();
-    {
-        TSelect_mult dialog(this);
-        dialog.InitSel_multiple(this, QStringLiteral("M"));
-    }
+    // The selection window deletes itself when it closes (its exec does): made on the heap.
+    (new TSelect_mult(this))->InitSel_multiple(this, QStringLiteral("M"));
     if (Global_v::Id_prop_rattache.isEmpty()) return;
     guarded([this] { records_->moveStand(Global_v::Id_prop_rattache); });
     TF_recherche::followRecords();

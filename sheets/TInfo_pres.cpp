@@ -35,6 +35,7 @@
 #include "sheets/PrismCalculator.h"
 #include "sheets/RecordParts.h"
 #include "sheets/SheetWidgets.h"
+#include "sheets/SheetWrites.h"
 #include "sheets/TInfo_presControls.h"
 #include "sheets/TValid_fonct.h"
 #include "shell/FieldSearch.h"
@@ -189,6 +190,10 @@ void TInfo_pres::build()
     insertAction(existing.isEmpty() ? nullptr : existing.first(), printAtScale);
     insertAction(existing.isEmpty() ? nullptr : existing.first(), separator);
 
+    // An edit started from a box, not the navigator, gets its text row too.
+    connect(dm->Inf_pres, &Dataset::stateChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { editing_->ensureTextRow(); });
+    });
     connect(dm->Inf_pres, &Dataset::currentChanged, this, [this] { DataSource5DataChange(); });
     connect(dm->Inf_pres, &Dataset::dataChanged, this, [this] { DataSource5DataChange(); });
     connect(dm->Inf_pres, &Dataset::rowChanged, this, [this] { DataSource5DataChange(); });
@@ -398,10 +403,17 @@ void TInfo_pres::setUpGrids()
     // Works lines, plants and species are entered in their grids too.
     for (const char* name : {"wwDBGrid1", "wwDBGrid2", "wwDBGrid3"})
         if (auto* grid = built_.get<DbGrid>(QLatin1String(name))) grid->setRowEntry(true);
-    // They are typed in within the prescription's edit only (the plants within their own too): a
-    // sent prescription, which cannot be edited, cannot be typed in through its grids either.
-    RecordParts::follow({dm->Inf_pres}, {works, inventory});
-    RecordParts::follow({dm->Inf_pres, dm->Demande}, {plants});
+    // The prescription's rows are typed in within its edit only, and nothing of a sent one at all
+    // (outside administrator mode): its boxes only show it.
+    SheetWrites::guard(this, {{dm->Inf_pres, {dm->Banque_t, dm->Demande, dm->wwPresc_inv, dm->Pres_memo},
+                               [this] { return editing_ && editing_->locked(); }, {QStringLiteral("NO_PRESC")}}});
+    // The buttons that write its rows (texts, keywords, the prism calculation, works taken from the
+    // management plan), the same.
+    RecordParts::follow({dm->Inf_pres}, {control("SpeedButton2"), control("SpeedButton7"), control("SpeedButton10"),
+                                         control("Button10"), control("Button2"), control("Button3"),
+                                         control("SpeedButton9"), control("SpeedButton11"), control("Button5")});
+    // The management plan's own commands commit at once: never within the prescription's edit.
+    RecordParts::unavailableDuring({dm->Inf_pres}, {control("SpeedButton3"), control("Button9")});
 
     for (const char* name : {"DBNavigator1", "DBNavigator2"}) {
         auto* nav = built_.get<DbNavigator>(QLatin1String(name));

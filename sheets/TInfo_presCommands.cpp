@@ -255,12 +255,11 @@ void TInfo_pres::SpeedButton5Click()
 {
     if (!commands_->canMove()) return;
     Global_v::Id_prop_rattache.clear();
-    {
-        TSelect_mult dialog(this);
-        Select_mult = &dialog;
-        dialog.InitSel_multiple(this, QStringLiteral("M"));
-        Select_mult = nullptr;
-    }
+    // The selection window deletes itself when it closes (its exec does): made on the heap.
+    auto* dialog = new TSelect_mult(this);
+    Select_mult = dialog;
+    dialog->InitSel_multiple(this, QStringLiteral("M"));
+    Select_mult = nullptr;
     if (commands_->move(Global_v::Id_prop_rattache)) TF_recherche::followRecords();
 }
 

@@ -32,6 +32,7 @@
 #include "sheets/OwnerLots.h"
 #include "sheets/OwnerSheetLayout.h"
 #include "sheets/RecordParts.h"
+#include "sheets/SheetWrites.h"
 #include "sheets/SheetWidgets.h"
 #include "shell/Global_v.h"
 #include "shell/PickLists.h"
@@ -206,8 +207,19 @@ void TInfo_prod::build()
         connect(save, &QToolButton::clicked, this, [] { OwnerLots::settle(DataModule1->mem_prop); });
     if (auto* parcel = built_.get<QLineEdit>("Mno_parc"))
         connect(parcel, &QLineEdit::editingFinished, this, &TInfo_prod::Mno_parcExit);
-    if (auto* tabs = built_.get<QTabWidget>("TabbedNotebook1"))
+    if (auto* tabs = built_.get<QTabWidget>("TabbedNotebook1")) {
         connect(tabs, &QTabWidget::currentChanged, this, &TInfo_prod::TabbedNotebook1Change);
+        // The remarks shown when the lot's or the owner's edit starts get their row then.
+        for (Dataset* record : {dm->wwInf_prop, dm->wwInf_prod})
+            connect(record, &Dataset::stateChanged, this, [this, tabs] {
+                QTimer::singleShot(0, this, [this, tabs] {
+                    Dataset* memo = DataModule1->mem_prop;
+                    if ((DataModule1->wwInf_prop->isEditing() || DataModule1->wwInf_prod->isEditing()) &&
+                        tabs->currentIndex() == 3 && memo && memo->active() && memo->isEmpty())
+                        TabbedNotebook1Change(3);
+                });
+            });
+    }
     control("Button_transfert")->setToolTip(QStringLiteral("Permet de transferrer un lot à un autre propriétaire"));
     control("Button_D")->setToolTip(QStringLiteral("Cré un duplicata de la fiche du lot"));
     control("SpeedButton1")->setToolTip(QStringLiteral("Permet de modifier le no. d'actionnaire"));
@@ -237,6 +249,12 @@ void TInfo_prod::build()
     for (const auto& [name, record] : {std::pair("DBNavigator1", dm->wwInf_prod), std::pair("DBNavigator2", dm->wwInf_prop)})
         if (auto* navigator = built_.get<DbNavigator>(QLatin1String(name)))
             navigator->dropsSavedRows = [this, record = record] { return saves_->savedDuring(record); };
+    // The owner's rows (certificates, calls) are typed in within its edit only, the lot's (visits,
+    // remarks) within the lot's or its owner's, as are the buttons that write the remarks.
+    SheetWrites::guard(this, {{dm->wwInf_prod, {dm->wwAction_p, dm->wwinf_appel, dm->wwSuivie_p, dm->mem_prop}, {},
+                               {QStringLiteral("NO_ACT")}},
+                              {dm->wwInf_prop, {dm->wwSuivie_p, dm->mem_prop}, {}, {QStringLiteral("ID_PROP")}}});
+    RecordParts::follow({dm->wwInf_prop, dm->wwInf_prod}, {control("Button_ajout"), control("Button_sauve")});
     // The sheet's own commands commit at once: never within the owner's or the lot's edit.
     RecordParts::unavailableDuring({dm->wwInf_prod, dm->wwInf_prop}, {control("Button_transfert"), control("Button_D"),
                                                                      control("SpeedButton1"), control("Button_reorg")});
@@ -304,8 +322,9 @@ void TInfo_prod::TabbedNotebook1Change(int page)
             memo->setParam(QStringLiteral("Pno_act"), noAct);
             memo->setParam(QStringLiteral("Pno_prop"), noProp);
             memo->open();
-            if (memo->isEmpty()) {
-                // The lot's remarks row, made by the program: not the user's save.
+            // The lot's remarks row, made by the program when the lot or its owner is edited (its
+            // remarks are typed only then): it goes with that Save or Cancel, not the user's own save.
+            if (memo->isEmpty() && (lot->isEditing() || DataModule1->wwInf_prod->isEditing())) {
                 const auto quiet = saves_->pause();
                 memo->append();
                 memo->field(QStringLiteral("NO_ACT")).setValue(noAct);
@@ -380,10 +399,8 @@ void TInfo_prod::TransfertClick()
     const QString idProp = lot->value(QStringLiteral("ID_PROP")).toString();
     const QString oldKey = lot->value(QStringLiteral("NO_ACT")).toString() + lot->value(QStringLiteral("NO_PROP")).toString();
     Global_v::No_act_transfert.clear();
-    {
-        TSelect_mult dialog(this);
-        dialog.InitSel_multiple(this, QStringLiteral("F"));
-    }
+    // The selection window deletes itself when it closes (its exec does): made on the heap.
+    (new TSelect_mult(this))->InitSel_multiple(this, QStringLiteral("F"));
     if (Global_v::No_act_transfert.isEmpty()) return;
     try {
         lots_->transfer(idProp, oldKey, Global_v::No_act_transfert, Global_v::Path_images);

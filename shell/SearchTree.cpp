@@ -107,6 +107,7 @@ SearchTree::~SearchTree() = default;
 void SearchTree::clear()
 {
     selected_ = nullptr;
+    beforeNew_ = nullptr;
     roots_.clear();
     listing_.reset();
 }
@@ -333,6 +334,8 @@ TreeNode* SearchTree::Ajouter_un_noeud(TreeNode* active, const QString& label, c
     TreeNode* under = folder ? active : active->parent;
     if (!under) return nullptr;
     TreeNode* node = under->add(type, name, label, 1, true);
+    beforeNew_ = selected_;
+    selected_ = node;
     notify();
     return node;
 }

@@ -110,7 +110,9 @@ public:
     // (13) or report (longer) of autreCle.
     void Affiche_prod(const QString& typeAff, const QString& cle, const QString& autreCle);
     // Adds a new prescription or report node under active (or its parent unless active is a
-    // "Prescriptions" or "Rapports" folder), first among its brothers.
+    // "Prescriptions" or "Rapports" folder), first among its brothers, and selects it: the tree
+    // shows the record the sheet shows. Once the record is dropped (its node gone at the next
+    // refresh), the node selected before comes back.
     TreeNode* Ajouter_un_noeud(TreeNode* active, const QString& label, const QString& type, const QString& name);
     // Adds an archived-document node under the selected node.
     TreeNode* Ajout_noeud(const QString& cle);
@@ -171,6 +173,8 @@ private:
     DatasetCatalogue* data_;
     std::vector<std::unique_ptr<TreeNode>> roots_;
     TreeNode* selected_ = nullptr;
+    // The node selected before a new record's node was added, selected again if that node goes.
+    TreeNode* beforeNew_ = nullptr;
     // The last owner list, read again by refresh().
     struct Listing {
         QString where;

@@ -90,6 +90,7 @@ void SearchTree::click(TreeNode* node, bool userClick)
         return;
     }
     selected_ = node;
+    beforeNew_ = nullptr;
     // A folder is no record: nothing for the map to associate with its caption.
     Cle_courante = node->isFolder() && node->key != kRapports ? QString() : node->key;
     const QString& k = node->kind;
@@ -367,5 +368,6 @@ void SearchTree::Affiche_prod(const QString& typeAff, const QString& cle, const 
         }
     }
     selected_ = reached;
+    beforeNew_ = nullptr;
     notify();
 }

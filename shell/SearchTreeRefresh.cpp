@@ -69,8 +69,10 @@ void SearchTree::merge(TreeNode* node, std::vector<std::unique_ptr<TreeNode>> fr
         kept->parent = node;
         node->children.push_back(std::move(kept));
     }
-    for (auto& o : old)
+    for (auto& o : old) {
         if (o && selected_ && holds(o.get(), selected_)) selected_ = nullptr;
+        if (o && beforeNew_ && holds(o.get(), beforeNew_)) beforeNew_ = nullptr;
+    }
 }
 
 void SearchTree::refreshNode(TreeNode* node)
@@ -114,10 +116,14 @@ void SearchTree::refresh(const QString& renamedFrom, const QString& renamedTo)
         }
         for (TreeNode* g : gone) {
             if (selected_ && holds(g, selected_)) selected_ = nullptr;
+            if (beforeNew_ && holds(g, beforeNew_)) beforeNew_ = nullptr;
             auto& list = root->children;
             list.erase(std::remove_if(list.begin(), list.end(), [g](const std::unique_ptr<TreeNode>& n) { return n.get() == g; }),
                        list.end());
         }
     }
+    // A new record dropped: the node the user had chosen before it.
+    if (!selected_) selected_ = beforeNew_;
+    if (keysBeingInserted().isEmpty()) beforeNew_ = nullptr;
     notify();
 }

@@ -179,6 +179,8 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     RecordRules::programContext().ajouterNoeud = [](const QString& label, const QString& kind, const QString& key) {
         if (F_recherche) F_recherche->Ajouter_un_noeud(label, kind, key);
     };
+    // A new report saved under another number than the one shown keeps its node, selected.
+    RecordRules::programContext().renommerNoeud = [](const QString& from, const QString& to) { followRecords(from, to); };
 }
 
 TF_recherche::~TF_recherche() = default;

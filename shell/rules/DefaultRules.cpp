@@ -109,6 +109,13 @@ void reportPlantNewRecord(Dataset& ds, const Rules& rules)
     ds.field(QStringLiteral("CODE_ACT")).setValue(rules.current(QStringLiteral("Banque_f"), QStringLiteral("CODE_ACT")));
 }
 
+void reportTextNewRecord(Dataset& ds, const Rules& rules)
+{
+    ds.field(QStringLiteral("NO_PRESC")).setValue(rules.current(QStringLiteral("Inf_rap"), QStringLiteral("NO_PRESC")));
+    ds.field(QStringLiteral("NO_RAP")).setValue(rules.current(QStringLiteral("Inf_rap"), QStringLiteral("NO_RAP")));
+    for (const char* flag : {"DEROG_REG", "AJUST_PPMV"}) ds.field(QLatin1String(flag)).setValue(QStringLiteral("N"));
+}
+
 void rateNewRecord(Dataset& ds, const Rules& rules)
 {
     ds.field(QStringLiteral("CODE_INT")).setValue(rules.current(QStringLiteral("wwTravaux"), QStringLiteral("CODE_INT")));

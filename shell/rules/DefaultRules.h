@@ -26,6 +26,8 @@ void standChildNewRecord(Dataset& ds, const Rules& rules);   // wwInf_inv, mem_p
 void speciesNewRecord(Dataset& ds, const Rules& rules);      // wwPresc_inv
 void plantNewRecord(Dataset& ds, const Rules& rules);        // Demande
 void reportPlantNewRecord(Dataset& ds, const Rules& rules);  // Demande_exec
+// A report's text row (Rap_memo), begun by the first thing typed in it: the report's key, "N", "N".
+void reportTextNewRecord(Dataset& ds, const Rules& rules);
 void rateNewRecord(Dataset& ds, const Rules& rules);         // Taux, wwMemotrav: the current work's code
 void agencyNewRecord(Dataset& ds, const Rules& rules);
 void sectorNewRecord(Dataset& ds, const Rules& rules);

@@ -28,8 +28,9 @@ void declare(const DatasetCatalogue& c)
     RecordEdit::belongsTo(c.wwSuivie_p, {c.wwInf_prop, c.wwInf_prod});
     RecordEdit::belongsTo(c.mem_prop, {c.wwInf_prop, c.wwInf_prod});
     for (Dataset* rows : {c.wwInf_inv, c.mem_peup}) RecordEdit::belongsTo(rows, {c.Inf_peup});
-    for (Dataset* rows : {c.wwPresc_inv, c.Demande, c.Banque_t, c.Pres_memo})
-        RecordEdit::belongsTo(rows, {c.Inf_pres});
+    for (Dataset* rows : {c.wwPresc_inv, c.Demande, c.Pres_memo}) RecordEdit::belongsTo(rows, {c.Inf_pres});
+    // The works lines: a prescription's, or a stand's planned ones typed in the stand sheet.
+    RecordEdit::belongsTo(c.Banque_t, {c.Inf_pres, c.Inf_peup});
     for (Dataset* rows : {c.Banque_f, c.Demande_exec, c.Rap_memo}) RecordEdit::belongsTo(rows, {c.Inf_rap});
 
     // A works line invoiced, a prescription dispatched: no longer the user's to change, whatever

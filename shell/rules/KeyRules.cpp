@@ -9,9 +9,11 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
-#include "platform/RecordEdit.h"
+#include "platform/DatasetValue.h"
 #include "platform/Formats.h"
+#include "platform/RecordEdit.h"
 #include "shell/Global_v.h"
+#include "shell/rules/NewRecordKeys.h"
 #include "shell/rules/RuleSupport.h"
 
 using RuleSupport::refuse;
@@ -205,7 +207,7 @@ void ownerBeforeInsert(Dataset& ds, const Rules&)
 // number is checked and the row written: a number taken meanwhile gives way to the next free one.
 static QString renumberedOwner;
 
-void ownerBeforeWrite(Dataset& ds, const Rules&)
+void ownerBeforeWrite(Dataset& ds, const Rules& rules)
 {
     renumberedOwner.clear();
     if (ds.state() != Dataset::State::Insert) return;
@@ -223,10 +225,16 @@ void ownerBeforeWrite(Dataset& ds, const Rules&)
     ds.field(QStringLiteral("NO_ACT")).setValue(number);
     Global_v::No_act_suivant = number;
     renumberedOwner = prepared;
+    // What was typed under the number shown (calls, certificates, lots, remarks) goes with it.
+    NewRecordKeys::follow(ds, {{rules.find(QStringLiteral("wwinf_appel")), QStringLiteral("NO_ACT")},
+                               {rules.find(QStringLiteral("wwAction_p")), QStringLiteral("NO_ACT")},
+                               {rules.find(QStringLiteral("wwInf_prop")), QStringLiteral("NO_ACT")},
+                               {rules.find(QStringLiteral("mem_prop")), QStringLiteral("NO_ACT")}});
 }
 
 void ownerAfterPost(Dataset& ds, const Rules&)
 {
+    NewRecordKeys::forget(ds);
     if (renumberedOwner.isEmpty()) return;
     Messages::show(QStringLiteral("Le numéro %1 a été pris par un autre poste pendant la saisie : le propriétaire est "
                                   "enregistré sous le numéro %2.")
@@ -236,6 +244,7 @@ void ownerAfterPost(Dataset& ds, const Rules&)
 
 void ownerNewRecord(Dataset& ds, const Rules&)
 {
+    NewRecordKeys::started(ds, QStringLiteral("NO_ACT"), Global_v::No_act_suivant);
     ds.field(QStringLiteral("NO_ACT")).setValue(Global_v::No_act_suivant);
     ds.field(QStringLiteral("NOM_PROD")).setValue(QStringLiteral("Nouveau propriétaire ") + Global_v::No_act_suivant);
     Global_v::Champ_cle_courant = QStringLiteral("ID_PROP");
@@ -330,6 +339,7 @@ void reportNewRecord(Dataset& ds, const Rules& rules)
 {
     const QString presc = Global_v::No_presc_courant;
     const QString rap = Global_v::No_rap_suivant;
+    NewRecordKeys::started(ds, QStringLiteral("NO_RAP"), rap);
     const QString today = Formats::date(QDate::currentDate());
     Dataset* lines = rules.find(QStringLiteral("Banque_f"));
     Dataset* plants = rules.find(QStringLiteral("Demande_exec"));
@@ -340,23 +350,9 @@ void reportNewRecord(Dataset& ds, const Rules& rules)
         ~Enable() { if (a) a->enableControls(); if (b) b->enableControls(); }
     } enable{lines, plants};
 
-    if (Dataset* memo = rules.find(QStringLiteral("Rap_memo"))) {
-        const QVariantMap key{{"NO_PRESC", presc}, {"NO_RAP", rap}};
-        settle(*memo);
-        inTransaction(ds.database(), [&] {
-            // A text row left by a report whose creation was abandoned would double this one.
-            RuleSupport::deleteRows(ds.database(), QStringLiteral("Rap_mem"), key);
-            RuleSupport::reread(memo);
-            openOn(*memo, QStringLiteral("SELECT * FROM Rap_mem WHERE NO_PRESC = :Pno_presc AND NO_RAP = :Pno_rap"),
-                   {{"Pno_presc", presc}, {"Pno_rap", rap}});
-            if (!memo->append()) throw SilentAbort{};
-            memo->field(QStringLiteral("NO_PRESC")).setValue(presc);
-            memo->field(QStringLiteral("NO_RAP")).setValue(rap);
-            memo->field(QStringLiteral("DEROG_REG")).setValue(QStringLiteral("N"));
-            memo->field(QStringLiteral("AJUST_PPMV")).setValue(QStringLiteral("N"));
-            if (!memo->post()) throw SilentAbort{};
-        });
-    }
+    // The text row is made at the report's Save, under the number it is saved with (the one shown
+    // may be taken meanwhile): typed before, it waits in its dataset.
+    if (Dataset* memo = rules.find(QStringLiteral("Rap_memo"))) settle(*memo);
     ds.field(QStringLiteral("NO_PRESC")).setValue(presc);
     ds.field(QStringLiteral("NO_RAP")).setValue(rap);
     ds.field(QStringLiteral("IMPRIMEE")).setValue(false);
@@ -374,6 +370,93 @@ void reportNewRecord(Dataset& ds, const Rules& rules)
     if (rules.context().ajouterNoeud)
         rules.context().ajouterNoeud(QStringLiteral("No. %1 (%2)").arg(rap, today), QStringLiteral("R"),
                                      presc + QLatin1Char('-') + rap);
+}
+
+// The number of a new report is the highest + 1 when its insertion starts; another workstation
+// may save a report under it before this one is saved: the next free one is taken then, and the
+// rows typed under the first one follow (NewRecordKeys).
+static void takeFreeReportNumber(Dataset& ds)
+{
+    const QSqlDatabase db = ds.database();
+    const QString presc = ds.field(QStringLiteral("NO_PRESC")).asString();
+    const QString shown = ds.field(QStringLiteral("NO_RAP")).asString();
+    if (RuleSupport::countRows(db, QStringLiteral("Inf_rap"), {{"NO_PRESC", presc}, {"NO_RAP", shown}}) == 0) return;
+    const qlonglong next =
+        RuleSupport::highestNumber(db, QStringLiteral("Inf_rap"), QStringLiteral("NO_RAP"), {{"NO_PRESC", presc}}).value_or(0) + 1;
+    // Told by the save's refusal, once no transaction is held.
+    if (next > 9)
+        throw DatasetError(QStringLiteral("Le rapport d'exécution no %1 a été ajouté par un autre poste pendant la saisie, et "
+                                          "la prescription %2 a déjà 9 rapports : celui-ci ne peut pas être enregistré.")
+                               .arg(shown, presc));
+    ds.field(QStringLiteral("NO_RAP")).setValue(QString::number(next));
+}
+
+void reportBeforePost(Dataset& ds, const Rules& rules)
+{
+    if (ds.state() != Dataset::State::Insert) return;
+    takeFreeReportNumber(ds);
+    const QSqlDatabase db = ds.database();
+    const QString presc = ds.field(QStringLiteral("NO_PRESC")).asString();
+    const QString rap = ds.field(QStringLiteral("NO_RAP")).asString();
+    // The rows still being typed are saved under it.
+    const auto typed = [&](Dataset* rows) {
+        return rows && rows->isEditing() && rows->hasField(QStringLiteral("NO_RAP")) &&
+               rows->field(QStringLiteral("NO_PRESC")).asString() == presc;
+    };
+    for (const char* name : {"Banque_f", "Demande_exec", "Rap_memo"})
+        if (Dataset* rows = rules.find(QLatin1String(name)); typed(rows)) rows->field(QStringLiteral("NO_RAP")).setValue(rap);
+    // A text row left by a report whose creation was abandoned would double this one's (the one
+    // typed in, when it is that row, stays); one whose report exists stays too.
+    Dataset* memo = rules.find(QStringLiteral("Rap_memo"));
+    const bool textTyped = typed(memo);
+    const QVariant typedRow = textTyped && memo->state() == Dataset::State::Edit ? memo->value(QStringLiteral("ID")) : QVariant();
+    execSql(db,
+            QStringLiteral("DELETE FROM Rap_mem WHERE NO_PRESC = :p AND NO_RAP = :r AND ID <> :own AND NOT EXISTS "
+                           "(SELECT 1 FROM Inf_rap WHERE NO_PRESC = :p2 AND NO_RAP = :r2)"),
+            {{"p", presc}, {"r", rap}, {"own", typedRow.isNull() ? QVariant(-1) : typedRow}, {"p2", presc}, {"r2", rap}});
+    // Every report has its text row, typed in or not.
+    if (!memo || textTyped) return;
+    if (memo->isEditing()) memo->cancel();  // another prescription's row: not this report's
+    memo->reopen(QStringLiteral("SELECT * FROM Rap_mem WHERE NO_PRESC = :Pno_presc AND NO_RAP = :Pno_rap"),
+                 {{QStringLiteral("Pno_presc"), presc}, {QStringLiteral("Pno_rap"), rap}});
+    if (memo->isEmpty() && !memo->append()) throw SilentAbort{};
+}
+
+void reportBeforeWrite(Dataset& ds, const Rules& rules)
+{
+    if (ds.state() != Dataset::State::Insert) return;
+    // Taken between the checks above and this transaction: the next one, all rows following.
+    takeFreeReportNumber(ds);
+    NewRecordKeys::follow(ds, {{rules.find(QStringLiteral("Banque_f")), QStringLiteral("NO_RAP")},
+                               {rules.find(QStringLiteral("Demande_exec")), QStringLiteral("NO_RAP")},
+                               {rules.find(QStringLiteral("Rap_memo")), QStringLiteral("NO_RAP")}});
+}
+
+void reportAfterPost(Dataset& ds, const Rules& rules)
+{
+    const QString shown = DatasetValue::text(NewRecordKeys::startKey(ds));
+    NewRecordKeys::forget(ds);
+    const QString presc = ds.field(QStringLiteral("NO_PRESC")).asString();
+    const QString number = ds.field(QStringLiteral("NO_RAP")).asString();
+    if (shown.isEmpty() || shown == number) return;
+    if (rules.context().renommerNoeud)
+        rules.context().renommerNoeud(presc + QLatin1Char('-') + shown, presc + QLatin1Char('-') + number);
+    Messages::show(QStringLiteral("Le rapport d'exécution no %1 de la prescription %2 a été ajouté par un autre poste "
+                                  "pendant la saisie : celui-ci est enregistré sous le no %3, avec ses lignes de "
+                                  "travaux, ses plants et son texte.")
+                       .arg(shown, presc, number));
+}
+
+void newRecordEnded(Dataset& ds, const Rules&) { NewRecordKeys::forget(ds); }
+
+void ownerRowWritten(Dataset& ds, const Rules& rules)
+{
+    if (Dataset* owner = rules.find(QStringLiteral("wwInf_prod"))) NewRecordKeys::written(*owner, ds);
+}
+
+void reportRowWritten(Dataset& ds, const Rules& rules)
+{
+    if (Dataset* report = rules.find(QStringLiteral("Inf_rap"))) NewRecordKeys::written(*report, ds);
 }
 
 void worksNewRecord(Dataset& ds, const Rules& rules)

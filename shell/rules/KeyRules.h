@@ -59,6 +59,16 @@ void prescriptionBeforeInsert(Dataset& ds, const Rules& rules);
 void prescriptionNewRecord(Dataset& ds, const Rules& rules);
 void reportBeforeInsert(Dataset& ds, const Rules& rules);
 void reportNewRecord(Dataset& ds, const Rules& rules);
+// A new report's Save: the next free number when the one shown was taken meanwhile, the rows
+// typed under it following, its text row made under the number it is saved with.
+void reportBeforePost(Dataset& ds, const Rules& rules);
+void reportBeforeWrite(Dataset& ds, const Rules& rules);
+void reportAfterPost(Dataset& ds, const Rules& rules);
+// The rows a new owner's or report's grids write follow its number when its Save changes it
+// (NewRecordKeys): noted as they are written, forgotten once the record is saved or dropped.
+void ownerRowWritten(Dataset& ds, const Rules& rules);
+void reportRowWritten(Dataset& ds, const Rules& rules);
+void newRecordEnded(Dataset& ds, const Rules& rules);
 void worksNewRecord(Dataset& ds, const Rules& rules);
 
 } // namespace KeyRules

@@ -43,7 +43,8 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("wwInf_prod", &D::beforePost, {GuardRules::ownerBeforePost});
     hang("wwInf_prod", &D::beforeWrite, {ownerBeforeWrite});
     hang("wwInf_prod", &D::afterPost, {ownerAfterPost});
-    hang("wwInf_prod", &D::afterCancel, {GuardRules::ownerAfterCancel});
+    hang("wwInf_prod", &D::afterCancel, {GuardRules::ownerAfterCancel, newRecordEnded});
+    for (const char* rows : {"wwinf_appel", "wwAction_p", "wwInf_prop", "mem_prop"}) hang(rows, &D::afterPost, {ownerRowWritten});
     hang("wwInf_prod", &D::beforeDelete, {GuardRules::ownerBeforeDelete, CascadeRules::ownerBeforeDelete});
     hang("wwInf_prod", &D::afterDelete, {CascadeRules::ownerAfterDelete});
     for (auto event : {&D::beforeInsert, &D::beforeEdit, &D::beforeDelete})
@@ -83,8 +84,11 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     // Execution reports
     hang("Inf_rap", &D::beforeInsert, {reportBeforeInsert});
     hang("Inf_rap", &D::onNewRecord, {reportNewRecord});
-    hang("Inf_rap", &D::beforePost, {GuardRules::reportBeforePost});
-    hang("Inf_rap", &D::afterCancel, {GuardRules::reportAfterCancel});
+    hang("Inf_rap", &D::beforePost, {KeyRules::reportBeforePost, GuardRules::reportBeforePost});
+    hang("Inf_rap", &D::beforeWrite, {reportBeforeWrite});
+    hang("Inf_rap", &D::afterPost, {reportAfterPost});
+    hang("Inf_rap", &D::afterCancel, {GuardRules::reportAfterCancel, newRecordEnded});
+    for (const char* rows : {"Banque_f", "Demande_exec", "Rap_memo"}) hang(rows, &D::afterPost, {reportRowWritten});
     hang("Inf_rap", &D::beforeDelete, {GuardRules::reportBeforeDelete, CascadeRules::reportBeforeDelete});
     hang("Inf_rap", &D::afterDelete, {CascadeRules::reportAfterDelete});
     hang("Banque_f", &D::onNewRecord, {executedNewRecord});
@@ -93,6 +97,7 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("Banque_f", &D::beforePost, {executedBeforePost});
     hang("Banque_f", &D::onCalcFields, {executedCalcFields});
     hang("Demande_exec", &D::onNewRecord, {DefaultRules::reportPlantNewRecord});
+    hang("Rap_memo", &D::onNewRecord, {DefaultRules::reportTextNewRecord});
     hang("Demande_exec", &D::beforeEdit, {GuardRules::reportPlantsBeforeEdit});
 
     // Reference tables

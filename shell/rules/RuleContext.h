@@ -29,6 +29,9 @@ struct RuleContext {
 
     // Search tree: shows a new prescription (kind "C") or report ("R") under the selected node.
     std::function<void(const QString& label, const QString& kind, const QString& key)> ajouterNoeud;
+    // Search tree: a new record saved under another key than the one it was shown with keeps its
+    // node, under the new key.
+    std::function<void(const QString& from, const QString& to)> renommerNoeud;
 
     // Map: how many polygons of the lot layer carry the lot key. Unset (no map): none known.
     std::function<int(const QString& idProp)> polygonesDuLot;

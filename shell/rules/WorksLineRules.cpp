@@ -156,6 +156,19 @@ void executedBeforeDelete(Dataset& ds, const Rules& rules)
 
 void executedBeforePost(Dataset& ds, const Rules&)
 {
+    // A line is a work done under an envelope: without them it could never be rated nor
+    // invoiced. Named by its place in the grid and what was typed in it.
+    const auto missing = [&ds](const char* field) { return ds.field(QLatin1String(field)).asString().trimmed().isEmpty(); };
+    if (missing("CODE_INT") || missing("ENV_BUDGET")) {
+        const QString line = QStringLiteral("La ligne %1 des travaux exécutés (Unité %2)")
+                                 .arg(ds.recNo() + 1)
+                                 .arg(ds.field(QStringLiteral("SUPERFICIE")).asString());
+        refuse(missing("CODE_INT")
+                   ? line + QStringLiteral(" n'a pas de travail : choisissez-le dans la colonne « Act. », ou videz la "
+                                           "ligne. Rien n'a été enregistré.")
+                   : line + QStringLiteral(" n'a pas d'enveloppe budgétaire : choisissez-la dans la colonne « Env.Bud », "
+                                           "ou videz la ligne. Rien n'a été enregistré."));
+    }
     RuleSupport::requireAmount(ds, "SUPERFICIE", QStringLiteral("Unité"), -1);
     RuleSupport::requireAmount(ds, "TEX_RED_T", QStringLiteral("Réd. T $"), 2);
     RuleSupport::requireAmount(ds, "TEX_RED_E", QStringLiteral("Réd. E $"), 2);

@@ -32,6 +32,7 @@ void plannedBeforePost(Dataset& ds, const Rules& rules);
 void executedNewRecord(Dataset& ds, const Rules& rules);
 void executedBeforeEdit(Dataset& ds, const Rules& rules);
 void executedBeforeDelete(Dataset& ds, const Rules& rules);
+// A line without its work or its envelope is refused, named by its place and its area.
 void executedBeforePost(Dataset& ds, const Rules& rules);
 void executedCalcFields(Dataset& ds, const Rules& rules);
 

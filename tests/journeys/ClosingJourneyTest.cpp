@@ -105,11 +105,13 @@ TEST_P(ClosingJourney, AStandsInventoryIsDroppedWhenTheUserSaysSo)
     EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
 }
 
-// A call being typed in its grid, the owner not edited: asked, and saved on Oui.
+// A call being typed in its grid within the owner's edit: asked, and saved with the owner on Oui.
 TEST_P(ClosingJourney, ACallBeingTypedIsSavedWhenTheUserSaysSo)
 {
     RunningProgram& p = program();
     p.openOwner("0002");
+    // The owner's calls are typed within its edit.
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Edit);
     RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
     auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9"), DbNavigator::Insert);

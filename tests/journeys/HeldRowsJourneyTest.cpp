@@ -105,6 +105,30 @@ TEST_P(HeldRowsJourney, AStandsInventoryTypedFollowsItsCancelAndItsSave)
 
 // Down on the changed last line appends a line; left blank, the report's ✔ stores the changed line
 // and no blank works line.
+// A stand's works line typed and left within the stand's edit goes with it: another workstation
+// sees nothing before the ✔, the ✘ leaves it as stored, the ✔ stores it.
+TEST_P(HeldRowsJourney, AStandsWorksLineFollowsItsCancelAndItsSave)
+{
+    RunningProgram& p = program();
+    const QString area = "SELECT SUPERF_P FROM Banque_t WHERE ID_PEUP = 'PACHEFJT07'";
+    const QString before = p.readElsewhere(area);
+    ASSERT_TRUE(p.openStand("0002", "WAPO1TQDX8", "PACHEFJT07"));
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
+    auto* works = RunningProgram::control<DbGrid>(Info_peup, "wwDBGrid1");
+    ASSERT_TRUE(navigator && works);
+    for (const DbNavigator::Button end : {DbNavigator::Cancel, DbNavigator::Post}) {
+        SCOPED_TRACE(end == DbNavigator::Cancel ? "cancelled" : "saved");
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        RunningProgram::typeInCell(works, 0, 3, "7.5");
+        ASSERT_TRUE(DataModule1->Banque_t->post()) << "the line left";
+        EXPECT_EQ(p.readElsewhere(area), before) << "nothing seen elsewhere during the edit";
+        p.messages.answers = {Messages::Answer::Yes};
+        RunningProgram::press(navigator, end);
+        ASSERT_FALSE(DataModule1->Inf_peup->isEditing()) << shown(p).toStdString();
+        EXPECT_EQ(p.readElsewhere(area), end == DbNavigator::Cancel ? before : QString("7.5"));
+    }
+}
+
 TEST_P(HeldRowsJourney, ALineAppendedByDownAndLeftBlankIsNotStoredByTheSave)
 {
     RunningProgram& p = program();

@@ -153,7 +153,10 @@ TEST_P(ListCellsJourney, OwnerActionsAndCallsCells)
     auto* tabs = RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1");
     auto* actions = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid3");
     auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
-    ASSERT_TRUE(tabs && actions && calls);
+    auto* owner = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1");
+    ASSERT_TRUE(tabs && actions && calls && owner);
+    // The owner's certificates and calls are typed within its edit, and saved with it.
+    RunningProgram::press(owner, DbNavigator::Edit);
 
     // Share certificates change in administrator mode only.
     Global_v::Mode_administrateur = true;
@@ -167,7 +170,6 @@ TEST_P(ListCellsJourney, OwnerActionsAndCallsCells)
     };
     typeEachCell(p, actionCells);
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator3"), DbNavigator::Post);
-    expectStored(p, actionCells);
 
     RunningProgram::chooseTab(tabs, "Appels telephoniques");
     const std::vector<ListCell> callCells = {
@@ -176,6 +178,8 @@ TEST_P(ListCellsJourney, OwnerActionsAndCallsCells)
     };
     typeEachCell(p, callCells);
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9"), DbNavigator::Post);
+    RunningProgram::press(owner, DbNavigator::Post);
+    expectStored(p, actionCells);
     expectStored(p, callCells);
 }
 

@@ -181,6 +181,35 @@ QString RunningProgram::readElsewhere(const QString& sql, const QVariantMap& val
     return rows.join(QLatin1Char('\n'));
 }
 
+bool RunningProgram::writeElsewhere(const QList<Statement>& statements) const
+{
+    {
+        QEventLoop idle;
+        QTimer::singleShot(20, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    const QString name = QStringLiteral("autre_poste_ecrit");
+    bool done = true;
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db(), name);
+        if (!other.open()) {
+            ADD_FAILURE() << "the other workstation's connection did not open";
+            done = false;
+        }
+        for (const Statement& statement : statements) {
+            if (!done) break;
+            try {
+                execSql(other, statement.sql, statement.values);
+            } catch (const DatasetError& e) {
+                ADD_FAILURE() << "the other workstation's statement was refused: " << e.text.toStdString();
+                done = false;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
 // ---- Search window and tree ----
 
 QTreeWidget* RunningProgram::tree() const { return F_recherche->findChild<QTreeWidget*>(QStringLiteral("TreeView1")); }

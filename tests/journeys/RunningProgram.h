@@ -59,6 +59,13 @@ public:
     // What another workstation reads, on a connection of its own: the rows of sql, one line each,
     // their fields joined by "|".
     QString readElsewhere(const QString& sql, const QVariantMap& values = {}) const;
+    // What another workstation writes meanwhile, on a connection of its own: each statement
+    // committed at once (false, the failure reported, when one is refused).
+    struct Statement {
+        QString sql;
+        QVariantMap values;
+    };
+    bool writeElsewhere(const QList<Statement>& statements) const;
 
     // ---- Search window and tree ----
     QTreeWidget* tree() const;

@@ -74,32 +74,34 @@ TEST_P(SilentButtonsJourney, SaveUnderTheDescriptionSaysWhatItDid)
     ASSERT_TRUE(memo->isVisible() && save->isVisible());
     const QString stored = "SELECT DESCRIP FROM Pres_mem WHERE NO_PRESC = '" + prescription + "'";
 
-    // Browsing: the text goes to the database at once.
-    struct Step {
-        const char* name;
-        bool editing;        // the prescription put in edit first
-        const char* typed;
-        const char* said;
-        const char* storedAfter;  // null: what was stored before
-    } steps[] = {
-        {"browsing", false, "Coupe de jardinage.", "La description est enregistrée.", "Coupe de jardinage."},
-        {"the prescription edited", true, "Coupe progressive.",
-         "La description est gardée avec la prescription en cours de modification", nullptr},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        const QString before = p.readElsewhere(stored);  // as another workstation reads it
-        if (s.editing) RunningProgram::press(navigator, DbNavigator::Edit);
+    // Browsing: the text is only read, "Sauver" waits for the prescription's edit, nothing written.
+    {
+        const QString before = p.readElsewhere(stored);
+        EXPECT_TRUE(memo->isReadOnly());
+        EXPECT_FALSE(save->isEnabled());
         QTest::mouseClick(memo->viewport(), Qt::LeftButton);
         memo->selectAll();
-        QTest::keyClicks(memo, s.typed);
-        p.messages.shown.clear();
+        QTest::keyClicks(memo, "Coupe de jardinage.");
         QTest::mouseClick(save, Qt::LeftButton);
         settle();
-        ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
-        EXPECT_TRUE(p.messages.shown.first().startsWith(s.said)) << p.messages.shown.first().toStdString();
-        EXPECT_EQ(p.readElsewhere(stored), s.storedAfter ? QString(s.storedAfter) : before);
+        EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_EQ(p.readElsewhere(stored), before);
+        EXPECT_FALSE(DataModule1->Pres_memo->isEditing());
     }
+    // Within the edit: kept with it, said so, written by its ✔.
+    const QString before = p.readElsewhere(stored);
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    EXPECT_FALSE(memo->isReadOnly());
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    memo->selectAll();
+    QTest::keyClicks(memo, "Coupe progressive.");
+    p.messages.shown.clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_TRUE(p.messages.shown.first().startsWith("La description est gardée avec la prescription en cours de modification"))
+        << p.messages.shown.first().toStdString();
+    EXPECT_EQ(p.readElsewhere(stored), before);
     // The edit's ✔ writes what "Sauver" kept.
     RunningProgram::press(navigator, DbNavigator::Post);
     EXPECT_FALSE(DataModule1->Inf_pres->isEditing()) << p.messages.shown.join(" | ").toStdString();

@@ -98,7 +98,9 @@ TEST_P(TypedValuesJourney, OwnerSheetDateBoxesCallsGridAndNameBox)
     RunningProgram::press(navigator, DbNavigator::Post);
     EXPECT_EQ(stored("NOM_PROD"), QString(60, QChar('x')));
 
-    // The calls grid's date column: one stored form, impossible dates and other texts refused.
+    // The calls grid's date column: one stored form, impossible dates and other texts refused. The
+    // calls are typed within the owner's edit, saved with it.
+    RunningProgram::press(navigator, DbNavigator::Edit);
     RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
     auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
     auto* callsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9");
@@ -115,6 +117,8 @@ TEST_P(TypedValuesJourney, OwnerSheetDateBoxesCallsGridAndNameBox)
         EXPECT_EQ(day(p.value("SELECT DATE_APPEL FROM Inf_appel WHERE NO_ACT = '0002'")), expected);
         EXPECT_EQ(p.messages.shown.size(), refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
     }
+    RunningProgram::press(navigator, DbNavigator::Post);
+    EXPECT_EQ(p.readElsewhere("SELECT DATE_APPEL FROM Inf_appel WHERE NO_ACT = '0002'"), "2026-12-14");
 }
 
 TEST_P(TypedValuesJourney, StandWorksGridTakesADecimalComma)

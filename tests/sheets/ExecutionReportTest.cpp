@@ -42,8 +42,8 @@ protected:
                  "('012', 'AR', 300, 50)",
                  "INSERT INTO Banque_t (NO_PRESC, NO_LIGNE, CODE_INT, ENV_BUDGET, CLASSE_T, ETAT) VALUES "
                  "(:p1, '2', '057', 'AR', '3', 'PS'), (:p1, '1', '012', 'AR', '', 'PS')",
-                 "INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_ACT, CODE_INT, ETAT, ID_ARC) VALUES "
-                 "(:p1, '1', '1', 'EC', '012', 'PE', 'ARC1'), (:p1, '1', '2', 'PC', '057', 'PE', NULL)",
+                 "INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_ACT, CODE_INT, ENV_BUDGET, ETAT, ID_ARC) VALUES "
+                 "(:p1, '1', '1', 'EC', '012', 'AR', 'PE', 'ARC1'), (:p1, '1', '2', 'PC', '057', 'AR', 'PE', NULL)",
                  "INSERT INTO Banque_h (NO_PRESC, NO_RAP, NO_LIGNE, CODE_ACT, CODE_INT, ETAT) VALUES "
                  "(:p2, '1', '1', 'EC', '012', 'PF')",
                  "INSERT INTO Demande (NO_PRESC, NO_RAP, QUANTITE_E) VALUES (:p1, '1', 1200), (:p1, '1', 800), "
@@ -125,6 +125,8 @@ TEST_P(ExecutionReportTest, TypingInTheReportKeepsThePendingLine)
     show(P1, QStringLiteral("2"));
     ASSERT_TRUE(data_.Inf_rap->edit());
     ASSERT_TRUE(data_.Banque_f->append());
+    data_.Banque_f->field(QStringLiteral("CODE_INT")).setValue(QStringLiteral("057"));
+    data_.Banque_f->field(QStringLiteral("ENV_BUDGET")).setValue(QStringLiteral("AR"));
     data_.Banque_f->field(QStringLiteral("SUPERFICIE")).setValue(3.5);
     data_.Inf_rap->field(QStringLiteral("EFF_TRAIT")).setValue(QStringLiteral("90"));
     EXPECT_FALSE(report_->refreshIfReportChanged());
@@ -263,6 +265,18 @@ TEST_P(ExecutionReportTest, DuplicateCopiesTheReportAndItsTextOrNothing)
         return value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NO_PRESC = :p").arg(QLatin1String(table)), {{"p", P1}});
     };
     show(P1, QStringLiteral("2"));
+    // Within the report's edit: refused before the question, the typed value neither saved nor lost.
+    ASSERT_TRUE(data_.Inf_rap->edit());
+    data_.Inf_rap->field(QStringLiteral("EFF_TRAIT")).setValue(QStringLiteral("99"));
+    EXPECT_FALSE(report_->duplicate());
+    EXPECT_TRUE(messages_->asked.isEmpty());
+    ASSERT_EQ(messages_->shown.size(), 1);
+    EXPECT_TRUE(messages_->shown.first().startsWith(QStringLiteral("Enregistrez (✔) ou annulez (✘)")));
+    EXPECT_TRUE(data_.Inf_rap->isEditing());
+    EXPECT_EQ(data_.Inf_rap->value(QStringLiteral("EFF_TRAIT")).toString(), QStringLiteral("99"));
+    EXPECT_EQ(count("Inf_rap"), QStringLiteral("2"));
+    data_.Inf_rap->cancel();
+
     messages_->answers = {Messages::Answer::No};
     EXPECT_FALSE(report_->duplicate());
     EXPECT_EQ(count("Inf_rap"), QStringLiteral("2"));

@@ -49,7 +49,13 @@ TEST(PrescriptionCommandsTest, PlannedWorksTakenDeletedAndGivenAnArea)
         EXPECT_EQ(items[0].text, "3 SAB EPC     2.5");
         EXPECT_EQ(items[1].text, "7 PIG         4");
 
-        // The second item ticked in "Transfert".
+        // The second item ticked in "Transfert": the works become the prescription's lines, within
+        // its edit only.
+        EXPECT_FALSE(commands.transfer("P1", "LOT0000001", {items[1].id}));
+        EXPECT_EQ(f.messages->shown, QStringList{"Vous devez être en édition/insertion."});
+        EXPECT_EQ(f.count("Banque_t", "ETAT = 'PG'"), 3);
+        Dataset& presc = f.ds("Inf_pres");
+        ASSERT_TRUE(presc.edit());
         ASSERT_TRUE(commands.transfer("P1", "LOT0000001", {items[1].id}));
         EXPECT_EQ(f.count("Banque_t", "ID = :id AND NO_PRESC = 'P1' AND ETAT = 'PS' AND ENV_BUDGET IS NULL",
                           {{"id", items[1].id}}),
@@ -65,6 +71,7 @@ TEST(PrescriptionCommandsTest, PlannedWorksTakenDeletedAndGivenAnArea)
         // The item stays on screen: taking or deleting it again is skipped and said.
         f.messages->shown.clear();
         EXPECT_FALSE(commands.transfer("P1", "LOT0000001", {items[1].id}));
+        ASSERT_TRUE(presc.post());
         EXPECT_FALSE(commands.erase("LOT0000001", {items[1].id}));
         EXPECT_EQ(f.messages->shown.size(), 2);
         EXPECT_EQ(f.count("Banque_t", "NO_PRESC = 'P1'"), 3);
@@ -93,7 +100,9 @@ TEST(PrescriptionCommandsTest, MoreThanNineLinesAreRefused)
         f.openPrescription("P1");
         PrescriptionCommands commands(f.catalogue);
         const auto items = commands.loadPlan("LOT0000001");
+        ASSERT_TRUE(f.ds("Inf_pres").edit());
         EXPECT_FALSE(commands.transfer("P1", "LOT0000001", {items[0].id, items[1].id}));
+        EXPECT_EQ(f.messages->shown, QStringList{"Une prescription ne peut pas avoir plus de 9 lignes de travaux."});
         EXPECT_EQ(f.count("Banque_t", "ETAT = 'PG'"), 3);
         EXPECT_EQ(f.count("Banque_t", "NO_PRESC = 'P1'"), 9);
     });
@@ -128,7 +137,7 @@ TEST(PrescriptionCommandsTest, CancelledNewPrescriptionGivesItsRowsBack)
         EXPECT_EQ(f.count("Banque_t", "ID = :id AND ETAT = 'PG' AND NO_PRESC IS NULL AND ENV_BUDGET = 'AR' AND NO_LIGNE = '1'",
                           {{"id", items[0].id}}),
                   1);
-        EXPECT_EQ(f.count("Pres_mem"), 1);  // P1's own
+        EXPECT_EQ(f.count("Pres_mem"), 0);  // looking at P1 made no text row for it
     });
 }
 

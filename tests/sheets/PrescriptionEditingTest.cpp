@@ -201,7 +201,14 @@ TEST(PrescriptionEditingTest, EnvelopeForAllLinesPostsEachThroughTheRates)
         addLines(f, "P1", 3);
         Sheet s(f);
         s.open("P1");
+        // The lines are the prescription's: outside its edit, refused and said.
+        EXPECT_FALSE(s.editing.setEnvelopeForAll("AR"));
+        EXPECT_EQ(f.messages->shown, QStringList{"Vous devez être en édition/insertion."});
+        EXPECT_EQ(f.count("Banque_t", "NO_PRESC = 'P1' AND ENV_BUDGET = 'AR'"), 0);
+        Dataset& presc = f.ds("Inf_pres");
+        ASSERT_TRUE(s.press(Button::Edit, presc));
         ASSERT_TRUE(s.editing.setEnvelopeForAll("AR"));
+        ASSERT_TRUE(s.press(Button::Post, presc));
         EXPECT_EQ(f.count("Banque_t", "NO_PRESC = 'P1' AND ENV_BUDGET = 'AR' AND TAUX_TECH = 120"), 3);
     });
 }
@@ -213,9 +220,10 @@ TEST(PrescriptionEditingTest, ReloadOnlyWhenThePrescriptionShownChanges)
         f.addPrescription("P1");
         Sheet s(f);
         s.open("P1");
-        EXPECT_EQ(f.count("Pres_mem", "NO_PRESC = 'P1' AND DEROG_REG = 'N' AND AJUST_PPMV = 'N'"), 1);
+        EXPECT_EQ(f.count("Pres_mem"), 0) << "a prescription looked at is written nothing, not even its text row";
         Dataset& presc = f.ds("Inf_pres");
         ASSERT_TRUE(s.press(Button::Edit, presc));
+        EXPECT_EQ(f.ds("Pres_memo").recordCount(), 1) << "its edit makes the text row";
         Dataset& lines = f.ds("Banque_t");
         ASSERT_TRUE(lines.append());
         lines.field("CODE_INT").setValue("57");
@@ -225,7 +233,7 @@ TEST(PrescriptionEditingTest, ReloadOnlyWhenThePrescriptionShownChanges)
         EXPECT_EQ(lines.value("CODE_INT").toString(), "57");
         ASSERT_TRUE(presc.post());
         EXPECT_EQ(f.count("Banque_t", "NO_PRESC = 'P1' AND CODE_INT = '57'"), 1);
-        EXPECT_EQ(f.count("Pres_mem"), 1);
+        EXPECT_EQ(f.count("Pres_mem", "NO_PRESC = 'P1' AND DEROG_REG = 'N' AND AJUST_PPMV = 'N'"), 1);
     });
 }
 

@@ -70,10 +70,17 @@ protected:
     std::unique_ptr<Messages::Recorder> messages_;
 };
 
-TEST_P(StandRecordsTest, ChildrenFollowTheStandAndMissingRowsAreCreated)
+TEST_P(StandRecordsTest, ChildrenFollowTheStandAndMissingRowsAreCreatedByItsEdit)
 {
     ASSERT_TRUE(stands_->open("LOT0000001", "P000000002"));
     EXPECT_EQ(catalogue_.Inf_peup->recordCount(), 2) << "the stands of the lot only";
+    // Looked at, the stand without inventory or texts is written nothing.
+    EXPECT_EQ(count("Inf_inv", "ID_PEUP = 'P000000002'"), 0);
+    EXPECT_EQ(count("Mem_peup", "ID_PEUP = 'P000000002'"), 0);
+    // Edited, it gets both, stored with it.
+    ASSERT_TRUE(catalogue_.Inf_peup->edit());
+    ASSERT_TRUE(stands_->standChanged());
+    ASSERT_TRUE(catalogue_.Inf_peup->post());
     EXPECT_EQ(count("Inf_inv", "ID_PEUP = 'P000000002'"), 1);
     EXPECT_EQ(count("Mem_peup", "ID_PEUP = 'P000000002'"), 1);
     EXPECT_EQ(catalogue_.wwInf_inv->recordCount(), 1);
@@ -106,7 +113,9 @@ TEST_P(StandRecordsTest, TypingInTheStandKeepsAPendingInventoryEdit)
     stand.next();
     ASSERT_TRUE(stands_->standChanged());
     EXPECT_DOUBLE_EQ(queryValue(db(), "SELECT ST_EPN FROM Inf_inv WHERE ID_PEUP = 'P000000001'").toDouble(), 1.2);
-    EXPECT_EQ(inv.value("ID_PEUP").toString(), "P000000002");
+    // The next stand has no inventory: looking at it writes none.
+    EXPECT_TRUE(inv.isEmpty());
+    EXPECT_EQ(count("Inf_inv", "ID_PEUP = 'P000000002'"), 0);
 }
 
 TEST_P(StandRecordsTest, PurgeRemovesTheShownLotsStandsOrNothing)

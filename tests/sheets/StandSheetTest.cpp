@@ -171,6 +171,7 @@ TEST_F(StandSheetTest, WorksGridPriorityAndProgrammeComeFromTheirDictionaries)
     auto* grid = get<QTableView>("wwDBGrid1");
     ASSERT_TRUE(grid);
     ASSERT_GE(grid->model()->rowCount(), 1);
+    ASSERT_TRUE(catalogue_.Inf_peup->edit());  // the stand's works are typed within its edit
     const struct {
         int column;
         const char* header;
@@ -225,6 +226,9 @@ TEST_F(StandSheetTest, ARefusedImportLeavesTheDatabaseAsItWas)
                               path},
                              &output))
         << output.toStdString();
+    // The stand has its texts row already: its edit writes nothing before the import.
+    execSql(db(), "INSERT INTO Mem_peup (ID_PEUP) VALUES ('P000000001')");
+    catalogue_.mem_peup->refresh();
     const QMap<QString, QString> before = TestSupport::databaseDump(db());
     ASSERT_TRUE(catalogue_.Inf_peup->edit());
     auto* cover = get<QLineEdit>("E_12");

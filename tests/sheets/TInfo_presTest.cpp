@@ -82,7 +82,7 @@ TEST_F(TInfo_presTest, OpensOnThePrescriptionWithItsTabsFooterAndPlan)
     for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
     EXPECT_EQ(captions, (QStringList{"Parcelle", "Plants", "Récolte", "Autres", "Autres2", "Volume/essence", "Faunique",
                                      "Ppmv1", "Ppmv2", "Bandes", "Paf"}));
-    EXPECT_EQ(fixture->count("Pres_mem", "NO_PRESC = '0103207000001'"), 1);
+    EXPECT_EQ(fixture->count("Pres_mem", "NO_PRESC = '0103207000001'"), 0) << "looking at it writes no text row";
     shot("parcelle");
 
     tabs->setCurrentIndex(5);

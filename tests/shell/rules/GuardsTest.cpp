@@ -407,7 +407,8 @@ TEST(ReportSave, PendingRowsSavedWithTheReport)
         const QString number = numberOfYear(year);
         f.addPrescription(number);
         f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", number}});
-        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, CODE_ACT) VALUES (:p, '1', '1', 'PE', 'A57')",
+        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, CODE_ACT, CODE_INT, ENV_BUDGET) "
+               "VALUES (:p, '1', '1', 'PE', 'A57', '57', 'AR')",
                {{"p", number}});
         f.openReport(number, "1");
         Dataset& report = f.ds("Inf_rap");
@@ -448,8 +449,8 @@ TEST(ReportSave, AWorksLineAppendedAndLeftBlankIsNotStored)
             const QString number = numberOfYear("24");
             f.addPrescription(number);
             f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", number}});
-            f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, CODE_ACT, CODE_INT, SUPERFICIE) "
-                   "VALUES (:p, '1', '1', 'PE', 'A57', '57', 2)",
+            f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, CODE_ACT, CODE_INT, ENV_BUDGET, SUPERFICIE) "
+                   "VALUES (:p, '1', '1', 'PE', 'A57', '57', 'AR', 2)",
                    {{"p", number}});
             f.exec("INSERT INTO Banque_t (NO_PRESC, NO_LIGNE, ETAT, CODE_INT, TEX_TEG, SUPERF_P) VALUES (:p, '1', 'PS', '57', 'G', 2)",
                    {{"p", number}});
@@ -465,7 +466,10 @@ TEST(ReportSave, AWorksLineAppendedAndLeftBlankIsNotStored)
             ASSERT_TRUE(lines.edit());
             lines.field(QLatin1String(c.table) == QLatin1String("Banque_f") ? "SUPERFICIE" : "SUPERF_P").setValue(3.5);
             ASSERT_TRUE(lines.append()) << "the changed line left by Down";
-            if (typed) lines.field("CODE_INT").setValue("57");
+            if (typed) {
+                lines.field("CODE_INT").setValue("57");
+                if (lines.hasField("NO_RAP")) lines.field("ENV_BUDGET").setValue("AR");
+            }
             ASSERT_TRUE(record.post()) << f.messages->shown.join(" | ").toStdString();
             EXPECT_EQ(f.count(c.table, "NO_PRESC = '" + number + "'"), typed ? 2 : 1);
             EXPECT_EQ(f.count(c.table, "CODE_INT IS NULL OR CODE_INT = ''"), 0) << "a blank works line stored";

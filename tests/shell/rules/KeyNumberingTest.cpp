@@ -293,14 +293,19 @@ TEST(ReportNumbers, HighestNumberPlusOne)
         EXPECT_EQ(report.field("DATE_EXC").asString(), kToday);
         ASSERT_EQ(nodes.size(), 1u);
         EXPECT_EQ(nodes[0], (QStringList{QString("No. %1 (%2)").arg(c.expected, kToday), "R", presc + "-" + c.expected}));
-        // the text row is saved at once, alone under the number
+        // The text row is made by the save, under the number the report is saved with: before it
+        // nothing is written, the text left by the abandoned creation included.
+        EXPECT_EQ(f.value("SELECT DESCRIP FROM Rap_mem WHERE NO_PRESC = :p AND NO_RAP = :n", {{"p", presc}, {"n", c.expected}})
+                      .toString(),
+                  "reste");
+        ASSERT_TRUE(report.post());
+        EXPECT_EQ(f.count("Inf_rap", "NO_PRESC = :p", {{"p", presc}}), c.existing.size() + 1);
+        // Alone under the number.
         EXPECT_EQ(f.count("Rap_mem", "NO_PRESC = :p AND NO_RAP = :n", {{"p", presc}, {"n", c.expected}}), 1);
         EXPECT_EQ(f.value("SELECT DEROG_REG || AJUST_PPMV || COALESCE(DESCRIP, '') FROM Rap_mem WHERE NO_PRESC = :p AND NO_RAP = :n",
                           {{"p", presc}, {"n", c.expected}})
                       .toString(),
                   "NN");
-        ASSERT_TRUE(report.post());
-        EXPECT_EQ(f.count("Inf_rap", "NO_PRESC = :p", {{"p", presc}}), c.existing.size() + 1);
     }
 }
 

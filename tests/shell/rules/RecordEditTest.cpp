@@ -53,8 +53,8 @@ void fill(RulesFixture& f)
                {{"p", kPresc}, {"l", line}});
     f.exec("INSERT INTO Demande (NO_PRESC, ESSENCE, QUANTITE_P) VALUES (:p, 'EPN', 1200)", {{"p", kPresc}});
     f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", kPresc}});
-    f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, CODE_ACT, SUPERFICIE) "
-           "VALUES (:p, '1', '1', 'PS', 'A57', 2)",
+    f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, CODE_ACT, CODE_INT, ENV_BUDGET, SUPERFICIE) "
+           "VALUES (:p, '1', '1', 'PS', 'A57', '57', 'AR', 2)",
            {{"p", kPresc}});
     f.exec("INSERT INTO Inf_peup (ID_PEUP, ID_PROP) VALUES ('PEUP000001', 'LOT0000001')");
     f.exec("INSERT INTO Inf_inv (ID_PEUP, HAUT_EPN, VOL_H_EPN) VALUES ('PEUP000001', 10, 80)");
@@ -142,6 +142,8 @@ TEST(RecordEdit, CancelAfterLeavingChangedRowsRestoresEveryRow)
              leaveRows(f.ds("Banque_f"), [](Dataset& d) { d.field("SUPERFICIE").setValue(3.5); },
                        [](Dataset& d) {
                            d.field("CODE_ACT").setValue("PMEC");
+                           d.field("CODE_INT").setValue("57");
+                           d.field("ENV_BUDGET").setValue("AR");
                            d.field("SUPERFICIE").setValue(2);
                        });
          },

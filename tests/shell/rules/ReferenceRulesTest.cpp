@@ -108,7 +108,8 @@ TEST(ReferenceAmounts, WorksLinesRefuseNegativeAreasAndReductions)
         RulesFixture f(sqlite.db());
         f.addPrescription(kPresc);
         f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", kPresc}});
-        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT, SUPERFICIE) VALUES (:p, '1', '1', 'PE', 3)",
+        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, ENV_BUDGET, ETAT, SUPERFICIE) "
+               "VALUES (:p, '1', '1', '57', 'AR', 'PE', 3)",
                {{"p", kPresc}});
         f.openReport(kPresc, "1");
         ASSERT_TRUE(f.ds("Inf_rap").edit());

@@ -126,6 +126,8 @@ TEST(ExecutedLines, SubtotalRatesAndState)
         EXPECT_EQ(lines.field("ETAT").asString() + lines.field("CHEQUE_C").asString() + lines.field("TEX_BEN_T").asString() +
                       lines.field("TEX_BEN_E").asString() + lines.field("REJETE").asString(),
                   "PEAAAN");
+        lines.field("CODE_INT").setValue("57");
+        lines.field("ENV_BUDGET").setValue("AR");
         lines.field("TEX_TEG").setValue(c.type);
         lines.field("SUPERFICIE").setValue(c.superficie);
         lines.field("TAUX_TECH").setValue(120);
@@ -155,7 +157,8 @@ TEST(ExecutedLines, InvoicedLineLockedOutsideAdministratorMode)
         RulesFixture f(sqlite.db());
         f.addPrescription(kPresc);
         f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", kPresc}});
-        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, NO_FACT, ETAT) VALUES (:p, '1', '1', '2024070001', 'PF')",
+        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, ENV_BUDGET, NO_FACT, ETAT) "
+               "VALUES (:p, '1', '1', '57', 'AR', '2024070001', 'PF')",
                {{"p", kPresc}});
         f.openReport(kPresc, "1");
         Global_v::Mode_administrateur = c.administrateur;
@@ -182,7 +185,8 @@ TEST(ExecutedLines, SavedWithInvoiceNumberBecomesInvoiced)
     RulesFixture f(sqlite.db());
     f.addPrescription(kPresc);
     f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", kPresc}});
-    f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, ETAT) VALUES (:p, '1', '1', 'PE')", {{"p", kPresc}});
+    f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, ENV_BUDGET, ETAT) VALUES (:p, '1', '1', '57', 'AR', 'PE')",
+           {{"p", kPresc}});
     f.openReport(kPresc, "1");
     Dataset& lines = f.ds("Banque_f");
     EXPECT_FALSE(lines.edit()); // the report is not being edited
@@ -192,4 +196,45 @@ TEST(ExecutedLines, SavedWithInvoiceNumberBecomesInvoiced)
     lines.field("NO_FACT").setValue("2024070001");
     ASSERT_TRUE(lines.post());
     EXPECT_EQ(f.value("SELECT ETAT FROM Banque_f").toString(), "PF");
+}
+
+// A line is a work done under an envelope: one without either is refused, named by its place in
+// the report's lines and its area, and nothing of it is stored. Blank lines are the sheet's to drop.
+TEST(ExecutedLines, ALineWithoutItsWorkOrEnvelopeIsRefusedByName)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* envelope;
+        QString refusal;  // empty: stored
+    };
+    const Case cases[] = {
+        {"area only", "", "", "La ligne 2 des travaux exécutés (Unité 2.5) n'a pas de travail : choisissez-le dans la colonne "
+                              "« Act. », ou videz la ligne. Rien n'a été enregistré."},
+        {"no envelope", "57", " ", "La ligne 2 des travaux exécutés (Unité 2.5) n'a pas d'enveloppe budgétaire : choisissez-la "
+                                   "dans la colonne « Env.Bud », ou videz la ligne. Rien n'a été enregistré."},
+        {"no work", "", "AR", "La ligne 2 des travaux exécutés (Unité 2.5) n'a pas de travail : choisissez-le dans la colonne "
+                              "« Act. », ou videz la ligne. Rien n'a été enregistré."},
+        {"complete", "57", "AR", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteDb sqlite;
+        RulesFixture f(sqlite.db());
+        f.addPrescription(kPresc);
+        f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", kPresc}});
+        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, ENV_BUDGET, ETAT) VALUES (:p, '1', '1', '57', 'AR', 'PE')",
+               {{"p", kPresc}});
+        f.openReport(kPresc, "1");
+        ASSERT_TRUE(f.ds("Inf_rap").edit());
+        Dataset& lines = f.ds("Banque_f");
+        ASSERT_TRUE(lines.append());
+        lines.field("CODE_INT").setValue(c.code);
+        lines.field("ENV_BUDGET").setValue(c.envelope);
+        lines.field("SUPERFICIE").setValue(2.5);
+        EXPECT_EQ(lines.post(), c.refusal.isEmpty());
+        EXPECT_EQ(f.messages->shown, c.refusal.isEmpty() ? QStringList() : QStringList{c.refusal});
+        EXPECT_EQ(f.count("Banque_f"), c.refusal.isEmpty() ? 2 : 1);
+        if (!c.refusal.isEmpty()) EXPECT_TRUE(lines.isEditing()) << "the line keeps what was typed";
+    }
 }
