@@ -312,7 +312,9 @@ RecordEdit::RowName Dataset::Private::rowName(const QVector<QVariant>& values) c
 void Dataset::Private::checkStored()
 {
     // A new record is not stored yet; a table without a key cannot be found again.
-    if (q->state() != State::Edit || keyFields.isEmpty() || !tableFound) return;
+    if (q->state() != State::Edit) return;
+    loadTable();  // a record edited without its sheet may not have read its table yet
+    if (keyFields.isEmpty() || !tableFound) return;
     QVector<QVariant> stored;
     const RecordEdit::RowName name = rowName(original);
     if (!readStored(original, &stored))

@@ -56,20 +56,26 @@ void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
         qlonglong key = pendingMax;
         QSqlQuery used = select(db, QStringLiteral("SELECT MAX(rowid) FROM %1").arg(quoted(table)));
         if (used.next()) key = std::max(key, used.value(0).toLongLong());
+        // Only an AUTOINCREMENT table has a counter to reserve in; any other takes MAX + 1.
+        const bool counted = select(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
+                                                       "AND LOWER(name) = LOWER(?) AND UPPER(sql) LIKE '%AUTOINCREMENT%'"),
+                                    {table}).next();
         bool listed = false;
-        QSqlQuery seq = select(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE LOWER(name) = LOWER(?)"), {table});
-        if (seq.next()) {
-            listed = true;
-            key = std::max(key, seq.value(0).toLongLong());
+        if (counted) {
+            QSqlQuery seq = select(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE LOWER(name) = LOWER(?)"), {table});
+            if (seq.next()) {
+                listed = true;
+                key = std::max(key, seq.value(0).toLongLong());
+            }
         }
         ++key;
-        if (overlay.reserveKeys) {
+        if (overlay.reserveKeys && counted) {
             if (listed)
                 run(db, QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE LOWER(name) = LOWER(?)"), {key, table});
             else
                 run(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, key});
-            if (own) run(db, QStringLiteral("COMMIT"));
         }
+        if (own && overlay.reserveKeys) run(db, QStringLiteral("COMMIT"));
         sqlite3_result_int64(context, key);
     } catch (const DatasetError& e) {
         if (own && overlay.reserveKeys) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

@@ -192,15 +192,20 @@ int afterStatement(const Target& target, const QString& sql, const QVariantList&
 void checkCommand(const Target& target)
 {
     if (!target.checkHeld) return;
-    // The records being edited, their own rows first.
+    // The rows open in the records' sheets first: each record's own, and a line still being typed
+    // in one of its grids.
     for (const Edit& e : registry().edits) {
-        RecordEdit::RowName name;
         if (e.base != target.db.connectionName() || !e.record) continue;
         RecordEdit::Outside direct(target.db);
-        if (DatasetImpl::commandTouched(e.record, target.table, &name))
-            throw DatasetError(QStringLiteral("Rien n'a été fait : %1 est en cours de modification sur ce poste. Enregistrez ou "
-                                              "annulez d'abord sa fiche, puis recommencez.")
-                                   .arg(name.text));
+        QVector<QPointer<Dataset>> open = rowsOf(e);
+        open.prepend(e.record);
+        for (const QPointer<Dataset>& ds : open) {
+            RecordEdit::RowName name;
+            if (ds && DatasetImpl::commandTouched(ds, target.table, &name))
+                throw DatasetError(QStringLiteral("Rien n'a été fait : %1 est en cours de modification sur ce poste. Enregistrez "
+                                                  "ou annulez d'abord la fiche qui %2 modifie, puis recommencez.")
+                                       .arg(name.text, name.feminine ? QStringLiteral("la") : QStringLiteral("le")));
+        }
     }
     if (!QSqlDatabase::contains(target.db.connectionName() + QStringLiteral("#fiche"))) return;
     const QSqlDatabase edit = QSqlDatabase::database(target.db.connectionName() + QStringLiteral("#fiche"), false);
