@@ -94,8 +94,10 @@ void save(QWidget* sheet, DbNavigator* main)
 
 // The figure boxes and cells of the sheet that have a row to type in; every box whose caption
 // reads as a figure is one.
-QVector<Box> figureBoxesOf(QWidget* sheet)
+// The record's edit begun (▲) first, as a user does: a sheet shown without it only shows its rows.
+QVector<Box> figureBoxesOf(QWidget* sheet, DbNavigator* main)
 {
+    if (main && !main->dataset()->isEditing()) RunningProgram::press(main, DbNavigator::Edit);
     QVector<Box> figures;
     for (const Box& b : FigureBoxes::under(sheet)) {
         if (b.figures()) {
@@ -168,7 +170,7 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheReportAndItsPlantation)
 {
     RunningProgram& p = program();
     ASSERT_TRUE(startReport(p, "1203612230001")) << p.messages.shown.join(" | ").toStdString();
-    const QVector<Box> boxes = figureBoxesOf(Info_exec);
+    const QVector<Box> boxes = figureBoxesOf(Info_exec, RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"));
     // the pages' 70 (the 55 the key filter guards, the ten it did not, the quantity of product, the
     // spreading, the year, the longitude and latitude), the plantation's three, the FSC shares, the
     // works line's area, rates and reductions, the plantation grid's quantity and density
@@ -186,7 +188,7 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheStandAndItsInventory)
     ASSERT_EQ(p.shownSheet(), Info_peup);
     QVector<Box> boxes;
     // A prism count is stored as the basal area it makes with "Nb. PE" (PrismCountBeforeSamplePoints).
-    for (const Box& b : figureBoxesOf(Info_peup))
+    for (const Box& b : figureBoxesOf(Info_peup, RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1")))
         if (!b.field.startsWith("ST_", Qt::CaseInsensitive)) boxes << b;
     // the description's 7, the soil's vegetation 2, the group totals' 30, the inventory's 26
     // species × 6 and its two, the works line's unit
@@ -208,11 +210,18 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheLot)
     auto* lots = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid1");
     FigureBoxes::reveal(lots);
     RunningProgram::clickCell(lots, 0, 0);
-    const QVector<Box> boxes = figureBoxesOf(Info_prod);
-    // the five areas and the altitude, the visit's eleven, the lots' total area, the certificates'
-    // number and value
-    EXPECT_EQ(boxes.size(), 20);
-    typeEveryCase(p, Info_prod, RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2"), boxes);
+    auto* lotNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2");
+    const QVector<Box> boxes = figureBoxesOf(Info_prod, lotNavigator);
+    // the five areas and the altitude, the visit's eleven, the lots' total area
+    EXPECT_EQ(boxes.size(), 18);
+    typeEveryCase(p, Info_prod, lotNavigator, boxes);
+    // The share certificates' number and value are the owner's, typed within its edit.
+    auto* ownerNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1");
+    QVector<Box> owners;
+    for (const Box& b : figureBoxesOf(Info_prod, ownerNavigator))
+        if (b.table.compare("Action", Qt::CaseInsensitive) == 0) owners << b;
+    EXPECT_EQ(owners.size(), 2);
+    typeEveryCase(p, Info_prod, ownerNavigator, owners);
     Global_v::Mode_administrateur = false;
 
     // A date the calendar lacks, named by the caption beside its box ("Champ DATE_SIGN" before).
@@ -235,7 +244,7 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfThePrescription)
     p.exec("INSERT INTO Presc_inv (NO_PRESC, ESSENCE) VALUES (:n, 'EPN')", prescription);
     p.openPrescription("0001", "DNPOEHIRYJ", "0403715230002");
     ASSERT_EQ(p.shownSheet(), Info_pres);
-    const QVector<Box> boxes = figureBoxesOf(Info_pres);
+    const QVector<Box> boxes = figureBoxesOf(Info_pres, nullptr);
     // the stand's, the harvest's, the plots', the fauna's and the strips' figures, the plants'
     // quantity and density, the species rows' ten
     EXPECT_EQ(boxes.size(), 62);

@@ -16,6 +16,7 @@
 #include "RunningProgram.h"
 #include "billing/TF_facturation.h"
 #include "platform/Dataset.h"
+#include "platform/RecordEdit.h"
 #include "sheets/DbGrid.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_prod.h"
@@ -114,6 +115,7 @@ TEST_P(TypedValuesJourney, OwnerSheetDateBoxesCallsGridAndNameBox)
         p.messages.shown.clear();
         RunningProgram::typeInCell(calls, 0, 0, typed);
         RunningProgram::press(callsNavigator, DbNavigator::Post);
+        RecordEdit::Within owner(DataModule1->wwInf_prod);  // as the owner's Save will store it
         EXPECT_EQ(day(p.value("SELECT DATE_APPEL FROM Inf_appel WHERE NO_ACT = '0002'")), expected);
         EXPECT_EQ(p.messages.shown.size(), refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
     }
