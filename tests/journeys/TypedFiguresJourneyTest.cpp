@@ -244,10 +244,13 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfThePrescription)
     p.exec("INSERT INTO Presc_inv (NO_PRESC, ESSENCE) VALUES (:n, 'EPN')", prescription);
     p.openPrescription("0001", "DNPOEHIRYJ", "0403715230002");
     ASSERT_EQ(p.shownSheet(), Info_pres);
-    const QVector<Box> boxes = figureBoxesOf(Info_pres, nullptr);
+    // "% enl." of a species row is worked out from its "ST" and "ST rés." once "ST" is typed.
+    QVector<Box> boxes;
+    for (const Box& b : figureBoxesOf(Info_pres, RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1")))
+        if (b.field.compare("POURC_ENL", Qt::CaseInsensitive) != 0) boxes << b;
     // the stand's, the harvest's, the plots', the fauna's and the strips' figures, the plants'
-    // quantity and density, the species rows' ten
-    EXPECT_EQ(boxes.size(), 62);
+    // quantity and density, the species rows' nine
+    EXPECT_EQ(boxes.size(), 73);
     typeEveryCase(p, Info_pres, RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1"), boxes);
 }
 
