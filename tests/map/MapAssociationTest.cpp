@@ -45,8 +45,8 @@ MapAssociation associationOn(LinkedMap& map, const char* layer, int column, QStr
 void openReport(LinkedMap& map, const QStringList& arcs)
 {
     for (int i = 0; i < arcs.size(); ++i)
-        map.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, ETAT, SUPERFICIE, ID_ARC) "
-                 "VALUES ('P1', '1', :l, '57', 'PE', 0, :a)",
+        map.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, ENV_BUDGET, ETAT, SUPERFICIE, ID_ARC) "
+                 "VALUES ('P1', '1', :l, '57', 'PAMV-AR', 'PE', 0, :a)",
                  {{"l", QString::number(i + 1)}, {"a", arcs[i].isEmpty() ? QVariant(QString()) : arcs[i]}});
     for (Dataset* ds : {DataModule1->Inf_rap, DataModule1->Banque_f}) {
         ds->setParam("Pno_presc", "P1");
