@@ -1,5 +1,7 @@
 #include "platform/Dataset.h"
 
+#include <QRegularExpression>
+
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QThread>
@@ -553,6 +555,15 @@ bool Dataset::post()
         } catch (const SilentAbort&) {
             return false;
         } catch (const DatasetError& e) {
+            if (e.code == QLatin1String("55P03")) {
+                // Named by the record saved rather than by the table whose row waited.
+                const RecordEdit::RowName name = d->rowName(d->original);
+                static const QRegularExpression data(QStringLiteral("^Ces données( \\(table [^)]*\\))? sont"));
+                QString text = e.text;
+                text.replace(data, QStringLiteral("%1 n'a pas pu être %2 : des données qu'%3 modifie sont")
+                                       .arg(name.capitalized(), name.agree(QStringLiteral("enregistré")), name.pronoun()));
+                throw DatasetError(text, e.code);
+            }
             if (e.code == QLatin1String(RecordEdit::RecordGone)) {
                 cancel();
                 try {

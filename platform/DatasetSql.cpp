@@ -189,9 +189,10 @@ DatasetError namingHolders(const QSqlDatabase& db, const DatasetError& error)
 {
     if (error.code != QLatin1String("55P03") || !isPostgres(db) || DatasetImpl::transactionOpen(db.connectionName())) return error;
     // Each workstation's sessions carry its name (DbConnection): the server tells who holds what.
+    // Another role's sessions show their name but not their state: they are named too.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT string_agg(DISTINCT application_name, ', ') FROM pg_stat_activity WHERE "
-                               "datname = current_database() AND pid <> pg_backend_pid() AND xact_start IS NOT NULL "
+                               "datname = current_database() AND pid <> pg_backend_pid() AND (xact_start IS NOT NULL OR state IS NULL) "
                                "AND backend_type = 'client backend' AND application_name <> ''")) ||
         !q.next() || q.value(0).toString().isEmpty())
         return error;

@@ -303,24 +303,41 @@ TEST_P(HeldEditTest, ACommandStandsOnItsOwnAndKeepsOffTheEditsRows)
 TEST_P(HeldEditTest, ASaveWaitsOnceForAnotherWorkstationsLockAndNamesIt)
 {
     if (GetParam() != Engine::Postgres) GTEST_SKIP() << "the server's sessions carry their workstation's name";
+    struct Hold {
+        const char* what;
+        const char* statement;  // the other workstation's, in a transaction left open
+    };
+    const Hold holds[] = {
+        {"a line changed", "UPDATE Banque_f SET NO_FACT = NULL WHERE CODE_INT = 'VM'"},
+        {"the record's own row read for update", "SELECT * FROM Inf_prod WHERE NO_ACT = '0001' FOR UPDATE"},
+    };
     execSql(db, "SET lock_timeout = '1s'");
-    OtherWorkstation other(db);
-    QSqlQuery hold(other.db());
-    ASSERT_TRUE(hold.exec("SET application_name = 'poste-Levis'"));
-    typeEdit();
-    ASSERT_TRUE(hold.exec("BEGIN"));
-    ASSERT_TRUE(hold.exec("UPDATE Banque_f SET NO_FACT = NULL WHERE CODE_INT = 'VM'"));
-    lines->first();
-    lines->next();
-    ASSERT_TRUE(lines->edit());
-    lines->field("SUPERFICIE").setValue(7);
-    ASSERT_TRUE(lines->post()) << "typing never waits for the other workstation";
-    const QString message = refusalOfSave();
-    EXPECT_TRUE(message.contains("poste-Levis")) << message.toStdString();
-    EXPECT_TRUE(record->isEditing());
-    ASSERT_TRUE(hold.exec("ROLLBACK"));
-    ASSERT_TRUE(record->post());
-    EXPECT_EQ(linesOf(other.db()), "VM 3.5 PE, EC 7 PE, PL 1.25 PE");
+    for (const Hold& h : holds) {
+        SCOPED_TRACE(h.what);
+        OtherWorkstation other(db);
+        QSqlQuery hold(other.db());
+        ASSERT_TRUE(hold.exec("SET application_name = 'poste-Levis'"));
+        typeEdit();
+        ASSERT_TRUE(hold.exec("BEGIN"));
+        ASSERT_TRUE(hold.exec(h.statement));
+        lines->first();
+        lines->next();
+        ASSERT_TRUE(lines->edit());
+        lines->field("SUPERFICIE").setValue(7);
+        ASSERT_TRUE(lines->post()) << "typing never waits for the other workstation";
+        const QString message = refusalOfSave();
+        EXPECT_TRUE(message.contains("poste-Levis") && message.contains("0001 de la table Inf_prod n'a pas pu être enregistré"))
+            << "named by the workstation and the record saved: " << message.toStdString();
+        EXPECT_TRUE(record->isEditing());
+        ASSERT_TRUE(hold.exec("ROLLBACK"));
+        ASSERT_TRUE(record->post());
+        EXPECT_EQ(linesOf(other.db()), "VM 3.5 PE, EC 7 PE, PL 1.25 PE");
+        execSql(other.db(), "DELETE FROM Banque_f WHERE CODE_INT = 'PL'");
+        execSql(other.db(), "UPDATE Banque_f SET SUPERFICIE = 2");
+        execSql(other.db(), "UPDATE Inf_prod SET NOM_PROD = 'Tremblay' WHERE NO_ACT = '0001'");
+        record->refresh();
+        lines->refresh();
+    }
 }
 
 // A record edited within another's (a lot within its owner): each Save and Cancel takes exactly its
