@@ -243,6 +243,45 @@ void BM_ActionInAnEditServer(benchmark::State& state)
 }
 BENCHMARK(BM_ActionInAnEditServer)->Arg(10)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 
+// A record's edit begun (▲), one field typed, and cancelled (✘): what a user pays to start an
+// edit, the edit connection and its views included.
+void editAndCancel(benchmark::State& state, const QSqlDatabase& db)
+{
+    Dataset report(db, "Inf_rap");
+    report.setSql("SELECT * FROM Inf_rap WHERE NO_PRESC = :p");
+    report.setParam("p", EditDatabase::number(0));
+    report.open();
+    RecordEdit::declareRecord(&report);
+    Dataset lines(db, "Banque_f");
+    lines.setSql("SELECT * FROM Banque_f WHERE NO_PRESC = :p ORDER BY ID");
+    lines.setParam("p", EditDatabase::number(0));
+    lines.open();
+    RecordEdit::belongsTo(&lines, {&report});
+    int o = 0;
+    for (auto _ : state) {
+        report.edit();
+        report.field("EQUIP").setValue(QString::number(++o % 9));
+        lines.append();
+        lines.field("NO_PRESC").setValue(EditDatabase::number(0));
+        lines.field("CODE_INT").setValue("057");
+        lines.post();
+        report.cancel();
+    }
+}
+
+void BM_EditAndCancelSqlite(benchmark::State& state) { editAndCancel(state, database().db()); }
+BENCHMARK(BM_EditAndCancelSqlite)->Unit(benchmark::kMicrosecond);
+
+void BM_EditAndCancelServer(benchmark::State& state)
+{
+    if (!server().ready()) {
+        state.SkipWithError("no PostgreSQL test server (KALDO_TEST_PG_HOST)");
+        return;
+    }
+    editAndCancel(state, server().db());
+}
+BENCHMARK(BM_EditAndCancelServer)->Unit(benchmark::kMicrosecond);
+
 void BM_SavePrescriptionBare(benchmark::State& state) { bare(state, "Inf_pres", prescriptionDetails()); }
 BENCHMARK(BM_SavePrescriptionBare)->Unit(benchmark::kMicrosecond);
 

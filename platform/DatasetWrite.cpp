@@ -251,10 +251,11 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
             const bool lock = guardedNames.contains(fields.at(i).name, Qt::CaseInsensitive);
             locked = locked || lock;
             const QString caption = RecordEdit::caption(tableResolved, fields.at(i).name);
-            others << (lock ? QStringLiteral("%1 : « %2 » (lu : « %3 »)")
-                                  .arg(caption, DatasetValue::text(stored.at(i)), DatasetValue::text(original.at(i)))
-                            : QStringLiteral("%1 : « %2 » (la vôtre : « %3 »)")
-                                  .arg(caption, DatasetValue::text(stored.at(i)), DatasetValue::text(buffer.at(i))));
+            const bool yesNo = fields.at(i).boolean;
+            others << (lock ? QStringLiteral("%1 : %2 (lu : %3)")
+                                  .arg(caption, RecordEdit::shown(stored.at(i), yesNo), RecordEdit::shown(original.at(i), yesNo))
+                            : QStringLiteral("%1 : %2 (la vôtre : %3)")
+                                  .arg(caption, RecordEdit::shown(stored.at(i), yesNo), RecordEdit::shown(buffer.at(i), yesNo)));
         }
         if (others.isEmpty()) {  // stored under another form of the same values
             update(sets, values, {});
@@ -326,9 +327,9 @@ void Dataset::Private::checkStored()
     for (const QString& column : guardedNames) {
         const int i = q->fieldIndex(column);
         if (i < 0 || fields.at(i).tableColumn.isEmpty() || DatasetValue::same(stored.at(i), original.at(i))) continue;
-        changed << QStringLiteral("%1 : « %2 » (lu : « %3 »)")
-                       .arg(RecordEdit::caption(tableResolved, fields.at(i).name), DatasetValue::text(stored.at(i)),
-                            DatasetValue::text(original.at(i)));
+        changed << QStringLiteral("%1 : %2 (lu : %3)")
+                       .arg(RecordEdit::caption(tableResolved, fields.at(i).name), RecordEdit::shown(stored.at(i), fields.at(i).boolean),
+                            RecordEdit::shown(original.at(i), fields.at(i).boolean));
     }
     if (changed.isEmpty()) return;
     // The sheet shows what another workstation did (a number of dispatch): the user's own changes

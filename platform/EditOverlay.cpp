@@ -6,10 +6,12 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlDriver>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetPrivate.h"
@@ -32,7 +34,18 @@ struct Overlay {
     int generation = 0;            // the server connection's, when the overlay was made
     bool reserveKeys = false;      // SQLite with its write-ahead log: other programs may write
     int tag = -1;                  // the edit the views tag rows with now (-1: unknown)
+    QSet<QString> written;         // folded names of the tables written since their rows were last all gone
+    QString file;                  // SQLite: the file it was opened on, and that file's identity
+    quint64 fileId = 0;
 };
+
+// A SQLite file's identity: another file put in its place (a copy restored) is another database.
+quint64 fileIdentity(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
+}
 
 // One thread uses the connections: the user interface's.
 QHash<QString, Overlay>& overlays()
@@ -119,8 +132,14 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
 {
     const QString name = base.connectionName() + Suffix;
     if (QSqlDatabase::contains(name)) {
-        QSqlDatabase edit = QSqlDatabase::database(name, false);
-        if (edit.isOpen() || postgres(edit)) return edit;  // a server connection lost is opened again by its statements
+        {
+            QSqlDatabase edit = QSqlDatabase::database(name, false);
+            if (postgres(edit)) return edit;  // a server connection lost is opened again by its statements
+            // A SQLite edit connection stays open between edits, while its base is the same file.
+            const Overlay& kept = overlays()[name];
+            if (edit.isOpen() && kept.file == base.databaseName() && kept.fileId == fileIdentity(kept.file)) return edit;
+        }
+        closeFor(base.connectionName());
     }
     QSqlDatabase edit = QSqlDatabase::cloneDatabase(base, name);
     if (!postgres(base)) {
@@ -141,6 +160,8 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
         overlay.generation = serverGeneration(edit);
     } else {
         DbConnection::addTextFunctions(edit);
+        overlay.file = base.databaseName();
+        overlay.fileId = fileIdentity(overlay.file);
         QSqlQuery mode = select(base, QStringLiteral("PRAGMA journal_mode"));
         overlay.reserveKeys = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
         const QVariant handle = edit.driver()->handle();
@@ -185,6 +206,7 @@ void reset(const QSqlDatabase& edit)
 {
     Overlay& overlay = overlayOf(edit);
     overlay.tables.clear();
+    overlay.written.clear();
     tentative().remove(edit.connectionName());
     overlay.generation = -1;  // still lost until it is made again
     overlay.tag = -1;
@@ -211,6 +233,17 @@ Overlay& checked(const QSqlDatabase& edit)
     return overlay;
 }
 
+// The tables that may hold rows of an edit: only those written since their rows were last all
+// gone, so that a Save costs its own rows whatever the tables earlier edits wrote.
+QVector<Table> writtenTables(const QSqlDatabase& edit)
+{
+    Overlay& overlay = checked(edit);
+    QVector<Table> out;
+    for (auto it = overlay.tables.cbegin(); it != overlay.tables.cend(); ++it)
+        if (overlay.written.contains(it.key())) out << it.value();
+    return out;
+}
+
 } // namespace
 
 bool cover(const QSqlDatabase& edit, const QString& table)
@@ -218,8 +251,10 @@ bool cover(const QSqlDatabase& edit, const QString& table)
     Overlay& overlay = overlayOf(edit);
     const QString folded = table.toLower();
     // Made within the transaction still open, a rollback to one of its savepoints may have undone it.
-    if (overlay.tables.contains(folded) && (!overlay.tables[folded].tentative || checked(edit).tables.contains(folded)))
+    if (overlay.tables.contains(folded) && (!overlay.tables[folded].tentative || checked(edit).tables.contains(folded))) {
+        overlay.written.insert(folded);
         return true;
+    }
     // The server folds a plain name to lower case, as the program's statements leave it unquoted.
     const QString name = postgres(edit) && DatasetSql::isPlainName(table) ? folded : table;
     const Catalogue c = postgres(edit) ? serverCatalogue(edit, name) : sqliteCatalogue(edit, name);
@@ -241,6 +276,7 @@ bool cover(const QSqlDatabase& edit, const QString& table)
     else coverSqlite(edit, t, c);
     t.tentative = DatasetImpl::transactionOpen(edit.connectionName());
     overlay.tables.insert(folded, t);
+    overlay.written.insert(folded);
     if (t.tentative) tentative()[edit.connectionName()] << folded;
     return true;
 }
@@ -290,7 +326,7 @@ qlonglong writeClock(const QSqlDatabase& edit)
 QVector<Row> pending(const QSqlDatabase& edit, int editId)
 {
     QVector<Row> out;
-    for (const Table& t : checked(edit).tables) {
+    for (const Table& t : writtenTables(edit)) {
         const QString cols = list(t.columns);
         const QString k = quoted(t.columns.at(t.key));
         QHash<QString, QVariantList> originals;
@@ -362,17 +398,19 @@ bool holdsRowsOf(const QSqlDatabase& edit, const QString& table)
 
 bool holdsRows(const QSqlDatabase& edit, int editId)
 {
-    for (const Table& t : checked(edit).tables)
+    for (const Table& t : writtenTables(edit))
         if (select(edit, QStringLiteral("SELECT 1 FROM %1 WHERE kd_edit = ? LIMIT 1").arg(t.delta), {editId}).next()) return true;
     return false;
 }
 
 void forget(const QSqlDatabase& edit, int editId)
 {
-    for (const Table& t : checked(edit).tables) {
+    for (const Table& t : writtenTables(edit)) {
         const QString k = quoted(t.columns.at(t.key));
         run(edit, QStringLiteral("DELETE FROM %1 WHERE kd_edit = ?").arg(t.delta), {editId});
         run(edit, QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 d WHERE d.%3 = %1.%3)").arg(t.original, t.delta, k));
+        if (!select(edit, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t.delta)).next())
+            overlayOf(edit).written.remove(t.label.toLower());
     }
 }
 

@@ -1,5 +1,6 @@
 // A record's Save (RecordEdit.h): its pending rows and its own row written to the database in one
 // transaction, each only where what the edit read is still stored.
+#include <QSet>
 #include <QSqlQuery>
 
 #include "platform/DatasetPrivate.h"
@@ -59,23 +60,26 @@ bool readStored(const QSqlDatabase& db, const EditOverlay::Row& row, QVariantLis
 
 // Writes one pending row where what was read is still stored; a row that cannot be written so is
 // described in found instead.
-void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found)
+// inserts: one query per table, so that a table's new rows are prepared once.
+void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found, QHash<QString, QSqlQuery>* inserts)
 {
     const bool pg = DatasetSql::isPostgres(db);
     const QString table = DatasetSql::quoteTable(db, row.table);
     const QString key = DatasetSql::quoteColumn(row.columns.at(row.key));
-    const QStringList locking = RecordEdit::lockingColumns(row.table);
-    QSqlQuery q(db);
     if (row.state == 'I') {
         QStringList cols, marks;
         for (const QString& c : row.columns) {
             cols << DatasetSql::quoteColumn(c);
             marks << QStringLiteral("?");
         }
-        DatasetSql::runPositional(q, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
+        auto insert = inserts->find(table);
+        if (insert == inserts->end()) insert = inserts->insert(table, QSqlQuery(db));
+        DatasetSql::runPositional(*insert, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
                                   row.values);
         return;
     }
+    const QStringList locking = RecordEdit::lockingColumns(row.table);
+    QSqlQuery q(db);
     QVector<int> changed, guarded;
     for (int i = 0; i < row.columns.size(); ++i) {
         const bool differs = row.state == 'U' && !DatasetValue::same(row.values.at(i), row.original.value(i));
@@ -121,13 +125,13 @@ void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Confl
         // The other workstation saved what this one saves: nothing to tell apart.
         if (!lock && row.state == 'U' && DatasetValue::same(stored.at(i), row.values.at(i))) continue;
         c.locked = c.locked || lock;
-        const QString mine = row.state == 'U' ? DatasetValue::text(row.values.at(i)) : QString();
+        const QString mine = RecordEdit::shown(row.state == 'U' ? row.values.at(i) : QVariant());
         c.differences << (lock || row.state == 'D'
-                              ? QStringLiteral("%1 : « %2 » (lu : « %3 »)")
-                                    .arg(RecordEdit::caption(row.table, row.columns.at(i)), DatasetValue::text(stored.at(i)),
-                                         DatasetValue::text(row.original.at(i)))
-                              : QStringLiteral("%1 : « %2 » (la vôtre : « %3 »)")
-                                    .arg(RecordEdit::caption(row.table, row.columns.at(i)), DatasetValue::text(stored.at(i)), mine));
+                              ? QStringLiteral("%1 : %2 (lu : %3)")
+                                    .arg(RecordEdit::caption(row.table, row.columns.at(i)), RecordEdit::shown(stored.at(i)),
+                                         RecordEdit::shown(row.original.at(i)))
+                              : QStringLiteral("%1 : %2 (la vôtre : %3)")
+                                    .arg(RecordEdit::caption(row.table, row.columns.at(i)), RecordEdit::shown(stored.at(i)), mine));
         c.adopted << row.columns.at(i);
         c.stored << stored.at(i);
     }
@@ -174,7 +178,8 @@ QSqlDatabase editConnectionOf(const QString& base)
 // Writes an edit's pending rows of one connection in a transaction of their own (run: also in it,
 // after them). Refuses with every conflict told; the ones that saving again may go over are
 // adopted meanwhile, so that the next Save keeps the user's values knowingly.
-void writePending(const QString& base, int id, const std::function<void()>& before, const std::function<void()>& after)
+void writePending(const QString& base, int id, const std::function<void()>& before, const std::function<void()>& after,
+                  QSet<QString>* updated = nullptr)
 {
     QSqlDatabase db = QSqlDatabase::database(base, false);
     QSqlDatabase edit = editConnectionOf(base);
@@ -195,7 +200,8 @@ void writePending(const QString& base, int id, const std::function<void()>& befo
     try {
         inTransaction(db, [&] {
             if (before) before();
-            for (const EditOverlay::Row& row : rows) applyRow(db, row, &found);
+            QHash<QString, QSqlQuery> inserts;
+            for (const EditOverlay::Row& row : rows) applyRow(db, row, &found, &inserts);
             if (!found.isEmpty()) throw ConflictsFound{};
             if (after) after();
         });
@@ -208,6 +214,9 @@ void writePending(const QString& base, int id, const std::function<void()>& befo
         throw DatasetError(message(found));
     }
     if (edit.isValid()) EditOverlay::forget(edit, id);
+    if (updated)
+        for (const EditOverlay::Row& row : rows)
+            if (row.state == 'U') updated->insert(row.table.toLower());
 }
 
 } // namespace
@@ -227,7 +236,8 @@ void saveEdit(Dataset* record, const std::function<void()>& check, const std::fu
                                           "mêmes lignes entre-temps : rien n'a été enregistré. Annulez (✘) puis recommencez."));
     const int id = e->id;
     const QString base = e->base;
-    writePending(base, id, check, write);
+    QSet<QString> updated;
+    writePending(base, id, check, write, &updated);
     // The record is saved: what its edit wrote in a database taken along follows, or the user is
     // told it did not.
     for (const QString& companion : registry().companions.value(base)) {
@@ -250,7 +260,12 @@ void saveEdit(Dataset* record, const std::function<void()>& check, const std::fu
         }
     }
     // The rows as stored now, another workstation's merged changes included.
-    reread(rowsOf(done), record);
+    // The rows as stored now, another workstation's changes to the lines updated merged in; the
+    // rows added show already what is stored.
+    QVector<QPointer<Dataset>> merged;
+    for (const QPointer<Dataset>& ds : rowsOf(done))
+        if (ds && updated.contains(ds->updateTable().toLower())) merged << ds;
+    reread(merged, record);
 }
 
 } // namespace DatasetImpl

@@ -10,6 +10,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetPrivate.h"
+#include "platform/DatasetValue.h"
 #include "platform/EditOverlay.h"
 #include "platform/EditRouting.h"
 #include "platform/HeldEditState.h"
@@ -87,11 +88,13 @@ void closeIdleEditConnections()
 {
     Registry& r = registry();
     if (!r.edits.isEmpty()) return;
-    // No edit under way: the edit connections close, and with them their views over the tables
-    // (on the server a view would keep another workstation from changing a table's structure);
-    // one within a unit of work still open closes when that unit ends.
+    // No edit under way: the server's edit connections close, and with them their views over the
+    // tables (a view would keep another workstation from changing a table's structure); one within
+    // a unit of work still open closes when that unit ends. A SQLite file's stays open for the next
+    // edit (its views bind no other program): opening it again reads the whole structure.
     for (const QString& name : QSqlDatabase::connectionNames())
-        if (name.endsWith(QLatin1String("#fiche")) && !DatasetImpl::transactionOpen(name))
+        if (name.endsWith(QLatin1String("#fiche")) && !DatasetImpl::transactionOpen(name) &&
+            QSqlDatabase::database(name, false).driverName() == QLatin1String("QPSQL"))
             EditOverlay::closeFor(name.chopped(6));
     r.journal.clear();
     r.journalMark.clear();
@@ -186,6 +189,15 @@ RecordEdit::RowName RecordEdit::rowName(const QString& table, const QVariantMap&
                 return {QStringLiteral("l'enregistrement %1 %2 de la table %3").arg(keyColumn.toUpper(), it.value().toString(), table),
                         false};
     return {QStringLiteral("l'enregistrement de la table %1").arg(table), false};
+}
+
+QString RecordEdit::shown(const QVariant& value, bool boolean)
+{
+    const QString text = DatasetValue::text(value);
+    if (value.isNull() || text.isEmpty()) return QStringLiteral("(vide)");
+    if (boolean || value.type() == QVariant::Bool)
+        return QStringLiteral("« %1 »").arg(DatasetValue::truth(value) ? QStringLiteral("oui") : QStringLiteral("non"));
+    return QStringLiteral("« %1 »").arg(text);
 }
 
 QString RecordEdit::caption(const QString& table, const QString& column)

@@ -55,6 +55,9 @@ struct RowName {
 };
 RowName rowName(const QString& table, const QVariantMap& row, const QString& keyColumn = QString());
 QString caption(const QString& table, const QString& column);
+// A value as a conflict's message shows it: between « », "oui" or "non" for a yes/no column,
+// "(vide)" for nothing.
+QString shown(const QVariant& value, bool boolean = false);
 
 // Sheet code working for record (an import filling it, a command of its sheet): within this
 // scope what runs on the record's connections goes with its edit, when it is being edited.

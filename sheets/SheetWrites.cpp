@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
+#include "platform/Messages.h"
 #include "sheets/DbNavigator.h"
 
 namespace SheetWrites {
@@ -20,6 +22,7 @@ struct Guarded {
     QList<QPointer<Dataset>> rows;
     std::function<bool()> locked;
     QStringList keys;
+    QString lockedMessage;
 };
 
 class Guard : public QObject {
@@ -29,7 +32,7 @@ public:
         setObjectName(QStringLiteral("SheetWrites"));
         for (const Record& r : records) {
             if (!r.record) continue;
-            Guarded g{r.record, {}, r.locked, r.keys};
+            Guarded g{r.record, {}, r.locked, r.keys, r.lockedMessage};
             for (Dataset* row : r.rows)
                 if (row) g.rows << row;
             records_ << g;
@@ -71,10 +74,27 @@ protected:
         // A field link gives a box its writing back each time it shows the field again.
         if (event->type() == QEvent::ReadOnlyChange && !applying_ && watched != sheet_)
             if (auto* w = qobject_cast<QWidget*>(watched)) applyTo(w);
+        if (event->type() == QEvent::KeyPress && watched != sheet_) tellLocked(qobject_cast<QWidget*>(watched), event);
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // A key typed into a box of a locked record is refused aloud, not dropped without a word.
+    void tellLocked(QWidget* w, QEvent* event)
+    {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool typing = !key->text().trimmed().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        FieldLink* link = w ? FieldLink::linkOf(w) : nullptr;
+        if (!typing || !link || !link->dataset() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return;
+        for (const Guarded& g : records_) {
+            if (!g.record || g.lockedMessage.isEmpty() || !(g.locked && g.locked())) continue;
+            if (link->dataset() == g.record.data() || g.rows.contains(link->dataset())) {
+                Messages::show(g.lockedMessage);
+                return;
+            }
+        }
+    }
+
     bool isRecord(Dataset* ds) const
     {
         for (const Guarded& g : records_)

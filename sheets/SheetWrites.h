@@ -31,6 +31,8 @@ struct Record {
     std::function<bool()> locked;
     // Fields of the record that are never typed (its key).
     QStringList keys;
+    // Told when a key is typed into one of its boxes while it is locked.
+    QString lockedMessage;
 };
 
 // From now on the sheet's editors follow the records' states and locks (checked again when a

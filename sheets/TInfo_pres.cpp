@@ -406,7 +406,8 @@ void TInfo_pres::setUpGrids()
     // The prescription's rows are typed in within its edit only, and nothing of a sent one at all
     // (outside administrator mode): its boxes only show it.
     SheetWrites::guard(this, {{dm->Inf_pres, {dm->Banque_t, dm->Demande, dm->wwPresc_inv, dm->Pres_memo},
-                               [this] { return editing_ && editing_->locked(); }, {QStringLiteral("NO_PRESC")}}});
+                               [this] { return editing_ && editing_->locked(); }, {QStringLiteral("NO_PRESC")},
+                               QStringLiteral("Enregistrement vérouillé !!!")}});
     // The buttons that write its rows (texts, keywords, the prism calculation, works taken from the
     // management plan), the same.
     RecordParts::follow({dm->Inf_pres}, {control("SpeedButton2"), control("SpeedButton7"), control("SpeedButton10"),

@@ -177,7 +177,7 @@ TEST_P(LockedMeanwhileJourney, ALineInvoicedOrAPrescriptionDispatchedMeanwhileRe
          [] { return RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"); }, [] { return DataModule1->Inf_rap; },
          "Rien n'a été enregistré : d'autres postes ont modifié depuis que vous les avez lus des enregistrements que vous "
          "modifiez.\n- La ligne de travaux DMEC du rapport 1 de la prescription 1203612230002 a changé sur un autre poste et "
-         "ne peut plus être modifiée : État : « PF » (lu : « PE ») ; No facture : « %1 » (lu : «  »).\nCes modifications ne "
+         "ne peut plus être modifiée : État : « PF » (lu : « PE ») ; No facture : « %1 » (lu : (vide)).\nCes modifications ne "
          "peuvent plus être enregistrées : annulez-les (✘), puis reprenez la fiche.",
          ReportLines + "", {{"n", ReportPresc}},
          [](const QString& number) {
@@ -194,7 +194,7 @@ TEST_P(LockedMeanwhileJourney, ALineInvoicedOrAPrescriptionDispatchedMeanwhileRe
          },
          prescNavigator, [] { return DataModule1->Inf_pres; },
          "La prescription 0303507230003 a changé sur un autre poste depuis qu'elle a été lue : rien n'a été enregistré. Elle "
-         "ne peut plus être modifiée (Envoyée : « 1 » (lu : « 0 ») ; No envoi : « %1 » (lu : «  »)). Annulez vos "
+         "ne peut plus être modifiée (Envoyée : « oui » (lu : « non ») ; No envoi : « %1 » (lu : (vide))). Annulez vos "
          "modifications (✘).",
          "SELECT P.NO_ENVOI, T.SUPERF_P FROM Inf_pres P JOIN Banque_t T ON T.NO_PRESC = P.NO_PRESC WHERE P.NO_PRESC = :n",
          {{"n", Presc}},

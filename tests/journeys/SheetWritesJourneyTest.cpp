@@ -4,6 +4,7 @@
 // user would, and another workstation reads the same rows after each. A box of the record itself
 // starts its edit, which the walk cancels.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,6 +95,15 @@ TEST_P(SheetWritesJourney, NothingWritesASentPrescription)
     EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
     // The renumbering and the move said why.
     EXPECT_EQ(p.messages.shown.count("Enregistrement vérouillé !!!"), 2) << p.messages.shown.join(" | ").toStdString();
+    // One key typed into "Hauteur": refused aloud once, the box and the database as they were.
+    auto* height = RunningProgram::control<QLineEdit>(Info_pres, "E_16");
+    const QString shown = height->text();
+    p.messages.shown.clear();
+    height->setFocus();
+    QTest::keyClick(height, Qt::Key_4);
+    EXPECT_EQ(p.messages.shown, QStringList{"Enregistrement vérouillé !!!"});
+    EXPECT_EQ(height->text(), shown);
+    EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
 }
 
 // "Env.budgétaire en groupe" writes every works line within the prescription's edit only:

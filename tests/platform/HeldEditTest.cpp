@@ -3,6 +3,8 @@
 // alone, and what another workstation did meanwhile is met at the Save, which refuses in French
 // with nothing written and the edit kept whole (or, for a record gone or a row locked, for good).
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -442,3 +444,65 @@ TEST_P(HeldEditTest, ADatabaseTakenAlongAndWorkOutsideItFollowTheRecordsCancelAn
 INSTANTIATE_TEST_SUITE_P(Engines, HeldEditTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace
+
+namespace {
+
+void makeFile(const QString& path, const char* value)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "kaldo_make_file");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        execSql(db, "CREATE TABLE Fiche (ID INTEGER PRIMARY KEY AUTOINCREMENT, NOM VARCHAR(20))");
+        execSql(db, "INSERT INTO Fiche (ID, NOM) VALUES (1, :v)", {{"v", value}});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("kaldo_make_file");
+}
+
+} // namespace
+
+// The edit connection of a SQLite file is kept from one edit to the next; a copy restored in the
+// file's place (or another file opened under the same connection) is edited as it is now.
+TEST(HeldEditFile, AFilePutInPlaceOfTheOneEditedBeforeIsTheOneEditedNow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("DataKaldo.mdb");
+    makeFile(path, "avant");
+    const auto editAndRead = [&](const char* typed) {
+        QSqlDatabase base = QSqlDatabase::addDatabase("QSQLITE", "kaldo_base_kept");
+        base.setDatabaseName(path);
+        EXPECT_TRUE(base.open());
+        QString seen;
+        {
+            Dataset record(base, "Fiche");
+            record.setSql("SELECT * FROM Fiche");
+            record.open();
+            RecordEdit::declareRecord(&record);
+            EXPECT_TRUE(record.edit());
+            record.field("NOM").setValue(typed);
+            {
+                RecordEdit::Within within(&record);
+                seen = queryValue(base, "SELECT COUNT(*) FROM Fiche").toString() + " " +
+                       queryValue(base, "SELECT NOM FROM Fiche WHERE ID = 1").toString();
+            }
+            EXPECT_TRUE(record.post());
+        }
+        base.close();
+        base = QSqlDatabase();
+        QSqlDatabase::removeDatabase("kaldo_base_kept");
+        return seen;
+    };
+    EXPECT_EQ(editAndRead("un"), "1 avant");
+    // A copy restored: another file under the same name.
+    const QString copy = dir.filePath("copie.mdb");
+    makeFile(copy, "copie");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(copy, path));
+    EXPECT_EQ(editAndRead("deux"), "1 copie");
+    QSqlDatabase check = QSqlDatabase::addDatabase("QSQLITE", "kaldo_check_file");
+    check.setDatabaseName(path);
+    ASSERT_TRUE(check.open());
+    EXPECT_EQ(queryValue(check, "SELECT NOM FROM Fiche WHERE ID = 1").toString(), "deux") << "saved in the file in place";
+    check.close();
+}
