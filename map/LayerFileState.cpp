@@ -105,10 +105,11 @@ QString changedText(const QgsVectorLayer* layer, const QString& shp, qint64 shap
                            : shapesRead == shapesNow
                                ? QStringLiteral(" ; %1 forme(s), comme à sa lecture").arg(shapesNow)
                                : QStringLiteral(" ; %1 forme(s) au lieu de %2 à sa lecture").arg(shapesNow).arg(shapesRead);
-    // Half-way through a swap, the table may be set aside: its time is then not said.
-    const QFileInfo table(part(shp, "dbf"));
-    QString when = table.exists() ? QStringLiteral("fichiers enregistrés le %1").arg(Formats::dateTime(table.lastModified()))
-                                  : QString();
+    // Half-way through a swap, some parts are set aside: the time of those left is then not said.
+    const QFileInfo table(part(shp, "dbf")), info(shp);
+    const bool whole = table.exists() && info.exists() && QFileInfo::exists(part(shp, "shx")) &&
+                       FileSetSwap::interrupted(info.absolutePath(), info.completeBaseName()).isEmpty();
+    QString when = whole ? QStringLiteral("fichiers enregistrés le %1").arg(Formats::dateTime(table.lastModified())) : QString();
     if (when.isEmpty() && !shapes.isEmpty()) when = shapes.mid(3);
     else when += shapes;
     return QStringLiteral("Le thème %1 a été modifié par un autre poste depuis que ce poste l'a lu%2 : votre modification "
@@ -154,6 +155,25 @@ void rereadChanged(QgsVectorLayer* layer, QString* why)
     *why = changedText(layer, shp, shapesRead, read ? layer->property(ShapesProperty).toLongLong() : -1);
     if (read) *why += QStringLiteral(" Le thème a été relu tel qu'il est maintenant : refaites votre modification.");
     if (!notes.isEmpty()) *why += QLatin1Char(' ') + notes;
+}
+
+QStringList catchUp(const QList<QgsMapLayer*>& layers)
+{
+    QStringList told;
+    for (QgsMapLayer* l : layers) {
+        auto* layer = qobject_cast<QgsVectorLayer*>(l);
+        const QString shp = shapefileOf(layer);
+        // A layer being edited keeps what the user does to it; one never noted is noted at its check.
+        if (shp.isEmpty() || layer->isEditable() || !layer->property(StateProperty).isValid()) continue;
+        const QFileInfo info(shp);
+        if (layer->property(StateProperty).toString() == stateOf(shp) &&
+            FileSetSwap::interrupted(info.absolutePath(), info.completeBaseName()).isEmpty())
+            continue;
+        QString notes;
+        // Another program's swap still under way: read at a later click, once whole.
+        if (reread(layer, &notes) && !notes.isEmpty()) told << notes;
+    }
+    return told;
 }
 
 bool mayWrite(QgsVectorLayer* layer, QString* why)

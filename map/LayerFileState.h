@@ -7,10 +7,13 @@
 //
 // A layer whose files are damaged when it is read (LayerFiles::damage) is kept read-only: no tool
 // rewrites it, since a rewrite keeps only what the map library could read of it.
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class LayerWriteLock;
+class QgsMapLayer;
 class QgsVectorLayer;
 
 namespace LayerFileState {
@@ -36,6 +39,12 @@ Check check(QgsVectorLayer* layer, QString* why);
 // For a layer check() found ChangedElsewhere: reads it again (reread) and says in why, in French,
 // what was refused and what became of the layer (read again with how many shapes, or why not).
 void rereadChanged(QgsVectorLayer* layer, QString* why);
+
+// Before a click reads the map: each shapefile layer another program rewrote since this one read
+// it, or left half-way through a swap it did not finish, is read again (the swap finished first,
+// as a start does); not while another program's swap is under way (a later click reads it). The
+// French lines of what was finished.
+QStringList catchUp(const QList<QgsMapLayer*>& layers);
 
 // check() for a tool about to write the layer: false with the reason unless Writable; a layer
 // another program changed is read again (rereadChanged).

@@ -8,6 +8,9 @@
 #include <qgsmaptoolpan.h>
 #include <qgsmaptoolzoom.h>
 
+#include "map/LayerFileState.h"
+#include "platform/Messages.h"
+
 MapToolDispatcher::MapToolDispatcher(QgsMapCanvas* canvas)
     : QgsMapTool(canvas), pan_(std::make_unique<QgsMapToolPan>(canvas)),
       zoom_(std::make_unique<QgsMapToolZoom>(canvas, false))
@@ -73,6 +76,9 @@ QgsMapTool* MapToolDispatcher::modeTool() const
 
 void MapToolDispatcher::canvasPressEvent(QgsMapMouseEvent* e)
 {
+    // What the click reads is the layers as they are now, another program's rewrite included.
+    const QStringList finished = LayerFileState::catchUp(canvas()->layers());
+    if (!finished.isEmpty()) Messages::show(finished.join(QLatin1Char('\n')));
     dispatch(fromMouse(Event::Press, e));
     if (QgsMapTool* tool = modeTool()) tool->canvasPressEvent(e);
 }

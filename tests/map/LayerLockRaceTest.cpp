@@ -17,6 +17,7 @@
 
 #include "StandLayerFixture.h"
 #include "TestSupport.h"
+#include "map/LayerFileState.h"
 #include "map/LayerReplace.h"
 #include "map/LayerWriteLock.h"
 #include "map/MapWorkspace.h"
@@ -322,6 +323,39 @@ TEST(LayerLockRace, AReaderDuringASwapReadsOneWholeSet)
         }
         EXPECT_EQ(sorted(standsOf(layerB)), ogrinfoStands(dir.path()));
         EXPECT_EQ(leftovers(dir.path()), QStringList());
+    }
+    EXPECT_TRUE(finished);
+}
+
+// A program killed at any step of its swap; B, running, only reads the map (a click of the
+// selection or information tool): B finishes or undoes the interrupted swap and reads the whole
+// set GDAL reads, never an empty layer until it is started again.
+TEST(LayerLockRace, AClickAfterAnInterruptedSwapReadsTheWholeSet)
+{
+    bool finished = false;
+    for (int step = 1; step < 40 && !finished; ++step) {
+        SCOPED_TRACE(step);
+        QTemporaryDir dir;
+        writeStands(dir.path(), standNames(6));
+        const QString project = saveProject(dir.path());
+        MapWorkspace b;
+        QString error;
+        ASSERT_TRUE(b.openProject(project, &error)) << error.toStdString();
+        QgsVectorLayer* layerB = b.vectorLayer(Stands);
+        {
+            Other a(project, "S3", {"--tuer", QString::number(step)});
+            finished = a.outcome() == "fin";
+        }
+        const QStringList told = LayerFileState::catchUp({layerB});
+        // No staging folder is left; the dead holder's lock is judged stale at the next write.
+        EXPECT_EQ(leftovers(dir.path()).filter("kaldo-verrou", Qt::CaseInsensitive).size(), leftovers(dir.path()).size())
+            << leftovers(dir.path()).join(",").toStdString() << " " << told.join(" ").toStdString();
+        const QStringList onDisk = ogrinfoStands(dir.path());
+        EXPECT_TRUE(onDisk == Six || onDisk == without(Six, {"S3"})) << onDisk.join(",").toStdString();
+        EXPECT_EQ(sorted(standsOf(layerB)), onDisk);
+        // Read as it is now: B's own deletion goes through at once.
+        ASSERT_TRUE(deleteStand(layerB, "S2", &error)) << error.toStdString();
+        EXPECT_EQ(ogrinfoStands(dir.path()), without(onDisk, {"S2"}));
     }
     EXPECT_TRUE(finished);
 }
