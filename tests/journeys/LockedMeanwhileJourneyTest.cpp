@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
 #include "shell/TDataModule1.h"
+#include "shell/TF_recherche.h"
 #include "shell/rules/CascadeRules.h"
 
 using namespace EditScenes;
@@ -121,9 +123,20 @@ enum Typed { WorksLine, Plant };
 
 // The prescription opened and edited: its works line's area 3.4 → 5 (the line still open in the
 // grid), or a plant request of 1200 black spruce saved with the plants' own ✔.
-void editPrescription(RunningProgram& p, Typed typed)
+void editPrescription(RunningProgram& p, Typed typed, bool byNumber = false)
 {
-    p.openPrescription("0004", "QIVANL440V", Presc);
+    if (byNumber) {
+        // Found by its number in the search window's "No. presciption" box.
+        auto* number = RunningProgram::control<QLineEdit>(F_recherche, "Edit3");
+        ASSERT_NE(number, nullptr);
+        number->setFocus();
+        QTest::keyClicks(number, Presc);
+        QTest::keyClick(number, Qt::Key_Return);
+        QTest::qWait(50);
+        if (p.shownSheet() != Info_pres) p.doubleClick(p.node("C", Presc));
+    } else {
+        p.openPrescription("0004", "QIVANL440V", Presc);
+    }
     ASSERT_EQ(p.shownSheet(), Info_pres);
     RunningProgram::press(prescNavigator(), DbNavigator::Edit);
     ASSERT_TRUE(DataModule1->Inf_pres->isEditing());
@@ -262,6 +275,11 @@ TEST_P(LockedMeanwhileJourney, ARecordDeletedMeanwhileLeavesTheSheetWithNothingW
          {{"n", Presc}}, "NO_PRESC", "C",
          "La prescription 0303507230003 a été supprimée par un autre poste depuis qu'elle a été lue : rien n'a été "
          "enregistré."},
+        {"a works line, the prescription found by its number", [](RunningProgram& p) { editPrescription(p, WorksLine, true); },
+         [](WorkstationB& b) { b.deletePrescription(Presc); }, [] { return DataModule1->Inf_pres; }, prescNavigator, PrescRows,
+         {{"n", Presc}}, "NO_PRESC", "C",
+         "La prescription 0303507230003 a été supprimée par un autre poste depuis qu'elle a été lue : rien n'a été "
+         "enregistré."},
         {"a works line changed", [](RunningProgram& p) { editPrescription(p, WorksLine); },
          [](WorkstationB& b) { b.deletePrescription(Presc); }, [] { return DataModule1->Inf_pres; }, prescNavigator, PrescRows,
          {{"n", Presc}}, "NO_PRESC", "C",
@@ -305,7 +323,12 @@ TEST_P(LockedMeanwhileJourney, ARecordDeletedMeanwhileLeavesTheSheetWithNothingW
         const QString none = p.readElsewhere(c.rows, c.key);
         ASSERT_FALSE(none.contains(QRegularExpression("[1-9]"))) << none.toStdString();
         QTreeWidgetItem* node = p.node(c.node, key);
-        if (!node) node = p.node(c.node, key + "-1");  // a report's node: its prescription and number
+        QString nodeKey = key;
+        if (!node) {
+            node = p.node(c.node, key + "-1");  // a report's node: its prescription and number
+            nodeKey = key + "-1";
+        }
+        ASSERT_NE(node, nullptr) << "the tree lists the record edited";
 
         for (int press = 1; press <= 2; ++press) {
             SCOPED_TRACE(press);
@@ -318,7 +341,7 @@ TEST_P(LockedMeanwhileJourney, ARecordDeletedMeanwhileLeavesTheSheetWithNothingW
                 << "the sheet left it";
             EXPECT_EQ(p.readElsewhere(c.rows, c.key), none) << "no orphan row";
         }
-        EXPECT_TRUE(node == nullptr || p.node(c.node, key) == nullptr) << "the tree no longer lists it";
+        EXPECT_EQ(p.node(c.node, nodeKey), nullptr) << "the tree no longer lists it";
     }
 }
 
