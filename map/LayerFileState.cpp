@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <sys/stat.h>
 
 #include <qgsproviderregistry.h>
@@ -160,14 +161,19 @@ void rereadChanged(QgsVectorLayer* layer, QString* why)
 QStringList catchUp(const QList<QgsMapLayer*>& layers)
 {
     QStringList told;
+    QHash<QString, bool> staging;  // by folder: whether a swap left or under way has a folder there
     for (QgsMapLayer* l : layers) {
         auto* layer = qobject_cast<QgsVectorLayer*>(l);
         const QString shp = shapefileOf(layer);
         // A layer being edited keeps what the user does to it; one never noted is noted at its check.
         if (shp.isEmpty() || layer->isEditable() || !layer->property(StateProperty).isValid()) continue;
         const QFileInfo info(shp);
+        const QString folder = info.absolutePath();
+        if (!staging.contains(folder))
+            staging.insert(folder, !QDir(folder).entryList({QStringLiteral(".kaldo-*")}, QDir::Dirs | QDir::Hidden |
+                                                           QDir::NoDotAndDotDot).isEmpty());
         if (layer->property(StateProperty).toString() == stateOf(shp) &&
-            FileSetSwap::interrupted(info.absolutePath(), info.completeBaseName()).isEmpty())
+            (!staging.value(folder) || FileSetSwap::interrupted(folder, info.completeBaseName()).isEmpty()))
             continue;
         QString notes;
         // Another program's swap still under way: read at a later click, once whole.
