@@ -23,8 +23,11 @@ std::optional<Decimal> number(const QString& text, QString* problem, int decimal
         QStringLiteral("^([-+]?)(\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+|\\d*)(?:[.,](\\d*))?$"));
     const QRegularExpressionMatch m = form.match(typed);
     if (typed.isEmpty() || !m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
-        say(problem, QStringLiteral("« %1 » n'est pas un nombre : tapez les chiffres avec une virgule ou un point "
-                                    "pour les décimales (12,5 ou 12.5).").arg(typed));
+        // A field of whole numbers says so, rather than asking for decimals it would refuse.
+        say(problem, decimals == 0 ? QStringLiteral("« %1 » n'est pas un nombre entier : tapez des chiffres seulement (12).")
+                                         .arg(typed)
+                                   : QStringLiteral("« %1 » n'est pas un nombre : tapez les chiffres avec une virgule ou un "
+                                                    "point pour les décimales (12,5 ou 12.5).").arg(typed));
         return std::nullopt;
     }
     QString whole;

@@ -39,6 +39,9 @@ const Entry entries[] = {
     {"Suivie_p", &Percent, "SURVIE STOCK_PARC"},
     {"Suivie_p", &WholePercent, "PC_OPPRIME PC_DEGAGE COMP_HERB COMP_ARB"},
     {"Suivie_p", &Count, "NB_TIGE_HA"},
+    // the agencies' counters (the year closing's grid, the agencies' window)
+    {"agence", &Count, "NEXT_PRESC NO_FACTURE NEXT_ENVOI"},
+    {"SECTEUR", &Count, "COMPTEUR"},
     // stands and their inventory
     {"Inf_peup", &Measure,
      "SUPERF (#_NBT_NM #_DIAM_NM #_NBT_M #_DIAM_M #_SURFT #_VOL){SE,AR,TP,AF} TT_NBT_NM TT_DIAM_NM TT_NBT_M "

@@ -259,12 +259,15 @@ TEST_P(ReferenceOperationsJourney, TheClosingGridTellsTheAgencyRowsApartAndEachC
         // The first of the two rows typed first.
         RunningProgram::typeInCell(grid, std::min(ar, ai), fact, std::min(ar, ai) == ar ? "8" : "9");
         RunningProgram::typeInCell(grid, std::max(ar, ai), fact, std::max(ar, ai) == ar ? "8" : "9");
+        // A counter below zero means nothing: refused, the row keeps its number.
+        RunningProgram::typeInCell(grid, ar, fact, "-3");
     });
     ASSERT_TRUE(shown) << "the closing window showed";
     EXPECT_EQ(p.value("SELECT NO_FACTURE FROM agence WHERE CODE = '01' AND PROGRAMME = 'AR'").toInt(), 8);
     EXPECT_EQ(p.value("SELECT NO_FACTURE FROM agence WHERE CODE = '01' AND PROGRAMME = 'AI'").toInt(), 9);
     EXPECT_EQ(rows(p, othersSql), others);
-    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_TRUE(p.messages.shown.first().contains("« -3 » est négatif")) << p.messages.shown.first().toStdString();
 }
 
 // The agencies' "Aide regroupée" takes a programme an envelope belongs to, stored as the envelopes

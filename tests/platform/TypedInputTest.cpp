@@ -29,6 +29,7 @@ TEST(TypedInput, NumbersTakeACommaOrAPointAsTheDecimalMark)
         {"85.55", 2, "85.55", ""},
         {"85,550", 2, "85.55", ""},                 // a trailing zero is no decimal
         {"307,8", 0, "", "n'est pas un nombre entier"},
+        {"abc7", 0, "", "n'est pas un nombre entier : tapez des chiffres seulement"},  // never asked for decimals
         {"2500,0", 0, "2500", ""},
     };
     for (const Case& c : cases) {
