@@ -95,8 +95,8 @@ Catalogue serverCatalogue(const QSqlDatabase& edit, const QString& table)
     if (!where.next()) return c;
     c.schema = where.value(0).toString();
     const QString qualified = quoted(c.schema) + '.' + quoted(where.value(1).toString());
-    QSqlQuery cols = select(edit, QStringLiteral("SELECT a.attname, pg_get_expr(d.adbin, d.adrelid), a.attidentity <> '', "
-                                                 "format_type(a.atttypid, a.atttypmod) FROM pg_attribute a LEFT JOIN pg_attrdef d "
+    QSqlQuery cols = select(edit, QStringLiteral("SELECT a.attname, pg_get_expr(d.adbin, d.adrelid), a.attidentity <> '' "
+                                                 "FROM pg_attribute a LEFT JOIN pg_attrdef d "
                                                  "ON d.adrelid = a.attrelid AND d.adnum = a.attnum WHERE a.attrelid = ?::regclass "
                                                  "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
                             {qualified});
@@ -108,9 +108,7 @@ Catalogue serverCatalogue(const QSqlDatabase& edit, const QString& table)
             def = QStringLiteral("nextval(pg_get_serial_sequence('%1', '%2'))")
                       .arg(QString(qualified).replace('\'', QLatin1String("''")), QString(name).replace('\'', QLatin1String("''")));
         c.defaults << def;
-        if (cols.value(3).toString().contains(QLatin1String("int"))) c.integerKey = true;  // refined below
     }
-    c.integerKey = false;
     QSqlQuery idx = select(edit, QStringLiteral("SELECT i.indisprimary, array_to_string(array(SELECT a.attname FROM unnest(i.indkey) "
                                                 "WITH ORDINALITY k(n, o) JOIN pg_attribute a ON a.attrelid = i.indrelid AND "
                                                 "a.attnum = k.n ORDER BY k.o), ',') FROM pg_index i WHERE i.indrelid = ?::regclass "

@@ -154,18 +154,15 @@ QVariant RunningProgram::value(const QString& sql, const QVariantMap& values) co
 
 void RunningProgram::exec(const QString& sql, const QVariantMap& values) const { execSql(db(), sql, values); }
 
-QString RunningProgram::readElsewhere(const QString& sql, const QVariantMap& values) const
+namespace {
+
+// The rows of sql, each as "a|b|c", read on a connection of its own to base's database, as
+// another workstation reads them.
+QString readOn(const QSqlDatabase& base, const QString& name, const QString& sql, const QVariantMap& values)
 {
-    // Another workstation acts while this program waits for its user, as a person would leave it.
-    {
-        QEventLoop idle;
-        QTimer::singleShot(20, &idle, &QEventLoop::quit);
-        idle.exec();
-    }
-    const QString name = QStringLiteral("autre_poste");
     QStringList rows;
     {
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(db(), name);
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(base, name);
         if (!other.open()) return QStringLiteral("<not open>");
         QSqlQuery q(other);
         q.prepare(sql);
@@ -179,6 +176,19 @@ QString RunningProgram::readElsewhere(const QString& sql, const QVariantMap& val
     }
     QSqlDatabase::removeDatabase(name);
     return rows.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString RunningProgram::readElsewhere(const QString& sql, const QVariantMap& values) const
+{
+    // Another workstation acts while this program waits for its user, as a person would leave it.
+    {
+        QEventLoop idle;
+        QTimer::singleShot(20, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    return readOn(db(), QStringLiteral("autre_poste"), sql, values);
 }
 
 bool RunningProgram::writeElsewhere(const QList<Statement>& statements) const
@@ -497,21 +507,5 @@ QImage RunningProgram::grab() const { return F_main->grab().toImage(); }
 
 QString RunningProgram::readQuotesElsewhere(const QString& sql, const QVariantMap& values) const
 {
-    const QString name = QStringLiteral("autre_poste_devis");
-    QStringList rows;
-    {
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(DataModule1->ADOConnection_FDM(), name);
-        if (!other.open()) return QStringLiteral("<not open>");
-        QSqlQuery q(other);
-        q.prepare(sql);
-        for (auto it = values.begin(); it != values.end(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q.exec()) return QStringLiteral("<refused: ") + q.lastError().text() + QLatin1Char('>');
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i) row << DatasetValue::text(q.value(i));
-            rows << row.join(QLatin1Char('|'));
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows.join(QLatin1Char('\n'));
+    return readOn(DataModule1->ADOConnection_FDM(), QStringLiteral("autre_poste_devis"), sql, values);
 }
