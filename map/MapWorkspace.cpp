@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QTemporaryFile>
 
 #include <qgsrectangle.h>
 #include <qgscoordinatereferencesystem.h>
@@ -22,8 +23,11 @@
 #include "map/LayerFiles.h"
 #include "map/LegendWidth.h"
 #include "map/ProjectFolders.h"
+#include "map/ProjectMerge.h"
+#include "platform/ErrorText.h"
 #include "platform/FilePermissions.h"
 #include "platform/FileSetSwap.h"
+#include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
@@ -98,8 +102,12 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
 {
     extentRead_ = false;
     recovered_ = ProjectFolders::recoverInterruptedWrites(file, {Paths::userFolder()});
-    // Noted before the library reads it: a save made meanwhile elsewhere is then never written over.
-    projectsRead_.insert(QFileInfo(file).absoluteFilePath(), SharedFile::stamp(file));
+    // Kept as read before the library reads it: another workstation's save made meanwhile is then
+    // merged, never written over.
+    ProjectRead read;
+    QString unreadable;
+    SharedFile::read(file, &read.bytes, &read.stamp, &unreadable);
+    projectsRead_.insert(QFileInfo(file).absoluteFilePath(), read);
     if (!QFileInfo::exists(file)) {
         if (error) *error = QStringLiteral("Le projet cartographique %1 est introuvable.").arg(file);
         return false;
@@ -179,39 +187,97 @@ int MapWorkspace::removeWorkingLayers()
     return working.size();
 }
 
+bool MapWorkspace::writeProject(const QString& file, QByteArray* bytes, QString* why)
+{
+    project_->setFilePathStorage(Qgis::FilePathType::Relative);
+    // Written beside the final file so that relative paths come out the same.
+    const QFileInfo info(file);
+    QTemporaryFile staged(info.dir().filePath(QStringLiteral(".%1.carte-XXXXXX").arg(info.fileName())));
+    if (!staged.open()) {
+        *why = fileErrorText(staged);
+        return false;
+    }
+    staged.close();
+    const bool written = project_->write(staged.fileName());
+    // The library keeps a copy of a file it writes over ("…~").
+    QFile::remove(staged.fileName() + QLatin1Char('~'));
+    project_->setFileName(info.absoluteFilePath());
+    if (!written) {
+        *why = project_->error();
+        return false;
+    }
+    QString unreadable;
+    SharedFile::Stamp stamp;
+    if (!SharedFile::read(staged.fileName(), bytes, &stamp, &unreadable)) {
+        *why = unreadable;
+        return false;
+    }
+    return true;
+}
+
 MapWorkspace::SaveOutcome MapWorkspace::saveProject(const QString& file, QString* error)
 {
     removeWorkingLayers();
     if (layers().isEmpty()) return SaveOutcome::NoLayer;
-    const QFileInfo info(file);
-    const QString key = info.absoluteFilePath();
-    // A file this workspace never read (another folder's project) is replaced as it is now.
-    SharedFile::Stamp read = projectsRead_.contains(key) ? projectsRead_.value(key) : SharedFile::stamp(file);
-    project_->setFilePathStorage(Qgis::FilePathType::Relative);
-    // Written beside the final file (SharedFile) so that relative paths come out the same.
-    const auto write = [this, &info](const QString& staged, QString* why) {
-        // The library keeps a copy of a file it writes over ("…~"): it gets a new one.
-        QFile::remove(staged);
-        const bool written = project_->write(staged);
-        QFile::remove(staged + QLatin1Char('~'));
-        project_->setFileName(info.absoluteFilePath());
-        if (!written && why) *why = project_->error();
-        return written;
+    const QString key = QFileInfo(file).absoluteFilePath();
+    const auto failed = [error](const QString& why) {
+        if (error) *error = QStringLiteral("Le projet cartographique n'a pas été enregistré. %1").arg(why);
+        return SaveOutcome::Failed;
     };
-    QString why;
-    switch (SharedFile::save(file, write, &read, &why)) {
-    case SharedFile::Outcome::Saved:
-        projectsRead_.insert(key, read);
-        return SaveOutcome::Saved;
-    case SharedFile::Outcome::ChangedElsewhere:
+    const auto notKept = [error](const QString& why) {
         if (error)
             *error = QStringLiteral("Le projet cartographique n'a pas été enregistré (thèmes, styles et vue de la "
                                     "carte de ce poste). %1").arg(why);
         return SaveOutcome::Failed;
-    case SharedFile::Outcome::Failed: break;
+    };
+    QByteArray ours;
+    QString why;
+    if (!writeProject(file, &ours, &why)) return failed(why);
+    // Another workstation may save again while this one's user answers: merged again, a few times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ProjectRead now;
+        if (!SharedFile::read(file, &now.bytes, &now.stamp, &why) && !why.isEmpty()) return failed(why);
+        // A file this workspace never read (another folder's project) is replaced as it is now.
+        const ProjectRead base = projectsRead_.value(key, now);
+        QByteArray written = ours;
+        // Expected in place at the replacement: what was merged, or, for a file deleted
+        // meanwhile, the one read (the save is then refused rather than recreating it).
+        SharedFile::Stamp expected = base.stamp.exists && !now.stamp.exists ? base.stamp : now.stamp;
+        if (now.stamp.exists && (!base.stamp.exists || now.bytes != base.bytes)) {
+            const ProjectMerge merge(base.stamp.exists ? base.bytes : QByteArray(), now.bytes, ours);
+            // One that cannot be read holds nothing anyone could open: it is replaced.
+            if (merge.readable()) {
+                if (merge.oursUnchanged()) {
+                    projectsRead_.insert(key, ProjectRead{now.stamp, ours});
+                    return SaveOutcome::Saved;
+                }
+                const QStringList conflicts = merge.conflicts();
+                bool keepOurs = false;
+                if (!conflicts.isEmpty())
+                    keepOurs = Messages::ask(QStringLiteral(
+                                   "Le projet cartographique %1 a été enregistré par un autre poste (le %2) depuis que "
+                                   "ce poste l'a ouvert. Ses modifications et celles de ce poste y sont réunies, sauf "
+                                   "pour ce que les deux postes ont modifié chacun à sa façon :\n- %3\n\nGarder pour "
+                                   "ces éléments les versions de ce poste, à la place de celles de l'autre poste ? "
+                                   "(Non garde celles de l'autre poste.)")
+                                   .arg(QDir::toNativeSeparators(file), Formats::dateTime(now.stamp.modified),
+                                        conflicts.join(QStringLiteral(" ;\n- "))))
+                               == Messages::Answer::Yes;
+                written = merge.merged(keepOurs);
+            }
+        }
+        switch (SharedFile::save(file, written, &expected, &why)) {
+        case SharedFile::Outcome::Saved:
+            // What this workspace's project now stems from: its own version, whatever was merged in.
+            projectsRead_.insert(key, ProjectRead{expected, ours});
+            return SaveOutcome::Saved;
+        case SharedFile::Outcome::ChangedElsewhere:
+            if (base.stamp.exists && !now.stamp.exists) return notKept(why);
+            continue;
+        case SharedFile::Outcome::Failed: return failed(why);
+        }
     }
-    if (error) *error = QStringLiteral("Le projet cartographique n'a pas été enregistré. %1").arg(why);
-    return SaveOutcome::Failed;
+    return notKept(why);
 }
 
 QList<QgsMapLayer*> MapWorkspace::layers() const

@@ -59,8 +59,11 @@ public:
     enum class SaveOutcome { Saved, NoLayer, Failed };
     // Drops the working layers, then writes the project with paths relative to the file. A new
     // file replaces the old one only once it is complete; with no layer left nothing is written.
-    // A project file this workspace opened is replaced only while it is as it was read: one that
-    // another workstation saved since is kept (Failed, the message naming it).
+    // A project another workstation saved since this one read it is merged with this one's
+    // (ProjectMerge): what each changed is kept; where both changed the same thing differently the
+    // user is asked once, naming them (Non keeps the other workstation's). Nothing is written when
+    // this workstation changed nothing but its view. A file deleted meanwhile is not recreated
+    // (Failed, the message naming it).
     SaveOutcome saveProject(const QString& file, QString* error = nullptr);
     // Removes every in-memory layer (the map tools' working layers: their features would not
     // survive in the project file). Answers how many.
@@ -141,8 +144,14 @@ private:
     QgsLayerTreeMapCanvasBridge* bridge_ = nullptr;
     int epsg_ = 0;
     bool extentRead_ = false;
-    // The project files opened or saved here (absolute paths), as they were then.
-    QHash<QString, SharedFile::Stamp> projectsRead_;
+    // Per project file opened or saved here (absolute path): the version this workspace's project
+    // stems from, against which another workstation's save is merged.
+    struct ProjectRead {
+        SharedFile::Stamp stamp;
+        QByteArray bytes;
+    };
+    QHash<QString, ProjectRead> projectsRead_;
+    bool writeProject(const QString& file, QByteArray* bytes, QString* why);
     // The viewer and legend may go first, with the window that holds them.
     QPointer<QObject> canvasGuard_;
     QPointer<QObject> legendGuard_;

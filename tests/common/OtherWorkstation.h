@@ -1,7 +1,9 @@
 #pragma once
 // Another workstation's program saving a shared file of the data root (kaldo_test_fichier, its
 // arguments as that program takes them): once started it reads the file and says so; save() then
-// lets it save and answers its last line: "fin", or "refus <the messages its user read>".
+// lets it save and answers its last line: "fin", or "refus <the messages its user read>". Another
+// such program (kaldo_test_projet) may be named; the questions it prints ("question <text>") while
+// saving are kept in asked.
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
@@ -9,10 +11,10 @@
 
 class OtherWorkstation {
 public:
-    explicit OtherWorkstation(const QStringList& arguments)
+    explicit OtherWorkstation(const QStringList& arguments, const QString& program = QStringLiteral(KALDO_TEST_FICHIER))
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(KALDO_TEST_FICHIER), arguments);
+        process_.start(program, arguments);
     }
     ~OtherWorkstation()
     {
@@ -25,10 +27,12 @@ public:
     QString save()
     {
         process_.write("\n");
-        const QString last = nextLine();
+        QString last = nextLine();
+        for (; last.startsWith(QLatin1String("question ")); last = nextLine()) asked << last.mid(9);
         process_.waitForFinished(30000);
         return last;
     }
+    QStringList asked;
 
 private:
     QString nextLine()

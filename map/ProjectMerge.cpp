@@ -1,0 +1,382 @@
+#include "map/ProjectMerge.h"
+
+#include <QDomDocument>
+#include <QHash>
+#include <QSet>
+#include <optional>
+
+namespace {
+
+using Value = std::optional<QString>;  // absent: the element is not in that version
+
+// Legend items unfolded or folded in the theme bar: how the bar looks, not what the map says.
+bool ignored(const QString& attribute) { return attribute == QLatin1String("expanded"); }
+
+// The element as a text in which attribute order, indentation and line breaks no longer count.
+void canonical(const QDomNode& node, QString& out)
+{
+    if (node.isText() || node.isCDATASection()) {
+        const QString text = node.nodeValue().simplified();
+        if (!text.isEmpty()) out += QLatin1Char('"') + text + QLatin1Char('"');
+        return;
+    }
+    if (!node.isElement()) return;
+    const QDomElement element = node.toElement();
+    QStringList attributes;
+    const QDomNamedNodeMap map = element.attributes();
+    for (int i = 0; i < map.count(); ++i) {
+        const QDomAttr attribute = map.item(i).toAttr();
+        if (!ignored(attribute.name())) attributes << attribute.name() + QLatin1Char('=') + attribute.value();
+    }
+    attributes.sort();
+    out += QLatin1Char('<') + element.tagName() + QLatin1Char(' ') + attributes.join(QLatin1Char(' ')) + QLatin1Char('>');
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) canonical(child, out);
+    out += QLatin1String("</>");
+}
+
+QString canonical(const QDomNode& node)
+{
+    QString out;
+    canonical(node, out);
+    return out;
+}
+
+struct Layer {
+    QDomElement definition;  // <maplayer>: source, name, style, scales, labels
+    QDomElement legend;      // <layer-tree-layer>: its box in the theme bar
+    QString name;
+    Value style, box;
+};
+
+// Rebuilt from the merged themes rather than compared as sections.
+const QStringList LayerSections{"layer-tree-group", "projectlayers", "layerorder", "legend"};
+const QString View = QStringLiteral("mapcanvas");
+
+struct Side {
+    QDomDocument doc;
+    bool empty = true;
+    bool ok = true;
+    QStringList order;  // the theme bar's, top first
+    QHash<QString, Layer> layers;
+    QStringList sectionKeys;
+    QHash<QString, QDomElement> sections;
+
+    Value style(const QString& id) const { return layers.contains(id) ? layers[id].style : Value(); }
+    Value box(const QString& id) const { return layers.contains(id) ? layers[id].box : Value(); }
+    Value section(const QString& key) const
+    {
+        return sections.contains(key) ? Value(canonical(sections.value(key))) : Value();
+    }
+    bool sameLayer(const Side& other, const QString& id) const
+    {
+        return style(id) == other.style(id) && box(id) == other.box(id);
+    }
+};
+
+Side read(const QByteArray& bytes)
+{
+    Side side;
+    if (bytes.trimmed().isEmpty()) return side;
+    side.empty = false;
+    side.ok = side.doc.setContent(bytes) && side.doc.documentElement().tagName() == QLatin1String("qgis");
+    if (!side.ok) return side;
+    const QDomElement root = side.doc.documentElement();
+    const QDomElement defined = root.firstChildElement(QStringLiteral("projectlayers"));
+    for (QDomElement e = defined.firstChildElement(QStringLiteral("maplayer")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("maplayer"))) {
+        Layer layer;
+        layer.definition = e;
+        layer.name = e.firstChildElement(QStringLiteral("layername")).text();
+        layer.style = canonical(e);
+        side.layers.insert(e.firstChildElement(QStringLiteral("id")).text(), layer);
+    }
+    const QDomNodeList boxes =
+        root.firstChildElement(QStringLiteral("layer-tree-group")).elementsByTagName(QStringLiteral("layer-tree-layer"));
+    for (int i = 0; i < boxes.count(); ++i) {
+        const QDomElement e = boxes.at(i).toElement();
+        const QString id = e.attribute(QStringLiteral("id"));
+        if (!side.layers.contains(id) || side.order.contains(id)) continue;
+        side.layers[id].legend = e;
+        side.layers[id].box = canonical(e);
+        side.order << id;
+    }
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (LayerSections.contains(e.tagName())) continue;
+        QString key = e.tagName();
+        if (e.hasAttribute(QStringLiteral("name"))) key += QLatin1Char('#') + e.attribute(QStringLiteral("name"));
+        while (side.sections.contains(key)) key += QLatin1Char('+');
+        side.sectionKeys << key;
+        side.sections.insert(key, e);
+    }
+    return side;
+}
+
+enum class Take { Theirs, Ours, Conflict };
+
+Take decide(const Value& base, const Value& theirs, const Value& ours)
+{
+    if (ours == theirs || ours == base) return Take::Theirs;
+    if (theirs == base) return Take::Ours;
+    return Take::Conflict;
+}
+
+// The ids of order that are in keep, in that order.
+QStringList restricted(const QStringList& order, const QSet<QString>& keep)
+{
+    QStringList out;
+    for (const QString& id : order)
+        if (keep.contains(id)) out << id;
+    return out;
+}
+
+QSet<QString> idsOf(const Side& side)
+{
+    QSet<QString> ids;
+    for (auto it = side.layers.cbegin(); it != side.layers.cend(); ++it) ids.insert(it.key());
+    return ids;
+}
+
+QString sectionLabel(const QString& key)
+{
+    const QString tag = key.section(QLatin1Char('#'), 0, 0);
+    if (tag == QLatin1String("projectCrs")) return QStringLiteral("le système de coordonnées de la carte");
+    if (tag == QLatin1String("visibility-presets")) return QStringLiteral("les thèmes de carte enregistrés");
+    if (tag == QLatin1String("properties")) return QStringLiteral("les propriétés du projet");
+    return QStringLiteral("la partie « %1 » du projet").arg(tag);
+}
+
+void removeChildren(QDomElement& element)
+{
+    while (!element.firstChild().isNull()) element.removeChild(element.firstChild());
+}
+
+} // namespace
+
+struct ProjectMerge::Impl {
+    Side base, theirs, ours;
+
+    struct Choice {
+        bool kept = false;
+        bool styleOurs = false;
+        bool boxOurs = false;
+    };
+
+    // Settles each theme; conflicts are listed when wanted.
+    QHash<QString, Choice> themes(bool keepOurs, QStringList* conflicts) const
+    {
+        QHash<QString, Choice> out;
+        QStringList ids = theirs.order;
+        for (const QString& id : ours.order + idsOf(theirs).values() + idsOf(ours).values())
+            if (!ids.contains(id)) ids << id;
+        for (const QString& id : ids) {
+            const bool inBase = base.layers.contains(id), inTheirs = theirs.layers.contains(id),
+                       inOurs = ours.layers.contains(id);
+            const QString name = (inOurs ? ours.layers[id] : theirs.layers[id]).name;
+            Choice c;
+            if (inTheirs && inOurs) {
+                c.kept = true;
+                const auto settle = [&](Take take, const QString& what) {
+                    if (take == Take::Conflict && conflicts)
+                        *conflicts << QStringLiteral("le thème %1 : %2").arg(name, what);
+                    return take == Take::Ours || (take == Take::Conflict && keepOurs);
+                };
+                c.styleOurs = settle(decide(base.style(id), theirs.style(id), ours.style(id)),
+                                     QStringLiteral("son style et ses réglages"));
+                c.boxOurs = settle(decide(base.box(id), theirs.box(id), ours.box(id)),
+                                   QStringLiteral("sa case dans la barre de thèmes (affiché ou masqué)"));
+            } else if (inTheirs) {
+                // Removed here: kept when the other workstation changed it meanwhile, unless told.
+                const bool changed = inBase && !theirs.sameLayer(base, id);
+                if (changed && conflicts)
+                    *conflicts << QStringLiteral("le thème %1 : retiré de la carte sur ce poste, modifié par l'autre poste").arg(name);
+                c.kept = !inBase || (changed && !keepOurs);
+            } else if (inOurs) {
+                const bool changed = inBase && !ours.sameLayer(base, id);
+                if (changed && conflicts)
+                    *conflicts << QStringLiteral("le thème %1 : retiré de la carte par l'autre poste, modifié sur ce poste").arg(name);
+                c.kept = !inBase || (changed && keepOurs);
+                c.styleOurs = c.boxOurs = true;
+            }
+            if (c.kept) out.insert(id, c);
+        }
+        return out;
+    }
+
+    // The theme bar's order of the kept themes: the order one side changed, the other side's
+    // additions placed under the theme they followed there.
+    QStringList order(const QSet<QString>& kept, bool keepOurs, QStringList* conflicts) const
+    {
+        const auto moved = [&](const Side& side) {
+            const QSet<QString> shared = idsOf(base) & idsOf(side) & kept;
+            return restricted(side.order, shared) != restricted(base.order, shared);
+        };
+        bool oursFirst = false;
+        if (moved(ours)) {
+            oursFirst = true;
+            if (moved(theirs)) {
+                const QSet<QString> shared = idsOf(theirs) & idsOf(ours) & kept;
+                if (restricted(theirs.order, shared) != restricted(ours.order, shared)) {
+                    if (conflicts) *conflicts << QStringLiteral("l'ordre des thèmes dans la barre de thèmes");
+                    oursFirst = keepOurs;
+                }
+            }
+        }
+        const QStringList& primary = oursFirst ? ours.order : theirs.order;
+        const QStringList& secondary = oursFirst ? theirs.order : ours.order;
+        QStringList out = restricted(primary, kept);
+        for (int i = 0; i < secondary.size(); ++i) {
+            const QString& id = secondary.at(i);
+            if (!kept.contains(id) || out.contains(id)) continue;
+            int at = 0;
+            for (int j = i - 1; j >= 0; --j)
+                if (out.contains(secondary.at(j))) {
+                    at = out.indexOf(secondary.at(j)) + 1;
+                    break;
+                }
+            out.insert(at, id);
+        }
+        return out;
+    }
+
+    QStringList sectionKeys() const
+    {
+        QStringList keys = theirs.sectionKeys;
+        for (const QString& key : ours.sectionKeys)
+            if (!keys.contains(key)) keys << key;
+        return keys;
+    }
+
+    // Which sections come from this workstation.
+    QSet<QString> sectionsOurs(bool keepOurs, QStringList* conflicts) const
+    {
+        QSet<QString> out;
+        for (const QString& key : sectionKeys()) {
+            const Take take = decide(base.section(key), theirs.section(key), ours.section(key));
+            // The view is where this workstation's user left it.
+            const bool view = key.startsWith(View);
+            if (take == Take::Conflict && !view && conflicts) *conflicts << sectionLabel(key);
+            if (take == Take::Ours || (take == Take::Conflict && (keepOurs || view))) out.insert(key);
+        }
+        return out;
+    }
+};
+
+ProjectMerge::ProjectMerge(const QByteArray& base, const QByteArray& theirs, const QByteArray& ours) : d(new Impl)
+{
+    d->base = read(base);
+    d->theirs = read(theirs);
+    d->ours = read(ours);
+    // A base that cannot be read says nothing: every theme counts as added on both sides.
+    if (!d->base.ok) d->base = Side();
+}
+
+ProjectMerge::~ProjectMerge() = default;
+
+bool ProjectMerge::readable() const
+{
+    return d->theirs.ok && !d->theirs.empty && d->ours.ok && !d->ours.empty;
+}
+
+bool ProjectMerge::oursUnchanged() const
+{
+    if (idsOf(d->ours) != idsOf(d->base) || d->ours.order != d->base.order) return false;
+    for (const QString& id : idsOf(d->ours))
+        if (!d->ours.sameLayer(d->base, id)) return false;
+    QStringList keys = d->ours.sectionKeys;
+    for (const QString& key : d->base.sectionKeys)
+        if (!keys.contains(key)) keys << key;
+    for (const QString& key : keys)
+        if (!key.startsWith(View) && d->ours.section(key) != d->base.section(key)) return false;
+    return true;
+}
+
+QStringList ProjectMerge::conflicts() const
+{
+    if (!readable()) return {};
+    QStringList out;
+    const auto kept = d->themes(false, &out);
+    QSet<QString> ids;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) ids.insert(it.key());
+    d->order(ids, false, &out);
+    d->sectionsOurs(false, &out);
+    return out;
+}
+
+QByteArray ProjectMerge::merged(bool keepOurs) const
+{
+    if (!readable()) return {};
+    // Built on a copy of the other workstation's file, so that whatever it holds that is not
+    // compared here stays as it saved it.
+    QDomDocument doc = d->theirs.doc.cloneNode(true).toDocument();
+    QDomElement root = doc.documentElement();
+    const Side& theirs = d->theirs;
+    const Side& ours = d->ours;
+
+    const QSet<QString> fromOurs = d->sectionsOurs(keepOurs, nullptr);
+    QHash<QString, QDomElement> present;  // the copy's sections, by key
+    {
+        int i = 0;
+        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (!LayerSections.contains(e.tagName())) present.insert(theirs.sectionKeys.value(i++), e);
+    }
+    for (const QString& key : fromOurs) {
+        QDomElement mine = ours.sections.value(key);
+        QDomElement now = present.value(key);
+        if (mine.isNull()) {
+            if (!now.isNull()) root.removeChild(now);
+        } else if (now.isNull()) {
+            root.appendChild(doc.importNode(mine, true));
+        } else {
+            root.replaceChild(doc.importNode(mine, true), now);
+        }
+    }
+
+    const auto choices = d->themes(keepOurs, nullptr);
+    QSet<QString> kept;
+    for (auto it = choices.cbegin(); it != choices.cend(); ++it) kept.insert(it.key());
+    const QStringList order = d->order(kept, keepOurs, nullptr);
+    QStringList all = order;
+    for (const QString& id : theirs.order + ours.order + kept.values())
+        if (kept.contains(id) && !all.contains(id)) all << id;
+
+    const auto element = [&](const QString& id, bool fromOursSide, bool legend) {
+        const Layer& layer = fromOursSide || !theirs.layers.contains(id) ? ours.layers[id] : theirs.layers[id];
+        const QDomElement e = legend ? layer.legend : layer.definition;
+        return e.isNull() ? QDomElement() : doc.importNode(e, true).toElement();
+    };
+
+    QDomElement definitions = root.firstChildElement(QStringLiteral("projectlayers"));
+    if (definitions.isNull()) definitions = root.appendChild(doc.createElement(QStringLiteral("projectlayers"))).toElement();
+    removeChildren(definitions);
+    for (const QString& id : all) definitions.appendChild(element(id, choices[id].styleOurs, false));
+
+    QDomElement group = root.firstChildElement(QStringLiteral("layer-tree-group"));
+    if (group.isNull()) group = root.insertBefore(doc.createElement(QStringLiteral("layer-tree-group")), definitions).toElement();
+    const QDomNodeList boxes = group.elementsByTagName(QStringLiteral("layer-tree-layer"));
+    QList<QDomNode> old;
+    for (int i = 0; i < boxes.count(); ++i) old << boxes.at(i);
+    for (QDomNode box : old) box.parentNode().removeChild(box);
+    for (int i = order.size() - 1; i >= 0; --i) {
+        const QDomElement box = element(order.at(i), choices[order.at(i)].boxOurs, true);
+        if (!box.isNull()) group.insertBefore(box, group.firstChild());
+    }
+    QDomElement custom = group.firstChildElement(QStringLiteral("custom-order"));
+    if (!custom.isNull()) {
+        removeChildren(custom);
+        for (const QString& id : order) {
+            QDomElement item = doc.createElement(QStringLiteral("item"));
+            item.appendChild(doc.createTextNode(id));
+            custom.appendChild(item);
+        }
+    }
+    QDomElement layerOrder = root.firstChildElement(QStringLiteral("layerorder"));
+    if (!layerOrder.isNull()) {
+        removeChildren(layerOrder);
+        for (const QString& id : order) {
+            QDomElement item = doc.createElement(QStringLiteral("layer"));
+            item.setAttribute(QStringLiteral("id"), id);
+            layerOrder.appendChild(item);
+        }
+    }
+    return doc.toByteArray(2);
+}
