@@ -105,8 +105,8 @@ bool MapWorkspace::openProject(const QString& file, QString* error)
     // Kept as read before the library reads it: another workstation's save made meanwhile is then
     // merged, never written over.
     ProjectRead read;
-    QString unreadable;
-    SharedFile::read(file, &read.bytes, &read.stamp, &unreadable);
+    QString notRead;
+    SharedFile::read(file, &read.bytes, &read.stamp, &notRead);
     projectsRead_.insert(QFileInfo(file).absoluteFilePath(), read);
     if (!QFileInfo::exists(file)) {
         if (error) *error = QStringLiteral("Le projet cartographique %1 est introuvable.").arg(file);

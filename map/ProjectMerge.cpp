@@ -11,6 +11,13 @@ using Value = std::optional<QString>;  // absent: the element is not in that ver
 
 // Legend items unfolded or folded in the theme bar: how the bar looks, not what the map says.
 bool ignored(const QString& attribute) { return attribute == QLatin1String("expanded"); }
+// Not set by a user: a layer's extent as last computed (it follows the layer's shapes, which any
+// workstation may rewrite), and the snapping entries the library keeps for each layer on the map.
+bool computed(const QString& element)
+{
+    return element == QLatin1String("extent") || element == QLatin1String("wgs84extent")
+           || element == QLatin1String("individual-layer-settings");
+}
 
 // The element as a text in which attribute order, indentation and line breaks no longer count.
 void canonical(const QDomNode& node, QString& out)
@@ -22,6 +29,7 @@ void canonical(const QDomNode& node, QString& out)
     }
     if (!node.isElement()) return;
     const QDomElement element = node.toElement();
+    if (computed(element.tagName())) return;
     QStringList attributes;
     const QDomNamedNodeMap map = element.attributes();
     for (int i = 0; i < map.count(); ++i) {

@@ -104,8 +104,8 @@ TEST(MapProject, SaveAndReopenKeepsOrderVisibilityAndStyleWithoutWorkingLayers)
 }
 
 // Two workstations open one project; one removes a theme and saves; the other's save (at its
-// closing) is refused with the file named, and the first one's project stays. Opened again, it
-// saves.
+// closing) keeps that removal with its own change, leaving nothing staged; a save that finds the
+// file deleted meanwhile does not recreate it.
 TEST(MapProject, AProjectAnotherWorkstationSavedIsNotWrittenOver)
 {
     QTemporaryDir dir;
@@ -124,17 +124,20 @@ TEST(MapProject, AProjectAnotherWorkstationSavedIsNotWrittenOver)
     ASSERT_EQ(other.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Saved) << error;
 
     here.project()->layerTreeRoot()->findLayer(here.layerByName("lots.shp"))->setItemVisibilityChecked(false);
-    EXPECT_EQ(here.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Failed);
-    EXPECT_TRUE(error.startsWith("Le projet cartographique n'a pas été enregistré (thèmes, styles et vue de la carte de ce "
-                                 "poste). Le fichier " + projectFile + " a été modifié par un autre poste"))
-        << error;
+    EXPECT_EQ(here.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Saved) << error;
     MapWorkspace reopened;
     ASSERT_TRUE(reopened.openProject(projectFile, &error)) << error;
     EXPECT_EQ(names(reopened), QStringList{"lots.shp"});
-
-    ASSERT_TRUE(here.openProject(projectFile, &error)) << error;
-    EXPECT_EQ(here.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Saved) << error;
+    EXPECT_FALSE(visible(reopened, reopened.layerByName("lots.shp")));
     EXPECT_TRUE(QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) << "nothing staged left";
+
+    ASSERT_TRUE(QFile::remove(projectFile));
+    here.project()->layerTreeRoot()->findLayer(here.layerByName("lots.shp"))->setItemVisibilityChecked(true);
+    EXPECT_EQ(here.saveProject(projectFile, &error), MapWorkspace::SaveOutcome::Failed);
+    EXPECT_TRUE(error.startsWith("Le projet cartographique n'a pas été enregistré (thèmes, styles et vue de la carte de ce "
+                                 "poste). Le fichier " + projectFile + " a été supprimé par un autre poste"))
+        << error;
+    EXPECT_FALSE(QFile::exists(projectFile));
 }
 
 TEST(MapProject, NothingLeftButWorkingLayersKeepsThePreviousFile)

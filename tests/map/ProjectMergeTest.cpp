@@ -177,11 +177,11 @@ TEST_F(ProjectMergeTest, TheQuestionNamesWhatBothChanged)
     EXPECT_EQ(here.saveProject(project, &error), MapWorkspace::SaveOutcome::Saved) << error.toStdString();
     ASSERT_EQ(recorder.asked.size(), 1);
     const QString& q = recorder.asked.first();
-    EXPECT_TRUE(q.startsWith("Le projet cartographique " + project + " a été enregistré par un autre poste (le ")) << q;
-    EXPECT_TRUE(q.contains("le thème lots.shp : son style et ses réglages")) << q;
-    EXPECT_TRUE(q.contains("le thème peup.shp : retiré de la carte sur ce poste, modifié par l'autre poste")) << q;
+    EXPECT_TRUE(q.startsWith("Le projet cartographique " + project + " a été enregistré par un autre poste (le ")) << q.toStdString();
+    EXPECT_TRUE(q.contains("le thème lots.shp : son style et ses réglages")) << q.toStdString();
+    EXPECT_TRUE(q.contains("le thème peup.shp : retiré de la carte sur ce poste, modifié par l'autre poste")) << q.toStdString();
     EXPECT_FALSE(q.contains("ordre")) << "only one side moved a theme: " << q.toStdString();
-    EXPECT_TRUE(q.contains("(Non garde celles de l'autre poste.)")) << q;
+    EXPECT_TRUE(q.contains("(Non garde celles de l'autre poste.)")) << q.toStdString();
     // Non: the other workstation's version of both stays.
     EXPECT_EQ(describe(project), "peup.shp masqué | lots.shp " + QColor(Qt::red).name());
 }
@@ -228,7 +228,7 @@ TEST_F(ProjectMergeTest, TwoProgramsClosingOneProject)
         EXPECT_EQ(here.saveProject(project, &error), MapWorkspace::SaveOutcome::Saved) << error.toStdString();
         EXPECT_EQ(other.save(), "fin");
         ASSERT_EQ(other.asked.size(), 1);
-        EXPECT_TRUE(other.asked.first().contains("le thème peup.shp : son style et ses réglages")) << other.asked.first();
+        EXPECT_TRUE(other.asked.first().contains("le thème peup.shp : son style et ses réglages")) << other.asked.first().toStdString();
         EXPECT_EQ(describe(project), "lots.shp " + red + " | peup.shp " + blue + " masqué");
     }
 }
