@@ -160,8 +160,40 @@ void removeChildren(QDomElement& element)
 
 } // namespace
 
+QString sourceOf(const Layer& layer)
+{
+    return layer.definition.firstChildElement(QStringLiteral("provider")).text() + QLatin1Char('|')
+           + layer.definition.firstChildElement(QStringLiteral("datasource")).text();
+}
+
 struct ProjectMerge::Impl {
     Side base, theirs, ours;
+
+    // A file both workstations added since the base is one theme, not two of the same file (the
+    // role scan would then find two layers of one role): this workstation's takes the other's id.
+    void sameAdditions()
+    {
+        const QSet<QString> theirsOwn = idsOf(theirs) - idsOf(base) - idsOf(ours);
+        for (const QString& id : idsOf(ours) - idsOf(base) - idsOf(theirs)) {
+            Layer layer = ours.layers.value(id);
+            QString same;
+            for (const QString& other : theirsOwn)
+                if (sourceOf(theirs.layers.value(other)) == sourceOf(layer)) same = other;
+            if (same.isEmpty() || ours.layers.contains(same)) continue;
+            QDomElement key = layer.definition.firstChildElement(QStringLiteral("id"));
+            key.removeChild(key.firstChild());
+            key.appendChild(ours.doc.createTextNode(same));
+            layer.style = canonical(layer.definition);
+            if (!layer.legend.isNull()) {
+                layer.legend.setAttribute(QStringLiteral("id"), same);
+                layer.box = canonical(layer.legend);
+            }
+            ours.layers.remove(id);
+            ours.layers.insert(same, layer);
+            const int at = ours.order.indexOf(id);
+            if (at >= 0) ours.order[at] = same;
+        }
+    }
 
     struct Choice {
         bool kept = false;
@@ -276,6 +308,7 @@ ProjectMerge::ProjectMerge(const QByteArray& base, const QByteArray& theirs, con
     d->ours = read(ours);
     // A base that cannot be read says nothing: every theme counts as added on both sides.
     if (!d->base.ok) d->base = Side();
+    d->sameAdditions();
 }
 
 ProjectMerge::~ProjectMerge() = default;
