@@ -256,7 +256,7 @@ MapWorkspace::SaveOutcome MapWorkspace::saveProject(const QString& file, QString
                 if (!conflicts.isEmpty())
                     keepOurs = Messages::ask(QStringLiteral(
                                    "Le projet cartographique %1 a été enregistré par un autre poste (le %2) depuis que "
-                                   "ce poste l'a ouvert. Ses modifications et celles de ce poste y sont réunies, sauf "
+                                   "ce poste l'a ouvert. Les modifications des deux postes y sont réunies, sauf "
                                    "pour ce que les deux postes ont modifié chacun à sa façon :\n- %3\n\nGarder pour "
                                    "ces éléments les versions de ce poste, à la place de celles de l'autre poste ? "
                                    "(Non garde celles de l'autre poste.)")
