@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "billing/LineAmounts.h"
 #include "billing/TransferReferences.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
@@ -204,8 +205,9 @@ bool AdministrativeTransfer::build(DbfFileSet& files, const TransferSelection& s
                         ("QTE_LIV", d.value("QUANTITE_E"))("ESPACE", d.value("ESPACEMENT"))("DENSITE", d.value("DENSITE"));
                 if (!check(plantex)) break;
             }
-            const auto dec = [&](const char* column) { return Decimal::fromVariant(v(column)).value_or(Decimal()); };
-            const Decimal total = (dec("Taux_tech") + dec("Taux_exec")) * dec("Superficie") - (dec("Tex_red_e") + dec("Tex_red_t"));
+            // The line's total as its invoice prints it.
+            const Decimal total = LineAmounts::total(LineAmounts::subtotal(v("Superficie"), v("Taux_tech"), v("Taux_exec")),
+                                                     v("Tex_red_e"), v("Tex_red_t"));
             const auto quality = Decimal::fromVariant(v("Qual_pl"));
             const bool hasQuality = quality && Decimal() < *quality;
             Record(traitex, &ok)("NOPRESC", noPresc)("CODE_PR", v("Code_Act"))("PROGRAMME", programme)("ANNEE", year)

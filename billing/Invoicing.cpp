@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "billing/InvoiceNumbering.h"
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Formats.h"
@@ -180,16 +181,16 @@ Decimal Invoicing::total(const Dataset& list) const
         const auto t = Decimal::fromVariant(list.valueAt(row, tech));
         const auto e = Decimal::fromVariant(list.valueAt(row, exec));
         if (!a || !t || !e) continue; // a missing value makes the line's amount unknown: it adds nothing
-        Decimal amount = *a * (*t + *e);
+        // Each line to the cent, as its invoice will print it.
+        Decimal amount = LineAmounts::subtotal(list.valueAt(row, area), list.valueAt(row, tech), list.valueAt(row, exec));
         if (invoice) {
-            const auto re = Decimal::fromVariant(list.valueAt(row, redE));
-            const auto rt = Decimal::fromVariant(list.valueAt(row, redT));
-            if (!re || !rt) continue;
-            amount = amount - (*re + *rt);
+            const QVariant re = list.valueAt(row, redE), rt = list.valueAt(row, redT);
+            if (!Decimal::fromVariant(re) || !Decimal::fromVariant(rt)) continue;
+            amount = LineAmounts::total(amount, re, rt);
         }
         sum += amount;
     }
-    return sum.roundedHalfEven(2);
+    return sum;
 }
 
 QString Invoicing::totalText(const Decimal& total) { return Formats::currency(total.toDouble()); }

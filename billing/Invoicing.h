@@ -45,8 +45,8 @@ public:
     // Reopens the dataset on the list query.
     void refresh(Dataset& list, const Filters& filters) const;
     // Invoice: area × (technical + execution rate) − both reductions; dispatch: prescribed area ×
-    // both rates. Summed exactly from the values' decimal texts and rounded half to even to cents
-    // once; a line with a missing value adds nothing.
+    // both rates. Each line's amount to the cent (half to even, from the values' decimal texts) as
+    // its invoice prints it, summed; a line with a missing value adds nothing.
     Decimal total(const Dataset& list) const;
     static QString totalText(const Decimal& total); // the program-wide money format, "19 541 741.65 $"
     QVector<Line> lines(const Dataset& list) const;

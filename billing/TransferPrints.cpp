@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFileInfo>
 
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/Decimal.h"
 #include "platform/Formats.h"
@@ -62,19 +63,25 @@ Print invoice(const QSqlDatabase& db, const TransferSelection& s, Document docum
     if (!s.loaded || s.modeEnvoi) throw DatasetError(QStringLiteral("Choisissez d'abord une facture à imprimer."));
     TransferLines lines = TransferLoading::reloadLines(db, s, TransferLoading::printInvoiceOrder());
     Decimal stotal, total;
-    auto amount = [&](int row, const char* column) {
-        return Decimal::fromVariant(lines.value(row, QLatin1String(column))).value_or(Decimal());
-    };
-    // Each line's two reductions together (Stotal less them is Total), and whom its cheque pays: a
-    // line paid to the owner or the spouse says so.
+    auto cell = [&](int row, const char* column) { return lines.value(row, QLatin1String(column)); };
+    // Each line's amounts to the cent as it prints them, the sums adding those; the two reductions
+    // together (Stotal less them is Total), and whom its cheque pays: a line paid to the owner or
+    // the spouse says so.
+    const int subtotalAt = lines.column(QStringLiteral("Stotal")), totalAt = lines.column(QStringLiteral("Total"));
     const int reductions = lines.columns.size(), payee = reductions + 1;
     lines.columns << QStringLiteral("REDUCTIONS") << QStringLiteral("BENEFICIAIRE");
     for (int row = 0; row < lines.size(); ++row) {
-        stotal += amount(row, "Stotal");
-        total += amount(row, "Total");
-        while (lines.rows[row].size() <= payee) lines.rows[row].append(QVariant());
-        lines.rows[row][reductions] = (amount(row, "Tex_red_e") + amount(row, "Tex_red_t")).toDouble();
-        lines.rows[row][payee] = payeeName(lines.text(row, QStringLiteral("Cheque_c")));
+        const Decimal lineSubtotal =
+            LineAmounts::subtotal(cell(row, "Superficie"), cell(row, "Taux_tech"), cell(row, "Taux_exec"));
+        const Decimal lineTotal = LineAmounts::total(lineSubtotal, cell(row, "Tex_red_e"), cell(row, "Tex_red_t"));
+        stotal += lineSubtotal;
+        total += lineTotal;
+        QVariantList& values = lines.rows[row];
+        while (values.size() <= payee) values.append(QVariant());
+        values[subtotalAt] = lineSubtotal.toDouble();
+        values[totalAt] = lineTotal.toDouble();
+        values[reductions] = (lineSubtotal - lineTotal).toDouble();
+        values[payee] = payeeName(lines.text(row, QStringLiteral("Cheque_c")));
     }
     Print p;
     const bool claim = document == Document::Reclamation;

@@ -117,6 +117,13 @@ Code lookup(const QString& given)
         if (code.labels) code.paper = QPageSize::Letter;
         for (const auto& shared : sharedTemplates)
             if (code.code == QLatin1String(shared.code)) code.title = QString::fromUtf8(shared.title);
+        // The summary by technician counts no works in progress (they have no technician): its C
+        // columns say so, and its T columns that they add F and E alone.
+        if (code.code == QLatin1String("RT8"))
+            code.captions = {{QStringLiteral("Sup. C"), QStringLiteral("Sup. C s.o.")},
+                             {QStringLiteral("Mont. C"), QStringLiteral("Mont. C s.o.")},
+                             {QStringLiteral("Sup. T"), QStringLiteral("Sup. F+E")},
+                             {QStringLiteral("Mont. T"), QStringLiteral("Mont. F+E")}};
         return code;
     }
     // Two-letter list codes that the table does not name ("P2", "C3") have no template either.

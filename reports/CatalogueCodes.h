@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
+#include <QVector>
 
 namespace CatalogueCodes {
 
@@ -32,6 +33,8 @@ struct Code {
     QChar listLetter;      // list codes: first character
     // The report's name, printed as the heading of a template that two reports share ("Titre_rapport").
     QString title;
+    // Captions of that template that read otherwise in this report (printed, never saved into it).
+    QVector<QPair<QString, QString>> captions;
 };
 
 Code lookup(const QString& code);

@@ -102,7 +102,17 @@ KReportDataSource* CataloguePrint::createDataSource() const
 
 std::unique_ptr<RenderedReport> CataloguePrint::render(QString* error) const
 {
-    return ReportRenderer::render(ReportRenderer::content(document_), createDataSource(), title_, error);
+    if (answer_.code.captions.isEmpty())
+        return ReportRenderer::render(ReportRenderer::content(document_), createDataSource(), title_, error);
+    // The report's own captions on a copy: the template stays as the designer shows and saves it.
+    QDomDocument own = document_.cloneNode(true).toDocument();
+    const QDomNodeList labels = own.elementsByTagName(QStringLiteral("report:label"));
+    for (int i = 0; i < labels.size(); ++i) {
+        QDomElement label = labels.at(i).toElement();
+        for (const auto& [from, to] : answer_.code.captions)
+            if (label.attribute(QStringLiteral("report:caption")) == from) label.setAttribute(QStringLiteral("report:caption"), to);
+    }
+    return ReportRenderer::render(ReportRenderer::content(own), createDataSource(), title_, error);
 }
 
 bool CataloguePrint::printOn(QPrinter& printer) const

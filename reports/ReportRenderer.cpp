@@ -90,6 +90,34 @@ QDomElement withLandscapeBreaks(const QDomElement& content)
     return copy;
 }
 
+// The engine takes a group's new value for the next comparisons only where it prints the group's
+// header: after a group without one has changed once, every row read as another change, closing
+// the group (its footer, its page break) after each. Such a group gets a header of no height.
+QDomElement withGroupHeaders(const QDomElement& content)
+{
+    auto headless = [](const QDomElement& group) {
+        for (QDomElement s = group.firstChildElement(QStringLiteral("report:section")); !s.isNull();
+             s = s.nextSiblingElement(QStringLiteral("report:section")))
+            if (s.attribute(QStringLiteral("report:section-type")) == QLatin1String("group-header")) return false;
+        return true;
+    };
+    QDomNodeList groups = content.elementsByTagName(QStringLiteral("report:group"));
+    bool any = false;
+    for (int i = 0; i < groups.size() && !any; ++i) any = headless(groups.at(i).toElement());
+    if (!any) return content;
+    QDomElement copy = content.cloneNode(true).toElement();
+    groups = copy.elementsByTagName(QStringLiteral("report:group"));
+    for (int i = 0; i < groups.size(); ++i) {
+        QDomElement group = groups.at(i).toElement();
+        if (!headless(group)) continue;
+        QDomElement header = copy.ownerDocument().createElement(QStringLiteral("report:section"));
+        header.setAttribute(QStringLiteral("report:section-type"), QStringLiteral("group-header"));
+        header.setAttribute(QStringLiteral("svg:height"), QStringLiteral("0cm"));
+        group.insertBefore(header, group.firstChild());
+    }
+    return copy;
+}
+
 } // namespace
 
 QuietReportEngine::QuietReportEngine()
@@ -182,7 +210,7 @@ std::unique_ptr<RenderedReport> ReportRenderer::render(const QDomElement& conten
     QuietReportEngine quiet;
     std::unique_ptr<RenderedReport> report(new RenderedReport);
     report->title_ = title;
-    const QDomElement laidOut = withLandscapeBreaks(content);
+    const QDomElement laidOut = withGroupHeaders(withLandscapeBreaks(content));
     if (KReportPreRenderer* kept = ReportEngines::engineFor(laidOut)) {
         kept->setDataSource(source);
         const bool generated = kept->generateDocument();

@@ -5,6 +5,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Decimal.h"
 #include "reports/CatalogueFills.h"
 #include "reports/ReportDataSource.h"
 #include "shell/SchemaDefinition.h"
@@ -93,16 +94,12 @@ std::shared_ptr<ReportTable> takeOwn(const QSqlDatabase& db, const QString& tabl
 
 double invoicedAmount(double superficie, double rs, double taux, double rp, double rd)
 {
-    const long double amount = ((static_cast<long double>(superficie) - rs) * taux) * (100.0L - rp) / 100.0L - rd;
-    return static_cast<double>(amount);
+    const auto d = [](double v) { return Decimal::fromDouble(v); };
+    const Decimal percent = (Decimal::fromInt(100) - d(rp)).dividedHalfEven(Decimal::fromInt(100), 18).value_or(Decimal());
+    return ((d(superficie) - d(rs)) * d(taux) * percent - d(rd)).roundedHalfEven(2).toDouble();
 }
 
-QString invoicedAmountSql(const QString& a)
-{
-    return QStringLiteral("((COALESCE(%1.SUPERFICIE,0) - COALESCE(%1.R_S,0)) * COALESCE(%1.TAUX,0)) * "
-                          "(100 - COALESCE(%1.R_P,0)) / 100.0 - COALESCE(%1.R_D,0)")
-        .arg(a);
-}
+double amountAt(double area, double rate) { return (Decimal::fromDouble(area) * Decimal::fromDouble(rate)).roundedHalfEven(2).toDouble(); }
 
 namespace {
 QString rateKey(const QString& codeInt, const QString& envelope)

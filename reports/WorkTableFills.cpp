@@ -109,7 +109,7 @@ FillResult history(const FillContext& c)
             put(batch, row, "Sup_parc", v("Punite"));
             put(batch, row, "Sup_exec", v("Superficie"));
             put(batch, row, "Taux", static_cast<int>(Rounding::halfEven(v("Taux").toDouble(), 0)));
-            put(batch, row, "Montant", v("Superficie").toDouble() * v("Taux").toDouble());
+            put(batch, row, "Montant", WorkRows::amountAt(v("Superficie").toDouble(), v("Taux").toDouble()));
         }
     }
     squareUp(batch);

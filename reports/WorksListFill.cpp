@@ -181,7 +181,7 @@ FillResult followUp(const FillContext& c)
                 w.set(row, "Resp", t.value(r, "resp_ex"));
             } else if (g == Group::History && source == "H") {
                 w.set(row, "Sup_trav" + n, area);
-                w.set(row, "Mont_tra" + n, area * t.value(r, "taux").toDouble());
+                w.set(row, "Mont_tra" + n, WorkRows::amountAt(area, t.value(r, "taux").toDouble()));
                 w.set(row, "Resp", t.value(r, "resp_ex"));
             } else if (g == Group::Prescribed) {
                 w.set(row, "Program", t.value(r, "Program"));
@@ -189,14 +189,14 @@ FillResult followUp(const FillContext& c)
                 if (!rate) continue;
                 const double s = t.value(r, programmed ? "s_program" : "Superf_p").toDouble();
                 w.set(row, "Sup_trav" + n, s);
-                w.set(row, "Mont_tra" + n, s * rate->taux);
+                w.set(row, "Mont_tra" + n, WorkRows::amountAt(s, rate->taux));
                 w.set(row, "Resp", t.value(r, "resp"));
             } else if (g == Group::InProgress) {
                 const auto* rate = rates.find(t.value(r, "code_int").toString(), t.value(r, "Env_budget").toString());
                 if (!rate) continue;
                 const double f = t.value(r, "Superf_f").toDouble();
                 w.set(row, "Sup_trav" + n, f > 0 ? f : 0.0);
-                w.set(row, "Mont_tra" + n, f > 0 ? f * rate->taux : 0.0);
+                w.set(row, "Mont_tra" + n, f > 0 ? WorkRows::amountAt(f, rate->taux) : 0.0);
             }
         }
         w.titles(w.batch.rows.size() - 1, pass);

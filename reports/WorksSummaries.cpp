@@ -1,12 +1,15 @@
 // The works summaries (RT4 by municipality and activity, RT8 by technician and activity, RT2 by
-// owner) computed by the database: each pass adds its sums to Tmp_rap1 with one INSERT … SELECT …
-// GROUP BY, and the report reads the passes merged by row key. A sum that no line adds to stays
-// empty; a line that adds nothing still makes its row.
+// owner). Each pass reads its works lines and adds them here to the rows of its keys, every line's
+// amount rounded once to the cent: a row's sum, and the list's total, add the cents of the lines.
+// The rows go to Tmp_rap1 and the report reads the passes merged by row key. A sum that no line
+// adds to stays empty; a line that adds nothing still makes its row.
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <optional>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/Decimal.h"
 #include "platform/NameOrder.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
@@ -23,34 +26,105 @@ using ConditionText::hasItem;
 const QString AllMunicipalities = QStringLiteral("-Toutes les municipalités");
 const QString AllTechnicians = QStringLiteral("-Tous les techniciens");
 
-// One pass: the row key expressions and the sums, over a FROM … WHERE … text.
-struct Pass {
-    QString keyColumn;    // MUNICIPAL, RESP_EX or No_act
-    Bound key;            // its expression (a column, or the all-rows text bound)
-    QStringList columns;  // further columns written
-    QStringList values;   // their expressions, aggregated
-    Bound from;           // "FROM … WHERE …" with the condition
-    QString groupBy;      // the GROUP BY list beyond the key
+// The summary rows of one request, in the order they are made: each keyed by its key column's value
+// and its activity, with the smallest of each of its first columns (works code, treatment, group,
+// order made) and its sums.
+class SummaryRows {
+public:
+    SummaryRows(QString keyColumn, bool byActivity, QStringList firstColumns)
+        : keyColumn_(std::move(keyColumn)), byActivity_(byActivity), firstColumns_(std::move(firstColumns)) {}
+
+    struct Row {
+        QVariant key, activity;
+        QVariantList firsts;
+        QHash<QString, Decimal> sums; // a column no line added to stays empty
+    };
+
+    // The row of (key, activity), made when new; each first column keeps its smallest value.
+    Row& at(const QVariant& key, const QVariant& activity, const QVariantList& firsts)
+    {
+        const QString id = text(key) + QChar(0x1f) + (byActivity_ ? text(activity) : QString());
+        auto found = index_.constFind(id);
+        if (found == index_.cend()) {
+            rows_.append(Row{key, activity, firsts, {}});
+            found = index_.insert(id, rows_.size() - 1);
+        }
+        Row& row = rows_[found.value()];
+        for (int i = 0; i < firsts.size() && i < row.firsts.size(); ++i)
+            if (!firsts[i].isNull() && (row.firsts[i].isNull() || smaller(firsts[i], row.firsts[i])))
+                row.firsts[i] = firsts[i];
+        return row;
+    }
+
+    static void add(Row& row, const QString& column, const std::optional<Decimal>& value)
+    {
+        if (value) row.sums[column] += *value;
+    }
+
+    void write(const FillContext& c) const
+    {
+        WorkRows::Batch batch;
+        for (const Row& r : rows_) {
+            QVector<QVariant>& out = batch.add();
+            auto set = [&](const QString& column, const QVariant& value) {
+                const int i = batch.column(column);
+                if (out.size() < batch.columns.size()) out.resize(batch.columns.size());
+                out[i] = value;
+            };
+            set(keyColumn_, r.key);
+            if (byActivity_) set(QStringLiteral("CODE_ACT"), r.activity);
+            for (int i = 0; i < firstColumns_.size(); ++i) set(firstColumns_[i], r.firsts.value(i));
+            for (auto it = r.sums.cbegin(); it != r.sums.cend(); ++it) set(it.key(), it.value().toDouble());
+        }
+        for (auto& row : batch.rows) row.resize(batch.columns.size());
+        WorkRows::insert(c.settings.db, QStringLiteral("Tmp_rap1"), c.runKey, batch);
+    }
+
+private:
+    static QString text(const QVariant& v) { return v.isNull() ? QStringLiteral("\x01") : QStringLiteral("=") + v.toString(); }
+    static bool smaller(const QVariant& a, const QVariant& b)
+    {
+        bool okA = false, okB = false;
+        const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+        if (a.type() != QVariant::String && b.type() != QVariant::String && okA && okB) return x < y;
+        return a.toString() < b.toString();
+    }
+
+    QString keyColumn_;
+    bool byActivity_;
+    QStringList firstColumns_;
+    QVector<Row> rows_;
+    QHash<QString, int> index_;
 };
 
-void run(const FillContext& c, const Pass& p)
-{
-    Bound sql{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, %1, %2) SELECT ?, ")
-                  .arg(p.keyColumn, p.columns.join(", ")),
-              {c.runKey}};
-    sql += p.key;
-    sql += QStringLiteral(", ") + p.values.join(", ") + ' ';
-    sql += p.from;
-    const bool keyIsColumn = p.key.values.isEmpty();
-    QStringList groups;
-    if (keyIsColumn) groups << p.key.text;
-    if (!p.groupBy.isEmpty()) groups << p.groupBy;
-    if (!groups.isEmpty()) sql += QStringLiteral(" GROUP BY ") + groups.join(", ");
-    QSqlQuery q(c.settings.db);
-    DatasetSql::runPositional(q, sql.text, sql.values);
-}
+// A works line's values as the passes read them.
+struct Line {
+    const ReportTable& t;
+    int r;
+    QVariant operator()(const char* column) const { return t.value(r, QLatin1String(column)); }
+    std::optional<Decimal> number(const char* column) const { return Decimal::fromVariant((*this)(column)); }
+    // The invoiced amount, to the cent.
+    Decimal invoiced() const
+    {
+        auto d = [&](const char* column) { return (*this)(column).toDouble(); };
+        return Decimal::fromDouble(WorkRows::invoicedAmount(d("SUPERFICIE"), d("R_S"), d("TAUX"), d("R_P"), d("R_D")));
+    }
+    // area at the line's rate Taux_ar, to the cent; nothing without a rate.
+    std::optional<Decimal> atRate(const Decimal& area) const
+    {
+        const QVariant rate = (*this)("TAUX_AR");
+        if (rate.isNull()) return std::nullopt;
+        return Decimal::fromDouble(WorkRows::amountAt(area.toDouble(), rate.toDouble()));
+    }
+};
 
-Bound bound(const QString& text, const QSqlDatabase& db) { return ConditionText::bind(text, db); }
+// Reads the lines of "SELECT <columns> <from>".
+std::shared_ptr<ReportTable> linesOf(const FillContext& c, const QString& columns, const Bound& from)
+{
+    Bound sql{QStringLiteral("SELECT ") + columns + QLatin1Char(' '), {}};
+    sql += from;
+    return WorkRows::select(c.settings.db, sql);
+}
 
 // The condition with the pass's own state clause in place of the dialog's, read against the tables
 // of the pass's FROM part (which ends with its own AND).
@@ -75,38 +149,41 @@ Bound prescribedClause(const FillContext& c)
     return out;
 }
 
-QString sumIf(const QString& condition, const QString& value)
-{
-    return QStringLiteral("SUM(CASE WHEN %1 THEN %2 END)").arg(condition, value);
-}
-
-// Activity rows (RT4, RT8): the key and the catalogue's columns of the works code.
-Pass activityPass(const QString& keyColumn, const Bound& key, const QString& codeAct, const QString& codeInt,
-                  Bound from)
-{
-    Pass p;
-    p.keyColumn = keyColumn;
-    p.key = key;
-    p.columns = QStringList{"CODE_ACT", "CODE_INT", "TRAITEMENT", "GROUPE"};
-    p.values = QStringList{codeAct, "MIN(" + codeInt + ")", "MIN(D.TRAITEMENT)", "MIN(D.GROUPE)"};
-    p.from = std::move(from);
-    p.groupBy = codeAct;
-    return p;
-}
-
 // When a summary row is made, as a number to sort by: the lines of a pass are met in the order
 // they were written (their ID), each line making its own key's row first, then the all-rows row
 // of its activity; the rows a later pass makes come after every row of the earlier ones.
-QString madeAt(int pass, const char* id, bool ownKey)
+QVariant madeAt(int pass, const QVariant& id, bool ownKey)
 {
-    return QStringLiteral("(%1 + 2 * MIN(%2) + %3)").arg(pass == 0 ? QStringLiteral("0") : QStringLiteral("1e15"),
-                                                        QLatin1String(id), ownKey ? QStringLiteral("0") : QStringLiteral("1"));
+    return (pass == 0 ? 0.0 : 1e15) + 2 * id.toDouble() + (ownKey ? 0 : 1);
 }
 
-void addSums(Pass& p, const QStringList& columns, const QStringList& values)
+const QStringList ActivityFirsts{"CODE_INT", "TRAITEMENT", "GROUPE"};
+
+// The activity columns of a line: its works code, treatment and group.
+QVariantList activityOf(const Line& l) { return {l("CODE_INT"), l("TRAITEMENT"), l("GROUPE")}; }
+
+// Works in progress (Banque_r) of the condition, at their envelope's rate.
+Bound inProgressFrom(const FillContext& c)
 {
-    p.columns += columns;
-    p.values += values;
+    Bound progress{QStringLiteral("FROM Banque_r T, Inf_prop L, Inf_prod P, Municipa M, Travaux D, Taux X WHERE "
+                                  "T.id_prop = L.Id_prop AND L.no_act = P.No_act AND L.Municip = M.Code_munic AND "
+                                  "T.Code_int = D.Code_int AND T.Code_int = X.Code_int AND T.Env_budget = "
+                                  "X.Env_budget AND "),
+                   {}};
+    progress += passCondition(c, progress, stateIn("EX"));
+    return progress;
+}
+
+// Prescribed works (Banque_t) of the condition and the chosen programmes, at their envelope's rate.
+Bound prescribedFrom(const FillContext& c)
+{
+    Bound prescribed{QStringLiteral("FROM Banque_t T, Inf_pres C, Inf_prop L, Inf_prod P, Municipa M, Travaux D, "
+                                    "Taux X WHERE T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = "
+                                    "P.No_act AND L.Municip = M.Code_munic AND T.Code_int = D.Code_int AND "
+                                    "T.Code_int = X.Code_int AND T.Env_budget = X.Env_budget AND "),
+                     {}};
+    prescribed += passCondition(c, prescribed, prescribedClause(c));
+    return prescribed;
 }
 
 // The rows of the request merged by row key, with the budgets of the chosen envelopes. allRows: the
@@ -171,9 +248,7 @@ FillResult byActivity(const FillContext& c)
 {
     const QSqlDatabase& db = c.settings.db;
     const QString& Metat = c.request.Metat;
-    const QString amount = WorkRows::invoicedAmountSql("T");
-    const Bound all{QStringLiteral("?"), {AllMunicipalities}};
-    const Bound municipality{QStringLiteral("M.NOM_MUNIC"), {}};
+    SummaryRows rows(QStringLiteral("MUNICIPAL"), true, ActivityFirsts);
 
     Bound first{QStringLiteral("FROM %1 T LEFT JOIN TRAVAUX D ON D.CODE_INT = T.CODE_INT, Inf_rap R, Inf_pres C, "
                                "Inf_prop L, Inf_prod P, Municipa M WHERE T.No_presc = R.No_presc AND T.No_rap = "
@@ -182,56 +257,59 @@ FillResult byActivity(const FillContext& c)
                     .arg(historyGroup(Metat) ? "Banque_h" : "Banque_f"),
                 {}};
     first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
-    for (const Bound& key : {municipality, all}) {
-        // The state tests are bound: the sums' values come before those of FROM … WHERE.
-        Bound sql{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, MUNICIPAL, CODE_ACT, CODE_INT, TRAITEMENT, GROUPE, "
-                                 "SUP_FACT, MONT_FACT, SUP_EXEC, MONT_EXEC, SUP_TOTAL, MONT_TOTAL, MONT_PART) SELECT ?, "),
-                  {c.runKey}};
-        sql += key;
-        sql += QStringLiteral(", T.CODE_ACT, MIN(T.CODE_INT), MIN(D.TRAITEMENT), MIN(D.GROUPE), ");
-        const QString notExecuted = QStringLiteral("COALESCE(T.ETAT, \"\") <> \"PE\"");
-        sql += bound(QStringLiteral("%1, %2, %3, %4, SUM(T.SUPERFICIE), SUM(%5), SUM(%5) ")
-                         .arg(sumIf(notExecuted, "T.SUPERFICIE"), sumIf(notExecuted, amount),
-                              sumIf("T.ETAT = \"PE\"", "T.SUPERFICIE"), sumIf("T.ETAT = \"PE\"", amount), amount),
-                     db);
-        sql += first;
-        sql += QStringLiteral(" GROUP BY ") + (key.values.isEmpty() ? QStringLiteral("M.NOM_MUNIC, ") : QString())
-               + QStringLiteral("T.CODE_ACT");
-        QSqlQuery query(db);
-        DatasetSql::runPositional(query, sql.text, sql.values);
+    {
+        const auto t = linesOf(c, QStringLiteral("M.NOM_MUNIC AS KEY_ROW, T.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, "
+                                                 "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, T.ETAT AS ETAT, "
+                                                 "T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, T.TAUX AS TAUX, T.R_P AS R_P, "
+                                                 "T.R_D AS R_D"),
+                               first);
+        for (int r = 0; r < t->rowCount(); ++r) {
+            const Line l{*t, r};
+            const bool executed = l("ETAT").toString() == QLatin1String("PE");
+            const auto area = l.number("SUPERFICIE");
+            const Decimal amount = l.invoiced();
+            for (const QVariant& key : {l("KEY_ROW"), QVariant(AllMunicipalities)}) {
+                auto& row = rows.at(key, l("CODE_ACT"), activityOf(l));
+                SummaryRows::add(row, executed ? "SUP_EXEC" : "SUP_FACT", area);
+                SummaryRows::add(row, executed ? "MONT_EXEC" : "MONT_FACT", amount);
+                SummaryRows::add(row, "SUP_TOTAL", area);
+                SummaryRows::add(row, "MONT_TOTAL", amount);
+                SummaryRows::add(row, "MONT_PART", amount);
+            }
+        }
     }
     const bool more = hasItem(Metat, "PS") || hasItem(Metat, "PE") || hasItem(Metat, "PF");
     if (more) {
-        Bound progress{QStringLiteral("FROM Banque_r T, Inf_prop L, Inf_prod P, Municipa M, Travaux D, Taux X WHERE "
-                                      "T.id_prop = L.Id_prop AND L.no_act = P.No_act AND L.Municip = M.Code_munic AND "
-                                      "T.Code_int = D.Code_int AND T.Code_int = X.Code_int AND T.Env_budget = "
-                                      "X.Env_budget AND "),
-                       {}};
-        progress += passCondition(c, progress, stateIn("EX"));
+        const QString columns = QStringLiteral("M.NOM_MUNIC AS KEY_ROW, D.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, "
+                                               "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, X.TAUX_AR AS TAUX_AR, ");
         // A municipality row only gains the areas above 0; the all-municipalities row gains them all.
-        const QString f = QStringLiteral("COALESCE(T.SUPERF_F, 0)");
-        const QString m = f + QStringLiteral(" * X.TAUX_AR");
-        for (const Bound& key : {municipality, all}) {
-            const bool each = key.values.isEmpty();
-            Pass p = activityPass("MUNICIPAL", key, "D.CODE_ACT", "T.CODE_INT", progress);
-            const QString s = each ? sumIf(f + " > 0", f) : "SUM(" + f + ")";
-            const QString a = each ? sumIf(f + " > 0", m) : "SUM(" + m + ")";
-            addSums(p, {"SUP_COURS", "MONT_COURS", "SUP_TOTAL", "MONT_TOTAL"}, {s, a, s, a});
-            run(c, p);
+        const auto progress = linesOf(c, columns + QStringLiteral("T.SUPERF_F AS AREA"), inProgressFrom(c));
+        for (int r = 0; r < progress->rowCount(); ++r) {
+            const Line l{*progress, r};
+            const Decimal f = l.number("AREA").value_or(Decimal());
+            const auto amount = l.atRate(f);
+            for (const QVariant& key : {l("KEY_ROW"), QVariant(AllMunicipalities)}) {
+                auto& row = rows.at(key, l("CODE_ACT"), activityOf(l));
+                if (key.toString() != AllMunicipalities && !(Decimal() < f)) continue;
+                for (const char* column : {"SUP_COURS", "SUP_TOTAL"}) SummaryRows::add(row, column, f);
+                for (const char* column : {"MONT_COURS", "MONT_TOTAL"}) SummaryRows::add(row, column, amount);
+            }
         }
-        Bound prescribed{QStringLiteral("FROM Banque_t T, Inf_pres C, Inf_prop L, Inf_prod P, Municipa M, Travaux D, "
-                                        "Taux X WHERE T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = "
-                                        "P.No_act AND L.Municip = M.Code_munic AND T.Code_int = D.Code_int AND "
-                                        "T.Code_int = X.Code_int AND T.Env_budget = X.Env_budget AND "),
-                         {}};
-        prescribed += passCondition(c, prescribed, prescribedClause(c));
-        const QString sp = QStringLiteral("COALESCE(T.S_PROGRAM, 0)");
-        for (const Bound& key : {municipality, all}) {
-            Pass p = activityPass("MUNICIPAL", key, "D.CODE_ACT", "T.CODE_INT", prescribed);
-            const QString a = sumIf(sp + " > 0", sp + " * X.TAUX_AR");
-            addSums(p, {"SUP_PROG", "MONT_PROG", "MONT_PART"}, {sumIf(sp + " > 0", sp), a, a});
-            run(c, p);
+        const auto prescribed = linesOf(c, columns + QStringLiteral("T.S_PROGRAM AS AREA"), prescribedFrom(c));
+        for (int r = 0; r < prescribed->rowCount(); ++r) {
+            const Line l{*prescribed, r};
+            const Decimal sp = l.number("AREA").value_or(Decimal());
+            const auto amount = l.atRate(sp);
+            for (const QVariant& key : {l("KEY_ROW"), QVariant(AllMunicipalities)}) {
+                auto& row = rows.at(key, l("CODE_ACT"), activityOf(l));
+                if (!(Decimal() < sp)) continue;
+                SummaryRows::add(row, "SUP_PROG", sp);
+                for (const char* column : {"MONT_PROG", "MONT_PART"}) SummaryRows::add(row, column, amount);
+            }
         }
+    }
+    rows.write(c);
+    if (more) {
         // An activity budgeted in a chosen envelope gets its all-municipalities row, even unused.
         Bound budgetRows{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, MUNICIPAL, CODE_ACT, CODE_INT, TRAITEMENT, "
                                         "GROUPE) SELECT ?, ?, D.CODE_ACT, MIN(D.CODE_INT), MIN(D.TRAITEMENT), "
@@ -256,48 +334,51 @@ FillResult byActivity(const FillContext& c)
 FillResult byTechnician(const FillContext& c)
 {
     const QSqlDatabase& db = c.settings.db;
-    const QString amount = WorkRows::invoicedAmountSql("T");
-    const Bound all{QStringLiteral("?"), {AllTechnicians}};
+    SummaryRows rows(QStringLiteral("RESP_EX"), true, ActivityFirsts + QStringList{QStringLiteral("ORDRE")});
     Bound first{QStringLiteral("FROM Banque_f T LEFT JOIN TRAVAUX D ON D.CODE_INT = T.CODE_INT, Inf_rap R, Inf_pres C, "
                                "Inf_prop L, Inf_prod P, Municipa M WHERE T.No_presc = R.No_presc AND T.No_rap = "
                                "R.No_rap AND T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = P.No_act "
                                "AND L.Municip = M.Code_munic")};
     first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
-    for (const Bound& key : {Bound{QStringLiteral("R.RESP_EX"), {}}, all}) {
-        // The state tests are bound: the sums come first among the values, so they are built first.
-        Bound sql{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, RESP_EX, CODE_ACT, CODE_INT, TRAITEMENT, GROUPE, "
-                                 "ORDRE, SUP_FACT, MONT_FACT, SUP_EXEC, MONT_EXEC, SUP_TOTAL, MONT_TOTAL, MONT_PART) "
-                                 "SELECT ?, "),
-                  {c.runKey}};
-        sql += key;
-        sql += QStringLiteral(", T.CODE_ACT, MIN(T.CODE_INT), MIN(D.TRAITEMENT), MIN(D.GROUPE), %1, ")
-                   .arg(madeAt(0, "T.ID", key.values.isEmpty()));
-        const QString worked = QStringLiteral("T.ETAT IN (\"PE\", \"PF\")");
-        sql += bound(QStringLiteral("%1, %2, %3, %4, %5, %6, %6 ")
-                         .arg(sumIf("T.ETAT = \"PF\"", "T.SUPERFICIE"), sumIf("T.ETAT = \"PF\"", amount),
-                              sumIf("T.ETAT = \"PE\"", "T.SUPERFICIE"), sumIf("T.ETAT = \"PE\"", amount),
-                              sumIf(worked, "T.SUPERFICIE"), sumIf(worked, amount)),
-                     db);
-        sql += first;
-        sql += QStringLiteral(" GROUP BY ") + (key.values.isEmpty() ? QStringLiteral("R.RESP_EX, ") : QString())
-               + QStringLiteral("T.CODE_ACT");
-        QSqlQuery q(db);
-        DatasetSql::runPositional(q, sql.text, sql.values);
+    const auto t = linesOf(c, QStringLiteral("R.RESP_EX AS KEY_ROW, T.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, "
+                                             "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, T.ID AS ID, T.ETAT AS ETAT, "
+                                             "T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, T.TAUX AS TAUX, T.R_P AS R_P, "
+                                             "T.R_D AS R_D"),
+                           first);
+    for (int r = 0; r < t->rowCount(); ++r) {
+        const Line l{*t, r};
+        const QString state = l("ETAT").toString();
+        const bool invoiced = state == QLatin1String("PF"), executed = state == QLatin1String("PE");
+        const auto area = l.number("SUPERFICIE");
+        const Decimal amount = l.invoiced();
+        for (const bool own : {true, false}) {
+            auto& row = rows.at(own ? l("KEY_ROW") : QVariant(AllTechnicians), l("CODE_ACT"),
+                                activityOf(l) << madeAt(0, l("ID"), own));
+            // Any other state makes its rows and adds nothing.
+            if (!invoiced && !executed) continue;
+            SummaryRows::add(row, invoiced ? "SUP_FACT" : "SUP_EXEC", area);
+            SummaryRows::add(row, invoiced ? "MONT_FACT" : "MONT_EXEC", amount);
+            SummaryRows::add(row, "SUP_TOTAL", area);
+            for (const char* column : {"MONT_TOTAL", "MONT_PART"}) SummaryRows::add(row, column, amount);
+        }
     }
-    Bound prescribed{QStringLiteral("FROM Banque_t T, Inf_pres C, Inf_prop L, Inf_prod P, Municipa M, Travaux D, Taux X "
-                                    "WHERE T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = P.No_act "
-                                    "AND L.Municip = M.Code_munic AND T.Code_int = D.Code_int AND T.Code_int = "
-                                    "X.Code_int AND T.Env_budget = X.Env_budget AND "),
-                     {}};
-    prescribed += passCondition(c, prescribed, prescribedClause(c));
-    const QString sp = QStringLiteral("COALESCE(T.S_PROGRAM, 0)");
-    for (const Bound& key : {Bound{QStringLiteral("C.RESP"), {}}, all}) {
-        Pass p = activityPass("RESP_EX", key, "D.CODE_ACT", "T.CODE_INT", prescribed);
-        const QString a = sumIf(sp + " > 0", sp + " * X.TAUX_AR");
-        addSums(p, {"SUP_PROG", "MONT_PROG", "MONT_PART"}, {sumIf(sp + " > 0", sp), a, a});
-        addSums(p, {"ORDRE"}, {madeAt(1, "T.ID", key.values.isEmpty())});
-        run(c, p);
+    const auto prescribed = linesOf(c, QStringLiteral("C.RESP AS KEY_ROW, D.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, "
+                                                      "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, T.ID AS ID, "
+                                                      "X.TAUX_AR AS TAUX_AR, T.S_PROGRAM AS AREA"),
+                                    prescribedFrom(c));
+    for (int r = 0; r < prescribed->rowCount(); ++r) {
+        const Line l{*prescribed, r};
+        const Decimal sp = l.number("AREA").value_or(Decimal());
+        const auto amount = l.atRate(sp);
+        for (const bool own : {true, false}) {
+            auto& row = rows.at(own ? l("KEY_ROW") : QVariant(AllTechnicians), l("CODE_ACT"),
+                                activityOf(l) << madeAt(1, l("ID"), own));
+            if (!(Decimal() < sp)) continue;
+            SummaryRows::add(row, "SUP_PROG", sp);
+            for (const char* column : {"MONT_PROG", "MONT_PART"}) SummaryRows::add(row, column, amount);
+        }
     }
+    rows.write(c);
     FillResult result;
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");
@@ -310,37 +391,35 @@ FillResult byOwner(const FillContext& c)
 {
     const QSqlDatabase& db = c.settings.db;
     const QString& Metat = c.request.Metat;
-    const QString amount = WorkRows::invoicedAmountSql("T");
+    SummaryRows rows(QStringLiteral("No_act"), false, {QStringLiteral("Nom_prod")});
     Bound first{QStringLiteral("FROM %1 T, Inf_pres C, Inf_prop L, Inf_prod P WHERE T.no_presc = C.No_presc AND "
                                "C.id_prop = L.Id_prop AND L.no_act = P.No_act")
                     .arg(historyGroup(Metat) ? "Banque_h" : "Banque_f"),
                 {}};
     first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
-    Bound sql{QStringLiteral("INSERT INTO Tmp_rap1 (CLE_SESSION, No_act, Nom_prod, Mont_fact, Mont_exec, Mont_total) "
-                             "SELECT ?, L.No_act, MIN(P.Nom_prod), "),
-              {c.runKey}};
-    sql += bound(QStringLiteral("%1, %2, SUM(%3) ")
-                     .arg(sumIf("COALESCE(T.ETAT, \"\") <> \"PE\"", amount), sumIf("T.ETAT = \"PE\"", amount), amount),
-                 db);
-    sql += first;
-    sql += QStringLiteral(" GROUP BY L.No_act");
-    QSqlQuery q(db);
-    DatasetSql::runPositional(q, sql.text, sql.values);
-    if (hasItem(Metat, "PE") || hasItem(Metat, "PF")) {
-        Pass p;
-        p.keyColumn = QStringLiteral("No_act");
-        p.key = Bound{QStringLiteral("L.No_act"), {}};
-        p.columns = QStringList{"Nom_prod", "Mont_cours", "Mont_total"};
-        const QString m = QStringLiteral("SUM(COALESCE(T.SUPERF_F, 0) * X.TAUX_AR)");
-        p.values = QStringList{"MIN(P.Nom_prod)", m, m};
-        p.from = Bound{QStringLiteral("FROM Banque_r T, Inf_prop L, Inf_prod P, Municipa M, Travaux D, Taux X WHERE "
-                                      "T.id_prop = L.Id_prop AND L.no_act = P.No_act AND L.Municip = M.Code_munic AND "
-                                      "T.Code_int = D.Code_int AND T.Code_int = X.Code_int AND T.Env_budget = "
-                                      "X.Env_budget AND "),
-                       {}};
-        p.from += passCondition(c, p.from, stateIn("EX"));
-        run(c, p);
+    const auto t = linesOf(c, QStringLiteral("L.No_act AS KEY_ROW, P.Nom_prod AS NOM_PROD, T.ETAT AS ETAT, "
+                                             "T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, T.TAUX AS TAUX, T.R_P AS R_P, "
+                                             "T.R_D AS R_D"),
+                           first);
+    for (int r = 0; r < t->rowCount(); ++r) {
+        const Line l{*t, r};
+        auto& row = rows.at(l("KEY_ROW"), {}, {l("NOM_PROD")});
+        const Decimal amount = l.invoiced();
+        SummaryRows::add(row, l("ETAT").toString() == QLatin1String("PE") ? "Mont_exec" : "Mont_fact", amount);
+        SummaryRows::add(row, "Mont_total", amount);
     }
+    if (hasItem(Metat, "PE") || hasItem(Metat, "PF")) {
+        const auto progress = linesOf(c, QStringLiteral("L.No_act AS KEY_ROW, P.Nom_prod AS NOM_PROD, X.TAUX_AR AS TAUX_AR, "
+                                                        "T.SUPERF_F AS AREA"),
+                                      inProgressFrom(c));
+        for (int r = 0; r < progress->rowCount(); ++r) {
+            const Line l{*progress, r};
+            auto& row = rows.at(l("KEY_ROW"), {}, {l("NOM_PROD")});
+            const auto amount = l.atRate(l.number("AREA").value_or(Decimal()));
+            for (const char* column : {"Mont_cours", "Mont_total"}) SummaryRows::add(row, column, amount);
+        }
+    }
+    rows.write(c);
     FillResult result;
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");

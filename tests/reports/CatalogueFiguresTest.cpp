@@ -1,6 +1,7 @@
 // The works reports at the figures of a large agency, printed to PDF and read back: every total of
 // seven digits is printed whole, equals what the database or the report's rows make, and no two
 // texts of a page are printed over one another.
+#include <QFile>
 #include <algorithm>
 
 #include "CatalogueFixture.h"
@@ -139,6 +140,43 @@ TEST_P(CatalogueFigures, TheSummariesPrintTheirMillionsWholeUnderTheirOwnNames)
         const QStringList over = faults(pages, c.code);
         EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
     }
+}
+
+// The two summaries share their template and their captions; the summary by technician counts no
+// works in progress (they have no technician), and its columns say so: C "s.o.", T of F and E. The
+// template itself keeps its captions for the account by activity, which fills C and adds it to T.
+TEST_P(CatalogueFigures, TheSummaryByTechnicianSaysWhatItsColumnsCount)
+{
+    const QString worked = "SELECT SUM(SUPERFICIE) FROM Banque_f WHERE ETAT IN ('PE', 'PF')";
+    const QString inProgress = "SELECT SUM(T.SUPERF_F) FROM Banque_r T JOIN Taux X ON X.CODE_INT = T.CODE_INT AND "
+                               "X.ENV_BUDGET = T.ENV_BUDGET WHERE T.ETAT = 'EX'";
+    ASSERT_GT(queryValue(db, inProgress).toDouble(), 0); // works in progress the technicians' summary leaves out
+    const QString withoutProgress = Formats::grouped(queryValue(db, worked).toDouble(), 2);
+    const QString withProgress =
+        Formats::grouped(queryValue(db, worked).toDouble() + queryValue(db, inProgress).toDouble(), 2);
+    struct Case {
+        const char* code;
+        QStringList captions;
+        QString totalArea; // under "Sup. T" or "Sup. F+E"
+    };
+    for (const Case& c : {Case{"RT4", {"Sup. C", "Mont. C", "Sup. T", "Mont. T"}, withProgress},
+                          Case{"RT8", {"Sup. C s.o.", "Mont. C s.o.", "Sup. F+E", "Mont. F+E"}, withoutProgress}}) {
+        SCOPED_TRACE(c.code);
+        const auto pages = printed(works(c.code, "\"PE\",\"PF\","));
+        ASSERT_FALSE(pages.isEmpty());
+        for (const QString& caption : c.captions)
+            for (const auto& page : pages) EXPECT_TRUE(TestSupport::printsWhole(page, caption)) << caption.toStdString();
+        const auto& last = pages.last();
+        const auto total = std::find_if(last.cbegin(), last.cend(), [](const auto& w) { return w.text == "Total"; });
+        ASSERT_NE(total, last.cend()) << allText(pages).toStdString();
+        EXPECT_TRUE(TestSupport::lineOf(last, *total).contains(c.totalArea + ' ')) << TestSupport::lineOf(last, *total).toStdString();
+        const QStringList over = faults(pages, c.code);
+        EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
+    }
+    QFile shared(roots.dataRoot() + "/RTM/rap_trav4.rtm");
+    ASSERT_TRUE(shared.open(QIODevice::ReadOnly));
+    const QByteArray kept = shared.readAll();
+    EXPECT_TRUE(kept.contains("report:caption=\"Sup. T\"") && !kept.contains("s.o."));
 }
 
 // Every report of the catalogue with the long texts and wide numbers of a real agency: a township's

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 
 #include "CatalogueFixture.h"
 #include "PdfWords.h"
@@ -306,6 +307,61 @@ TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
         EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << pages.size() << " pages:\n"
                                       << faults.mid(0, 20).join('\n').toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// "Détail par facture" at 2 000 owners, page by page: the rows of a pass of fifteen invoices fill
+// their pages, and the pass's "Total" line, printed once at its end, gives each invoice's total
+// once: the database's sum of the invoice's lines.
+TEST_F(CatalogueTotals, DetailByInvoiceFillsItsPagesAndTotalsEachInvoiceOnce)
+{
+    QStringList captions;
+    const QVector<Page> pages = printed(works(5, {"PF - Facturé"}), &captions);
+    ASSERT_FALSE(pages.isEmpty());
+    const auto invoices = ReportTable::select(
+        db(), QStringLiteral("SELECT T.NO_FACT, SUM(%1) AS M, COUNT(*) AS N FROM Banque_f T, Inf_pres C, Inf_prop L, "
+                             "Inf_prod P, Municipa M WHERE T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND "
+                             "L.no_act = P.No_act AND L.Municip = M.Code_munic AND T.ETAT = 'PF' GROUP BY T.NO_FACT")
+                  .arg(QString::fromLatin1(Invoiced)));
+    ASSERT_GT(invoices->rowCount(), 15); // more than one pass
+    QStringList expected;
+    int lines = 0;
+    for (int r = 0; r < invoices->rowCount(); ++r) {
+        expected << money(invoices->value(r, "M").toDouble());
+        lines += invoices->value(r, "N").toInt();
+    }
+    // A row prints its one amount; a pass's "Total" line an amount for each of its invoices.
+    QStringList totals;
+    QVector<int> rowsOn(pages.size());
+    QVector<bool> endsPass(pages.size());
+    for (int p = 0; p < pages.size(); ++p) {
+        int dollars = 0, onTotals = 0;
+        for (const PdfWord& w : pages[p]) {
+            dollars += w.text == QLatin1String("$");
+            if (w.text != QLatin1String("Total")) continue;
+            const Page line = TestSupport::lineWords(pages[p], w);
+            const QStringList figures = figuresOf(line);
+            onTotals += figures.size();
+            if (text(line).startsWith(QLatin1String("Total de la liste"))) continue;
+            endsPass[p] = true;
+            totals += figures;
+        }
+        rowsOn[p] = dollars - onTotals;
+    }
+    EXPECT_EQ(std::count(endsPass.cbegin(), endsPass.cend(), true), (invoices->rowCount() + 14) / 15);
+    std::sort(totals.begin(), totals.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(totals, expected);
+    EXPECT_EQ(std::accumulate(rowsOn.cbegin(), rowsOn.cend(), 0), lines);
+    // Within a pass the rows fill their pages: only a pass's last page may be short.
+    QStringList shortPages;
+    for (int p = 0; p + 1 < pages.size(); ++p)
+        if (!endsPass[p] && rowsOn[p] < 15) shortPages << QStringLiteral("%1 (%2 rows)").arg(p + 1).arg(rowsOn[p]);
+    EXPECT_TRUE(shortPages.isEmpty()) << shortPages.size() << " short pages of " << pages.size() << ": "
+                                      << shortPages.mid(0, 10).join(", ").toStdString();
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <QCheckBox>
+
 #include "CatalogueFixture.h"
+#include "PdfWords.h"
 #include "platform/Messages.h"
 #include "reports/ReportPreview.h"
 #include "reports/TF_rap_trav.h"
@@ -121,6 +124,57 @@ TEST_P(WorksReportDialogTest, EachSummaryPreviewsUnderItsOwnName)
         EXPECT_GT(pages, 0);
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
     }
+}
+
+// "Détail par facture" asked for in the dialog and archived: twenty invoices of one line each, 3.3 ha
+// at 612.36 $/ha (2 020.788 $, printed 2 020.79 $), two passes of invoice columns. Each pass's
+// "Total" line gives each of its invoices' totals once, and the list's total adds the printed
+// lines: 20 × 2 020.79 $, not the exact sum rounded (40 415.76 $).
+TEST_P(WorksReportDialogTest, DetailByInvoiceTotalsEachInvoiceOnceToTheCentOfItsLines)
+{
+    execSql(db, "DELETE FROM Banque_f");
+    for (int i = 1; i <= 20; ++i)
+        insert(db, "Banque_f", {{"NO_PRESC", Presc1}, {"NO_RAP", "1"}, {"NO_LIGNE", "1"}, {"CODE_ACT", "EC01"},
+                                {"CODE_INT", "EC1"}, {"ENV_BUDGET", "ENV1"}, {"ETAT", "PF"},
+                                {"NO_FACT", QString("23070000%1").arg(i, 2, 10, QChar('0'))}, {"SUPERFICIE", 3.3},
+                                {"TAUX", 612.36}});
+    TF_rap_trav dialog(nullptr, db);
+    dialog.start = [&](const CatalogueRequest& r) {
+        TRapports window;
+        window.setDatabase(db);
+        window.InitRapports(nullptr, r.Choix_rap, r.Mrequete, r.Mtravaux, r.Mtitre, r.Mordre, r.Metat, r.Mprog,
+                            r.Menv_b, r.Ok_archive, r.Autre_rtm);
+        EXPECT_EQ(window.lastOutcome(), ReportCatalogue::Outcome::Archived);
+    };
+    dialog.prepare(5);
+    dialog.Button1Click();
+    dialog.list("ListBox4")->item(2)->setSelected(true); // PF
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        if (box->text() == "Archiver") box->setChecked(true);
+    dialog.SpeedButton1Click();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
+
+    const auto pages = TestSupport::pdfWords(roots.dataRoot() + "/qzarchive.raf");
+    ASSERT_FALSE(pages.isEmpty());
+    int passTotals = 0, invoiceTotals = 0, rowAmounts = 0;
+    QString listTotal;
+    for (const auto& page : pages)
+        for (const auto& w : page) {
+            if (w.text == "020.79") ++rowAmounts;
+            if (w.text != "Total") continue;
+            const auto line = TestSupport::lineWords(page, w);
+            const QString text = TestSupport::lineOf(page, w);
+            if (text.startsWith("Total de la liste")) {
+                listTotal = text;
+                continue;
+            }
+            ++passTotals;
+            for (const auto& figure : line) invoiceTotals += figure.text == "020.79";
+        }
+    EXPECT_EQ(passTotals, 2);
+    EXPECT_EQ(invoiceTotals, 20);
+    EXPECT_EQ(rowAmounts - invoiceTotals, 20); // one row per line
+    EXPECT_TRUE(listTotal.contains("40 415.80 $")) << listTotal.toStdString();
 }
 
 TEST_P(WorksReportDialogTest, ActivityReportHidesTheProgrammes)
