@@ -16,6 +16,10 @@
 //         --tuer N              it is killed at the N-th step of its swap
 //         --validation FILE     it waits for FILE to exist before its new set becomes the one kept
 //                               (lock held, files written and checked)
+//         --arret STEP FILE     it waits for FILE to exist at the step of its swap named STEP (a
+//                               holder frozen there: a suspended machine, a hung share)
+//         --machine ID          its lock and staging folders name the machine ID (with --poste:
+//                               another machine of the same host name)
 //         --reprise FILE        it waits for FILE to exist between finding the lock stale and
 //                               taking it over
 //         --rafraichir MS       it refreshes its lock every MS milliseconds
@@ -88,6 +92,7 @@ int main(int argc, char** argv)
             while (!QFile::exists(file)) QThread::msleep(20);
         };
         if (args.contains("--poste")) ProcessOwner::setHostTag(after("--poste"));
+        if (args.contains("--machine")) ProcessOwner::setMachineId(after("--machine"));
         if (args.contains("--rafraichir")) LayerWriteLock::refreshMilliseconds = after("--rafraichir").toInt();
         if (args.contains("--attente")) LayerWriteLock::waitMilliseconds = after("--attente").toInt();
         const int pause = args.contains("--lent") ? after("--lent").toInt() : 0;
@@ -99,6 +104,7 @@ int main(int argc, char** argv)
             if (pause > 0) QThread::msleep(pause);
             if (step == QLatin1String("validation du nouvel ensemble") && args.contains("--validation"))
                 waitFor(after("--validation"));
+            if (args.contains("--arret") && step == after("--arret")) waitFor(after("--arret", 2));
         };
         LayerWriteLock::beforeTakeOver = [&] {
             out << "reprise" << Qt::endl;

@@ -151,7 +151,8 @@ quint8 languageByte(const QString& dbf)
 {
     QFile file(dbf);
     file.open(QIODevice::ReadOnly);
-    return quint8(file.read(32).value(29));
+    const QByteArray head = file.read(32);
+    return head.size() == 32 ? quint8(head.at(29)) : 0;
 }
 
 } // namespace
