@@ -159,7 +159,8 @@ TEST(MapAssociation, TheStandAndItsPolygonChangeTogetherOrNotAtAll)
 // The stand sheet read an area that another workstation changed since. Whether the polygon's area
 // (1 ha) is the one read or not, the association neither leaves the other's area under the
 // polygon's key nor overwrites it unseen: it is refused naming both areas, the polygon keeps no key,
-// and the sheet shows what is stored. Associating again writes the polygon's area.
+// and the sheet shows what is stored. Associating again writes the polygon's area. The polygon is
+// picked on the map and associated by the toolbar's button, as the user does.
 TEST(MapAssociation, AnAreaSavedElsewhereSinceTheSheetReadItIsNamedNeverLeftNorOverwritten)
 {
     const struct {
@@ -179,7 +180,12 @@ TEST(MapAssociation, AnAreaSavedElsewhereSinceTheSheetReadItIsNamedNeverLeftNorO
             ASSERT_DOUBLE_EQ(stands->field("SUPERF").asFloat(), c.read);
             map.exec("UPDATE Inf_peup SET SUPERF = 5.5 WHERE ID_PEUP = 'S1'"); // another workstation's save
 
-            EXPECT_FALSE(associationOn(map, LinkedMap::Stands, 1).run());
+            const auto associate = [&] {
+                map.choose(LinkedMap::Stands);
+                map.click(300150, 5000050, Qt::ControlModifier);
+                map.window->ToolButton18->trigger();
+            };
+            associate();
             ASSERT_EQ(map.messages.shown.size(), 1);
             const QString told = map.messages.shown.first();
             EXPECT_TRUE(told.startsWith("La superficie du peuplement S1 a été modifiée par un autre poste depuis que ce poste "
@@ -192,7 +198,7 @@ TEST(MapAssociation, AnAreaSavedElsewhereSinceTheSheetReadItIsNamedNeverLeftNorO
             EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "ID_PEUP"), "");
 
             map.messages.shown.clear();
-            EXPECT_TRUE(associationOn(map, LinkedMap::Stands, 1).run());
+            associate();
             EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S1'").toDouble(), 1.0);
             EXPECT_DOUBLE_EQ(stands->field("SUPERF").asFloat(), 1.0);
             EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "ID_PEUP"), "S1");
