@@ -15,11 +15,6 @@ QString& playedHost()
     static QString name;
     return name;
 }
-QString& playedMachine()
-{
-    static QString id;
-    return id;
-}
 
 QString alphanumeric(const QString& text)
 {
@@ -48,8 +43,6 @@ QString systemMachineId()
 
 void setHostTag(const QString& name) { playedHost() = name; }
 
-void setMachineId(const QString& id) { playedMachine() = alphanumeric(id); }
-
 QString hostTag()
 {
     if (!playedHost().isEmpty()) return playedHost();
@@ -61,7 +54,6 @@ QString hostTag()
 
 QString machineId()
 {
-    if (!playedMachine().isEmpty()) return playedMachine();
     if (playedHost().isEmpty()) return systemMachineId();
     return QString::fromLatin1(
         QCryptographicHash::hash((systemMachineId() + QLatin1Char('/') + playedHost()).toUtf8(), QCryptographicHash::Md5).toHex());

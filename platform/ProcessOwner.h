@@ -25,8 +25,5 @@ bool gone(const QString& host, const QString& machine, qint64 pid);
 // For tests: this process plays a host of that name (a test's child playing another workstation
 // on the same machine), with a machine id of its own; empty restores the machine's.
 void setHostTag(const QString& name);
-// For tests: the machine id this process plays (two machines of one host name); empty: the one
-// of the host played.
-void setMachineId(const QString& id);
 
 } // namespace ProcessOwner

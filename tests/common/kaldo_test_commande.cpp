@@ -18,8 +18,6 @@
 //                               (lock held, files written and checked)
 //         --arret STEP FILE     it waits for FILE to exist at the step of its swap named STEP (a
 //                               holder frozen there: a suspended machine, a hung share)
-//         --machine ID          its lock and staging folders name the machine ID (with --poste:
-//                               another machine of the same host name)
 //         --reprise FILE        it waits for FILE to exist between finding the lock stale and
 //                               taking it over
 //         --rafraichir MS       it refreshes its lock every MS milliseconds
@@ -92,7 +90,6 @@ int main(int argc, char** argv)
             while (!QFile::exists(file)) QThread::msleep(20);
         };
         if (args.contains("--poste")) ProcessOwner::setHostTag(after("--poste"));
-        if (args.contains("--machine")) ProcessOwner::setMachineId(after("--machine"));
         if (args.contains("--rafraichir")) LayerWriteLock::refreshMilliseconds = after("--rafraichir").toInt();
         if (args.contains("--attente")) LayerWriteLock::waitMilliseconds = after("--attente").toInt();
         const int pause = args.contains("--lent") ? after("--lent").toInt() : 0;
