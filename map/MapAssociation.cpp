@@ -338,7 +338,7 @@ bool MapAssociation::works(QgsVectorLayer* layer, const QString& shapeKey)
     } catch (const DatasetError& e) {
         if (lines->isEditing()) lines->cancel();
         lines->refresh();
-        Messages::show(e.text);
+        Messages::show(withoutOpenEdit(e).text);
         return false;
     }
     if (writeKey)
