@@ -177,7 +177,7 @@ QStringList catchUp(const QList<QgsMapLayer*>& layers)
             continue;
         QString notes;
         // Another program's swap still under way: read at a later click, once whole.
-        if (reread(layer, &notes) && !notes.isEmpty()) told << notes;
+        if (reread(layer, &notes, false) && !notes.isEmpty()) told << notes;
     }
     return told;
 }
@@ -206,13 +206,14 @@ int rewrites(const QgsVectorLayer* layer) { return layer ? layer->property(Rewri
 
 void countRewrite(QgsVectorLayer* layer) { layer->setProperty(RewritesProperty, rewrites(layer) + 1); }
 
-bool reread(QgsVectorLayer* layer, QString* why)
+bool reread(QgsVectorLayer* layer, QString* why, bool waitForLock)
 {
     if (!layer) return false;
     // Never half-way through another program's swap: its lock is waited for, and a swap that a
     // program left unfinished when it ended is finished first, as a start does.
     const QString shp = shapefileOf(layer);
-    const std::unique_ptr<LayerWriteLock> lock = LayerWriteLock::forShapefile(shp);
+    const std::unique_ptr<LayerWriteLock> lock =
+        LayerWriteLock::forShapefile(shp, waitForLock ? LayerWriteLock::waitMilliseconds : 0);
     if (lock && !lock->held() && lock->busy()) {
         if (why)
             *why = QStringLiteral("Le thème %1 est en cours d'écriture par %2 : il n'a pas été relu et reste affiché tel que "

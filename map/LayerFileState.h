@@ -42,7 +42,8 @@ void rereadChanged(QgsVectorLayer* layer, QString* why);
 
 // Before a click reads the map: each shapefile layer another program rewrote since this one read
 // it, or left half-way through a swap it did not finish, is read again (the swap finished first,
-// as a start does); not while another program's swap is under way (a later click reads it). The
+// as a start does); not while another program's swap is under way: its lock is not waited for, the
+// click reads the whole set this program read last, and a later click reads the new one. The
 // French lines of what was finished.
 QStringList catchUp(const QList<QgsMapLayer*>& layers);
 
@@ -74,7 +75,8 @@ private:
 // (LayerRewrites): those held from before may name other shapes since. False with the French
 // reason when it was not read again (another program still writing it past the wait, a swap
 // unfinished elsewhere): it keeps the copy it read. why also gets the lines of a swap finished.
-bool reread(QgsVectorLayer* layer, QString* why = nullptr);
+// waitForLock false: a lock held elsewhere is not waited for.
+bool reread(QgsVectorLayer* layer, QString* why = nullptr, bool waitForLock = true);
 
 // How many times the layer's files were rewritten or read again since it was opened.
 int rewrites(const QgsVectorLayer* layer);

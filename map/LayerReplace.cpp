@@ -16,7 +16,9 @@
 #include "map/LayerFileState.h"
 #include "map/LayerRewrites.h"
 #include "map/LayerTexts.h"
+#include "map/StagedShapefile.h"
 #include "platform/FileSetSwap.h"
+#include "platform/ShapefileCodePage.h"
 
 namespace LayerReplace {
 
@@ -95,14 +97,7 @@ bool isFileLayer(const QgsVectorLayer* layer)
            && sourceFile(layer).endsWith(QLatin1String(".shp"), Qt::CaseInsensitive);
 }
 
-QStringList shapefileParts(const QString& shp)
-{
-    const QFileInfo info(shp);
-    QStringList parts;
-    for (const char* ext : {"shp", "shx", "dbf", "prj", "cpg", "qpj", "sbn", "sbx"})
-        parts << info.dir().filePath(info.completeBaseName() + '.' + QLatin1String(ext));
-    return parts;
-}
+QStringList shapefileParts(const QString& shp) { return StagedShapefile::parts(shp); }
 
 namespace {
 
@@ -133,11 +128,11 @@ QString encodingOf(QgsVectorLayer* layer, const QString& shp)
     return encoding;
 }
 
-// The names of a shapefile's parts, inside its folder.
+// The names of a shapefile's parts, inside its folder, its indexes of fields included.
 QStringList partNames(const QString& shp)
 {
     QStringList names;
-    for (const QString& part : shapefileParts(shp)) names << QFileInfo(part).fileName();
+    for (const QString& part : shapefileParts(shp) + StagedShapefile::fieldIndexesBeside(shp)) names << QFileInfo(part).fileName();
     return names;
 }
 
@@ -189,6 +184,8 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
         return false;
     }
     const QString table = QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".dbf"));
+    // A spatial index another tool made is made again for the new shapes; the other indexes go.
+    const bool indexed = StagedShapefile::hasSpatialIndex(info.absoluteFilePath());
 
     const QgsFields fields = layer->fields();
     LayerFileState::Check meanwhile = LayerFileState::Check::Writable;
@@ -223,7 +220,19 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
         writer.reset(); // the table whole on disk
         const QString stagedTable = QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".dbf"));
         *why = LayerTexts::widened(layer->name(), table, stagedTable);
-        return why->isEmpty() && stored.putBack(stagedTable, why);
+        if (!why->isEmpty() || !stored.putBack(stagedTable, why)) return false;
+        QString reason;
+        if (indexed && !StagedShapefile::buildSpatialIndex(staged, &reason)) {
+            *why = QStringLiteral("Le thème %1 n'a pas été modifié : %2.").arg(layer->name(), reason);
+            return false;
+        }
+        // The table's header as it was read: its language byte tells the code page to the tools
+        // that read no .cpg.
+        if (!ShapefileCodePage::keepLanguageByte(table, stagedTable, &reason)) {
+            *why = QStringLiteral("Le thème %1 n'a pas été modifié : %2.").arg(layer->name(), reason);
+            return false;
+        }
+        return true;
     }, error, [&](QString* why) {
         // Just before the new files become the ones kept, however long the writing took: the lock
         // is still this program's, and no other program's rewrite landed meanwhile (it wins: this
@@ -231,6 +240,10 @@ bool apply(QgsVectorLayer* layer, const LayerEdit& operation, QString* error)
         if (!writing.stillHeld(why)) return false;
         meanwhile = LayerFileState::check(layer, why);
         return meanwhile == LayerFileState::Check::Writable;
+    }, [&](QString* why) {
+        // A holder stopped after its commit (a suspended machine, a hung share) whose lock another
+        // program took over meanwhile puts back what it moved instead of going on over the other's.
+        return writing.stillHeld(why);
     });
     if (meanwhile == LayerFileState::Check::ChangedElsewhere) LayerFileState::rereadChanged(layer, error);
     if (!replaced) return false;

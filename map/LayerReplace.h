@@ -51,7 +51,7 @@ bool create(const QString& shp, const QgsFields& fields, QgsWkbTypes::Type type,
 // Whether the layer is read from a shapefile (else it is changed in place).
 bool isFileLayer(const QgsVectorLayer* layer);
 
-// The files of a shapefile: .shp, .shx, .dbf, .prj, .cpg, .qpj, .sbn, .sbx beside it.
+// The files of a shapefile beside it, its indexes included (StagedShapefile::parts).
 QStringList shapefileParts(const QString& shp);
 
 // For tests: called before each file is moved into place; answering false makes that move fail.

@@ -58,8 +58,9 @@ bool readLock(const QString& path, Seen* seen)
     return true;
 }
 
-// "<host> <process> <stamp>": the stamp tells this holder's lock from any other, the same process's
-// earlier ones included. A lock of an older version holds host and process alone.
+// "<host> <process> <stamp> <machine>": the stamp tells this holder's lock from any other, the same
+// process's earlier ones included; the machine id tells apart machines of one host name. A lock of
+// an older version holds host and process, perhaps its stamp, and names no machine.
 QStringList holderOf(const QByteArray& bytes) { return QString::fromUtf8(bytes).simplified().split(QLatin1Char(' ')); }
 
 QString holderName(const QStringList& holder)
@@ -68,13 +69,14 @@ QString holderName(const QStringList& holder)
                               : QStringLiteral("un autre programme");
 }
 
-// A holder of this host is there as long as its process is; one of another host as long as it
-// refreshes its lock.
+// A holder of this machine is there as long as its process is; one of another machine (or one
+// that names none) as long as it refreshes its lock.
 bool abandoned(const Seen& seen)
 {
     const QStringList holder = holderOf(seen.bytes);
-    if (holder.size() >= 2 && ProcessOwner::isThisHost(holder.at(0)))
-        return ProcessOwner::gone(holder.at(0), holder.at(1).toLongLong());
+    const QString machine = holder.value(3);
+    if (ProcessOwner::isThisMachine(holder.at(0), machine))
+        return ProcessOwner::gone(holder.at(0), machine, holder.value(1).toLongLong());
     const qint64 ageSeconds = QDateTime::currentMSecsSinceEpoch() / 1000 - seen.modifiedNs / 1000000000;
     return ageSeconds > LayerWriteLock::StaleSeconds;
 }
@@ -82,7 +84,10 @@ bool abandoned(const Seen& seen)
 // A name of this process's own beside the lock.
 QString ownName(const QString& path, const char* what)
 {
-    return path + QStringLiteral(".%1.%2.%3").arg(ProcessOwner::hostTag()).arg(ProcessOwner::process()).arg(QLatin1String(what));
+    return path + QStringLiteral(".%1.%2.%3.%4")
+                      .arg(ProcessOwner::hostTag(), ProcessOwner::machineId())
+                      .arg(ProcessOwner::process())
+                      .arg(QLatin1String(what));
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -190,11 +195,11 @@ private:
     std::thread thread_;
 };
 
-std::unique_ptr<LayerWriteLock> LayerWriteLock::forShapefile(const QString& shp)
+std::unique_ptr<LayerWriteLock> LayerWriteLock::forShapefile(const QString& shp, int waitMs)
 {
     if (shp.isEmpty()) return nullptr;
     const QFileInfo info(shp);
-    return std::make_unique<LayerWriteLock>(info.absolutePath(), info.completeBaseName());
+    return std::make_unique<LayerWriteLock>(info.absolutePath(), info.completeBaseName(), waitMs);
 }
 
 QString LayerWriteLock::path(const QString& folder, const QString& name)
@@ -202,7 +207,7 @@ QString LayerWriteLock::path(const QString& folder, const QString& name)
     return QDir(folder).filePath(QStringLiteral(".kaldo-verrou-") + name);
 }
 
-LayerWriteLock::LayerWriteLock(const QString& folder, const QString& name)
+LayerWriteLock::LayerWriteLock(const QString& folder, const QString& name, int waitMs)
     : path_(path(folder, name)), name_(name + QStringLiteral(".shp"))
 {
     {
@@ -214,10 +219,11 @@ LayerWriteLock::LayerWriteLock(const QString& folder, const QString& name)
             return;
         }
     }
-    mine_ = QStringLiteral("%1 %2 %3\n")
+    mine_ = QStringLiteral("%1 %2 %3 %4\n")
                 .arg(ProcessOwner::hostTag())
                 .arg(ProcessOwner::process())
                 .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+                .arg(ProcessOwner::machineId())
                 .toUtf8();
     QElapsedTimer waited;
     waited.start();
@@ -248,7 +254,7 @@ LayerWriteLock::LayerWriteLock(const QString& folder, const QString& name)
         } else if (!QFileInfo::exists(path_)) {
             continue; // let go meanwhile
         }
-        if (waited.elapsed() >= waitMilliseconds) break;
+        if (waited.elapsed() >= waitMs) break;
         QThread::msleep(50);
     }
     holder_ = holderName(holder);

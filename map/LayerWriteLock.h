@@ -2,18 +2,21 @@
 // One program at a time for a layer's files on a shared data root. A rewrite checks that the files
 // are still those its layer read, then swaps its own in; a reader reads them whole: between the
 // two, no other workstation's swap may land. The holder keeps ".kaldo-verrou-<layer>" beside the
-// files, naming its host and process, for that time:
+// files, naming its host, machine and process, for that time:
 // - it appears whole in one step (written under a name of its own, then linked) and only when
 //   absent;
-// - a holder of this host is there as long as its process is: its lock is never taken over by age;
-// - a holder of another host (whose process cannot be seen from here) keeps its lock fresh while
-//   it works: only a lock left unrefreshed for StaleSeconds is taken over;
+// - a holder of this machine is there as long as its process is: its lock is never taken over by
+//   age;
+// - a holder of another machine (whose process cannot be seen from here, even under this host's
+//   name) keeps its lock fresh while it works: only a lock left unrefreshed for StaleSeconds is
+//   taken over, as is one of an older version, which names no machine;
 // - a take-over removes only the lock it read and judged stale (moved aside under a name of its
 //   own, compared, put back when it is another's), so that two programs finding one dead holder
 //   never both hold it;
-// - the holder checks that its lock is still its own before the step that makes its files the
-//   ones kept (a holder stopped for longer than StaleSeconds may have lost it).
-// A lock held elsewhere is waited for a moment, then the work is refused naming its holder.
+// - the holder checks that its lock is still its own before each step of its swap (a holder
+//   stopped for longer than StaleSeconds may have lost it), and undoes its steps when it is not.
+// A lock held elsewhere is waited for a moment (a reader that must not wait asks for none), then the
+// work is refused naming its holder.
 // A program holding a layer's lock and asking for it again joins the lock it holds.
 #include <QByteArray>
 #include <QString>
@@ -22,8 +25,9 @@
 
 class LayerWriteLock {
 public:
-    // folder: the layer's folder; name: the shapefile's base name.
-    LayerWriteLock(const QString& folder, const QString& name);
+    // folder: the layer's folder; name: the shapefile's base name; waitMs: how long a lock held
+    // elsewhere is waited for.
+    LayerWriteLock(const QString& folder, const QString& name, int waitMs = waitMilliseconds);
     ~LayerWriteLock();
     LayerWriteLock(const LayerWriteLock&) = delete;
     LayerWriteLock& operator=(const LayerWriteLock&) = delete;
@@ -41,7 +45,7 @@ public:
     bool stillHeld(QString* why) const;
 
     // The lock of the shapefile shp (none for an empty path: a layer of no file).
-    static std::unique_ptr<LayerWriteLock> forShapefile(const QString& shp);
+    static std::unique_ptr<LayerWriteLock> forShapefile(const QString& shp, int waitMs = waitMilliseconds);
     // The lock file of a layer.
     static QString path(const QString& folder, const QString& name);
     // How long a lock held elsewhere is waited for.

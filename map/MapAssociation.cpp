@@ -1,6 +1,7 @@
 #include "map/MapAssociation.h"
 
 #include <QRandomGenerator>
+#include <QSqlQuery>
 
 #include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
@@ -10,6 +11,9 @@
 #include "map/MapToolState.h"
 #include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
+#include "platform/DatasetSql.h"
+#include "platform/DatasetValue.h"
+#include "platform/RecordEdit.h"
 #include "platform/Messages.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -30,6 +34,18 @@ private:
     bool saved_;
 };
 
+// A refusal of a save the association opened itself: its edit is gone with it, so the sheet shows
+// what is stored and nothing is there to save again.
+DatasetError withoutOpenEdit(const DatasetError& refusal)
+{
+    QString text = refusal.text;
+    const int cut = text.indexOf(QStringLiteral(" Elles sont maintenant affichées"));
+    if (cut < 0) return refusal;
+    text = text.left(cut) + QStringLiteral(" Elles sont maintenant affichées ; rien n'a été associé : associez de nouveau "
+                                           "pour y écrire les valeurs du polygone.");
+    return DatasetError(text);
+}
+
 // Posts what set writes into the record. Refused, a record this posting put in edit goes back as it
 // was; one the user was editing keeps what was typed.
 bool postInto(Dataset* record, const std::function<void()>& set)
@@ -42,6 +58,10 @@ bool postInto(Dataset* record, const std::function<void()>& set)
         if (!record->edit()) return false;
         set();
         if (record->post()) return true;
+    } catch (const DatasetError& e) {
+        dropOwnEdit();
+        if (wasEditing) throw;
+        throw withoutOpenEdit(e);
     } catch (...) {
         dropOwnEdit();
         throw;
@@ -192,8 +212,39 @@ bool MapAssociation::standShown() const
 
 bool MapAssociation::postStandArea()
 {
+    Dataset* stand = data_.Inf_peup;
     const double hectares = MapLink::roundedHectares(state_.Activeshp->geometry.area());
-    return postInto(data_.Inf_peup, [&] { data_.Inf_peup->field(QStringLiteral("SUPERF")).setValue(hectares); });
+    // A save writes only what differs from what the sheet read: an area another workstation saved
+    // since would stay under the polygon's key when it equals the one read, or be overwritten
+    // unseen when not. The association writes the polygon's area over what the sheet read, or not
+    // at all.
+    const QVariant read = stand->oldValue(QStringLiteral("SUPERF"));
+    const QString id = stand->field(QStringLiteral("ID_PEUP")).asString();
+    QSqlQuery query(stand->database());
+    {
+        RecordEdit::Within within(stand);
+        DatasetSql::runPositional(query, QStringLiteral("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = ?"), {id});
+    }
+    // A stand deleted meanwhile is the save's to tell. An area, however the engine gives it.
+    const auto differs = [](const QVariant& a, const QVariant& b) {
+        const bool an = DatasetValue::isNull(a), bn = DatasetValue::isNull(b);
+        return an != bn || (!an && a.toDouble() != b.toDouble());
+    };
+    if (query.next() && differs(query.value(0), read)) {
+        const QVariant stored = DatasetValue::isNull(query.value(0)) ? QVariant() : QVariant(query.value(0).toDouble());
+        const bool editing = stand->isEditing();
+        if (!editing) stand->refresh();
+        throw DatasetError(
+            QStringLiteral("La superficie du peuplement %1 a été modifiée par un autre poste depuis que ce poste l'a lue : "
+                           "%2 (lue : %3). Rien n'a été associé, pour ne pas effacer la modification de l'autre poste. "
+                           "%4 pour y écrire la superficie du polygone (%5 ha).")
+                .arg(id, RecordEdit::shown(stored), RecordEdit::shown(read),
+                     editing ? QStringLiteral("Votre modification de la fiche reste ouverte : enregistrez-la ou annulez-la, "
+                                              "puis associez de nouveau")
+                             : QStringLiteral("La fiche affiche maintenant ce qui est enregistré : associez de nouveau"),
+                     DatasetValue::text(hectares)));
+    }
+    return postInto(stand, [&] { stand->field(QStringLiteral("SUPERF")).setValue(hectares); });
 }
 
 QString MapAssociation::freshWorksKey(QgsVectorLayer* layer)
@@ -287,7 +338,7 @@ bool MapAssociation::works(QgsVectorLayer* layer, const QString& shapeKey)
     } catch (const DatasetError& e) {
         if (lines->isEditing()) lines->cancel();
         lines->refresh();
-        Messages::show(e.text);
+        Messages::show(withoutOpenEdit(e).text);
         return false;
     }
     if (writeKey)

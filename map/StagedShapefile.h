@@ -8,8 +8,21 @@
 
 namespace StagedShapefile {
 
-// The files of a shapefile (.shp, .shx, .dbf and the sidecars a writer may add).
+// The files of a shapefile (.shp, .shx, .dbf and the sidecars a writer may add), its indexes
+// included (spatial: .qix, .sbn, .sbx; of fields: .ain, .aih, .ind, .idm): an index left beside
+// rewritten shapes no longer matches them, and the tools that trust it lose shapes.
 QStringList parts(const QString& shp);
+
+// The index files of fields other tools name after the field too ("<name>.<field>.atx"), found
+// beside shp.
+QStringList fieldIndexesBeside(const QString& shp);
+
+// Whether shp has a spatial index of its own (.qix) that a rewrite must make again.
+bool hasSpatialIndex(const QString& shp);
+
+// Builds the spatial index (.qix) of the shapefile shp, as GIS tools make it; false with a French
+// reason.
+bool buildSpatialIndex(const QString& shp, QString* why);
 
 // Calls write with a path in a staging folder beside target (same file name), then swaps every
 // part written in place of the target's, removing the target's parts the writer did not make

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/FilePermissions.h"
+#include "platform/Formats.h"
 #include "platform/ProcessOwner.h"
 
 namespace FileSetSwap {
@@ -56,9 +57,13 @@ QString at(const QString& folder, const QString& name) { return QDir(folder).fil
 QString setName(const QString& dirName, const QString& prefix) { return dirName.mid(prefix.size()).section('-', 0, -2); }
 QString suffix(const QString& dirName) { return dirName.section('-', -1); }
 
-// The set's key names the process that made it: "<host>_<process>_<random>" (a key of an older
-// version holds the random part alone).
-QString ownerKeyPrefix() { return ProcessOwner::hostTag() + QLatin1Char('_') + QString::number(ProcessOwner::process()) + QLatin1Char('_'); }
+// The set's key names the process that made it: "<host>_<process>_<machine>_<random>". Keys of
+// older versions hold "<host>_<process>_<random>" or the random part alone: they name no machine.
+QString ownerKeyPrefix()
+{
+    return ProcessOwner::hostTag() + QLatin1Char('_') + QString::number(ProcessOwner::process()) + QLatin1Char('_') +
+           ProcessOwner::machineId() + QLatin1Char('_');
+}
 
 // The last change of a staging folder or of a file in it.
 QDateTime lastTouched(const QString& path)
@@ -70,10 +75,6 @@ QDateTime lastTouched(const QString& path)
     return last;
 }
 
-// Whether the next start may settle the set of this key: its program is gone (same host, process
-// ended), or nothing in its folders changed for longer than any swap takes (a program of another
-// host, whose process cannot be seen from here, or of a key that does not name it). A swap still
-// under way elsewhere is left to its program.
 // The keys of this process's swaps under way (a swap left by an exception of this process is not).
 QSet<QString>& underWay()
 {
@@ -96,14 +97,19 @@ struct UnderWay {
     QString key;
 };
 
+// Whether the next start may settle the set of this key: its program is gone (this machine, process
+// ended), or nothing in its folders changed for longer than any swap takes (a program of another
+// machine, whose process cannot be seen from here, or of a key that names no machine). A swap
+// still under way elsewhere is left to its program.
 bool mayBeSettled(const QDir& dir, const QString& key)
 {
     const QStringList owner = key.split(QLatin1Char('_'));
-    if (owner.size() == 3 && owner.at(0) == ProcessOwner::hostTag() && owner.at(1).toLongLong() == ProcessOwner::process()) {
+    const bool named = owner.size() == 4;
+    if (named && ProcessOwner::isThisMachine(owner.at(0), owner.at(2)) && owner.at(1).toLongLong() == ProcessOwner::process()) {
         QMutexLocker locked(&underWayLock);
         return !underWay().contains(key);
     }
-    if (owner.size() == 3 && ProcessOwner::gone(owner.at(0), owner.at(1).toLongLong())) return true;
+    if (named && ProcessOwner::gone(owner.at(0), owner.at(2), owner.at(1).toLongLong())) return true;
     QDateTime last;
     for (const QString& prefix : {WritingPrefix, NewPrefix, OldPrefix})
         for (const QString& e : dir.entryList({prefix + QStringLiteral("*-") + key}, QDir::Dirs | QDir::Hidden)) {
@@ -191,8 +197,8 @@ QString interrupted(const QString& folder, const QString& name)
         for (const QString& e : dir.entryList({prefix + set + QStringLiteral("-*")}, QDir::Dirs | QDir::Hidden)) {
             if (setName(e, prefix) != set) continue;
             const QStringList owner = suffix(e).split(QLatin1Char('_'));
-            const QString when = lastTouched(dir.filePath(e)).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-            const QString who = owner.size() == 3 ? QStringLiteral("le poste %1 (programme %2)").arg(owner.at(0), owner.at(1))
+            const QString when = Formats::dateTime(lastTouched(dir.filePath(e)));
+            const QString who = owner.size() >= 3 ? QStringLiteral("le poste %1 (programme %2)").arg(owner.at(0), owner.at(1))
                                                   : QStringLiteral("un autre programme");
             return QStringLiteral("le remplacement de ses fichiers commencé par %1 n'est pas terminé (dernière écriture "
                                   "le %2, dans le dossier %3) : il sera terminé au prochain démarrage du programme sur ce "
@@ -205,7 +211,7 @@ QString interrupted(const QString& folder, const QString& name)
 bool isStagingName(const QString& fileName) { return fileName.startsWith(QLatin1String(".kaldo-")); }
 
 bool replace(const QString& folder, const QString& name, const QStringList& targets, const Writer& writer,
-             QString* error, const Check& beforeCommit)
+             QString* error, const Check& beforeCommit, const Check& stillOwned)
 {
     const auto fail = [&](const QString& text) {
         if (error) *error = text;
@@ -248,7 +254,7 @@ bool replace(const QString& folder, const QString& name, const QStringList& targ
     const QString newDir = at(folder, NewPrefix + safeName + QLatin1Char('-') + key);
     const QString oldDir = at(folder, OldPrefix + safeName + QLatin1Char('-') + key);
     step(QStringLiteral("validation du nouvel ensemble"));
-    if (beforeCommit && !beforeCommit(&why)) {
+    if ((beforeCommit && !beforeCommit(&why)) || (stillOwned && !stillOwned(&why))) {
         QDir(writingDir).removeRecursively();
         return fail(why);
     }
@@ -271,17 +277,23 @@ bool replace(const QString& folder, const QString& name, const QStringList& targ
         QDir(oldDir).removeRecursively();
         return fail(text);
     };
+    // A holder stopped past its lock's age may have lost its lock to another program, which may have
+    // swapped its own set in since: each step first checks it is still this swap's to make.
+    const auto owned = [&] { return !stillOwned || stillOwned(&why); };
     step(QStringLiteral("création du dossier ancien"));
+    if (!owned()) return undo(why);
     if (!QDir().mkdir(oldDir)) return undo(cannotWrite);
     for (const QString& t : targets) {
         if (!QFileInfo::exists(at(folder, t))) continue;
         step(QStringLiteral("mise de côté de %1").arg(t));
+        if (!owned()) return undo(why);
         if (!move(at(folder, t), at(oldDir, t)))
             return undo(QStringLiteral("Impossible de remplacer le fichier %1.").arg(QDir::toNativeSeparators(at(folder, t))));
         setAside << t;
     }
     for (const QString& t : list.added) {
         step(QStringLiteral("mise en place de %1").arg(t));
+        if (!owned()) return undo(why);
         const QString target = at(folder, t);
         if ((beforeMove && !beforeMove(target)) || !move(at(newDir, t), target))
             return undo(QStringLiteral("Impossible de remplacer le fichier %1 ; les fichiers n'ont pas été modifiés.")

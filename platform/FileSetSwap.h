@@ -10,13 +10,17 @@
 //   3. the old files move into ".kaldo-ancien-<name>-XXXXXX" under their own names;
 //   4. the new files move into place;
 //   5. the old folder, then the new one, are removed.
+// Before the commit and each rename of steps 3 and 4, the caller is asked whether the swap is still
+// its own (stillOwned: its lock not taken over by another program while this one was stopped);
+// when it is not, what was done is undone and the old files stay, with the caller's reason.
 // recover() removes a writing folder (step 1 unfinished: the old set is in place) and finishes
 // steps 3 to 5 of a new set. A failure of the program's own (a rename refused) undoes the swap
-// and keeps the old files. The staging folders name the host and process that made them: on a
-// folder shared by several workstations, recover() settles only the sets whose program is gone
-// (same host, process ended; in this process, a swap no longer under way) or that nothing has
-// changed for StaleAfterSeconds (another host's,
-// whose process cannot be seen); a swap under way in another program is left to it.
+// and keeps the old files. The staging folders name the host, machine and process that made them:
+// on a folder shared by several workstations, recover() settles only the sets whose program is
+// gone (this machine, process ended; in this process, a swap no longer under way) or that nothing
+// has changed for StaleAfterSeconds (another machine's, whose process cannot be seen, whatever its
+// host's name; an older version's, which names no machine); a swap under way in another program is
+// left to it.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,7 +41,7 @@ using Check = std::function<bool(QString* why)>;
 // name) in the staging folders' names and the messages. False with a French message when nothing
 // was changed.
 bool replace(const QString& folder, const QString& name, const QStringList& targets, const Writer& writer,
-             QString* error, const Check& beforeCommit = nullptr);
+             QString* error, const Check& beforeCommit = nullptr, const Check& stillOwned = nullptr);
 
 // Finishes or undoes what interrupted swaps left in folder; one French line per set put right
 // and one for the leftovers removed, empty when there was nothing.

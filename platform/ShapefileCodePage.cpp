@@ -95,4 +95,23 @@ Scope::Scope(const char* encoding)
 
 Scope::~Scope() { CPLSetThreadLocalConfigOption(Setting, hadPrevious_ ? previous_.constData() : nullptr); }
 
+bool keepLanguageByte(const QString& fromDbf, const QString& toDbf, QString* why)
+{
+    constexpr qint64 LanguageByte = 29;
+    QFile from(fromDbf);
+    if (!from.exists()) return true;
+    char kept = 0;
+    if (!from.open(QIODevice::ReadOnly) || !from.seek(LanguageByte) || !from.getChar(&kept)) {
+        *why = QStringLiteral("l'en-tête de sa table %1 ne peut pas être lu").arg(QDir::toNativeSeparators(fromDbf));
+        return false;
+    }
+    QFile to(toDbf);
+    char written = 0;
+    if (to.open(QIODevice::ReadWrite) && to.seek(LanguageByte) && to.getChar(&written)
+        && (written == kept || (to.seek(LanguageByte) && to.putChar(kept) && to.flush())))
+        return true;
+    *why = QStringLiteral("l'en-tête de la table %1 ne peut pas être écrit").arg(QDir::toNativeSeparators(toDbf));
+    return false;
+}
+
 } // namespace ShapefileCodePage

@@ -16,6 +16,11 @@ namespace ShapefileCodePage {
 // table restored from a backup or copied from another tool keeps its own.
 QByteArray declared(const QString& shp);
 
+// Gives the table written (toDbf) the language byte of the table it replaces (fromDbf): a writer
+// sets its own (none, or another code page's), and the tools that read no .cpg go by it. Nothing to
+// do when fromDbf is absent. False with a French reason.
+bool keepLanguageByte(const QString& fromDbf, const QString& toDbf, QString* why);
+
 class Scope {
 public:
     // encoding: the name GDAL declares the table with ("CP1252", "UTF-8").

@@ -48,15 +48,21 @@ QString& hostOverride()
 
 QString hostName() { return hostOverride().isEmpty() ? QSysInfo::machineHostName() : hostOverride(); }
 
+// A host played by a test is a machine of its own.
+QString machine()
+{
+    return hostOverride().isEmpty() ? ProcessOwner::machineId() : ProcessOwner::machineId() + QLatin1Char('/') + hostOverride();
+}
+
 Holder self()
 {
-    return {hostName(), userName(), QCoreApplication::applicationPid(), QDateTime::currentDateTime()};
+    return {hostName(), machine(), userName(), QCoreApplication::applicationPid(), QDateTime::currentDateTime()};
 }
 
 QByteArray text(const Holder& h)
 {
-    return QStringLiteral("hote=%1\nutilisateur=%2\nprocessus=%3\ndepuis=%4\n")
-        .arg(h.host, h.user)
+    return QStringLiteral("hote=%1\nmachine=%2\nutilisateur=%3\nprocessus=%4\ndepuis=%5\n")
+        .arg(h.host, h.machine, h.user)
         .arg(h.process)
         .arg(h.since.toString(Qt::ISODate))
         .toUtf8();
@@ -71,6 +77,7 @@ Holder parse(const QByteArray& bytes, bool* complete)
         const QString l = QString::fromUtf8(line).trimmed();
         const QString value = l.section(QLatin1Char('='), 1);
         if (l.startsWith(QLatin1String("hote="))) h.host = value, lines |= 1;
+        else if (l.startsWith(QLatin1String("machine="))) h.machine = value;
         else if (l.startsWith(QLatin1String("utilisateur="))) h.user = value, lines |= 2;
         else if (l.startsWith(QLatin1String("processus="))) h.process = value.toLongLong(), lines |= 4;
         else if (l.startsWith(QLatin1String("depuis=")) && bytes.endsWith('\n'))
@@ -100,16 +107,14 @@ Holder read(const QString& path)
 bool isSelf(const Holder& h)
 {
     const Holder me = self();
-    return h.host == me.host && h.process == me.process;
+    return h.host == me.host && h.machine == me.machine && h.process == me.process;
 }
 
-// Whether the holder's process is gone: only a process of this host can be looked at.
+// Whether the holder's process is gone: only a process of this machine can be looked at.
 bool gone(const Holder& h)
 {
-    // Under a host name of its own (a test playing another machine), only that name's locks are its.
-    if (!hostOverride().isEmpty())
-        return h.host == hostOverride() && ProcessOwner::gone(QSysInfo::machineHostName(), h.process);
-    return ProcessOwner::gone(h.host, h.process);
+    if (h.machine.isEmpty() || h.host != hostName() || h.machine != machine()) return false;
+    return ProcessOwner::gone(QSysInfo::machineHostName(), ProcessOwner::machineId(), h.process);
 }
 
 bool writeAll(int fd, const QByteArray& bytes)

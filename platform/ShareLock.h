@@ -2,9 +2,10 @@
 // One writer for a SQLite file on a network share. Two machines writing one file through a share
 // corrupt it (each keeps pages in its own cache; the share's locks do not keep them apart). The
 // process that opens such a file first holds a lock file beside it, "<file>.verrou", naming its
-// host, user, process and since when; any other process opens the file read-only and is told who
-// holds it. A lock whose process is gone on its own host is taken over; one of another host can
-// only be told (its process cannot be seen from here): removing the file lifts it.
+// host, machine, user, process and since when; any other process opens the file read-only and is
+// told who holds it. A lock whose process is gone on this machine is taken over; one of another
+// machine (whatever its host's name) or one naming no machine (an older version's) can only be told
+// (its process cannot be seen from here): removing the file lifts it.
 #include <QDateTime>
 #include <QString>
 
@@ -12,6 +13,7 @@ namespace ShareLock {
 
 struct Holder {
     QString host;
+    QString machine; // empty in a lock of an older version
     QString user;
     qint64 process = 0;
     QDateTime since;

@@ -16,6 +16,8 @@
 //         --tuer N              it is killed at the N-th step of its swap
 //         --validation FILE     it waits for FILE to exist before its new set becomes the one kept
 //                               (lock held, files written and checked)
+//         --arret STEP FILE     it waits for FILE to exist at the step of its swap named STEP (a
+//                               holder frozen there: a suspended machine, a hung share)
 //         --reprise FILE        it waits for FILE to exist between finding the lock stale and
 //                               taking it over
 //         --rafraichir MS       it refreshes its lock every MS milliseconds
@@ -99,6 +101,7 @@ int main(int argc, char** argv)
             if (pause > 0) QThread::msleep(pause);
             if (step == QLatin1String("validation du nouvel ensemble") && args.contains("--validation"))
                 waitFor(after("--validation"));
+            if (args.contains("--arret") && step == after("--arret")) waitFor(after("--arret", 2));
         };
         LayerWriteLock::beforeTakeOver = [&] {
             out << "reprise" << Qt::endl;

@@ -251,6 +251,49 @@ TEST(LayerLockRace, TwoProgramsFindingOneDeadHolderNeverBothHoldIt)
     EXPECT_EQ(leftovers(dir.path()), QStringList());
 }
 
+// A (another workstation) deletes S3 and is frozen at a step of its swap past the lock's age (a
+// suspended machine: its lock is no longer refreshed); B then deletes S1, taking the lock over. B's
+// deletion is saved when A had not moved a file yet, refused when A had (the files are not those B
+// read). A resumes: its lock is no longer its own, so it puts back what it moved, goes no further and
+// says so. Nothing B saved is undone, and no staging folder is left.
+TEST(LayerLockRace, AHolderFrozenPastItsLocksAgeUndoesItsOwnStepsAndSaysSo)
+{
+    const struct {
+        const char* frozenAt;
+        bool savedByB;
+    } cases[] = {
+        {"création du dossier ancien", true},
+        {"mise de côté de Peuplements.shx", false},
+        {"mise en place de Peuplements.shx", false},
+    };
+    LockWait wait;
+    LayerWriteLock::waitMilliseconds = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frozenAt);
+        QTemporaryDir dir;
+        writeStands(dir.path(), standNames(6));
+        const QString project = saveProject(dir.path());
+        const QString lock = LayerWriteLock::path(dir.path(), "Peuplements");
+        MapWorkspace b;
+        QString error;
+        ASSERT_TRUE(b.openProject(project, &error)) << error.toStdString();
+        QgsVectorLayer* layerB = b.vectorLayer(Stands);
+
+        Other a(project, "S3", {"--poste", "poste2.agence", "--rafraichir", "600000", "--arret", c.frozenAt, dir.filePath("go-a")});
+        ASSERT_TRUE(a.reaches(QStringLiteral("etape ") + c.frozenAt));
+        ASSERT_TRUE(names(lock, a.pid()));
+        ageBy(lock, 400);
+
+        EXPECT_EQ(deleteStand(layerB, "S1", &error), c.savedByB) << error.toStdString();
+        TestSupport::writeFile(dir.filePath("go-a"), "");
+        const QString outcomeA = a.outcome();
+        EXPECT_TRUE(outcomeA.startsWith("echec Le verrou du thème Peuplements.shp a été repris par")) << outcomeA.toStdString();
+        EXPECT_TRUE(outcomeA.contains("votre modification n'a pas été enregistrée")) << outcomeA.toStdString();
+        EXPECT_EQ(ogrinfoStands(dir.path()), c.savedByB ? without(Six, {"S1"}) : Six);
+        EXPECT_EQ(leftovers(dir.path()), QStringList());
+    }
+}
+
 // B reads the layer again (its deletion refused: A changed the files) while A's swap is under way,
 // each rename slowed: B waits for A's lock and reads A's whole set, or past its wait says so and
 // keeps the copy it read. A swap killed at any step is finished (or undone) when B next reads the
@@ -325,6 +368,35 @@ TEST(LayerLockRace, AReaderDuringASwapReadsOneWholeSet)
         EXPECT_EQ(leftovers(dir.path()), QStringList());
     }
     EXPECT_TRUE(finished);
+}
+
+// A's swap stalls half-way, one file set aside (a hung share), its lock held. B's click, its map
+// drawn, waits for nothing however long a writer's lock may be waited for: B reads the whole set it
+// read last, and the next click once A is done reads A's.
+TEST(LayerLockRace, AClickDuringAStalledSwapWaitsForNothing)
+{
+    LockWait wait;
+    LayerWriteLock::waitMilliseconds = 20 * 60 * 1000;
+    QTemporaryDir dir;
+    writeStands(dir.path(), standNames(6));
+    const QString project = saveProject(dir.path());
+    MapWorkspace b;
+    QString error;
+    ASSERT_TRUE(b.openProject(project, &error)) << error.toStdString();
+    QgsVectorLayer* layerB = b.vectorLayer(Stands);
+
+    ASSERT_EQ(standsOf(layerB), Six); // the map drawn
+    Other a(project, "S3", {"--arret", "mise de côté de Peuplements.shx", dir.filePath("go-a")});
+    ASSERT_TRUE(a.reaches("etape mise de côté de Peuplements.shx"));
+    ASSERT_FALSE(QFile::exists(dir.filePath("Peuplements.shp")));
+    EXPECT_EQ(LayerFileState::catchUp({layerB}), QStringList());
+    EXPECT_EQ(standsOf(layerB), Six);
+
+    TestSupport::writeFile(dir.filePath("go-a"), "");
+    EXPECT_EQ(a.outcome(), "fin");
+    EXPECT_EQ(LayerFileState::catchUp({layerB}), QStringList());
+    EXPECT_EQ(standsOf(layerB), without(Six, {"S3"}));
+    EXPECT_EQ(leftovers(dir.path()), QStringList());
 }
 
 // A program killed at any step of its swap; B, running, only reads the map (a click of the

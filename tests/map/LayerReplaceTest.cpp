@@ -2,8 +2,12 @@
 // failure leaves the files byte for byte.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <gdal.h>
 
 #include <qgsfeatureiterator.h>
 #include <qgsgeometry.h>
@@ -91,6 +95,107 @@ TEST(LayerReplace, FailedMoveLeavesTheFilesAsTheyWere)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         EXPECT_EQ(layer.featureCount(), 3);
     }
+}
+
+namespace {
+
+// Runs GDAL's own ogrinfo on the folder's shapefile, as a user of another GIS tool would.
+void ogrinfoSql(const QString& shp, const QString& sql)
+{
+    QProcess ogrinfo;
+    ogrinfo.start("ogrinfo", {"-q", shp, "-sql", sql});
+    ASSERT_TRUE(ogrinfo.waitForFinished(30000));
+    ASSERT_EQ(ogrinfo.exitCode(), 0) << ogrinfo.readAllStandardError().toStdString();
+}
+
+// Each shape as GDAL finds it through the layer's indexes: "<ID> <how many found by a spatial
+// filter on its own centre and by its ID>" for every ID the files hold.
+QStringList foundAtTheirPlace(const QString& shp)
+{
+    QStringList found;
+    const char* const drivers[] = {"ESRI Shapefile", nullptr};
+    GDALDatasetH ds = GDALOpenEx(QFile::encodeName(shp).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    if (!ds) return {"(illisible)"};
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    QList<QPair<QString, QPointF>> shapes;
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+        OGREnvelope box;
+        OGR_G_GetEnvelope(OGR_F_GetGeometryRef(f), &box);
+        shapes.append({QString::fromUtf8(OGR_F_GetFieldAsString(f, 0)), QPointF((box.MinX + box.MaxX) / 2, (box.MinY + box.MaxY) / 2)});
+        OGR_F_Destroy(f);
+    }
+    for (const auto& shape : shapes) {
+        int atItsPlace = 0, byItsId = 0;
+        OGR_L_SetSpatialFilterRect(layer, shape.second.x() - 1, shape.second.y() - 1, shape.second.x() + 1, shape.second.y() + 1);
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+            atItsPlace += QString::fromUtf8(OGR_F_GetFieldAsString(f, 0)) == shape.first;
+            OGR_F_Destroy(f);
+        }
+        OGR_L_SetSpatialFilter(layer, nullptr);
+        OGR_L_SetAttributeFilter(layer, QStringLiteral("ID = '%1'").arg(shape.first).toUtf8().constData());
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+            byItsId += QString::fromUtf8(OGR_F_GetFieldAsString(f, 0)) == shape.first;
+            OGR_F_Destroy(f);
+        }
+        OGR_L_SetAttributeFilter(layer, nullptr);
+        found << QStringLiteral("%1 %2 %3").arg(shape.first).arg(atItsPlace).arg(byItsId);
+    }
+    GDALClose(ds);
+    return found;
+}
+
+quint8 languageByte(const QString& dbf)
+{
+    QFile file(dbf);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray head = file.read(32);
+    return head.size() == 32 ? quint8(head.at(29)) : 0;
+}
+
+} // namespace
+
+// A layer another GIS tool indexed (spatial index, index of a field), its table declaring
+// Windows-1252 by its .cpg and its language byte: a deletion rewrites it. GDAL then finds every shape
+// left at its own place and by its ID, through a spatial index made for the new shapes; the header
+// keeps its language byte.
+TEST(LayerReplace, ARewrittenLayerKeepsIndexesThatMatchItsShapesAndItsLanguageByte)
+{
+    QTemporaryDir dir;
+    QList<MapFixtures::Polygon> grid;
+    for (int i = 0; i < 60; ++i)
+        grid.append({QRectF(300000 + 100 * (i % 10), 5000000 + 100 * (i / 10), 100, 100), {QStringLiteral("P%1").arg(i + 1)}});
+    const QString shp = MapFixtures::shapefile(dir.path(), "Peuplements.shp", {"ID"}, grid);
+    const QString dbf = dir.filePath("Peuplements.dbf");
+    TestSupport::writeFile(dir.filePath("Peuplements.cpg"), "1252");
+    {
+        QFile table(dbf);
+        ASSERT_TRUE(table.open(QIODevice::ReadWrite) && table.seek(29) && table.putChar(char(0x57)));
+    }
+    ogrinfoSql(shp, "CREATE SPATIAL INDEX ON Peuplements");
+    ogrinfoSql(shp, "CREATE INDEX ON Peuplements USING ID");
+    ASSERT_TRUE(QFile::exists(dir.filePath("Peuplements.qix")));
+    ASSERT_TRUE(QFile::exists(dir.filePath("Peuplements.idm")));
+    // An index of a field as another tool names it, which no writer here makes.
+    TestSupport::writeFile(dir.filePath("Peuplements.ID.atx"), "index");
+
+    QgsVectorLayer layer(shp, "Peuplements.shp", "ogr");
+    ASSERT_TRUE(layer.isValid());
+    LayerEdit edit;
+    edit.deleted << 0 << 17;
+    QString error;
+    ASSERT_TRUE(LayerReplace::apply(&layer, edit, &error)) << error.toStdString();
+
+    const QStringList found = foundAtTheirPlace(shp);
+    ASSERT_EQ(found.size(), 58);
+    EXPECT_TRUE(found.filter(QRegularExpression("^P(1|18) ")).isEmpty()) << found.join(", ").toStdString();
+    EXPECT_EQ(found.filter(QRegularExpression(" 1 1$")), found);
+    EXPECT_TRUE(QFile::exists(dir.filePath("Peuplements.qix")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Peuplements.ID.atx")));
+    EXPECT_EQ(languageByte(dbf), 0x57);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST(LayerReplace, MemoryLayerChangedInPlace)

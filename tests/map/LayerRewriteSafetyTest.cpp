@@ -346,8 +346,11 @@ TEST(LayerRewriteSafety, AnotherProgramsDeletionStaysThroughThisProgramsEdits)
 }
 
 // One rewrite of a layer at a time on a shared data root: a rewrite under way on another
-// workstation is waited for, then named in the refusal; a lock left by a program that is gone, or
-// left long ago, is taken over. The lock goes with the rewrite.
+// workstation is waited for, then named in the refusal; a lock left by a program of this machine
+// that is gone, or left long ago, is taken over. A machine is known by its id, not its host's name
+// (systems install under one default name): another machine's program of a number ended here, or
+// an older version's that names no machine, is waited for like any other workstation's. The lock
+// goes with the rewrite.
 TEST(LayerRewriteSafety, OneRewriteOfALayerAtATime)
 {
     QProcess ended;
@@ -355,6 +358,7 @@ TEST(LayerRewriteSafety, OneRewriteOfALayerAtATime)
     ASSERT_TRUE(ended.waitForStarted(10000));
     const qint64 gonePid = ended.processId();
     ASSERT_TRUE(ended.waitForFinished(10000));
+    const QString here = ProcessOwner::hostTag() + ' ' + QString::number(gonePid);
     const struct {
         const char* name;
         QString holder;
@@ -362,8 +366,12 @@ TEST(LayerRewriteSafety, OneRewriteOfALayerAtATime)
         bool taken;
     } cases[] = {
         {"a rewrite under way on another workstation", "poste2.agence 4242", 0, false},
-        {"left by a program of this workstation that is gone", ProcessOwner::hostTag() + ' ' + QString::number(gonePid), 0, true},
+        {"left by a program of this machine that is gone", here + " 0123456789abcdef " + ProcessOwner::machineId(), 0, true},
         {"left an hour ago on another workstation", "poste2.agence 4242", 3600, true},
+        {"another machine of this host's name, its program number ended here", here + " 0123456789abcdef 0123456789abcdef", 0,
+         false},
+        {"an older version's, naming this host and a program ended here", here, 0, false},
+        {"an older version's, left an hour ago", here, 3600, true},
     };
     struct Wait {
         int before = LayerWriteLock::waitMilliseconds;
@@ -390,8 +398,10 @@ TEST(LayerRewriteSafety, OneRewriteOfALayerAtATime)
             EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S1", "S3"}));
             EXPECT_FALSE(QFile::exists(lock));
         } else {
-            EXPECT_EQ(error, "Le thème Peuplements.shp est en cours d'écriture par le poste poste2.agence (programme 4242) : "
-                             "réessayez dans un instant ; rien n'a été modifié.");
+            const QStringList holder = c.holder.split(' ');
+            EXPECT_EQ(error, QStringLiteral("Le thème Peuplements.shp est en cours d'écriture par le poste %1 (programme %2) : "
+                                            "réessayez dans un instant ; rien n'a été modifié.")
+                                 .arg(holder.at(0), holder.at(1)));
             EXPECT_EQ(ogrinfoStands(dir.path()), QStringList({"S1", "S2", "S3"}));
             EXPECT_TRUE(QFile::exists(lock));
         }

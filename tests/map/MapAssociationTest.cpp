@@ -156,6 +156,57 @@ TEST(MapAssociation, TheStandAndItsPolygonChangeTogetherOrNotAtAll)
     });
 }
 
+// The stand sheet read an area that another workstation changed since. Whether the polygon's area
+// (1 ha) is the one read or not, the association neither leaves the other's area under the
+// polygon's key nor overwrites it unseen: it is refused naming both areas, the polygon keeps no key,
+// and the sheet shows what is stored. Associating again writes the polygon's area. The polygon is
+// picked on the map and associated by the toolbar's button, as the user does.
+TEST(MapAssociation, AnAreaSavedElsewhereSinceTheSheetReadItIsNamedNeverLeftNorOverwritten)
+{
+    const struct {
+        const char* name;
+        double read;
+    } cases[] = {
+        {"the polygon's area is the one read", 1.0},
+        {"the polygon's area is another", 9.7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onEachEngine([&](const QSqlDatabase& db) {
+            LinkedMap map(db);
+            map.exec("UPDATE Inf_peup SET SUPERF = :a WHERE ID_PEUP = 'S1'", {{"a", c.read}});
+            Dataset* stands = showStand("S1");
+            stands->refresh();
+            ASSERT_DOUBLE_EQ(stands->field("SUPERF").asFloat(), c.read);
+            map.exec("UPDATE Inf_peup SET SUPERF = 5.5 WHERE ID_PEUP = 'S1'"); // another workstation's save
+
+            const auto associate = [&] {
+                map.choose(LinkedMap::Stands);
+                map.click(300150, 5000050, Qt::ControlModifier);
+                map.window->ToolButton18->trigger();
+            };
+            associate();
+            ASSERT_EQ(map.messages.shown.size(), 1);
+            const QString told = map.messages.shown.first();
+            EXPECT_TRUE(told.startsWith("La superficie du peuplement S1 a été modifiée par un autre poste depuis que ce poste "
+                                        "l'a lue : « 5")) << told.toStdString();
+            EXPECT_TRUE(told.contains("Rien n'a été associé")) << told.toStdString();
+            EXPECT_FALSE(told.contains("enregistrez de nouveau")) << told.toStdString();
+            EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S1'").toDouble(), 5.5);
+            EXPECT_DOUBLE_EQ(stands->field("SUPERF").asFloat(), 5.5);
+            EXPECT_FALSE(stands->isEditing());
+            EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "ID_PEUP"), "");
+
+            map.messages.shown.clear();
+            associate();
+            EXPECT_DOUBLE_EQ(map.value("SELECT SUPERF FROM Inf_peup WHERE ID_PEUP = 'S1'").toDouble(), 1.0);
+            EXPECT_DOUBLE_EQ(stands->field("SUPERF").asFloat(), 1.0);
+            EXPECT_EQ(map.stored(LinkedMap::Stands, 1, "ID_PEUP"), "S1");
+            EXPECT_TRUE(map.messages.shown.isEmpty()) << map.messages.shown.join('\n').toStdString();
+        });
+    }
+}
+
 TEST(MapAssociation, AnAssociatedPolygonIsUnlinkedOnlyWhenTheUserSaysSo)
 {
     TestSupport::SqliteDb sqlite;
@@ -289,6 +340,36 @@ TEST(MapAssociation, ThePrescriptionTakesTheSiteDataAndTheValidationComesBack)
     EXPECT_EQ(map.value("SELECT TYPE_ECOL FROM Inf_pres").toString(), "FE32");
     EXPECT_EQ(map.value("SELECT ZONES_AFF FROM Inf_pres").toString(), "Zone d'aménagement spécifique");
     pres->beforePost = rule;
+}
+
+// A site datum the prescription sheet read empty was filled by another workstation since: the
+// association's save is refused naming it. No record edit is open (the association's own is gone):
+// nothing is there to save again, the polygon keeps its key and the sheet shows what is stored.
+TEST(MapAssociation, ARefusalWithNoRecordEditOpenAsksToAssociateAgainNotToSave)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    MapFixtures::shapefile(map.dir.path(), "ppmv.shp", {"ID_PPMV", "Classe_de", "Depot_suf", "Cls_draina", "Type_ecolo", "Affecatio"},
+                           {{QRectF(300300, 5000000, 100, 100), {"1", "B", "1A", "30", "FE32", "3"}}});
+    map.window->AjoutTheme(map.dir.path(), "ppmv.shp");
+    map.window->FindLayers();
+    Dataset* pres = DataModule1->Inf_pres;
+    pres->setParam("Pno_presc", "P1");
+    pres->open();
+    Global_v::Cle_courante = "P1";
+    Global_v::Champ_cle_courant = "ID_PRESC";
+    map.exec("UPDATE Inf_pres SET PENTE_C = 'D' WHERE NO_PRESC = 'P1'"); // another workstation's save
+
+    EXPECT_FALSE(associationOn(map, LinkedMap::Parcels, 3).run());
+    ASSERT_EQ(map.messages.shown.size(), 1);
+    const QString told = map.messages.shown.first();
+    EXPECT_TRUE(told.contains("« D » (la vôtre : « B »)")) << told.toStdString();
+    EXPECT_TRUE(told.contains("rien n'a été associé : associez de nouveau")) << told.toStdString();
+    EXPECT_FALSE(told.contains("enregistrez de nouveau")) << told.toStdString();
+    EXPECT_FALSE(pres->isEditing());
+    EXPECT_EQ(pres->field("PENTE_C").asString(), "D");
+    EXPECT_EQ(map.value("SELECT PENTE_C FROM Inf_pres").toString(), "D");
+    EXPECT_EQ(map.stored(LinkedMap::Parcels, 3, "ID_PRESC"), "P404");
 }
 
 // A lot drawn ("Création d'un polygone") and saved ("Sauvegarder la propriété"): before a lot is

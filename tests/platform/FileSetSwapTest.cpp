@@ -57,13 +57,13 @@ Files read(const QString& folder, QStringList* nested = nullptr)
     return files;
 }
 
-// The key of staging folders left by a program of this host that has ended (a crash).
+// The key of staging folders left by a program of this machine that has ended (a crash).
 QString endedProgramKey()
 {
     QProcess ended;
     ended.start("true", QStringList());
     ended.waitForFinished();
-    return ProcessOwner::hostTag() + "_" + QString::number(ended.processId()) + "_Ab12Cd";
+    return ProcessOwner::hostTag() + "_" + QString::number(ended.processId()) + "_" + ProcessOwner::machineId() + "_Ab12Cd";
 }
 
 } // namespace
@@ -107,6 +107,49 @@ TEST(FileSetSwap, AKillAtAnyStepLeavesOneWholeSet)
     EXPECT_EQ(finishedAfter, 17);
     EXPECT_EQ(keptOld, 5) << "killed while writing or before the commit";
     EXPECT_EQ(keptNew, 12) << "killed after the commit";
+}
+
+// A swap whose caller learns at some step that the swap is no longer its own (its lock taken over
+// while it was stopped): whichever step, what it moved goes back, the old set stays whole, no
+// staging folder is left and the caller's reason is the answer. Asked at the commit, before the
+// old folder is made, before each of the 5 files is set aside and before each of the 4 is put in
+// place: 11 times when it stays its own.
+TEST(FileSetSwap, ASwapNoLongerItsOwnUndoesItsStepsAtAnyOfThem)
+{
+    const QStringList targets{"Peuplements.shp", "Peuplements.shx", "Peuplements.dbf", "Peuplements.prj", "Peuplements.sbn"};
+    const auto writer = [](const QString& folder, QString*) {
+        Files files = NewSet;
+        files.remove("Lots.shp");
+        write(folder, files);
+        return true;
+    };
+    int asked = 0;
+    {
+        QTemporaryDir dir;
+        write(dir.path(), OldSet);
+        QString error;
+        ASSERT_TRUE(FileSetSwap::replace(dir.path(), "Peuplements", targets, writer, &error, nullptr, [&](QString*) {
+            ++asked;
+            return true;
+        })) << error.toStdString();
+        EXPECT_EQ(read(dir.path()), NewSet);
+    }
+    EXPECT_EQ(asked, 11);
+    for (int lostAt = 1; lostAt <= asked; ++lostAt) {
+        SCOPED_TRACE(lostAt);
+        QTemporaryDir dir;
+        write(dir.path(), OldSet);
+        int n = 0;
+        QString error;
+        EXPECT_FALSE(FileSetSwap::replace(dir.path(), "Peuplements", targets, writer, &error, nullptr, [&](QString* why) {
+            if (++n < lostAt) return true;
+            *why = "repris par un autre poste";
+            return false;
+        }));
+        EXPECT_EQ(error, "repris par un autre poste");
+        EXPECT_EQ(read(dir.path()), OldSet);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
 }
 
 TEST(FileSetSwap, RecoveryNamesWhatItPutRight)
@@ -194,7 +237,8 @@ TEST(FileSetSwap, AnotherProgramsSwapUnderWayIsLeftToIt)
 }
 
 // A committed set left in a shared folder is finished only when its program is gone (on this
-// host) or when nothing changed in it for longer than any swap takes.
+// machine, known by its id, not its host's name) or when nothing changed in it for longer than any
+// swap takes.
 TEST(FileSetSwap, RecoverySettlesOnlySetsWhoseProgramIsGoneOrThatAreOld)
 {
     // Another program of this host, running while the recovery looks.
@@ -202,20 +246,30 @@ TEST(FileSetSwap, RecoverySettlesOnlySetsWhoseProgramIsGoneOrThatAreOld)
     running.start("sleep", {"30"});
     ASSERT_TRUE(running.waitForStarted());
     const QString here = ProcessOwner::hostTag();
+    const QString machine = ProcessOwner::machineId();
     const QString me = QString::number(running.processId());
+    const QString ended = endedProgramKey();
+    // The same ended program as another machine of this host's name, or an older version, names it.
+    QString otherMachine = ended, olderVersion = ended;
+    otherMachine.replace("_" + machine + "_", "_0123456789abcdef_");
+    olderVersion.replace("_" + machine + "_", "_");
     const struct {
         const char* name;
         QString key;
         int age;
         bool settled;
     } cases[] = {
-        {"this host, program ended", endedProgramKey(), 0, true},
-        {"this host, program running", here + "_" + me + "_Ab12Cd", 0, false},
+        {"this machine, program ended", ended, 0, true},
+        {"this machine, program running", here + "_" + me + "_" + machine + "_Ab12Cd", 0, false},
         {"this process, its swap no longer under way",
-         here + "_" + QString::number(QCoreApplication::applicationPid()) + "_Ab12Cd", 0, true},
-        {"this host, program running, long untouched", here + "_" + me + "_Ab12Cd", 2 * 3600, true},
-        {"another host, recent", "autre.poste_" + me + "_Ab12Cd", 60, false},
-        {"another host, long untouched", "autre.poste_" + me + "_Ab12Cd", 2 * 3600, true},
+         here + "_" + QString::number(QCoreApplication::applicationPid()) + "_" + machine + "_Ab12Cd", 0, true},
+        {"this machine, program running, long untouched", here + "_" + me + "_" + machine + "_Ab12Cd", 2 * 3600, true},
+        {"another host, recent", "autre.poste_" + me + "_0123456789abcdef_Ab12Cd", 60, false},
+        {"another host, long untouched", "autre.poste_" + me + "_0123456789abcdef_Ab12Cd", 2 * 3600, true},
+        {"another machine of this host's name, its program number ended here, recent", otherMachine, 60, false},
+        {"another machine of this host's name, long untouched", otherMachine, 2 * 3600, true},
+        {"an older version naming this host, its program ended, recent", olderVersion, 60, false},
+        {"an older version naming this host, long untouched", olderVersion, 2 * 3600, true},
         {"no owner named, recent", "Ab12Cd", 0, false},
         {"no owner named, long untouched", "Ab12Cd", 2 * 3600, true},
     };

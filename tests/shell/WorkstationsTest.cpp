@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "platform/DbConnection.h"
 #include "platform/NetworkShare.h"
+#include "platform/ProcessOwner.h"
 #include "shell/MainSchema.h"
 #include "rules/RulesFixture.h"
 
@@ -488,7 +489,8 @@ QByteArray staleLock()
     gone.start("sh", {"-c", "echo $$"});
     gone.waitForFinished(5000);
     const QByteArray pid = gone.readAllStandardOutput().trimmed();
-    return "hote=" + QSysInfo::machineHostName().toUtf8() + "\nutilisateur=marie\nprocessus=" + pid +
+    return "hote=" + QSysInfo::machineHostName().toUtf8() + "\nmachine=" + ProcessOwner::machineId().toUtf8() +
+           "\nutilisateur=marie\nprocessus=" + pid +
            "\ndepuis=2024-05-01T08:30:00\n";
 }
 
@@ -616,6 +618,22 @@ TEST_F(SqliteOnAShare, ALockWhoseProcessIsGoneIsTakenOverOneOfAnotherHostIsNot)
         "le poste poste-rouge (utilisateur marie, processus 4242) l'a ouverte en écriture depuis le 2024-05-01 à 08:30"))
         << o.messages.join('\n');
     EXPECT_TRUE(QFileInfo::exists(file() + ".verrou")) << "another machine's lock stays";
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_pres").toInt(), 5);
+
+    // Another machine under this host's name (systems install under one default name), whose process
+    // number is ended here, and a lock of an older version that names no machine: neither holder is
+    // taken for gone.
+    const QByteArray ownMachine = "machine=" + ProcessOwner::machineId().toUtf8() + "\n";
+    const QByteArray locks[] = {QByteArray(staleLock()).replace(ownMachine, "machine=0123456789abcdef\n"),
+                                QByteArray(staleLock()).replace(ownMachine, "")};
+    for (const QByteArray& lock : locks) {
+        SCOPED_TRACE(lock.toStdString());
+        TestSupport::writeFile(file() + ".verrou", lock);
+        o = runWorkstations(1, arguments(5));
+        EXPECT_EQ(o.created, QStringList());
+        EXPECT_EQ(o.messages.filter("lecture seule").size(), 1) << o.messages.join('\n');
+        EXPECT_TRUE(QFileInfo::exists(file() + ".verrou"));
+    }
     EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_pres").toInt(), 5);
 }
 
