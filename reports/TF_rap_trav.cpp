@@ -324,6 +324,11 @@ void TF_rap_trav::SpeedButton1Click()
 {
     Global_v::Resultat_carte = map_->isChecked();
     const WorksReportChoices c = choices();
+    const QString missing = WorksReportRequest::missingChoice(c);
+    if (!missing.isEmpty()) {
+        Messages::show(missing);
+        return;
+    }
     const CatalogueRequest request = WorksReportRequest::build(c, askYear);
     if (request.Choix_rap.isEmpty()) return;
     if (start) start(request);

@@ -59,6 +59,14 @@ QString titleItem(const QString& codeAct, const QString& codeTrav)
            + (codeTrav + QStringLiteral("      ")).left(6) + QStringLiteral("\",");
 }
 
+QString missingChoice(const WorksReportChoices& c)
+{
+    if (c.kind == 12 && items(c.programmes, 6).isEmpty())
+        return QStringLiteral("Le suivi comparatif compare les travaux d'une programmation avec ce qui en a été "
+                              "fait : choisissez au moins une programmation dans la liste « Programmation ».");
+    return {};
+}
+
 CatalogueRequest build(const WorksReportChoices& c, const std::function<QString()>& askYear)
 {
     CatalogueRequest r;

@@ -38,6 +38,11 @@ QString engineCode(int kind);
 // Whether the kind shows "Exécuté par" once states are chosen (and hides it when "PS" is chosen).
 bool showsExecutants(int kind, const QStringList& chosenStates);
 
+// What the kind needs and the choices lack, in French (the list to choose it in); empty when
+// nothing is missing. The comparative follow-up compares chosen programmes with what was done of
+// them: without a programme it would print an empty page.
+QString missingChoice(const WorksReportChoices& choices);
+
 // The request of "Démarrer". askYear is called only when the states hold "XX" (invoiced in a past
 // year): it answers the 2-digit year, or an empty text when the user cancelled ("99" is kept then).
 CatalogueRequest build(const WorksReportChoices& choices, const std::function<QString()>& askYear);

@@ -26,14 +26,17 @@ SUBTITLE = "Kaldo Forestier — listes et rapports"
 
 
 def catalogue_document(title, heading, paper, landscape, detail, groups=(), header_extra=None, report_footer=None,
-                       agency=True, subtitle=True, heading_field=None):
+                       agency=True, subtitle=True, heading_field=None, rule_w=None, header_rule=True):
     """groups: (column, page_break, header Section or None, footer Section or None); report_footer:
     a Section printed once after the last row (the list's totals); agency: the agency's name under
     the heading and the print date in the footer (the catalogue gives them, LetterValues); without
     it, subtitle: the program's name under the heading (header_extra may put its own there);
     heading_field: the value printed as the heading and the footer's title instead of heading and
-    title, for a template that several reports share."""
+    title, for a template that several reports share; rule_w: the width of the header's and footer's
+    rules (the page's), so that they end with the columns; header_rule: whether a rule closes the
+    header (framed column titles close it themselves: a rule beside their frames prints doubled)."""
     page_w = width(paper, landscape)
+    rule_w = rule_w or page_w
     header = Section("header-page-any", 1.9)
     if heading_field:
         header.field(0, 0.1, page_w * 0.7, 0.8, heading_field, size=14, bold=True)
@@ -45,9 +48,10 @@ def catalogue_document(title, heading, paper, landscape, detail, groups=(), head
         header.label(0, 0.95, page_w * 0.7, 0.45, SUBTITLE, size=7, italic=True)
     if header_extra:
         header_extra(header, page_w)
-    header.line(0, header.height - 0.2, page_w, header.height - 0.2)
+    if header_rule:
+        header.line(0, header.height - 0.2, rule_w, header.height - 0.2)
     footer = Section("footer-page-any", 0.7)
-    footer.line(0, 0.1, page_w, 0.1)
+    footer.line(0, 0.1, rule_w, 0.1)
     if heading_field:
         footer.field(0, 0.15, page_w * 0.6, 0.45, heading_field, size=7)
     else:
@@ -445,8 +449,10 @@ def summary_by_activity():
     detail.field(0, 0.02, 9.0, 0.45, "MUNICIPAL", size=7, bold=True)
     detail.field(0, 0.02, 9.0, 0.45, "RESP_EX", size=7, bold=True)
     column_fields(detail, 0.47, cols, size=6)
-    detail.line(0, 0.93, width(paper, landscape), 0.93)
-    assert sum(c[2] for c in cols) <= width(paper, landscape)
+    cols_w = sum(c[2] for c in cols)
+    assert cols_w <= width(paper, landscape)
+    # The rules end with the last column, "Budget".
+    detail.line(0, 0.93, cols_w, 0.93)
 
     def titles(h, w):
         h.height = 2.6
@@ -459,7 +465,7 @@ def summary_by_activity():
     # The account by activity and the summary by technician share this template: the heading is
     # the name of the report printed.
     return catalogue_document("Compte rendu par activité", "COMPTE RENDU PAR ACTIVITÉ", paper, landscape, detail,
-                              header_extra=titles, heading_field="Titre_rapport",
+                              header_extra=titles, heading_field="Titre_rapport", rule_w=cols_w, header_rule=False,
                               report_footer=totals_section(cols, [c[1] for c in cols[2:]], "Total", size=6,
                                                            total=all_rows_total))
 
@@ -506,12 +512,13 @@ def by_invoice():
 def plants_by_type():
     page_w = width("Legal", True)
     ident = [("Type", "Type_plant", 1.6, "left"), ("Propriétaire", "NOM_PROD", 3.6, "left"),
-             ("Prop.", "NO_PROP", 0.8, "center"), ("Lot", "LOT", 1.2, "left"), ("Adresse", "Adresse", 3.0, "left"),
-             ("Ville", "Ville", 2.2, "left"), ("Prescription", "No_presc", 2.2, "left")]
+             ("Prop.", "NO_PROP", 0.8, "center"), ("Lot", "LOT", 1.2, "left"), ("Adresse", "Adresse", 3.4, "left"),
+             ("Ville", "Ville", 2.8, "left"), ("Prescription", "No_presc", 2.2, "left")]
     ident_w = sum(c[2] for c in ident)
     col_w = (page_w - ident_w) / 20
     detail = Section("detail", 0.5)
-    column_fields(detail, 0.02, ident, size=6)
+    # A long owner, address or town goes on to a further line inside its column, clear of the next.
+    column_fields(detail, 0.02, ident, size=7, grown=("NOM_PROD", "Adresse", "Ville"))
     for c in range(1, 21):
         detail.field(ident_w + (c - 1) * col_w, 0.02, col_w, 0.45, "nombre(Nb_plant%d, 0)" % c, size=6, align="right")
 
@@ -520,7 +527,8 @@ def plants_by_type():
         column_titles(h, 1.95, ident, size=6)
         # The species of the pass beside the titles, on every page of it.
         for c in range(1, 21):
-            h.field(ident_w + (c - 1) * col_w, 1.95, col_w, 0.5, "ESS%d" % c, size=6, bold=True, align="center")
+            h.field(ident_w + (c - 1) * col_w, 1.95, col_w, 0.5, "ESS%d" % c, size=6, bold=True, align="center",
+                    framed=True, shaded=True)
     # The list ends with the plants of all its species.
     whole = Section("footer-report", 0.8)
     whole.line(0, 0.1, page_w, 0.1)
@@ -529,4 +537,4 @@ def plants_by_type():
     whole.field(6.0, 0.25, 4.0, 0.45, "nombre(somme(%s), 0)" % every, size=8, bold=True, align="right")
     return catalogue_document("Plants par type de plant", "PLANTS PAR TYPE DE PLANT", "Legal", True, detail,
                               groups=[("Passe", True, None, pass_totals(ident_w, col_w, 20, "Nb_plant", "nombre(%s, 0)"))],
-                              header_extra=titles, report_footer=whole)
+                              header_extra=titles, report_footer=whole, header_rule=False)

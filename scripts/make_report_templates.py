@@ -80,10 +80,10 @@ class Section:
                              style(size, bold, italic, color, bg, opacity), border(framed)))
 
     def field(self, x, y, w, h, source, size=9, bold=False, align="left", framed=False, wrap=False, valign=None,
-              grow=False):
+              grow=False, shaded=False):
         """wrap: a long text goes on to further lines inside the box instead of being cut, from the
         top of the box unless valign says otherwise ("center"); grow: the wrapped box and its section
-        grow with the text."""
+        grow with the text; shaded: on the grey of the column titles."""
         widest = widest_figure(source)
         if widest and text_width(widest, size, bold) + FIELD_ROOM > w + 1e-9:
             raise ValueError("%s: %.2f cm for %s, which needs %.2f cm at %d pt"
@@ -96,7 +96,8 @@ class Section:
                           % (quoteattr(self.name("field")), quoteattr(source), align, valign,
                              'report:word-wrap="true" ' if wrap or grow else '',
                              'report:can-grow="true" ' if grow else '', rect(x, y, w, h),
-                             style(size, bold), border(framed)))
+                             style(size, bold, bg="#f0f0f0", opacity=100) if shaded else style(size, bold),
+                             border(framed)))
 
     def text(self, x, y, w, h, source, size=9, grow=False):
         """A memo: the text wraps inside its box; grow: the box and its section grow with the text."""

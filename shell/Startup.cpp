@@ -58,12 +58,14 @@ void createWorkingFolders()
     }
     for (const char* name : {"Garmin", "Paf_temp", "Documents"})
         if (Paths::findExisting(Paths::join(root, name)).isEmpty()) QDir(root).mkdir(name);
-    // A new data root (no report template yet) receives the default report templates.
-    const QString templates = Paths::findExisting(Paths::join(root, "RTM"));
+    // The data root receives the shipped templates it lacks, and those still as an earlier version
+    // shipped them become the current ones; the agency's own are kept and named once.
     QString templatesError;
-    if ((templates.isEmpty() || QDir(templates).entryList({"*.rtm"}, QDir::Files).isEmpty())
-        && ReportTemplates::installDefaults(root, &templatesError) < 0)
-        Messages::show(templatesError);
+    if (ReportTemplates::installDefaults(root, &templatesError) < 0) Messages::show(templatesError);
+    const ReportTemplates::Upgrade upgrade = ReportTemplates::upgrade(root);
+    for (const QString& path : upgrade.replaced) Messages::log(QStringLiteral("Formulaire mis à jour : %1").arg(path));
+    if (!upgrade.error.isEmpty()) Messages::show(upgrade.error);
+    if (!upgrade.message().isEmpty()) Messages::show(upgrade.message());
     Global_v::Documents_present = QFileInfo(Paths::findExisting(Paths::join(root, "Documents"))).isDir();
 }
 

@@ -303,6 +303,14 @@ TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
             EXPECT_TRUE(without.isEmpty()) << without.size() << " pages of " << pages.size() << " without "
                                            << c.everyPage.toStdString() << ", the first " << without.value(0);
         }
+        // A text column running up to the next prints its text glued to the next value, which no
+        // overlap shows ("Saint-Aubin-des-Bois0303507230191").
+        static const QRegularExpression glued(QStringLiteral("[^\\d\\s.,$/()-]\\d{10}"));
+        QStringList gluedWords;
+        for (const Page& page : pages)
+            for (const PdfWord& w : page)
+                if (glued.match(w.text).hasMatch()) gluedWords << w.text;
+        EXPECT_TRUE(gluedWords.isEmpty()) << gluedWords.mid(0, 10).join(' ').toStdString();
         const QStringList faults = TestSupport::printFaults(pages, captions);
         EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << pages.size() << " pages:\n"
                                       << faults.mid(0, 20).join('\n').toStdString();

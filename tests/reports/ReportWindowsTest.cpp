@@ -280,12 +280,19 @@ TEST(ReportTemplates, NewDataRootReceivesThemAtStartUp)
     Startup::createWorkingFolders();
     EXPECT_EQ(QDir(emptyFolder.filePath("RTM")).entryList(QDir::Files).size(), 113);
 
-    // A data root that has its templates keeps exactly those.
+    // A data root that has its own templates keeps them and receives the ones it lacks, in its
+    // own folder whatever its letter case.
     QTemporaryDir used;
     TestSupport::writeFile(used.filePath("rtm/Pres_1a.rtm"), "x");
     Global_v::Path_geomatique = used.path();
+    Messages::Recorder messages;
     Startup::createWorkingFolders();
-    EXPECT_EQ(QDir(used.filePath("rtm")).entryList(QDir::Files), QStringList{"Pres_1a.rtm"});
+    EXPECT_EQ(QDir(used.filePath("rtm")).entryList({"*.rtm"}, QDir::Files).size(), 113);
+    QFile own(used.filePath("rtm/Pres_1a.rtm"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), "x");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.first().contains("Pres_1a.rtm"));
     EXPECT_FALSE(QDir(used.filePath("RTM")).exists());
     Global_v::reset();
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 
@@ -184,6 +185,34 @@ TEST_P(WorksReportDialogTest, ActivityReportHidesTheProgrammes)
     EXPECT_TRUE(dialog.list("ListBox5")->isHidden());
     dialog.list("ListBox4")->item(0)->setSelected(true);  // PS
     EXPECT_TRUE(dialog.list("ListBox6")->isHidden());
+}
+
+// The comparative follow-up compares chosen programmes with what was done: without one, "Démarrer"
+// says what is missing instead of printing an empty page.
+TEST_P(WorksReportDialogTest, ComparativeFollowUpAsksForAProgrammeFirst)
+{
+    insert(db, "Liste_choix_dict", {{"DICTIONNAIRE", "PROGRAM"}, {"DESCRIPTION", "PAAR24"}});
+    TF_rap_trav dialog(nullptr, db);
+    QList<CatalogueRequest> started;
+    dialog.start = [&](const CatalogueRequest& r) { started << r; };
+    dialog.prepare(12);
+    pick(dialog.worksGrid(), 0);
+    auto* startButton = dialog.findChild<QPushButton*>("SpeedButton1");
+    ASSERT_NE(startButton, nullptr);
+    startButton->click();
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.first().contains("« Programmation »")) << messages.shown.first().toStdString();
+
+    QListWidget* programmes = dialog.list("ListBox5");
+    ASSERT_FALSE(programmes->isHidden());
+    ASSERT_EQ(programmes->count(), 1);
+    programmes->item(0)->setSelected(true);
+    startButton->click();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].Choix_rap, "RT9");
+    EXPECT_TRUE(started[0].Mrequete.contains("Program in (\"PAAR24\",")) << started[0].Mrequete.toStdString();
+    EXPECT_EQ(messages.shown.size(), 1);
 }
 
 // The search marks the work found and makes it current without touching the picks; Return picks

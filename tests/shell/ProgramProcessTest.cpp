@@ -287,3 +287,39 @@ TEST(UnusableSettings, AKaldoIniBesideTheSettingsIsNamed)
             << program.log().toStdString();
     }
 }
+
+// A data root made by an earlier version, as a workstation starts the program on it: its map
+// print template as that version shipped it is the current one once started; the invoice the
+// agency changed is kept, and the start names it in a message once, not at the next start.
+TEST(EarlierDataRoot, ItsShippedTemplatesAreMendedAndTheAgencysNamedOnce)
+{
+    ProgramProcess program;
+    ASSERT_TRUE(program.ready());
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString rtm = program.dataRoot() + "/RTM/";
+    const QByteArray earlier = read(TestSupport::sourceDir() + "/tests/reports/fixtures/Imp_vue_earlier.rtm");
+    ASSERT_FALSE(earlier.isEmpty());
+    TestSupport::writeFile(rtm + "Imp_vue.rtm", earlier);
+    const QByteArray agencyInvoice = read(rtm + "facture.rtm") + "\n";
+    TestSupport::writeFile(rtm + "facture.rtm", agencyInvoice);
+
+    program.start();
+    const bool said = program.waitForLog("Ces formulaires ont été modifiés");
+    program.signal(SIGTERM);
+    if (!program.waitForEnd()) program.process().kill();
+    ASSERT_TRUE(said) << program.log().toStdString();
+    EXPECT_TRUE(program.log().contains(rtm + "facture.rtm")) << program.log().toStdString();
+    EXPECT_NE(read(rtm + "Imp_vue.rtm"), earlier);
+    EXPECT_EQ(read(rtm + "facture.rtm"), agencyInvoice);
+
+    program.start();
+    const bool started = program.waitForLog("Kaldo Géomatique");
+    program.signal(SIGTERM);
+    if (!program.waitForEnd()) program.process().kill();
+    EXPECT_TRUE(started) << program.log().toStdString();
+    EXPECT_FALSE(program.log().contains("Ces formulaires ont été modifiés")) << program.log().toStdString();
+    EXPECT_EQ(read(rtm + "facture.rtm"), agencyInvoice);
+}
