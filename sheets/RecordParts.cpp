@@ -6,6 +6,8 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/Messages.h"
+#include "sheets/DbNavigator.h"
 
 namespace RecordParts {
 
@@ -58,6 +60,23 @@ void follow(const QList<Dataset*>& records, const QList<QWidget*>& parts) { foll
 void unavailableDuring(const QList<Dataset*>& records, const QList<QWidget*>& commands)
 {
     followWith(records, commands, true);
+}
+
+void readAgainWhenSaved(const QList<DbNavigator*>& navigators)
+{
+    for (DbNavigator* navigator : navigators) {
+        if (!navigator) continue;
+        QObject::connect(navigator, &DbNavigator::clicked, navigator, [navigator](DbNavigator::Button button) {
+            Dataset* record = navigator->dataset();
+            // A refused Save leaves the edit as it was.
+            if (button != DbNavigator::Post || !record || !record->active() || record->isEditing()) return;
+            try {
+                record->refresh();
+            } catch (const DatasetError& e) {
+                Messages::show(e.text);
+            }
+        });
+    }
 }
 
 } // namespace RecordParts
