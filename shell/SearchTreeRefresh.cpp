@@ -116,7 +116,7 @@ void SearchTree::refresh(const QString& renamedFrom, const QString& renamedTo)
     if (!renamedFrom.isEmpty() && !renamedTo.isEmpty())
         for (auto& root : roots_) rename(root.get(), renamedFrom, renamedTo);
     for (auto& root : roots_) {
-        if (listing_ && root->caption == QLatin1String("Liste des propriétaires")) {
+        if (listing_ && root->caption == QStringLiteral("Liste des propriétaires")) {
             TreeNode scratch;
             Rows r(db_,
                    QStringLiteral("SELECT NOM_PROD, NO_ACT FROM Inf_prod WHERE ") + listing_->where +
