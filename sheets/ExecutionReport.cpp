@@ -422,6 +422,19 @@ void ExecutionReport::prepareEditing(bool inserting)
     Global_v::Theme_actif = Global_v::Layer_travaux;
 }
 
+bool ExecutionReport::readAgainBeforeEdit()
+{
+    Dataset* report = data_.Inf_rap;
+    if (!report || !report->active() || report->isEditing() || report->isEmpty()) return true;
+    const QString presc = text(*report, "NO_PRESC"), number = text(*report, "NO_RAP");
+    report->refresh();
+    if (!report->isEmpty() && text(*report, "NO_PRESC") == presc && text(*report, "NO_RAP") == number) return true;
+    Messages::show(QStringLiteral("Le rapport %1 de la prescription %2 a été supprimé par un autre poste : il ne peut plus "
+                                  "être modifié.")
+                       .arg(number.trimmed(), presc.trimmed()));
+    return false;
+}
+
 bool ExecutionReport::Is_numeric_key(const QString& key)
 {
     if (key.size() != 1) return false;

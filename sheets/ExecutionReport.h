@@ -91,6 +91,9 @@ public:
     // Before Insert or Edit: the prescription's works list reloaded, the map theme and key set; a
     // new report belongs to the prescription whose reports are shown.
     void prepareEditing(bool inserting);
+    // Before Edit: the report read again, so that a deletion or an invoicing made since it was
+    // shown shows. False, said, when it is no longer stored.
+    bool readAgainBeforeEdit();
 
     // The key filter of the numeric editors: digits, the decimal comma and point, blank, sign and
     // backspace, what a typed number may hold; the rule of the field's column refuses the rest of

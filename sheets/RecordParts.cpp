@@ -6,6 +6,8 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/Messages.h"
+#include "sheets/DbNavigator.h"
 
 namespace RecordParts {
 
@@ -58,6 +60,32 @@ void follow(const QList<Dataset*>& records, const QList<QWidget*>& parts) { foll
 void unavailableDuring(const QList<Dataset*>& records, const QList<QWidget*>& commands)
 {
     followWith(records, commands, true);
+}
+
+void readAgainWhenSaved(const QList<DbNavigator*>& navigators)
+{
+    for (DbNavigator* navigator : navigators) {
+        Dataset* record = navigator ? navigator->dataset() : nullptr;
+        if (!record) continue;
+        // Only a record that was stored before its edit: a new one holds nothing of anybody else,
+        // and its dataset's statement may not list it.
+        auto edited = std::make_shared<bool>(false);
+        QObject::connect(record, &Dataset::stateChanged, navigator, [edited](Dataset::State state) {
+            if (state == Dataset::State::Edit) *edited = true;
+            else if (state == Dataset::State::Insert) *edited = false;
+        });
+        QObject::connect(navigator, &DbNavigator::clicked, navigator, [navigator, edited](DbNavigator::Button button) {
+            Dataset* record = navigator->dataset();
+            // A refused Save leaves the edit as it was.
+            if (button != DbNavigator::Post || !*edited || !record || !record->active() || record->isEditing()) return;
+            *edited = false;
+            try {
+                record->refresh();
+            } catch (const DatasetError& e) {
+                Messages::show(e.text);
+            }
+        });
+    }
 }
 
 } // namespace RecordParts

@@ -9,6 +9,7 @@
 #include <QList>
 
 class Dataset;
+class DbNavigator;
 class QWidget;
 
 namespace RecordParts {
@@ -19,5 +20,9 @@ void follow(const QList<Dataset*>& records, const QList<QWidget*>& parts);
 // owner's renumbering): disabled while one of records is being edited or inserted, so that the
 // record's Cancel never undoes them.
 void unavailableDuring(const QList<Dataset*>& records, const QList<QWidget*>& commands);
+// Once a record navigator's ✔ saved a record that was stored before its edit, the record is read
+// again: what another workstation changed meanwhile in the fields this edit left alone, merged by
+// the Save, shows at once.
+void readAgainWhenSaved(const QList<DbNavigator*>& navigators);
 
 } // namespace RecordParts

@@ -52,8 +52,10 @@ public:
         for (const Guarded& g : records_) {
             if (!g.record) continue;
             const bool locked = g.locked && g.locked();
+            // A sheet without a record (the report deleted meanwhile) takes no typing: only "+" makes one.
             if (ds == g.record)
-                return !locked && !g.keys.contains(field, Qt::CaseInsensitive) && (!grid || g.record->isEditing());
+                return !locked && !g.keys.contains(field, Qt::CaseInsensitive) && (!grid || g.record->isEditing()) &&
+                       (g.record->isEditing() || (g.record->active() && !g.record->isEmpty()));
         }
         // Rows of several records (a lot's visits, within its owner's edit too): any of them edited.
         for (const Guarded& g : records_)
@@ -74,25 +76,64 @@ protected:
         // A field link gives a box its writing back each time it shows the field again.
         if (event->type() == QEvent::ReadOnlyChange && !applying_ && watched != sheet_)
             if (auto* w = qobject_cast<QWidget*>(watched)) applyTo(w);
-        if (event->type() == QEvent::KeyPress && watched != sheet_) tellLocked(qobject_cast<QWidget*>(watched), event);
+        if (event->type() == QEvent::KeyPress && watched != sheet_ && typing(static_cast<QKeyEvent*>(event)))
+            keyTyped(qobject_cast<QWidget*>(watched));
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    // A key typed into a box of a locked record is refused aloud, not dropped without a word.
-    void tellLocked(QWidget* w, QEvent* event)
+    static bool typing(const QKeyEvent* key)
     {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool typing = !key->text().trimmed().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
-        FieldLink* link = w ? FieldLink::linkOf(w) : nullptr;
-        if (!typing || !link || !link->dataset() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return;
-        for (const Guarded& g : records_) {
-            if (!g.record || g.lockedMessage.isEmpty() || !(g.locked && g.locked())) continue;
-            if (link->dataset() == g.record.data() || g.rows.contains(link->dataset())) {
-                Messages::show(g.lockedMessage);
-                return;
-            }
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        return !key->text().trimmed().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+    }
+
+    // A key typed where the sheet takes no typing now is never dropped without a word: a locked
+    // record says so; a record's rows typed in outside its edit start that edit (the key then
+    // goes in); a sheet without a record says that "+" makes one.
+    void keyTyped(QWidget* w)
+    {
+        Dataset* ds = nullptr;
+        QString field;
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            auto* model = qobject_cast<DatasetModel*>(view->model());
+            if (!model || !model->readOnly()) return;
+            ds = model->dataset();
+        } else if (FieldLink* link = w ? FieldLink::linkOf(w) : nullptr) {
+            ds = link->dataset();
+            field = link->fieldName();
+            if (!isReadOnly(w)) return;
         }
+        if (!ds) return;
+        // Rows of several records go with the one listed last (a lot's visits: the lot's).
+        const Guarded* owner = nullptr;
+        for (const Guarded& g : records_)
+            if (g.record && (ds == g.record.data() || g.rows.contains(ds))) owner = &g;
+        if (!owner) return;
+        Dataset* record = owner->record;
+        if (owner->locked && owner->locked()) {
+            if (!owner->lockedMessage.isEmpty()) Messages::show(owner->lockedMessage);
+            return;
+        }
+        if (record->isEditing() || (ds == record && owner->keys.contains(field, Qt::CaseInsensitive))) return;
+        if (field.size() && ds->active() && ds->fieldIndex(field) >= 0 && ds->isCalculatedField(ds->fieldIndex(field))) return;
+        if (!record->active() || record->isEmpty()) {
+            Messages::show(QStringLiteral("Aucune fiche n'est affichée ici : ajoutez-en une avec « + » avant d'y inscrire "
+                                          "quoi que ce soit."));
+            return;
+        }
+        try {
+            record->edit();
+        } catch (const DatasetError& e) {
+            Messages::show(e.text);
+        }
+    }
+
+    static bool isReadOnly(QWidget* w)
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(w)) return line->isReadOnly();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return text->isReadOnly();
+        return false;
     }
 
     bool isRecord(Dataset* ds) const
@@ -106,7 +147,13 @@ private:
     {
         if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
             if (auto* model = qobject_cast<DatasetModel*>(view->model()))
-                if (model->dataset()) model->setReadOnly(!writable(model->dataset(), QString(), true));
+                if (model->dataset()) {
+                    model->setReadOnly(!writable(model->dataset(), QString(), true));
+                    if (!filtered_.contains(view)) {
+                        filtered_ << view;
+                        view->installEventFilter(this);
+                    }
+                }
             return;
         }
         if (auto* navigator = qobject_cast<DbNavigator*>(w)) {

@@ -217,9 +217,12 @@ const QVector<GroupColumns>& groupColumns()
 
 bool Cal_totaux_inv(Dataset& inventory, Dataset& stand)
 {
-    if (inventory.isEditing() && !inventory.post()) return false;
+    // Within the stand's edit the totals are some more of what the edit holds: its ✔ stores them
+    // with the inventory row as typed, its ✘ drops them.
+    const bool within = stand.isEditing();
+    if (!within && inventory.isEditing() && !inventory.post()) return false;
     if (!inventory.active() || inventory.isEmpty()) return false;
-    if (!stand.isEditing() && !stand.edit()) return false;
+    if (!within && !stand.edit()) return false;
     double totalSurface = 0, totalVolume = 0;
     for (const GroupColumns& g : groupColumns()) {
         double surface = 0, volume = 0;
@@ -233,7 +236,7 @@ bool Cal_totaux_inv(Dataset& inventory, Dataset& stand)
     }
     stand.field(QStringLiteral("TOT_SURF")).setValue(totalSurface);
     stand.field(QStringLiteral("TOT_VOL")).setValue(totalVolume);
-    return stand.post();
+    return within || stand.post();
 }
 
 void readGroupCoefficients(const QSqlDatabase& db, PrismBox* box)
@@ -269,7 +272,8 @@ bool applyGroupPrism(Dataset& stand, const PrismBox& box, QString* error)
         read[i] = {*points, *height, *diameter};
     }
     if (!stand.active() || stand.isEmpty()) return false;
-    if (!stand.isEditing() && !stand.edit()) return false;
+    const bool within = stand.isEditing();
+    if (!within && !stand.edit()) return false;
     const auto field = [&stand](const QString& g, const char* suffix) { return stand.field(g + QLatin1String(suffix)); };
     if (*plots > 0) {
         double totalSurface = 0;
@@ -294,7 +298,7 @@ bool applyGroupPrism(Dataset& stand, const PrismBox& box, QString* error)
     double totalVolume = 0;
     for (const QString& g : groups()) totalVolume += field(g, "_VOL").asFloat();
     field(QString(), "TOT_VOL").setValue(totalVolume);
-    return stand.post();
+    return within || stand.post();
 }
 
 } // namespace StandInventory

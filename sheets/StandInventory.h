@@ -62,10 +62,11 @@ bool convertPrismCount(Dataset& inventory, const QString& code, const QString& c
 // height emptied empties the volume. False when nothing was changed.
 bool updateSpeciesVolume(Dataset& inventory, const QString& code, const QString& nbPe, const QSqlDatabase& db);
 
-// The totals by species group of the stand's inventory: posts the inventory row when it is being
-// edited, puts the stand in edit, writes <g>_SURFT and <g>_VOL (sums of ST_<c> and VOL_H_<c>
-// over the group's species), TOT_SURF and TOT_VOL (sums of the four as stored), and posts the
-// stand. False when a post was refused (the stand then stays in edit with its values).
+// The totals by species group of the stand's inventory: writes <g>_SURFT and <g>_VOL (sums of
+// ST_<c> and VOL_H_<c> over the group's species), TOT_SURF and TOT_VOL (sums of the four as
+// stored). Within the stand's edit they only change the edit (its ✔ stores them, its ✘ drops
+// them); a stand not being edited (an imported one) gets its inventory row posted first, is put in
+// edit and posted. False when a post was refused (the stand then stays in edit with its values).
 bool Cal_totaux_inv(Dataset& inventory, Dataset& stand);
 
 // The group prism calculation box: per group its prism points, height and mean diameter as
@@ -82,7 +83,8 @@ struct PrismBox {
 };
 // Reads the four group coefficients (Essence rows " SE", " AR", " TP", " AF"; 0 when missing).
 void readGroupCoefficients(const QSqlDatabase& db, PrismBox* box);
-// Applies the box to the stand and posts it. With plots > 0, per group: <g>_SURFT = points × 2 /
+// Applies the box to the stand (posted when it was not being edited: within its edit, the values
+// wait for its ✔). With plots > 0, per group: <g>_SURFT = points × 2 /
 // plots to the hundredth; TOT_SURF their sum; where the diameter is not 0, <g>_NBT_M = S / (π ×
 // (D/200)²) to the hundredth; <g>_DIAM_M = D; <g>_VOL = S × height × coefficient to the
 // hundredth, S being <g>_SURFT as stored. Whatever the plots, TOT_VOL = the four volumes' sum.

@@ -179,6 +179,7 @@ void TInfo_exec::build()
                                 DbNavigator::Cancel});
         nav->beforeAction = [this](DbNavigator::Button b) { return DBNavigator1BeforeAction(b); };
         TF_recherche::follow(nav);
+        RecordParts::readAgainWhenSaved({nav});
     }
     setUpGrids();
     // The report's rows are typed in within its edit only; its key only shows.
@@ -547,6 +548,11 @@ bool TInfo_exec::DBNavigator1BeforeAction(DbNavigator::Button Button)
 {
     // The marks of the provincial required fields go with the report they were made for.
     FieldSearch::resetEditors(this);
+    // The edit begins from the report as stored now: one deleted meanwhile is refused here.
+    if (Button == DbNavigator::Edit) {
+        bool stored = false;
+        if (!guarded([this, &stored] { stored = report_->readAgainBeforeEdit(); }) || !stored) return false;
+    }
     if (Button == DbNavigator::Insert || Button == DbNavigator::Edit) {
         if (!guarded([this, Button] { report_->prepareEditing(Button == DbNavigator::Insert); })) return false;
     }

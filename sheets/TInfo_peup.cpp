@@ -185,6 +185,7 @@ void TInfo_peup::build()
         nav->beforeAction = [this](DbNavigator::Button b) { return b != DbNavigator::Post || !countsWait(); };
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) { NavigatorClick(int(b)); });
         TF_recherche::follow(nav);
+        RecordParts::readAgainWhenSaved({nav});
     }
 
     RuleContext& context = RecordRules::programContext();

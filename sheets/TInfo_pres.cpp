@@ -429,7 +429,10 @@ void TInfo_pres::setUpGrids()
                                                               : PrescriptionEditing::Button::Other,
                                    nav->dataset());
         };
-        if (QLatin1String(name) == QLatin1String("DBNavigator1")) TF_recherche::follow(nav);
+        if (QLatin1String(name) == QLatin1String("DBNavigator1")) {
+            TF_recherche::follow(nav);
+            RecordParts::readAgainWhenSaved({nav});
+        }
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) {
             navigatorAfter(b == DbNavigator::Insert ? PrescriptionEditing::Button::Insert
                            : b == DbNavigator::Edit ? PrescriptionEditing::Button::Edit

@@ -39,6 +39,7 @@
 #include "shell/TDataModule1.h"
 #include "shell/TF_recherche.h"
 #include "shell/TSelect_mult.h"
+#include "shell/rules/RecordRules.h"
 
 TInfo_prod* Info_prod = nullptr;
 
@@ -108,7 +109,11 @@ TInfo_prod::TInfo_prod(QWidget* parent) : QWidget(parent)
     DbNavigator::cancelOnEscape(this);
 }
 
-TInfo_prod::~TInfo_prod() = default;
+TInfo_prod::~TInfo_prod()
+{
+    // The rule context must not call into a sheet that is gone.
+    if (built__) RecordRules::programContext().noParcelle = nullptr;
+}
 
 void TInfo_prod::build()
 {
@@ -205,8 +210,20 @@ void TInfo_prod::build()
     click("Button_ajout", &TInfo_prod::AjouterMotCleClick);
     if (auto* save = built_.get<QToolButton>("Button_sauve"))
         connect(save, &QToolButton::clicked, this, [] { OwnerLots::settle(DataModule1->mem_prop); });
-    if (auto* parcel = built_.get<QLineEdit>("Mno_parc"))
+    if (auto* parcel = built_.get<QLineEdit>("Mno_parc")) {
         connect(parcel, &QLineEdit::editingFinished, this, &TInfo_prod::Mno_parcExit);
+        // A new visit takes the parcel number shown in the box.
+        RecordRules::programContext().noParcelle = [parcel = QPointer<QLineEdit>(parcel)] {
+            return parcel ? parcel->text().trimmed() : QString();
+        };
+    }
+    // The visits filtered by a parcel number typed while a visit was being typed: once it is
+    // saved or dropped.
+    connect(dm->wwSuivie_p, &Dataset::stateChanged, this, [this](Dataset::State state) {
+        if (!parcelWaits_ || state == Dataset::State::Edit || state == Dataset::State::Insert) return;
+        parcelWaits_ = false;
+        QTimer::singleShot(0, this, [this] { Mno_parcExit(); });
+    });
     if (auto* tabs = built_.get<QTabWidget>("TabbedNotebook1")) {
         connect(tabs, &QTabWidget::currentChanged, this, &TInfo_prod::TabbedNotebook1Change);
         // The remarks shown when the lot's or the owner's edit starts get their row then.
@@ -242,6 +259,19 @@ void TInfo_prod::build()
     });
     // Owners and lots saved, deleted or cancelled: the tree follows.
     for (const char* name : {"DBNavigator1", "DBNavigator2"}) TF_recherche::follow(built_.get<DbNavigator>(QLatin1String(name)));
+    RecordParts::readAgainWhenSaved({built_.get<DbNavigator>("DBNavigator1"), built_.get<DbNavigator>("DBNavigator2")});
+    // A new owner saved shows in the tree, selected, under the number it was saved with.
+    connect(dm->wwInf_prod, &Dataset::stateChanged, this, [this](Dataset::State state) {
+        if (state == Dataset::State::Insert) newOwner_ = true;
+    });
+    if (auto* owners = built_.get<DbNavigator>("DBNavigator1"))
+        connect(owners, &DbNavigator::clicked, this, [this, owners](DbNavigator::Button button) {
+            Dataset* owner = owners->dataset();
+            if (!newOwner_ || !owner || owner->isEditing()) return;
+            newOwner_ = false;
+            if (button == DbNavigator::Post && owner->active() && !owner->isEmpty())
+                TF_recherche::showOwner(owner->value(QStringLiteral("NO_ACT")).toString().trimmed());
+        });
     // What the certificates, calls, visits and texts save while the owner or the lot is edited goes
     // with that edit: its ✘ asks before dropping it.
     saves_ = std::make_unique<CompanionSaves>(QList<Dataset*>{dm->wwInf_prod, dm->wwInf_prop},
@@ -389,7 +419,27 @@ void TInfo_prod::AjouterMotCleClick()
 
 void TInfo_prod::Mno_parcExit()
 {
-    if (lots_) lots_->lotChanged(built_.get<QLineEdit>("Mno_parc")->text());
+    if (!lots_) return;
+    const QString parcel = built_.get<QLineEdit>("Mno_parc")->text().trimmed();
+    Dataset* visits = DataModule1->wwSuivie_p;
+    // The list is not read again under a visit being typed, which that would save as it is: a
+    // new one takes the number, and the list follows once the visit is saved or dropped.
+    if (visits && visits->isEditing()) {
+        if (visits->state() == Dataset::State::Insert) {
+            try {
+                visits->field(QStringLiteral("NO_PARC")).setValue(parcel);
+            } catch (const DatasetError& e) {
+                Messages::show(e.text);
+            }
+        }
+        parcelWaits_ = true;
+        return;
+    }
+    try {
+        lots_->lotChanged(parcel);
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+    }
 }
 
 void TInfo_prod::TransfertClick()

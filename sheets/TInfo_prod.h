@@ -43,6 +43,8 @@ private:
     std::unique_ptr<CompanionSaves> saves_;
     bool built__ = false;
     int memoKind_ = 0;
+    bool parcelWaits_ = false;
+    bool newOwner_ = false;     // the owner being inserted, until its ✔ or ✘  // the visits to filter once the visit being typed ends
 };
 
 extern TInfo_prod* Info_prod;

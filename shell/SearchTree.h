@@ -105,6 +105,9 @@ public:
     // record (renamedFrom → renamedTo) keeps its node: its key, its reports' keys and its caption
     // take the new number first.
     void refresh(const QString& renamedFrom = QString(), const QString& renamedTo = QString());
+    // A new owner saved: listed with the owners shown (kept there by later refreshes whatever the
+    // search), or listed alone when the tree shows no owner list, and selected.
+    void showOwner(const QString& noAct);
 
     // Rebuilds the tree around the lot cle and reaches the stand (10 characters), prescription
     // (13) or report (longer) of autreCle.

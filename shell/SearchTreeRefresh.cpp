@@ -86,12 +86,37 @@ void SearchTree::refreshNode(TreeNode* node)
     merge(node, std::move(scratch.children));
 }
 
+void SearchTree::showOwner(const QString& noAct)
+{
+    const auto find = [this, &noAct]() -> TreeNode* {
+        for (auto& root : roots_)
+            for (auto& c : root->children)
+                if (c->kind == QLatin1String("P") && c->key == noAct) return c.get();
+        return nullptr;
+    };
+    if (!find()) {
+        if (listing_) {
+            const QString param = QStringLiteral("Pshown%1").arg(listing_->params.size());
+            listing_->where = QStringLiteral("(%1) OR NO_ACT = :%2").arg(listing_->where, param);
+            listing_->params.insert(param, noAct);
+            refresh();
+        } else {
+            listOwners(QStringLiteral("NO_ACT = :Pno_act"), {{QStringLiteral("Pno_act"), noAct}}, QStringLiteral("NO_ACT"));
+        }
+    }
+    if (TreeNode* node = find()) {
+        selected_ = node;
+        beforeNew_ = nullptr;
+        notify();
+    }
+}
+
 void SearchTree::refresh(const QString& renamedFrom, const QString& renamedTo)
 {
     if (!renamedFrom.isEmpty() && !renamedTo.isEmpty())
         for (auto& root : roots_) rename(root.get(), renamedFrom, renamedTo);
     for (auto& root : roots_) {
-        if (listing_ && root->caption == QLatin1String("Liste des propriétaires")) {
+        if (listing_ && root->caption == QStringLiteral("Liste des propriétaires")) {
             TreeNode scratch;
             Rows r(db_,
                    QStringLiteral("SELECT NOM_PROD, NO_ACT FROM Inf_prod WHERE ") + listing_->where +

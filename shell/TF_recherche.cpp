@@ -382,6 +382,16 @@ void TF_recherche::followRecords(const QString& renamedFrom, const QString& rena
     }
 }
 
+void TF_recherche::showOwner(const QString& noAct)
+{
+    if (!F_recherche || !DataModule1 || noAct.isEmpty()) return;
+    try {
+        F_recherche->tree().showOwner(noAct);
+    } catch (const std::exception& e) {
+        Messages::show(QString::fromUtf8(e.what()));
+    }
+}
+
 void TF_recherche::follow(DbNavigator* navigator)
 {
     if (!navigator) return;

@@ -35,6 +35,8 @@ public:
     static void followRecords(const QString& renamedFrom = QString(), const QString& renamedTo = QString());
     // The tree follows what a sheet's navigator saved, deleted or cancelled.
     static void follow(DbNavigator* navigator);
+    // A new owner saved: listed in the tree (whatever the search) and selected.
+    static void showOwner(const QString& noAct);
 
     void Button1Click();
     void Button3Click();

@@ -48,7 +48,7 @@ void followUpNewRecord(Dataset& ds, const Rules& rules)
     ds.field(QStringLiteral("TRAV_A_F")).setValue(true);
 }
 
-void lotBeforePost(Dataset& ds, const Rules&)
+void lotBeforePost(Dataset& ds, const Rules& rules)
 {
     // A lot saved with nothing to find it by would be numbered and listed as a lot all the same.
     bool empty = true;
@@ -59,6 +59,11 @@ void lotBeforePost(Dataset& ds, const Rules&)
                                            "municipalité avant de l'enregistrer."));
     if (ds.field(QStringLiteral("NO_PROP")).asString().trimmed().isEmpty())
         ds.field(QStringLiteral("NO_PROP")).setValue(QStringLiteral("99"));
+    // A visit or the remarks still being typed within the lot's edit go with its ✔.
+    const QList<Dataset*> rows =
+        PendingRows::goingWith(ds, {rules.find(QStringLiteral("wwSuivie_p")), rules.find(QStringLiteral("mem_prop"))});
+    PendingRows::dropUntyped(rows);
+    PendingRows::postTogether(ds.database(), rows);
 }
 
 void standBeforeEdit(Dataset&, const Rules& rules)
@@ -78,7 +83,9 @@ void standBeforePost(Dataset& ds, const Rules& rules)
     // Deleted by another workstation meanwhile: its inventory is not posted; the Save says the
     // stand is gone and leaves it.
     if (RuleSupport::deletedMeanwhile(ds, QStringLiteral("Inf_peup"), {QStringLiteral("ID_PEUP")})) return;
-    PendingRows::postTogether(ds.database(), {rules.find(QStringLiteral("wwInf_inv")), rules.find(QStringLiteral("Banque_t"))});
+    // The descriptive texts typed within the edit go with its ✔ too.
+    PendingRows::postTogether(ds.database(), {rules.find(QStringLiteral("wwInf_inv")), rules.find(QStringLiteral("Banque_t")),
+                                              rules.find(QStringLiteral("mem_peup"))});
     const RuleContext& ctx = rules.context();
     if (ctx.essencesPrincipales) ds.field(QStringLiteral("ESS_P")).setValue(speciesSummary(ctx.essencesPrincipales()));
     if (ctx.essencesSousEtage) ds.field(QStringLiteral("ESS_P_SI")).setValue(speciesSummary(ctx.essencesSousEtage()));

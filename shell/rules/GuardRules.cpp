@@ -17,9 +17,16 @@ static const QString kRefus = QStringLiteral("Vous ne pouvez pas effectuer cette
 
 static QString text(Dataset& ds, const char* field) { return ds.field(QLatin1String(field)).asString(); }
 
-void ownerBeforePost(Dataset& ds, const Rules&)
+void ownerBeforePost(Dataset& ds, const Rules& rules)
 {
     if (text(ds, "NOM_PROD").trimmed().isEmpty()) refuse(QStringLiteral("Vous devez inscrire un nom !"));
+    // A certificate, a call, a visit or the remarks still being typed within the owner's edit go
+    // with its ✔, never left pending to be written later outside it.
+    const QList<Dataset*> rows = PendingRows::goingWith(
+        ds, {rules.find(QStringLiteral("wwAction_p")), rules.find(QStringLiteral("wwinf_appel")),
+             rules.find(QStringLiteral("wwSuivie_p")), rules.find(QStringLiteral("mem_prop"))});
+    PendingRows::dropUntyped(rows);
+    PendingRows::postTogether(ds.database(), rows);
 }
 
 void ownerBeforeDelete(Dataset& ds, const Rules& rules)

@@ -5,6 +5,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetValue.h"
+#include "platform/RecordEdit.h"
 #include "shell/rules/RuleSupport.h"
 
 namespace PendingRows {
@@ -62,6 +63,14 @@ void dropUntyped(const QList<Dataset*>& children)
 {
     for (Dataset* ds : children)
         if (ds && ds->state() == Dataset::State::Insert && !ds->isModified()) ds->cancel();
+}
+
+QList<Dataset*> goingWith(const Dataset& record, const QList<Dataset*>& rows)
+{
+    QList<Dataset*> out;
+    for (Dataset* ds : rows)
+        if (ds && RecordEdit::recordOf(ds) == &record) out << ds;
+    return out;
 }
 
 void postTogether(const QSqlDatabase& db, const QList<Dataset*>& children, const std::function<void()>& check)

@@ -19,5 +19,8 @@ void cancelTogether(const QList<Dataset*>& children);
 // A row appended in a grid (Down on its last row, Insert) and left with nothing typed in it is
 // dropped at the record's save, as leaving it does: never stored blank.
 void dropUntyped(const QList<Dataset*>& children);
+// Those of rows whose writes go with record's edit now (rows shared by a lot and its owner go with
+// the lot's edit when both are edited): what its Save takes along.
+QList<Dataset*> goingWith(const Dataset& record, const QList<Dataset*>& rows);
 
 } // namespace PendingRows

@@ -184,6 +184,9 @@ TEST_P(NewRecordKeyJourney, ANewOwnerTakenMeanwhileKeepsItsCalls)
                         "enregistré sous le numéro " + saved + ".");
     EXPECT_EQ(p.readElsewhere(Calls, {{"a", saved}}), "2026-12-14|Premier appel");
     EXPECT_EQ(p.readElsewhere(Calls, {{"a", prepared}}), "") << "the other workstation's owner has none of it";
+    // The tree shows the new owner selected, under the number it is saved with, whatever the search.
+    ASSERT_TRUE(p.tree()->currentItem());
+    EXPECT_EQ(p.nodeOf(p.tree()->currentItem())->key, saved);
 }
 
 // The key a new prescription, stand, lot or owner is given is the program's (a prescription's

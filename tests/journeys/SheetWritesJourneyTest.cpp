@@ -3,8 +3,10 @@
 // owner, lot, stand, prescription and report sheets, found by walking the sheets, is used as a
 // user would, and another workstation reads the same rows after each. A box of the record itself
 // starts its edit, which the walk cancels.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -75,7 +77,7 @@ TEST_P(SheetWritesJourney, NoWidgetOfASheetShownWithoutItsEditWritesAnything)
 }
 
 // A sent prescription: nothing of it can be written, its commands included (the renumbering and
-// the move are refused, said), and the envelope lists of the example change no line.
+// the move are refused, said), and the budget envelope lists change no line.
 TEST_P(SheetWritesJourney, NothingWritesASentPrescription)
 {
     RunningProgram& p = program();
@@ -141,6 +143,47 @@ TEST_P(SheetWritesJourney, TheGroupEnvelopeWritesTheLinesWithinTheEditOnly)
     stored.removeDuplicates();
     EXPECT_EQ(stored, QStringList{"FONDS-REG"});
     EXPECT_FALSE(group->isEnabled());
+}
+
+// A key typed into a record's rows without its edit is never dropped without a word: the report's
+// description and a cell of the owner's lot grid start the record's edit, and the key goes in;
+// their ✘ leaves what is stored.
+TEST_P(SheetWritesJourney, TypingARecordsRowsWithoutItsEditStartsIt)
+{
+    RunningProgram& p = program();
+    const QVariantMap report{{"n", ReportPresc}};
+    const QString text = "SELECT DESCRIP FROM Rap_mem WHERE NO_PRESC = :n AND NO_RAP = '1'";
+    const QString before = p.readElsewhere(text, report);
+    openReport(p);
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_exec, "TabbedNotebook1"), "Description");
+    auto* description = RunningProgram::control<QPlainTextEdit>(Info_exec, "DBMemo1");
+    ASSERT_TRUE(description);
+    ASSERT_FALSE(DataModule1->Inf_rap->isEditing());
+    description->setFocus();
+    description->moveCursor(QTextCursor::End);
+    QTest::keyClicks(description, "Z");
+    EXPECT_TRUE(DataModule1->Inf_rap->isEditing());
+    EXPECT_TRUE(description->toPlainText().endsWith("Z")) << description->toPlainText().toStdString();
+    p.messages.answers = {Messages::Answer::Yes};
+    RunningProgram::press(navigatorOf(Info_exec, "DBNavigator1"), DbNavigator::Cancel);
+    EXPECT_FALSE(DataModule1->Inf_rap->isEditing());
+    EXPECT_EQ(p.readElsewhere(text, report), before);
+
+    const QString lots = "SELECT LOT FROM Inf_prop WHERE NO_ACT = '0001' ORDER BY ID_PROP";
+    const QString lotsBefore = p.readElsewhere(lots);
+    p.openLot("0001", "DNPOEHIRYJ");
+    auto* grid = RunningProgram::control<DbGrid>(Info_prod, "wwDBGrid1");
+    ASSERT_TRUE(grid);
+    ASSERT_FALSE(DataModule1->wwInf_prop->isEditing());
+    RunningProgram::clickCell(grid, std::max(0, grid->currentIndex().row()), 4);  // "Lot"
+    QTest::keyClick(grid, Qt::Key_9);
+    EXPECT_TRUE(DataModule1->wwInf_prop->isEditing());
+    RunningProgram::key(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(DataModule1->wwInf_prop->value("LOT").toString(), "9") << "the key went into the lot";
+    p.messages.answers = {Messages::Answer::Yes};
+    RunningProgram::press(navigatorOf(Info_prod, "DBNavigator2"), DbNavigator::Cancel);
+    EXPECT_FALSE(DataModule1->wwInf_prop->isEditing());
+    EXPECT_EQ(p.readElsewhere(lots), lotsBefore);
 }
 
 ON_BOTH_ENGINES(SheetWritesJourney);

@@ -74,7 +74,8 @@ TEST_P(SilentButtonsJourney, SaveUnderTheDescriptionSaysWhatItDid)
     ASSERT_TRUE(memo->isVisible() && save->isVisible());
     const QString stored = "SELECT DESCRIP FROM Pres_mem WHERE NO_PRESC = '" + prescription + "'";
 
-    // Browsing: the text is only read, "Sauver" waits for the prescription's edit, nothing written.
+    // Browsing: "Sauver" waits for the prescription's edit; typing in the text starts that edit
+    // (the keys go in), whose ✘ leaves the text as stored.
     {
         const QString before = p.readElsewhere(stored);
         EXPECT_TRUE(memo->isReadOnly());
@@ -82,11 +83,17 @@ TEST_P(SilentButtonsJourney, SaveUnderTheDescriptionSaysWhatItDid)
         QTest::mouseClick(memo->viewport(), Qt::LeftButton);
         memo->selectAll();
         QTest::keyClicks(memo, "Coupe de jardinage.");
-        QTest::mouseClick(save, Qt::LeftButton);
         settle();
+        EXPECT_TRUE(DataModule1->Inf_pres->isEditing());
+        EXPECT_TRUE(memo->toPlainText().contains("oupe de jardinage.")) << memo->toPlainText().toStdString();
+        EXPECT_TRUE(save->isEnabled());
         EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
         EXPECT_EQ(p.readElsewhere(stored), before);
+        p.messages.answers = {Messages::Answer::Yes};
+        RunningProgram::press(navigator, DbNavigator::Cancel);
+        EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
         EXPECT_FALSE(DataModule1->Pres_memo->isEditing());
+        EXPECT_EQ(p.readElsewhere(stored), before);
     }
     // Within the edit: kept with it, said so, written by its ✔.
     const QString before = p.readElsewhere(stored);

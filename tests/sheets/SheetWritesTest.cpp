@@ -12,6 +12,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
+#include "platform/Messages.h"
 #include "sheets/DbGrid.h"
 #include "sheets/DbNavigator.h"
 #include "sheets/SheetWrites.h"
@@ -129,25 +130,53 @@ TEST_F(SheetWritesTest, EachEditorWritesOnlyWhatItsRecordsStateAllows)
     }
 }
 
-// Keys typed into an editor that only shows: neither the record nor its rows go into edit, and
-// the database keeps its rows.
-TEST_F(SheetWritesTest, KeysTypedOutsideTheEditOrOnALockedRecordWriteNothing)
+// Keys typed where nothing is typed now: into the record's rows outside its edit they start the
+// edit and go in (its Cancel then leaves the database as it was); into the record's key, another
+// dataset's field or a locked record they write nothing; into a sheet without a record they are
+// refused aloud, no record begun.
+TEST_F(SheetWritesTest, KeysTypedOutsideTheEditStartItOrWriteNothing)
 {
-    for (bool lock : {false, true}) {
-        SCOPED_TRACE(lock ? "locked" : "shown");
-        locked = lock;
+    Messages::Recorder messages;
+    struct Case {
+        const char* name;
+        bool lock;
+        QWidget* editor;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"the rows' text", false, text, true},
+        {"the record's grid", false, recordGrid, true},
+        {"another dataset's field", false, agency, false},
+        {"the record's key", false, key, false},
+        {"the rows' text, locked", true, text, false},
+        {"the record's name, locked", true, name, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        locked = c.lock;
         record->close();
         record->open();
-        for (QWidget* editor : {static_cast<QWidget*>(text), static_cast<QWidget*>(agency), static_cast<QWidget*>(key),
-                                static_cast<QWidget*>(lock ? name : key)}) {
-            QTest::keyClicks(editor, "9");
-            EXPECT_FALSE(record->isEditing());
-            EXPECT_FALSE(rows->isEditing());
-            EXPECT_FALSE(other->isEditing());
-        }
+        QTest::keyClicks(c.editor, "9");
+        EXPECT_EQ(record->isEditing(), c.starts);
+        EXPECT_FALSE(other->isEditing());
+        if (c.editor == text && c.starts) EXPECT_TRUE(text->toPlainText().contains("9")) << "the key went in";
+        if (!c.starts) EXPECT_FALSE(rows->isEditing());
+        rows->cancel();
+        record->cancel();
     }
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | ").toStdString();
     EXPECT_EQ(queryValue(db, "SELECT NOM_P || ENV_BUDGET || AGENCE FROM Inf_pres, Banque_t, Municipa").toString(),
               "ÉrablièrePAMV-AR01 Vallée-Verte");
+
+    // The record deleted meanwhile, the sheet left without it.
+    locked = false;
+    execSql(db, "DELETE FROM Inf_pres");
+    record->refresh();
+    EXPECT_TRUE(name->isReadOnly());
+    QTest::keyClicks(name, "9");
+    EXPECT_FALSE(record->isEditing()) << "no record begun without \"+\"";
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown.first().contains("« + »")) << messages.shown.first().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The stand inventory's arithmetic on the inventory and stand datasets alone, as the stand import
 // runs it: prism counts, species volumes, group totals and the group prism calculation.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -109,6 +110,42 @@ TEST_F(StandInventoryTest, GroupTotalsFromTheInventoryAlone)
                               {"TP_SURFT", 2.0}, {"TP_VOL", 0}, {"AF_SURFT", 4.0}, {"AF_VOL", 10.5},
                               {"TOT_SURF", 10.45}, {"TOT_VOL", 25.31}})
         EXPECT_NEAR(stored(QStringLiteral("SELECT %1 FROM Inf_peup").arg(e.column)).toDouble(), e.value, 1e-9) << e.column;
+}
+
+// Within the stand's edit (the sheet's buttons): the totals and the group prism change the edit
+// only; nothing is stored until the stand is posted, and the inventory row stays as typed.
+TEST_F(StandInventoryTest, WithinTheStandsEditTheComputationsStoreNothing)
+{
+    StandInventory::PrismBox box;
+    StandInventory::readGroupCoefficients(db(), &box);
+    box.group[0] = {"7", "15", "20", box.group[0].coefficient};
+    box.plots = "3";
+    struct Case {
+        const char* name;
+        std::function<bool()> compute;
+        const char* column;
+        double value;
+    };
+    const Case cases[] = {
+        {"totals", [&] { return StandInventory::Cal_totaux_inv(inv, stand); }, "SE_SURFT", 2.8},
+        {"group prism", [&] { QString error; return StandInventory::applyGroupPrism(stand, box, &error); }, "SE_SURFT", 4.67},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stand.refresh();
+        inv.refresh();
+        ASSERT_TRUE(stand.edit());
+        ASSERT_TRUE(inv.edit());
+        inv.field("ST_SAB").setValue(2.8);
+        ASSERT_TRUE(c.compute());
+        EXPECT_EQ(stand.state(), Dataset::State::Edit);
+        EXPECT_EQ(inv.state(), Dataset::State::Edit) << "the inventory row waits for the stand";
+        EXPECT_NEAR(stand.field(c.column).asFloat(), c.value, 1e-9);
+        EXPECT_DOUBLE_EQ(stored("SELECT SE_SURFT FROM Inf_peup").toDouble(), 9) << "nothing stored";
+        EXPECT_TRUE(stored("SELECT ST_SAB FROM Inf_inv").isNull());
+        stand.cancel();
+        inv.cancel();
+    }
 }
 
 TEST_F(StandInventoryTest, GroupPrismCalculation)
