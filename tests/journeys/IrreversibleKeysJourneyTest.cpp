@@ -40,7 +40,7 @@ constexpr int DeliberateYes = -1;
 // recorded, as the fixture does.
 class RealQuestions {
 public:
-    explicit RealQuestions(RunningProgram& p)
+    RealQuestions()
     {
         Messages::Sink sink = Messages::current();
         sink.confirm = [this](const QString& question) {
@@ -50,7 +50,6 @@ public:
             return Messages::messageBoxSink().confirm(question);
         };
         previous_ = Messages::install(sink);
-        (void)p;
     }
     ~RealQuestions() { Messages::install(previous_); }
 
@@ -71,11 +70,13 @@ private:
         defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
         QAbstractButton* yes = box->button(QMessageBox::Yes);
         if (key == DeliberateYes) {
-            for (int i = 0; i < 4 && box->focusWidget() != yes; ++i) QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Tab);
-            ASSERT_EQ(box->focusWidget(), yes) << "Tab reaches Oui";
+            for (int i = 0; i < 4 && box->focusWidget() != yes; ++i)
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Tab);
+            EXPECT_EQ(box->focusWidget(), yes) << "Tab reaches Oui";
             key = Qt::Key_Space;
         }
-        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+        if (box->focusWidget()) QTest::keyClick(box->focusWidget(), key);
+        else QTest::keyClick(box, key);
         // A key that closed nothing would leave the test waiting: the box is closed as No.
         if (box->isVisible()) {
             ADD_FAILURE() << "the key left the question open";
@@ -125,6 +126,13 @@ QPushButton* button(QWidget* window, const QString& text)
 
 const QList<int> NoKeys{Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape};
 
+QStringList times(int n, const QString& text)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i) out << text;
+    return out;
+}
+
 } // namespace
 
 // "Fermeture de l'année": a counter typed and Return pressed three times, then the button pressed
@@ -142,7 +150,7 @@ TEST_P(IrreversibleKeysJourney, TheYearClosingRunsOnlyOnADeliberateOui)
     const QString datesSql = "SELECT NO_PRESC, NO_RAP, DATE_EXC FROM Inf_rap ORDER BY NO_PRESC, NO_RAP";
     const QString lines = p.readElsewhere(linesSql), history = p.readElsewhere(historySql),
                   dates = p.readElsewhere(datesSql);
-    RealQuestions questions(p);
+    RealQuestions questions;
     const bool shown = inWindow<TFiche_ferm>("Fermeturedelanne1", [&](TFiche_ferm* window) {
         QPushButton* run = button(window, "Fermeture de l'année ->");
         ASSERT_TRUE(run);
@@ -169,7 +177,7 @@ TEST_P(IrreversibleKeysJourney, TheYearClosingRunsOnlyOnADeliberateOui)
             type(run, Qt::Key_Space);
             ASSERT_TRUE(window->isVisible()) << "not closed";
         }
-        EXPECT_EQ(questions.asked, QStringList(3, "Voulez-vous réellement fermer votre année ?"));
+        EXPECT_EQ(questions.asked, times(3, "Voulez-vous réellement fermer votre année ?"));
         EXPECT_EQ(p.readElsewhere(linesSql), lines);
         EXPECT_EQ(p.readElsewhere(historySql), history);
         EXPECT_EQ(p.readElsewhere(datesSql), dates);
@@ -203,7 +211,7 @@ TEST_P(IrreversibleKeysJourney, TheReferenceOperationsRunOnlyOnADeliberateOui)
                   statuses = p.readElsewhere(statusSql);
     const qlonglong invoiceLines =
         p.value("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = :n", {{"n", invoice}}).toLongLong();
-    RealQuestions questions(p);
+    RealQuestions questions;
     const bool shown = inWindow<TMod_list>("Gestiondesfentresdechoix1", [&](TMod_list* window) {
         // A reference item: the status list's current row, its delete button pressed with Space.
         ASSERT_TRUE(window->selectList(101));
@@ -213,7 +221,7 @@ TEST_P(IrreversibleKeysJourney, TheReferenceOperationsRunOnlyOnADeliberateOui)
             questions.keys = {key};
             type(navigator->button(DbNavigator::Delete), Qt::Key_Space);
         }
-        EXPECT_EQ(questions.asked, QStringList(3, "Supprimer l'enregistrement ?"));
+        EXPECT_EQ(questions.asked, times(3, "Supprimer l'enregistrement ?"));
         EXPECT_EQ(p.readElsewhere(statusSql), statuses);
         questions.asked.clear();
 

@@ -286,3 +286,27 @@ TEST(ServerCarryOverKilled, LeavesTheServerDatabaseEmpty)
 }
 
 } // namespace
+
+// Settings holding what the command does not know would name another server or account than
+// the one meant: named, and nothing copied (no server is reached).
+TEST(ServerCarryOverCommand, RefusesSettingsItDoesNotKnow)
+{
+    QTemporaryDir dir;
+    const QString settings = TestSupport::writeFile(dir.filePath("Kaldo.conf"),
+                                                    "[BaseDeDonnees]\nPilote=QPSQL\nHot=10.0.0.5\nBase=kaldo\n");
+    SqliteDb file;
+    fill(file.db());
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KALDO_SETTINGS", settings);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(KALDO_TOOLS_DIR "/kaldo_serveur"), {"--fichier", file.path()});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    const QString said = QString::fromUtf8(tool.readAll());
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(said.contains("Le fichier de réglages " + settings + " contient ce que le programme ne connaît pas, et ne "
+                              "lit donc pas : le réglage BaseDeDonnees/Hot (pour BaseDeDonnees/Hote ?). Corrigez ce "
+                              "fichier ; rien n'a été copié."))
+        << said.toStdString();
+}
