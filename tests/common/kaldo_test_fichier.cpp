@@ -18,6 +18,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTextStream>
 #include <iostream>
 #include <string>

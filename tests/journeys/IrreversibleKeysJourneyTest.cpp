@@ -4,6 +4,7 @@
 // Space or Escape on one answers No. Only a Oui reached on purpose (Tab to it, then Space) runs
 // the command. The database, read by another workstation, tells what ran.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
