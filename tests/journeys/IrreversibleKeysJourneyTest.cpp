@@ -77,8 +77,8 @@ private:
             EXPECT_EQ(box->focusWidget(), yes) << "Tab reaches Oui";
             key = Qt::Key_Space;
         }
-        if (box->focusWidget()) QTest::keyClick(box->focusWidget(), key);
-        else QTest::keyClick(box, key);
+        if (box->focusWidget()) QTest::keyClick(box->focusWidget(), Qt::Key(key));
+        else QTest::keyClick(box, Qt::Key(key));
         // A key that closed nothing would leave the test waiting: the box is closed as No.
         if (box->isVisible()) {
             ADD_FAILURE() << "the key left the question open";
@@ -114,7 +114,7 @@ void type(QWidget* widget, int key)
 {
     widget->setFocus();
     settle();
-    QTest::keyClick(widget, key);
+    QTest::keyClick(widget, Qt::Key(key));
     settle();
 }
 
@@ -203,11 +203,13 @@ TEST_P(IrreversibleKeysJourney, TheReferenceOperationsRunOnlyOnADeliberateOui)
     const QString invoice = p.value("SELECT MIN(NUMERO) FROM Facture").toString();
     ASSERT_FALSE(invoice.isEmpty());
     const QString newNumber = invoice.left(6) + "9999";
-    const QString region = p.value("SELECT REG_ECOL FROM Inf_prop GROUP BY REG_ECOL ORDER BY COUNT(*) DESC").toString();
-    const QString other = p.value("SELECT MIN(REG_ECOL) FROM Inf_prop WHERE REG_ECOL <> :r", {{"r", region}}).toString();
+    const QString municipality = p.value("SELECT MUNICIP FROM Inf_prop GROUP BY MUNICIP ORDER BY COUNT(*) DESC").toString();
+    const QString other =
+        p.value("SELECT MIN(CODE_MUNIC) FROM Municipa WHERE CODE_MUNIC <> :m", {{"m", municipality}}).toString();
+    ASSERT_FALSE(municipality.isEmpty() || other.isEmpty());
     const QString invoicesSql = "SELECT NUMERO FROM Facture ORDER BY NUMERO";
     const QString linesSql = "SELECT ID, NO_FACT FROM Banque_f ORDER BY ID";
-    const QString lotsSql = "SELECT ID_PROP, REG_ECOL FROM Inf_prop ORDER BY ID_PROP";
+    const QString lotsSql = "SELECT ID_PROP, MUNICIP FROM Inf_prop ORDER BY ID_PROP";
     const QString statusSql = "SELECT COUNT(*) FROM Liste_choix_dict WHERE DICTIONNAIRE = 'STATUT'";
     const QString invoices = p.readElsewhere(invoicesSql), lines = p.readElsewhere(linesSql), lots = p.readElsewhere(lotsSql),
                   statuses = p.readElsewhere(statusSql);
@@ -228,9 +230,9 @@ TEST_P(IrreversibleKeysJourney, TheReferenceOperationsRunOnlyOnADeliberateOui)
         questions.asked.clear();
 
         RunningProgram::chooseTab(window->pages, "Opération spéciales");
-        // The recoding of a sub-region into another the lots carry.
-        window->Choix_de_modification->button(2)->setChecked(true);
-        RunningProgram::retype(window->Ancien_code, region);
+        // The recoding of the lots' municipality into another of the list.
+        window->Choix_de_modification->button(0)->setChecked(true);
+        RunningProgram::retype(window->Ancien_code, municipality);
         RunningProgram::retype(window->Nouveau_code, other);
         type(window->Nouveau_code, Qt::Key_Return);
         QPushButton* modify = button(window, "Modifier");
