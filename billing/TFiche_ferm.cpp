@@ -60,6 +60,9 @@ TFiche_ferm::TFiche_ferm(QWidget* parent) : QDialog(parent)
     Edit_annee->setObjectName(QStringLiteral("Edit_annee"));
     auto* run = new QPushButton(QStringLiteral("Fermeture de l'année ->"), this);
     run->setObjectName(QStringLiteral("SpeedButton1"));
+    // The closing cannot be undone: Return typed in a box or a counter never runs it.
+    run->setAutoDefault(false);
+    run->setDefault(false);
     auto* yearRow = new QHBoxLayout;
     yearRow->addWidget(new QLabel(QStringLiteral("Année"), this));
     yearRow->addWidget(Edit_annee);
@@ -134,7 +137,12 @@ void TFiche_ferm::FormCreate()
 
 void TFiche_ferm::SpeedButton1Click()
 {
-    if (Messages::ask(QStringLiteral("Voulez-vous réellement fermer votre année ?")) != Messages::Answer::Yes) return;
+    // A year it cannot close is said before the question, not after a Oui.
+    if (const QString problem = YearClosing::yearProblem(Edit_annee->text()); !problem.isEmpty()) {
+        Messages::show(problem);
+        return;
+    }
+    if (Messages::confirm(QStringLiteral("Voulez-vous réellement fermer votre année ?")) != Messages::Answer::Yes) return;
     try {
         // A counter being typed goes in first.
         if (DataModule1 && DataModule1->wwAgence->isEditing()) DataModule1->wwAgence->post();

@@ -387,7 +387,7 @@ void TTrans_fact::ShowStuff()
         afterLoading();
         loaded = true;
         if (selection_.lines.isEmpty() && TransferLoading::isEmptyInvoice(settings_.db, selection_.number)) {
-            if (Messages::ask(QStringLiteral("Facture vide, désirez-vous la détruire?")) == Messages::Answer::Yes) {
+            if (Messages::confirm(QStringLiteral("Facture vide, désirez-vous la détruire?")) == Messages::Answer::Yes) {
                 TransferLoading::deleteInvoice(settings_.db, selection_.factureId);
                 selection_ = TransferSelection();
                 factureIds_.remove(index);
@@ -695,8 +695,8 @@ void TTrans_fact::Button2Click()
 {
     if (!selection_.loaded || selection_.modeEnvoi)
         return Messages::show(QStringLiteral("Choisissez d'abord une facture."));
-    if (Messages::ask(QStringLiteral("Désirez vous réellement transferrer cette facture vers banque_f sous un nouveau no. "
-                                     "de facture ?")) != Messages::Answer::Yes)
+    if (Messages::confirm(QStringLiteral("Désirez vous réellement transferrer cette facture vers banque_f sous un nouveau "
+                                         "no. de facture ?")) != Messages::Answer::Yes)
         return;
     // Cancelling the agency box keeps its default.
     QString code = QStringLiteral("01");

@@ -30,14 +30,20 @@ const QStringList& archivedColumns()
 
 QString defaultYear(const QDate& today) { return QString::number(today.year() - 1); }
 
+QString yearProblem(const QString& yearText)
+{
+    if (QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(yearText.trimmed().left(4)).hasMatch()) return {};
+    return QStringLiteral("L'année « %1 » n'est pas valide : inscrivez une année de quatre chiffres (par exemple 2022). "
+                          "Rien n'a été modifié.").arg(yearText.trimmed());
+}
+
 Result close(const QSqlDatabase& db, const QString& yearText, const QDate& newReportDate,
              const std::function<void()>& afterCopy)
 {
     Result result;
     const QString year = yearText.trimmed().left(4);
-    if (!QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(year).hasMatch()) {
-        Messages::show(QStringLiteral("L'année « %1 » n'est pas valide : inscrivez une année de quatre chiffres "
-                                      "(par exemple 2022). Rien n'a été modifié.").arg(yearText.trimmed()));
+    if (const QString problem = yearProblem(yearText); !problem.isEmpty()) {
+        Messages::show(problem);
         return result;
     }
     if (!newReportDate.isValid()) {

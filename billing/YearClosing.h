@@ -21,6 +21,10 @@ struct Result {
     int redated = 0;
 };
 
+// Why the year box's text cannot be closed, in French ("" when its first four characters are
+// digits): said before the closing's question, and again by close().
+QString yearProblem(const QString& yearText);
+
 // yearText: the year box (its first four characters must be digits; else refused with a
 // message, nothing written). afterCopy runs between the copy and the deletion (tests put a
 // failure there).

@@ -110,7 +110,7 @@ QString changedText(const QgsVectorLayer* layer, const QString& shp, qint64 shap
     const QFileInfo table(part(shp, "dbf")), info(shp);
     const bool whole = table.exists() && info.exists() && QFileInfo::exists(part(shp, "shx")) &&
                        FileSetSwap::interrupted(info.absolutePath(), info.completeBaseName()).isEmpty();
-    QString when = whole ? QStringLiteral("fichiers enregistrés le %1").arg(Formats::dateTime(table.lastModified())) : QString();
+    QString when = whole ? QStringLiteral("fichiers enregistrés le %1").arg(Formats::messageDateTime(table.lastModified())) : QString();
     if (when.isEmpty() && !shapes.isEmpty()) when = shapes.mid(3);
     else when += shapes;
     return QStringLiteral("Le thème %1 a été modifié par un autre poste depuis que ce poste l'a lu%2 : votre modification "

@@ -254,13 +254,13 @@ MapWorkspace::SaveOutcome MapWorkspace::saveProject(const QString& file, QString
                 const QStringList conflicts = merge.conflicts();
                 bool keepOurs = false;
                 if (!conflicts.isEmpty())
-                    keepOurs = Messages::ask(QStringLiteral(
+                    keepOurs = Messages::confirm(QStringLiteral(
                                    "Le projet cartographique %1 a été enregistré par un autre poste (le %2) depuis que "
                                    "ce poste l'a ouvert. Les modifications des deux postes y sont réunies, sauf "
                                    "pour ce que les deux postes ont modifié chacun à sa façon :\n- %3\n\nGarder pour "
                                    "ces éléments les versions de ce poste, à la place de celles de l'autre poste ? "
                                    "(Non garde celles de l'autre poste.)")
-                                   .arg(QDir::toNativeSeparators(file), Formats::dateTime(now.stamp.modified),
+                                   .arg(QDir::toNativeSeparators(file), Formats::messageDateTime(now.stamp.modified),
                                         conflicts.join(QStringLiteral(" ;\n- "))))
                                == Messages::Answer::Yes;
                 written = merge.merged(keepOurs);

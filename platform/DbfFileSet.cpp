@@ -177,7 +177,7 @@ bool DbfFileSet::takeOldLock(QLockFile& lock)
     const QString holder = host.isEmpty() ? QStringLiteral("un poste inconnu") : QStringLiteral("le poste « %1 »").arg(host);
     const QString told = QStringLiteral("Un autre poste transfère déjà des fichiers dans le dossier %1 : %2, depuis le "
                                         "%3. Réessayez lorsqu'il aura terminé.")
-                             .arg(folder_, holder, Formats::dateTime(since));
+                             .arg(folder_, holder, Formats::messageDateTime(since));
     if (!since.isValid() || since.secsTo(QDateTime::currentDateTime()) < OldLockMinutes * 60) return fail(told);
     // A transfer takes minutes: a lock this old was left by a workstation stopped part-way.
     const QString question =

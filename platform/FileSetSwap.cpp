@@ -197,7 +197,7 @@ QString interrupted(const QString& folder, const QString& name)
         for (const QString& e : dir.entryList({prefix + set + QStringLiteral("-*")}, QDir::Dirs | QDir::Hidden)) {
             if (setName(e, prefix) != set) continue;
             const QStringList owner = suffix(e).split(QLatin1Char('_'));
-            const QString when = Formats::dateTime(lastTouched(dir.filePath(e)));
+            const QString when = Formats::messageDateTime(lastTouched(dir.filePath(e)));
             const QString who = owner.size() >= 3 ? QStringLiteral("le poste %1 (programme %2)").arg(owner.at(0), owner.at(1))
                                                   : QStringLiteral("un autre programme");
             return QStringLiteral("le remplacement de ses fichiers commencé par %1 n'est pas terminé (dernière écriture "

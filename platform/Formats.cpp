@@ -73,6 +73,12 @@ QString dateTime(const QDateTime& dt)
     return dt.isValid() ? date(dt.date()) + ' ' + time(dt.time(), true) : QString();
 }
 
+QString messageDateTime(const QDateTime& dt)
+{
+    return dt.isValid() ? dt.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ") + time(dt.time(), true)
+                        : QString();
+}
+
 double toNumber(const QString& text, bool* ok)
 {
     QString cleaned = text.trimmed();

@@ -43,6 +43,8 @@ QString date(const QDate& date);
 QString longDate(const QDate& date);
 QString time(const QTime& time, bool withSeconds = false);
 QString dateTime(const QDateTime& dateTime);
+// A moment told in a message, in the French form: "14/12/2026 à 19:59:50".
+QString messageDateTime(const QDateTime& dateTime);
 
 // Reads "12.5", " 12.5 ", "1 234.5" or "12,5" (a comma is taken as the decimal separator).
 // ok is false for an empty or non-numeric text.

@@ -57,6 +57,12 @@ Answer ask(const QString& question, bool withCancel)
     return sinkRef().ask ? sinkRef().ask(shortened(question), withCancel) : Answer::Yes;
 }
 
+Answer confirm(const QString& question)
+{
+    if (sinkRef().confirm) return sinkRef().confirm(shortened(question));
+    return ask(question);
+}
+
 void log(const QString& text)
 {
     fprintf(stderr, "%s\n", qUtf8Printable(text));
@@ -80,6 +86,13 @@ Sink messageBoxSink()
         case QMessageBox::No: return Answer::No;
         default: return Answer::Cancel;
         }
+    };
+    sink.confirm = [](const QString& question) {
+        log(question);
+        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(), question,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes
+                   ? Answer::Yes
+                   : Answer::No;
     };
     return sink;
 }

@@ -13,6 +13,8 @@ enum class Answer { Yes, No, Cancel, Ok };
 struct Sink {
     std::function<void(const QString&)> show;                   // information / error message
     std::function<Answer(const QString&, bool withCancel)> ask; // Yes/No(/Cancel) question
+    // Yes/No question whose default answer is No; without it, ask() answers.
+    std::function<Answer(const QString&)> confirm;
 };
 
 // Replaces the current sink and returns the previous one.
@@ -23,6 +25,9 @@ void show(const QString& text);
 // A line for the session's log (the standard error), never shown.
 void log(const QString& text);
 Answer ask(const QString& question, bool withCancel = false);
+// The question before a command that cannot be undone: No is its default, so that Return or Space
+// pressed on it never runs the command.
+Answer confirm(const QString& question);
 
 // The sink of the desktop program: QMessageBox over the active window. Each message also goes
 // to the standard error, the session's log.

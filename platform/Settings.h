@@ -21,6 +21,12 @@ QString strayFileMessage();
 // another code page, binary content), a line that is neither "[Section]" nor "Key=value". Empty
 // when it can be used, or when there is none at the usual place (the program's defaults apply).
 QString unusableReason();
+// What a usable settings file holds that the program does not know, in French, naming the file:
+// a section or key it never reads (with the known one it is likely a misspelling of) and a
+// database driver other than QSQLITE or QPSQL. Such an entry is not read, and the program would
+// start on its default in its place. Empty when every entry is known (an empty file too: it sets
+// nothing, as a missing one). Never quotes a value other than the driver's.
+QString unknownEntries();
 
 // Keys
 inline const QString UpdateHost = QStringLiteral("MiseAJour/Hote");
@@ -51,5 +57,10 @@ inline const QString DbQuoteName = QStringLiteral("BaseDeDonnees/BaseDevis");
 inline const QString DbOnShare = QStringLiteral("BaseDeDonnees/PartageReseau");
 inline const QString DbUser = QStringLiteral("BaseDeDonnees/Utilisateur");
 inline const QString DbPassword = QStringLiteral("BaseDeDonnees/MotDePasse");
+// The field-forms service (address, extra certificate authority, time-out, list token).
+inline const QString FieldFormsAddress = QStringLiteral("FormulairesTerrain/Adresse");
+inline const QString FieldFormsCaFile = QStringLiteral("FormulairesTerrain/Certificats");
+inline const QString FieldFormsTimeoutMs = QStringLiteral("FormulairesTerrain/DelaiMs");
+inline const QString FieldFormsListToken = QStringLiteral("FormulairesTerrain/JetonListes");
 
 } // namespace Settings

@@ -237,9 +237,7 @@ void release(const QString& connection)
 QString readOnlyMessage(const QString& database, const Attempt& attempt)
 {
     const Holder& h = attempt.holder;
-    const QString since = h.since.isValid() ? Formats::date(h.since.date()) + QStringLiteral(" à ") +
-                                                  h.since.time().toString(QStringLiteral("hh:mm"))
-                                            : QStringLiteral("une date inconnue");
+    const QString since = h.since.isValid() ? Formats::messageDateTime(h.since) : QStringLiteral("une date inconnue");
     return QStringLiteral("La base de données %1 est sur un partage réseau et le poste %2 (utilisateur %3, processus %4) "
                           "l'a ouverte en écriture depuis le %5 : deux postes qui l'écriraient ensemble la "
                           "corrompraient. Elle est ouverte ici en lecture seule : rien ne pourra y être enregistré. "

@@ -164,10 +164,10 @@ QString changedMessage(const QString& path, const Stamp& read, const Stamp& now)
     if (!read.exists)
         return QStringLiteral("Le fichier %1 a été créé par un autre poste (enregistré le %2) depuis que ce poste a "
                               "constaté son absence : %3")
-            .arg(shown(path), Formats::dateTime(now.modified), kept);
+            .arg(shown(path), Formats::messageDateTime(now.modified), kept);
     return QStringLiteral("Le fichier %1 a été modifié par un autre poste (enregistré le %2) depuis que ce poste l'a "
                           "lu : %3")
-        .arg(shown(path), Formats::dateTime(now.modified), kept);
+        .arg(shown(path), Formats::messageDateTime(now.modified), kept);
 }
 
 } // namespace SharedFile

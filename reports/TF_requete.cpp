@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dataset.h"
+#include "platform/Formats.h"
 #include "platform/Messages.h"
 #include "reports/QueryFiles.h"
 #include "reports/TRapports.h"
@@ -243,8 +244,17 @@ void TF_requete::SauverClick()
         Messages::show(error);
         return;
     }
-    // Another name than the condition loaded: the user chose to write over what is there.
+    // Another name than the condition loaded or saved here: a file under it is another query,
+    // replaced only when the user says so, knowing when it was saved. The file is noted before
+    // the question: a save made elsewhere while it is open is not written over.
     SharedFile::Stamp read = path == queryPath_ ? queryRead_ : SharedFile::stamp(path);
+    if (path != queryPath_ && read.exists) {
+        const QString question =
+            QStringLiteral("La requête « %1 » existe déjà (fichier %2, enregistré le %3). Voulez-vous la remplacer par "
+                           "celle de l'écran ? (Non : rien n'est écrit ; enregistrez-la sous un autre nom)")
+                .arg(name.trimmed(), QDir::toNativeSeparators(path), Formats::messageDateTime(read.modified));
+        if (Messages::confirm(question) != Messages::Answer::Yes) return;
+    }
     if (!QueryFiles::save(Global_v::Path_geomatique, name, builder_.condition, &read, &error)) {
         Messages::show(error);
         return;

@@ -59,7 +59,7 @@ bool DbGrid::deleteRow()
     Dataset* ds = dataset();
     DatasetModel* m = datasetModel();
     if (!ds || !ds->active() || ds->isEmpty() || (m && m->readOnly())) return false;
-    if (Messages::ask(QStringLiteral("Supprimer l'enregistrement ?")) != Messages::Answer::Yes) return false;
+    if (Messages::confirm(QStringLiteral("Supprimer l'enregistrement ?")) != Messages::Answer::Yes) return false;
     try {
         return ds->deleteRecord();
     } catch (const DatasetError& e) {

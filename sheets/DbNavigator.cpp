@@ -180,7 +180,7 @@ void DbNavigator::click(Button which)
         case Last: dataset_->last(); break;
         case Insert: dataset_->insert(); break;
         case Delete:
-            if (Messages::ask(QStringLiteral("Supprimer l'enregistrement ?")) != Messages::Answer::Yes) return;
+            if (Messages::confirm(QStringLiteral("Supprimer l'enregistrement ?")) != Messages::Answer::Yes) return;
             dataset_->deleteRecord();
             break;
         case Edit: dataset_->edit(); break;

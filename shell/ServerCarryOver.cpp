@@ -272,6 +272,40 @@ void checkServerEmpty(const QSqlDatabase& server, const QStringList& replaced, b
     }
 }
 
+// The other sessions on the server database, each as its workstation's name (the program's
+// sessions carry it) and address; "" when there are none.
+QString otherSessions(const QSqlDatabase& server)
+{
+    QSqlQuery q = run(server, QStringLiteral(
+        "SELECT string_agg(DISTINCT COALESCE(NULLIF(application_name, ''), 'inconnu') || "
+        "COALESCE(' (' || host(client_addr) || ')', ''), ', ') FROM pg_stat_activity WHERE datname = current_database() "
+        "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// Drops a table that the carry-over replaces. A workstation still working on the database holds
+// it (a record's edit keeps views over its tables): that workstation is named, not the server's
+// text.
+void dropReplaced(const QSqlDatabase& server, const QString& name)
+{
+    run(server, QStringLiteral("SAVEPOINT kd_remplacement"));
+    QSqlQuery q(server);
+    if (q.exec(QStringLiteral("DROP TABLE %1").arg(quotedSqlite(name)))) {
+        run(server, QStringLiteral("RELEASE SAVEPOINT kd_remplacement"));
+        return;
+    }
+    const QString serverText = q.lastError().text();
+    run(server, QStringLiteral("ROLLBACK TO SAVEPOINT kd_remplacement"));
+    const QString others = otherSessions(server);
+    if (others.isEmpty())
+        throw DatasetError(QStringLiteral("La table %1 de la base de données %2 n'a pas pu être remplacée : %3 Rien n'a "
+                                          "été copié.").arg(name, serverLabel(server), serverText));
+    throw DatasetError(QStringLiteral("La table %1 de la base de données %2 est utilisée par un autre poste : %3. Fermez "
+                                      "le programme sur ce poste (une fiche y est peut-être en cours de modification), "
+                                      "puis relancez la commande. Rien n'a été copié.")
+                           .arg(name, serverLabel(server), others));
+}
+
 } // namespace
 
 qlonglong ownerCount(const QSqlDatabase& db)
@@ -323,7 +357,7 @@ Result carryOver(const QSqlDatabase& source, const QSqlDatabase& server, const O
         const QVector<Table> tables = sourceTables(source, structure);
         const QStringList replaced = replacedTables(server, tables, structure);
         checkServerEmpty(server, replaced, options.replace);
-        for (const QString& name : replaced) run(server, QStringLiteral("DROP TABLE %1").arg(quotedSqlite(name)));
+        for (const QString& name : replaced) dropReplaced(server, name);
         QStringList optional;
         for (const Table& t : tables)
             if (t.definition && t.definition->optional) optional << t.name;

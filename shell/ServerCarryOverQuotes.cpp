@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "billing/QuoteDatabase.h"
+#include "platform/Formats.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Settings.h"
@@ -90,14 +91,14 @@ QStringList finishInterrupted(const QSqlDatabase& mainServer, const QSqlDatabase
                 throw DatasetError(QStringLiteral("Une copie interrompue le %1 attend encore sur la base %2 du serveur, "
                                                   "que les réglages ne nomment pas : nommez-la (BaseDeDonnees/Base ou "
                                                   "BaseDevis du fichier %3) et relancez la commande.")
-                                       .arg(p.at.toString(QStringLiteral("yyyy-MM-dd hh:mm")), p.database,
+                                       .arg(Formats::messageDateTime(p.at), p.database,
                                             QDir::toNativeSeparators(Settings::fileName())));
             finish(server, p.gid, commit);
             *committed = *committed || commit;
             told << (commit ? QStringLiteral("Une copie interrompue le %1 juste avant sa fin a été terminée sur la base %2.")
                             : QStringLiteral("Une copie interrompue le %1 avant sa fin a été annulée sur la base %2 : "
                                              "elle reste comme avant cette copie."))
-                        .arg(p.at.toString(QStringLiteral("yyyy-MM-dd hh:mm")), p.database);
+                        .arg(Formats::messageDateTime(p.at), p.database);
         }
     }
     return told;

@@ -112,7 +112,7 @@ bool TDataModule1::wwc()
 bool TDataModule1::confirmSettings()
 {
     const QString unusable = Settings::unusableReason();
-    if (unusable.isEmpty()) return true;
+    if (unusable.isEmpty()) return confirmUnknownSettings();
     // Without its settings the workstation would record into its own file, unseen by the others
     // when the settings name the agency's server.
     const QString local = QDir::toNativeSeparators(mainDatabasePath());
@@ -121,10 +121,37 @@ bool TDataModule1::confirmSettings()
                        "que les réglages nomment : ce qui y serait saisi ne serait pas vu des autres postes.\n\n"
                        "Voulez-vous ouvrir quand même la base de données locale ? "
                        "(Non : le programme s'ouvre sans base de données)").arg(unusable, local);
-    if (confirmNewMainDatabase ? confirmNewMainDatabase(question) : Messages::ask(question) == Messages::Answer::Yes)
+    if (confirmNewMainDatabase ? confirmNewMainDatabase(question) : Messages::confirm(question) == Messages::Answer::Yes)
         return true;
     lastError_ = QStringLiteral("Aucune base de données n'est ouverte. %1 Corrigez ce fichier, puis relancez le "
                                 "programme.").arg(unusable);
+    return false;
+}
+
+bool TDataModule1::confirmUnknownSettings()
+{
+    const QString unknown = Settings::unknownEntries();
+    if (unknown.isEmpty()) return true;
+    // A misspelt entry is not read: the program would go on with its default in its place, the
+    // local database for a driver or a section of the database's settings.
+    const bool server = Settings::value(Settings::DbDriver).toString() == QLatin1String("QPSQL");
+    const QString opened =
+        server ? QStringLiteral("la base %1 du serveur %2")
+                     .arg(Settings::value(Settings::DbName, "kaldo").toString(),
+                          Settings::value(Settings::DbHost, "127.0.0.1").toString())
+               : QStringLiteral("la base de données locale");
+    const QString question =
+        server ? QStringLiteral("%1\n\nCe poste ouvrirait %2 avec les réglages qu'il lit.\n\nVoulez-vous ouvrir quand "
+                                "même %2 ? (Non : le programme s'ouvre sans base de données)")
+                     .arg(unknown, opened)
+               : QStringLiteral("%1\n\nCe poste ouvrirait sa base de données locale %2 : ce qui y serait saisi ne serait "
+                                "pas vu des autres postes.\n\nVoulez-vous ouvrir quand même %3 ? (Non : le programme "
+                                "s'ouvre sans base de données)")
+                     .arg(unknown, QDir::toNativeSeparators(mainDatabasePath()), opened);
+    if (confirmNewMainDatabase ? confirmNewMainDatabase(question) : Messages::confirm(question) == Messages::Answer::Yes)
+        return true;
+    lastError_ = QStringLiteral("Aucune base de données n'est ouverte. %1 Corrigez ce fichier, puis relancez le "
+                                "programme.").arg(unknown);
     return false;
 }
 

@@ -57,6 +57,7 @@ private:
     // False with lastError when the settings file cannot be used and the user does not ask for
     // the local database in place of the one it names.
     bool confirmSettings();
+    bool confirmUnknownSettings();
     QString lastError_;
 };
 

@@ -41,6 +41,13 @@ Dataset* datasetOf(DatasetCatalogue* catalogue, const char* name)
     return catalogue ? catalogue->dataset(QLatin1String(name)) : nullptr;
 }
 
+// A command that cannot be undone never runs from Return typed in a box of the window.
+void notDefault(QPushButton* button)
+{
+    button->setAutoDefault(false);
+    button->setDefault(false);
+}
+
 } // namespace
 
 TMod_list::TMod_list(QWidget* parent, DatasetCatalogue* catalogue)
@@ -147,10 +154,12 @@ void TMod_list::buildOperationsPage(QWidget* page)
     codes->addRow(QStringLiteral("Nouveau code"), Nouveau_code);
     recodingLayout->addLayout(codes);
     auto* modify = new QPushButton(QStringLiteral("Modifier"), recoding);
+    notDefault(modify);
     connect(modify, &QPushButton::clicked, this, &TMod_list::SpeedButton1Click);
     recodingLayout->addWidget(modify);
 
     auto* stock = new QPushButton(QStringLiteral("Importer les codes de stock"), page);
+    notDefault(stock);
     connect(stock, &QPushButton::clicked, this, &TMod_list::SpeedButton2Click);
 
     auto* invoices = new QGroupBox(QStringLiteral("Numéro de facture"), page);
@@ -162,6 +171,7 @@ void TMod_list::buildOperationsPage(QWidget* page)
     invoiceLayout->addRow(QStringLiteral("Facture à modifier"), wwDBLookupCombo1);
     invoiceLayout->addRow(QStringLiteral("Facture"), Edit1);
     auto* renumber = new QPushButton(QStringLiteral("Modifier le numéro de facture"), invoices);
+    notDefault(renumber);
     connect(renumber, &QPushButton::clicked, this, &TMod_list::SpeedButton6Click);
     invoiceLayout->addRow(renumber);
 
@@ -252,9 +262,15 @@ void TMod_list::showLoadedList()
 
 void TMod_list::SpeedButton1Click()
 {
+    const QSqlDatabase db = DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase();
+    const int choice = Choix_de_modification->checkedId();
+    // What cannot be done is said before the question; the recoding itself checks again.
+    const ReferenceMaintenance::Outcome question =
+        ReferenceMaintenance::recodingQuestion(db, choice, Ancien_code->text(), Nouveau_code->text());
+    if (!question.done) return Messages::show(question.message);
+    if (Messages::confirm(question.message) != Messages::Answer::Yes) return;
     const ReferenceMaintenance::Outcome outcome =
-        ReferenceMaintenance::recode(DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase(),
-                                     Choix_de_modification->checkedId(), Ancien_code->text(), Nouveau_code->text());
+        ReferenceMaintenance::recode(db, choice, Ancien_code->text(), Nouveau_code->text());
     if (!outcome.message.isEmpty()) Messages::show(outcome.message);
 }
 
@@ -296,8 +312,11 @@ void TMod_list::SpeedButton6Click()
     const QString oldNumber = invoices && invoices->active() && wwDBLookupCombo1->currentIndex() >= 0
                                   ? invoices->field(QStringLiteral("NUMERO")).asString()
                                   : QString();
-    const ReferenceMaintenance::Outcome outcome =
-        ReferenceMaintenance::renumberInvoice(invoices ? invoices->database() : QSqlDatabase(), oldNumber, Edit1->text());
+    const QSqlDatabase db = invoices ? invoices->database() : QSqlDatabase();
+    const ReferenceMaintenance::Outcome question = ReferenceMaintenance::renumberingQuestion(db, oldNumber, Edit1->text());
+    if (!question.done) return Messages::show(question.message);
+    if (Messages::confirm(question.message) != Messages::Answer::Yes) return;
+    const ReferenceMaintenance::Outcome outcome = ReferenceMaintenance::renumberInvoice(db, oldNumber, Edit1->text());
     Messages::show(outcome.message);
     if (!outcome.done) return;
     invoices->close();

@@ -48,6 +48,8 @@ int main(int argc, char** argv)
     // Read wrong, the settings would name another server or account than the one meant.
     const QString unusable = Settings::unusableReason();
     if (!unusable.isEmpty()) return failure(unusable + QStringLiteral(" Rien n'a été copié."));
+    const QString unknown = Settings::unknownEntries();
+    if (!unknown.isEmpty()) return failure(unknown + QStringLiteral(" Corrigez ce fichier ; rien n'a été copié."));
     if (DbConnection::fileKind(path) != DbConnection::FileKind::Sqlite)
         return failure(QStringLiteral("%1 n'est pas une base de données SQLite.").arg(QDir::toNativeSeparators(path)));
     // The quote database lives beside the main one (MDB/Bd1_be.mdb of the data root).

@@ -26,7 +26,12 @@ QString recodingColumn(int choice);
 // validation database of one of the lots' agencies lacks, or whose lots have no agency to check
 // it (the provincial validation reads it there), an old code that no lot carries. A sub-region is
 // stored as that table writes it. The message of success counts the lots.
+// A code that the lots carry already (the same, or typed in other letters that its table writes
+// as they carry it) is refused too: nothing would change.
 Outcome recode(const QSqlDatabase& db, int choice, const QString& oldCode, const QString& newCode);
+// Reads what recode() would do, without writing: its refusal, or (done) the question to ask
+// first, naming the codes and counting the lots.
+Outcome recodingQuestion(const QSqlDatabase& db, int choice, const QString& oldCode, const QString& newCode);
 
 // The columns the stock import copies, as text, under the same names.
 QStringList stockColumns(); // NO_STOCK ESSENCE TYPE CC PROV PEPIN
@@ -39,9 +44,14 @@ Outcome importStock(const QSqlDatabase& db, const QString& dbfPath);
 // The width of the invoice numbers (Facture.NUMERO, Banque_f.NO_FACT).
 constexpr int InvoiceNumberWidth = 10;
 
-// Renames the invoice oldNumber to newNumber and its lines with it, both or neither. Refused:
-// no invoice chosen, an empty new number or one without the form the invoicing gives (ten
-// characters, a year first), a number some invoice already has (its own included).
+// Renames the invoice oldNumber to newNumber and every line of it with it, current (Banque_f) and
+// archived by a year closing (Banque_h), all or nothing; the message counts the lines moved.
+// Refused: no invoice chosen, an empty new number or one without the form the invoicing gives
+// (ten characters, a year first), a number some invoice already has (its own included), or that
+// lines of either table still carry.
 Outcome renumberInvoice(const QSqlDatabase& db, const QString& oldNumber, const QString& newNumber);
+// Reads what renumberInvoice() would do, without writing: its refusal, or (done) the question to
+// ask first, counting the lines that would follow.
+Outcome renumberingQuestion(const QSqlDatabase& db, const QString& oldNumber, const QString& newNumber);
 
 } // namespace ReferenceMaintenance

@@ -24,6 +24,12 @@ public:
     }
     // Whether it has read the file.
     bool hasRead() { return nextLine() == QLatin1String("lu"); }
+    // Lets it go on, and answers the next line it prints (a question it asks, say).
+    QString goOn(const QByteArray& line = {})
+    {
+        process_.write(line + "\n");
+        return nextLine();
+    }
     QString save()
     {
         process_.write("\n");

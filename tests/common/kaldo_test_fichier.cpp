@@ -4,6 +4,9 @@
 //       the item of that name clicked and deleted, then "Enregistrer")
 //   kaldo_test_fichier --requete DATA_ROOT NAME TEXT     (the saved condition NAME loaded, then saved
 //       under that name holding TEXT)
+//   kaldo_test_fichier --requete-sous DATA_ROOT NAME TEXT (the query window, nothing loaded, TEXT
+//       typed and "Sauver" clicked with NAME; a question it asks is printed as "question <text>" and
+//       answered by the test's next line, "oui" or anything else for No)
 //   kaldo_test_fichier --disposition DATA_ROOT FILE LINE (the sheet layout FILE read, then written
 //       holding LINE)
 // It reads the file, prints "lu", waits for a line on its input (the test's other workstation
@@ -15,12 +18,15 @@
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTextStream>
 #include <iostream>
 #include <string>
 
 #include "platform/Messages.h"
 #include "reports/QueryFiles.h"
+#include "reports/TF_requete.h"
+#include "shell/Global_v.h"
 #include "reports/ReportRenderer.h"
 #include "reports/TemplateDesigner.h"
 #include "sheets/LayoutFile.h"
@@ -93,6 +99,25 @@ int main(int argc, char** argv)
         waitForTheTest();
         saved = QueryFiles::save(root, after("--requete", 2), after("--requete", 3), &read, &error);
         if (!saved) messages.shown << error;
+    } else if (args.contains("--requete-sous")) {
+        const QString root = after("--requete-sous"), name = after("--requete-sous", 2), text = after("--requete-sous", 3);
+        Global_v::Path_geomatique = root;
+        Messages::Sink sink = Messages::current();
+        sink.confirm = [](const QString& question) {
+            out << "question " << QString(question).replace('\n', ' ') << Qt::endl;
+            std::string line;
+            std::getline(std::cin, line);
+            return line == "oui" ? Messages::Answer::Yes : Messages::Answer::No;
+        };
+        Messages::install(sink);
+        TF_requete window(nullptr, QSqlDatabase());
+        window.askName = [name] { return name; };
+        window.conditionEdit()->setPlainText(text);
+        waitForTheTest();
+        window.SauverClick();
+        QString error, written;
+        saved = messages.shown.isEmpty() && QueryFiles::load(QueryFiles::pathOf(root, name, &error), &written, &error) &&
+                written == text;
     } else if (args.contains("--disposition")) {
         const QString root = after("--disposition"), file = after("--disposition", 2);
         QByteArray bytes;

@@ -152,17 +152,19 @@ TEST_P(ReferenceOperationsJourney, RecodingAndRenumberingRefuseWhatTheirReadersC
             EXPECT_TRUE(p.messages.shown.first().startsWith(c.message)) << p.messages.shown.first().toStdString();
             EXPECT_EQ(rows(p, lotsSql), lotsBefore);
         }
-        // The same sub-region typed in capitals: known, and stored as the provincial table writes it.
+        // The same sub-region typed in other letters: the provincial table writes it as the lots
+        // carry it, so nothing changes, and the message says so rather than a replacement.
         if (region.toUpper() != region) {
             p.messages.shown.clear();
             RunningProgram::retype(window->Ancien_code, region);
             RunningProgram::retype(window->Nouveau_code, region.toUpper());
             click(button(window, "Modifier"));
-            EXPECT_EQ(p.messages.shown, QStringList{QStringLiteral("Mise à jour terminée!!\n%1 lots : code de sous-région "
-                                                                   "écologique « %2 » remplacé par « %2 ».")
-                                                        .arg(carrying)
-                                                        .arg(region)});
+            EXPECT_EQ(p.messages.shown, QStringList{QStringLiteral("Le code de sous-région écologique « %1 » s'écrit "
+                                                                   "« %2 » dans sa table, comme les lots le portent "
+                                                                   "déjà : rien n'a été modifié.")
+                                                        .arg(region.toUpper(), region)});
             EXPECT_EQ(rows(p, lotsSql), lotsBefore);
+            EXPECT_EQ(p.value("SELECT COUNT(*) FROM Inf_prop WHERE REG_ECOL = :r", {{"r", region}}).toLongLong(), carrying);
             upperCaseDone = true;
         }
 

@@ -363,7 +363,7 @@ TEST(DbfFileSet, ALockOfAnotherWorkstationIsNamedAndAnOldOneMayBeRemoved)
         const QString told = c.written ? said.asked.value(0) : set->error();
         EXPECT_TRUE(told.startsWith("Un autre poste transfère déjà")) << told.toStdString();
         EXPECT_TRUE(told.contains("le poste « poste-compta », depuis le ")) << told.toStdString();
-        EXPECT_TRUE(told.contains(since.toString("yyyy-MM-dd hh:mm"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(since.toString("dd/MM/yyyy à hh:mm"))) << told.toStdString();
         EXPECT_EQ(QFile::exists(lock), !c.written);
         EXPECT_EQ(readFile(f.path("Presc.DBF")).contains("NOUVEAU"), c.written);
     }

@@ -173,3 +173,47 @@ TEST(SettingsFile, AnUnusableFileIsNamedWithWhy)
     EXPECT_TRUE(Settings::unusableReason().startsWith("Le fichier de réglages " + file + " ne peut pas être lu : "))
         << Settings::unusableReason().toStdString();
 }
+
+// Entries the program never reads are named, with the known one a misspelling likely meant; a
+// driver it does not know is named with its value, other values never. Every known entry, or an
+// empty file (it sets nothing, as a missing one), says nothing.
+TEST(SettingsFile, EntriesTheProgramDoesNotKnowAreNamed)
+{
+    const QString start = "Le fichier de réglages %1 contient ce que le programme ne connaît pas, et ne lit donc pas : ";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString said;  // after start; empty: nothing said
+    } cases[] = {
+        {"every known entry",
+         "[BaseDeDonnees]\nPilote=QSQLITE\nPartageReseau=true\n[MiseAJour]\nHote=maj.example\n[FormulairesTerrain]\n"
+         "Adresse=https://f.example\nJetonListes=abc\n[Administrateur]\nCodeParDefaut=1234\n",
+         ""},
+        {"empty", "", ""},
+        {"blank lines and comments", "\n; rien\n\n", ""},
+        {"an unknown driver", "[BaseDeDonnees]\nPilote=PostgreSQL\nMotDePasse=secret\n",
+         "la valeur « PostgreSQL » du réglage BaseDeDonnees/Pilote (QSQLITE ou QPSQL)."},
+        {"a driver in other letters", "[BaseDeDonnees]\nPilote=qpsql\n",
+         "la valeur « qpsql » du réglage BaseDeDonnees/Pilote (QSQLITE ou QPSQL)."},
+        {"a misspelt section", "[BaseDeDonnee]\nPilote=QPSQL\nHote=10.0.0.5\nMotDePasse=secret\n",
+         "la section [BaseDeDonnee] (pour [BaseDeDonnees] ?)."},
+        {"a section in other letters", "[basededonnees]\nPilote=QPSQL\n",
+         "la section [basededonnees] (pour [BaseDeDonnees] ?)."},
+        {"a section like none", "[Carte]\nEchelle=20000\n", "la section [Carte]."},
+        {"a misspelt key", "[BaseDeDonnees]\nPilote=QPSQL\nHotte=10.0.0.5\nMotDePase=secret\n",
+         "le réglage BaseDeDonnees/Hotte (pour BaseDeDonnees/Hote ?) ; le réglage BaseDeDonnees/MotDePase (pour "
+         "BaseDeDonnees/MotDePasse ?)."},
+        {"a key outside any section", "Pilote=QPSQL\n", "le réglage Pilote, hors de toute section."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnHome home;
+        const QString file = TestSupport::writeFile(home.path(".config/Kaldo/Kaldo.conf"), c.bytes);
+        const QString said = Settings::unknownEntries();
+        EXPECT_EQ(said.toStdString(), c.said.isEmpty() ? std::string() : (start.arg(file) + c.said).toStdString());
+        EXPECT_FALSE(said.contains("secret")) << said.toStdString();
+    }
+    // No file at the usual place: nothing to name.
+    OwnHome home;
+    EXPECT_EQ(Settings::unknownEntries().toStdString(), "");
+}

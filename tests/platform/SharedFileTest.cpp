@@ -97,3 +97,15 @@ TEST(SharedFile, ASaveUnderWayElsewhereIsWaitedForThenRefused)
     EXPECT_EQ(SharedFile::save(path, QByteArray("mien"), &read, &error), SharedFile::Outcome::Saved) << error.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Inf_peup_pos.txt"});
 }
+
+// The refusal tells when the other workstation saved, in the French form of the messages.
+TEST(SharedFile, TheRefusalSaysWhenInFrench)
+{
+    SharedFile::Stamp read, now;
+    read.exists = now.exists = true;
+    now.modified = QDateTime(QDate(2026, 12, 14), QTime(19, 59, 50));
+    EXPECT_TRUE(SharedFile::changedMessage("/d/partagee.req", read, now).contains("(enregistré le 14/12/2026 à 19:59:50)"))
+        << SharedFile::changedMessage("/d/partagee.req", read, now).toStdString();
+    read.exists = false;
+    EXPECT_TRUE(SharedFile::changedMessage("/d/partagee.req", read, now).contains("(enregistré le 14/12/2026 à 19:59:50)"));
+}

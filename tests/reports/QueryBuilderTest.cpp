@@ -406,3 +406,87 @@ TEST(QueryFilesShared, TwoWorkstationsSavingOneConditionLoseNothingInSilence)
     }
     Global_v::Path_geomatique = saved;
 }
+
+// A name under which a query is saved already: the save asks first, naming when that file was
+// saved, and its default No writes nothing; a save over one's own save asks nothing.
+TEST(QueryFilesShared, SavingUnderANameThatExistsAsksFirst)
+{
+    const QString saved = Global_v::Path_geomatique;
+    QTemporaryDir root;
+    Global_v::Path_geomatique = root.path();
+    const QString path = root.filePath("partagee.req");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("P.MUNICIP = \"L\xE9vis\"\r\n");
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 12, 14), QTime(19, 59, 50)), QFileDevice::FileModificationTime));
+    }
+    const QByteArray before = bytesOf(path);
+    Messages::Recorder messages;
+    TF_requete window(nullptr, QSqlDatabase());
+    window.askName = [] { return QStringLiteral("partagee"); };
+    window.conditionEdit()->setPlainText("P.MUNICIP = \"Québec\"");
+    const QString question = "La requête « partagee » existe déjà (fichier " + path + ", enregistré le 14/12/2026 à "
+                             "19:59:50). Voulez-vous la remplacer par celle de l'écran ? (Non : rien n'est écrit ; "
+                             "enregistrez-la sous un autre nom)";
+    messages.answers = {Messages::Answer::No};
+    window.SauverClick();
+    EXPECT_EQ(messages.asked, QStringList{question});
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(window.conditionEdit()->toPlainText(), "P.MUNICIP = \"Québec\"") << "kept on screen";
+
+    messages.asked.clear();
+    messages.answers = {Messages::Answer::Yes};
+    window.SauverClick();
+    EXPECT_EQ(messages.asked, QStringList{question});
+    EXPECT_EQ(bytesOf(path), "P.MUNICIP = \"Qu\xE9" "bec\"\r\n");
+    // Its own save again: nothing to ask.
+    messages.asked.clear();
+    window.conditionEdit()->setPlainText("P.MUNICIP = \"Lévis\"");
+    window.SauverClick();
+    EXPECT_TRUE(messages.asked.isEmpty()) << messages.asked.join('\n');
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n');
+    Global_v::Path_geomatique = saved;
+}
+
+// Two programs, neither of which loaded it, save a query under one name. The second is asked, and
+// No keeps the first's; a Oui given while the first saves again is refused in French, naming the
+// file: nothing of either is lost in silence.
+TEST(QueryFilesShared, TwoProgramsSavingOneNewNameLoseNothingInSilence)
+{
+    const QString saved = Global_v::Path_geomatique;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "the other answers Oui" : "the other answers Non");
+        QTemporaryDir root;
+        Global_v::Path_geomatique = root.path();
+        const QString path = root.filePath("partagee.req");
+        Messages::Recorder messages;
+        TF_requete window(nullptr, QSqlDatabase());
+        window.askName = [] { return QStringLiteral("partagee"); };
+        window.conditionEdit()->setPlainText("P.MUNICIP = \"Lévis\"");
+        window.SauverClick();
+        ASSERT_EQ(bytesOf(path), "P.MUNICIP = \"L\xE9vis\"\r\n");
+
+        OtherWorkstation other({"--requete-sous", root.path(), "partagee", "P.MUNICIP = \"Québec\""});
+        ASSERT_TRUE(other.hasRead());
+        const QString asked = other.goOn();
+        EXPECT_TRUE(asked.startsWith("question La requête « partagee » existe déjà (fichier " + path + ", enregistré le "))
+            << asked;
+        // This program saves again while the other's question is open.
+        window.conditionEdit()->setPlainText("P.MUNICIP = \"Lévis\"\nAND P.ABON_JOURN = True");
+        window.SauverClick();
+        EXPECT_TRUE(messages.asked.isEmpty() && messages.shown.isEmpty()) << messages.shown.join('\n');
+        const QString ended = other.goOn(yes ? "oui" : "non");
+        if (yes)
+            EXPECT_TRUE(ended.startsWith("refus La requête n'a pas été enregistrée. Le fichier " + path +
+                                         " a été modifié par un autre poste"))
+                << ended;
+        else
+            EXPECT_EQ(ended, "refus");
+        EXPECT_EQ(bytesOf(path), "P.MUNICIP = \"L\xE9vis\"\r\nAND P.ABON_JOURN = True\r\n");
+    }
+    Global_v::Path_geomatique = saved;
+}

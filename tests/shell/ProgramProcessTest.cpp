@@ -267,6 +267,51 @@ TEST(UnusableSettings, NamedAtStartAndTheLocalDatabaseLeftAlone)
     }
 }
 
+// Settings whose section, key or driver the program does not know, in a file it can read: at start
+// the program names each in French and asks before opening the local database the misspelling
+// would leave it on. The session ending on that question (nobody answers: No) opens nothing: the
+// local file is left byte for byte.
+TEST(UnusableSettings, MisspeltEntriesNamedAtStartAndTheLocalDatabaseLeftAlone)
+{
+    ProgramProcess program;
+    ASSERT_TRUE(program.ready());
+    const QString conf = program.home() + "/.config/Kaldo/Kaldo.conf";
+    const QString local = program.dataRoot() + "/MDB/DataKaldo.mdb";
+    const QByteArray before = digestOf(local);
+    ASSERT_FALSE(before.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* said;
+    } cases[] = {
+        {"an unknown driver", "[BaseDeDonnees]\nPilote=PostgreSQL\nHote=10.0.0.5\nBase=kaldo\n",
+         "la valeur « PostgreSQL » du réglage BaseDeDonnees/Pilote (QSQLITE ou QPSQL)"},
+        {"a misspelt section", "[BaseDeDonnee]\nPilote=QPSQL\nHote=10.0.0.5\nBase=kaldo\n",
+         "la section [BaseDeDonnee] (pour [BaseDeDonnees] ?)"},
+        {"an unknown key", "[MiseAJour]\nHot=maj.example\n", "le réglage MiseAJour/Hot (pour MiseAJour/Hote ?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(program.home() + "/.config").removeRecursively();
+        program.writeHomeFile("~/.config/Kaldo/Kaldo.conf", c.text);
+        program.start();
+        const bool asked = program.waitForLog("Voulez-vous ouvrir quand même la base de données locale");
+        program.signal(SIGTERM);
+        const bool ended = program.waitForEnd();
+        if (!ended) program.process().kill();
+        ASSERT_TRUE(asked) << program.log().toStdString();
+        ASSERT_TRUE(ended) << program.log().toStdString();
+        EXPECT_TRUE(program.log().contains("Le fichier de réglages " + conf + " contient ce que le programme ne connaît "
+                                           "pas, et ne lit donc pas : " + QString::fromUtf8(c.said)))
+            << program.log().toStdString();
+        EXPECT_TRUE(program.log().contains(QDir::toNativeSeparators(local))) << "the local database is named";
+        EXPECT_TRUE(program.log().contains("Aucune base de données n'est ouverte.")) << program.log().toStdString();
+        EXPECT_EQ(digestOf(local), before);
+        EXPECT_EQ(QDir(program.dataRoot() + "/MDB").entryList({"DataKaldo.mdb*"}, QDir::Files | QDir::Hidden),
+                  QStringList{"DataKaldo.mdb"});
+    }
+}
+
 // A Kaldo.ini beside the settings file is named at start as not read, whether Kaldo.conf is there
 // or not.
 TEST(UnusableSettings, AKaldoIniBesideTheSettingsIsNamed)

@@ -142,6 +142,36 @@ TEST_F(ServerCarryOverTest, RefusesAServerHoldingDataUnlessToldToReplaceIt)
     EXPECT_EQ(serverOwners(), 4);
 }
 
+// Another workstation in the middle of a record's edit keeps views over its tables: the
+// replacement names that workstation in French, not the server's text, and leaves the server as
+// it was.
+TEST_F(ServerCarryOverTest, AReplacementDuringAnotherWorkstationsEditNamesIt)
+{
+    ASSERT_TRUE(ServerCarryOver::carryOver(file.db(), server.db()).ok);
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(server.db(), "poste_b");
+        other.setConnectOptions("application_name=poste-b");
+        ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+        QSqlQuery q(other);
+        if (!server.schema().isEmpty()) ASSERT_TRUE(q.exec("SET search_path TO " + server.schema()));
+        ASSERT_TRUE(q.exec("CREATE TEMP VIEW kd_fiche AS SELECT * FROM inf_prod")) << q.lastError().text().toStdString();
+        ServerCarryOver::Options replace;
+        replace.replace = true;
+        const ServerCarryOver::Result refused = ServerCarryOver::carryOver(file.db(), server.db(), replace);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.error.contains("est utilisée par un autre poste : poste-b")) << refused.error.toStdString();
+        EXPECT_TRUE(refused.error.endsWith("Rien n'a été copié.")) << refused.error.toStdString();
+        EXPECT_FALSE(refused.error.contains("depend")) << refused.error.toStdString();
+        EXPECT_EQ(serverOwners(), 3);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("poste_b");
+    ServerCarryOver::Options replace;
+    replace.replace = true;
+    const ServerCarryOver::Result replaced = ServerCarryOver::carryOver(file.db(), server.db(), replace);
+    EXPECT_TRUE(replaced.ok) << replaced.error.toStdString();
+}
+
 TEST_F(ServerCarryOverTest, AFailureLeavesTheServerAsItWas)
 {
     const QStringList fileTables = MainSchema::tableNames(file.db());
@@ -256,3 +286,27 @@ TEST(ServerCarryOverKilled, LeavesTheServerDatabaseEmpty)
 }
 
 } // namespace
+
+// Settings holding what the command does not know would name another server or account than
+// the one meant: named, and nothing copied (no server is reached).
+TEST(ServerCarryOverCommand, RefusesSettingsItDoesNotKnow)
+{
+    QTemporaryDir dir;
+    const QString settings = TestSupport::writeFile(dir.filePath("Kaldo.conf"),
+                                                    "[BaseDeDonnees]\nPilote=QPSQL\nHot=10.0.0.5\nBase=kaldo\n");
+    SqliteDb file;
+    fill(file.db());
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KALDO_SETTINGS", settings);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(KALDO_TOOLS_DIR "/kaldo_serveur"), {"--fichier", file.path()});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    const QString said = QString::fromUtf8(tool.readAll());
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(said.contains("Le fichier de réglages " + settings + " contient ce que le programme ne connaît pas, et ne "
+                              "lit donc pas : le réglage BaseDeDonnees/Hot (pour BaseDeDonnees/Hote ?). Corrigez ce "
+                              "fichier ; rien n'a été copié."))
+        << said.toStdString();
+}

@@ -615,7 +615,7 @@ TEST_F(SqliteOnAShare, ALockWhoseProcessIsGoneIsTakenOverOneOfAnotherHostIsNot)
     EXPECT_EQ(o.created, QStringList());
     ASSERT_EQ(o.messages.filter("poste-rouge").size(), 1) << o.messages.join('\n');
     EXPECT_TRUE(o.messages.filter("poste-rouge")[0].contains(
-        "le poste poste-rouge (utilisateur marie, processus 4242) l'a ouverte en écriture depuis le 2024-05-01 à 08:30"))
+        "le poste poste-rouge (utilisateur marie, processus 4242) l'a ouverte en écriture depuis le 01/05/2024 à 08:30:00"))
         << o.messages.join('\n');
     EXPECT_TRUE(QFileInfo::exists(file() + ".verrou")) << "another machine's lock stays";
     EXPECT_EQ(value("SELECT COUNT(*) FROM Inf_pres").toInt(), 5);

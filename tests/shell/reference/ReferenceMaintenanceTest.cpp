@@ -11,6 +11,8 @@
 #include "sheets/ValidationDatabase.h"
 #include "shell/MainSchema.h"
 #include "shell/reference/ReferenceMaintenance.h"
+#include "billing/YearClosing.h"
+#include "platform/Messages.h"
 
 namespace RM = ReferenceMaintenance;
 
@@ -205,6 +207,12 @@ TEST_P(EcoRegions, RecodingTakesOnlyASubRegionEveryAgencyOfTheLotsKnows)
          "Le code de sous-région écologique « 4e-TT » n'est pas valide : il a au plus 4 caractères, sans blanc au "
          "début ni à la fin. Aucun lot n'a été modifié."},
         {"7q-Q", "4e-T", "Aucun lot ne porte le code de sous-région écologique « 7q-Q » : rien n'a été modifié."},
+        // The code the lots carry already, typed in other letters or as it is: nothing to replace.
+        {"4e-T", "4E-t",
+         "Le code de sous-région écologique « 4E-t » s'écrit « 4e-T » dans sa table, comme les lots le portent déjà : "
+         "rien n'a été modifié."},
+        {"4e-T", "4e-T",
+         "L'ancien et le nouveau code de sous-région écologique sont le même code « 4e-T » : rien n'a été modifié."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.oldCode + " -> " + c.newCode);
@@ -360,6 +368,53 @@ TEST_P(Renumbering, AFailingSecondUpdateUndoesTheFirst)
     EXPECT_FALSE(failed.done);
     EXPECT_TRUE(failed.message.startsWith("Le numéro de facture n'a pas été modifié.")) << failed.message;
     EXPECT_EQ(state(), "1/2 0/0");
+}
+
+// An invoice whose lines a year closing archived: they follow it out of the history table too,
+// counted in the message; lines of another invoice stay where they are.
+TEST_P(Renumbering, CarriesTheLinesTheYearClosingArchived)
+{
+    exec("INSERT INTO Facture (NUMERO) VALUES ('2022070002'), ('2022070003')");
+    exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, ETAT, NO_FACT) VALUES ('P3', '1', 'PF', '2022070002'), "
+         "('P3', '2', 'PF', '2022070002'), ('P4', '1', 'PF', '2022070002'), ('P4', '2', 'PF', '2022070002'), "
+         "('P5', '1', 'PF', '2022070003')");
+    Messages::Recorder quiet;
+    ASSERT_TRUE(YearClosing::close(db(), "2022", QDate(2023, 1, 10)).done);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM Banque_h WHERE NO_FACT = '2022070002'"), 4);
+    // One line of it back among the current ones (as it is when brought back from the history).
+    exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, ETAT, NO_FACT) VALUES ('P6', '1', 'PF', '2022070002')");
+    const auto where = [&](const QString& number) {
+        return QString::number(count("SELECT COUNT(*) FROM Facture WHERE NUMERO = :n", {{"n", number}})) + "/" +
+               QString::number(count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = :n", {{"n", number}})) + "/" +
+               QString::number(count("SELECT COUNT(*) FROM Banque_h WHERE NO_FACT = :n", {{"n", number}}));
+    };
+
+    // A number that archived lines of no invoice carry would take them in: refused, nothing moved.
+    exec("INSERT INTO Banque_h (NO_PRESC, NO_RAP, ETAT, NO_FACT) VALUES ('P7', '1', '21', '2022070555')");
+    const RM::Outcome taken = RM::renumberInvoice(db(), "2022070002", "2022070555");
+    EXPECT_FALSE(taken.done);
+    EXPECT_EQ(taken.message, "Impossible : 1 ligne(s) de travaux archivée(s) (table Banque_h) portent déjà le numéro "
+                             "2022070555, qu'aucune facture n'a ; elles deviendraient des lignes de la facture "
+                             "2022070002. Le numéro de facture n'a pas été modifié.");
+    EXPECT_EQ(where("2022070002"), "1/1/4");
+    EXPECT_EQ(where("2022070555"), "0/0/1");
+
+    const RM::Outcome done = RM::renumberInvoice(db(), "2022070002", "2022070777");
+    EXPECT_TRUE(done.done);
+    EXPECT_EQ(done.message, "Modification réussie\nLa facture 2022070002 devient 2022070777 avec ses 5 lignes, dont 4 "
+                            "archivées.");
+    EXPECT_EQ(where("2022070002"), "0/0/0");
+    EXPECT_EQ(where("2022070777"), "1/1/4");
+    EXPECT_EQ(where("2022070003"), "1/0/1");
+    EXPECT_EQ(text("SELECT MIN(ETAT) || MAX(ETAT) FROM Banque_h WHERE NO_FACT = '2022070777'"), "2222");
+
+    // The history refusing its update: the current lines and the invoice stay under their number.
+    refuse("Banque_h", "UPDATE");
+    const RM::Outcome failed = RM::renumberInvoice(db(), "2022070777", "2022070888");
+    EXPECT_FALSE(failed.done);
+    EXPECT_TRUE(failed.message.startsWith("Le numéro de facture n'a pas été modifié.")) << failed.message;
+    EXPECT_EQ(where("2022070777"), "1/1/4");
+    EXPECT_EQ(where("2022070888"), "0/0/0");
 }
 
 ON_BOTH_ENGINES(Maintenance);

@@ -1,0 +1,279 @@
+// The commands that cannot be undone, driven by the keyboard alone in the running program: the
+// year closing, the invoice renumbering, the lots' recoding and a reference item's deletion. Return
+// typed in their windows runs none of them; their questions are real message boxes, and Return,
+// Space or Escape on one answers No. Only a Oui reached on purpose (Tab to it, then Space) runs
+// the command. The database, read by another workstation, tells what ran.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "RunningProgram.h"
+#include "billing/TFiche_ferm.h"
+#include "sheets/DbNavigator.h"
+#include "shell/TF_main.h"
+#include "shell/TMod_list.h"
+
+namespace {
+
+class IrreversibleKeysJourney : public ProgramTest {};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Keys typed on a question, or the deliberate Oui: Tab until Oui has the focus, then Space.
+constexpr int DeliberateYes = -1;
+
+// While it lives, the questions before irreversible commands are the program's own message
+// boxes, each answered by the keys queued for it; what they showed is noted. Other messages are
+// recorded, as the fixture does.
+class RealQuestions {
+public:
+    RealQuestions()
+    {
+        Messages::Sink sink = Messages::current();
+        sink.confirm = [this](const QString& question) {
+            asked << question;
+            const int key = keys.isEmpty() ? Qt::Key_Escape : keys.takeFirst();
+            QTimer::singleShot(0, [this, key] { answer(key); });
+            return Messages::messageBoxSink().confirm(question);
+        };
+        previous_ = Messages::install(sink);
+    }
+    ~RealQuestions() { Messages::install(previous_); }
+
+    QStringList asked;
+    QList<int> keys;               // one per question
+    QStringList defaults;          // the default button's text of each box shown
+
+private:
+    void answer(int key)
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no question box shown";
+            return;
+        }
+        box->activateWindow();
+        settle();
+        defaults << (box->defaultButton() ? box->defaultButton()->text() : QString());
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        if (key == DeliberateYes) {
+            for (int i = 0; i < 4 && box->focusWidget() != yes; ++i)
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Tab);
+            EXPECT_EQ(box->focusWidget(), yes) << "Tab reaches Oui";
+            key = Qt::Key_Space;
+        }
+        if (box->focusWidget()) QTest::keyClick(box->focusWidget(), Qt::Key(key));
+        else QTest::keyClick(box, Qt::Key(key));
+        // A key that closed nothing would leave the test waiting: the box is closed as No.
+        if (box->isVisible()) {
+            ADD_FAILURE() << "the key left the question open";
+            box->button(QMessageBox::No)->click();
+        }
+    }
+    Messages::Sink previous_;
+};
+
+// Runs a menu command that opens a modal window and drives it once it shows; false when it did not.
+template <class Window>
+bool inWindow(const char* command, const std::function<void(Window*)>& drive)
+{
+    QAction* action = F_main->findChild<QAction*>(QLatin1String(command));
+    if (!action) return false;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!window) return;
+        shown = true;
+        window->activateWindow();
+        settle();
+        drive(window);
+        if (window->isVisible()) window->close();
+    });
+    action->trigger();
+    settle();
+    return shown;
+}
+
+// A key typed where the focus is in the window (a box, a grid, a button).
+void type(QWidget* widget, int key)
+{
+    widget->setFocus();
+    settle();
+    QTest::keyClick(widget, Qt::Key(key));
+    settle();
+}
+
+QPushButton* button(QWidget* window, const QString& text)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+const QList<int> NoKeys{Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape};
+
+QStringList times(int n, const QString& text)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i) out << text;
+    return out;
+}
+
+} // namespace
+
+// "Fermeture de l'année": a counter typed and Return pressed three times, then the button pressed
+// with Space and each question answered by Return, Space, Escape: nothing closed. A year it cannot
+// close is refused before the question. A deliberate Oui closes the year.
+TEST_P(IrreversibleKeysJourney, TheYearClosingRunsOnlyOnADeliberateOui)
+{
+    RunningProgram& p = program();
+    const QString year = p.value("SELECT MIN(SUBSTR(NO_FACT, 1, 4)) FROM Banque_f WHERE ETAT = 'PF'").toString();
+    ASSERT_FALSE(year.isEmpty()) << "the demonstration has invoiced lines";
+    const qlonglong ofYear =
+        p.value("SELECT COUNT(*) FROM Banque_f WHERE ETAT = 'PF' AND SUBSTR(NO_FACT, 1, 4) = :y", {{"y", year}}).toLongLong();
+    const QString linesSql = "SELECT ID, NO_FACT FROM Banque_f ORDER BY ID";
+    const QString historySql = "SELECT COUNT(*) FROM Banque_h";
+    const QString datesSql = "SELECT NO_PRESC, NO_RAP, DATE_EXC FROM Inf_rap ORDER BY NO_PRESC, NO_RAP";
+    const QString lines = p.readElsewhere(linesSql), history = p.readElsewhere(historySql),
+                  dates = p.readElsewhere(datesSql);
+    RealQuestions questions;
+    const bool shown = inWindow<TFiche_ferm>("Fermeturedelanne1", [&](TFiche_ferm* window) {
+        QPushButton* run = button(window, "Fermeture de l'année ->");
+        ASSERT_TRUE(run);
+        EXPECT_FALSE(run->isDefault() || run->autoDefault());
+        QTableView* grid = window->Grid_agence;
+        RunningProgram::typeInCell(grid, 0, grid->model()->columnCount() - 1, "8");
+        for (int i = 0; i < 3; ++i) type(grid, Qt::Key_Return);
+        type(window->Edit_annee, Qt::Key_Return);
+        type(run, Qt::Key_Return);
+        EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join('\n').toStdString();
+
+        // A year it cannot close: said at once, nothing asked.
+        RunningProgram::retype(window->Edit_annee, "20x6");
+        p.messages.shown.clear();
+        type(run, Qt::Key_Space);
+        EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join('\n').toStdString();
+        ASSERT_EQ(p.messages.shown.size(), 1);
+        EXPECT_TRUE(p.messages.shown.first().startsWith("L'année « 20x6 » n'est pas valide")) << p.messages.shown.first().toStdString();
+
+        RunningProgram::retype(window->Edit_annee, year);
+        for (const int key : NoKeys) {
+            SCOPED_TRACE(key);
+            questions.keys = {key};
+            type(run, Qt::Key_Space);
+            ASSERT_TRUE(window->isVisible()) << "not closed";
+        }
+        EXPECT_EQ(questions.asked, times(3, "Voulez-vous réellement fermer votre année ?"));
+        EXPECT_EQ(p.readElsewhere(linesSql), lines);
+        EXPECT_EQ(p.readElsewhere(historySql), history);
+        EXPECT_EQ(p.readElsewhere(datesSql), dates);
+
+        questions.keys = {DeliberateYes};
+        type(run, Qt::Key_Space);
+    });
+    ASSERT_TRUE(shown) << "the closing window showed";
+    ASSERT_EQ(questions.defaults.size(), 4);
+    for (const QString& d : questions.defaults) EXPECT_TRUE(d.contains("No") || d.contains("Non")) << d.toStdString();
+    EXPECT_EQ(p.readElsewhere(historySql).toLongLong(), history.toLongLong() + ofYear);
+}
+
+// "Opération spéciales": the renumbering, the recoding and a reference item's deletion, each
+// typed and then Return pressed in its box (nothing asked, nothing run), its button pressed with
+// Space and its question answered by Return, Space and Escape (nothing changed); the renumbering
+// runs on a deliberate Oui.
+TEST_P(IrreversibleKeysJourney, TheReferenceOperationsRunOnlyOnADeliberateOui)
+{
+    RunningProgram& p = program();
+    const QString invoice = p.value("SELECT MIN(NUMERO) FROM Facture").toString();
+    ASSERT_FALSE(invoice.isEmpty());
+    const QString newNumber = invoice.left(6) + "9999";
+    const QString municipality = p.value("SELECT MUNICIP FROM Inf_prop GROUP BY MUNICIP ORDER BY COUNT(*) DESC").toString();
+    const QString other =
+        p.value("SELECT MIN(CODE_MUNIC) FROM Municipa WHERE CODE_MUNIC <> :m", {{"m", municipality}}).toString();
+    ASSERT_FALSE(municipality.isEmpty() || other.isEmpty());
+    const QString invoicesSql = "SELECT NUMERO FROM Facture ORDER BY NUMERO";
+    const QString linesSql = "SELECT ID, NO_FACT FROM Banque_f ORDER BY ID";
+    const QString lotsSql = "SELECT ID_PROP, MUNICIP FROM Inf_prop ORDER BY ID_PROP";
+    const QString statusSql = "SELECT COUNT(*) FROM Liste_choix_dict WHERE DICTIONNAIRE = 'STATUT'";
+    const QString invoices = p.readElsewhere(invoicesSql), lines = p.readElsewhere(linesSql), lots = p.readElsewhere(lotsSql),
+                  statuses = p.readElsewhere(statusSql);
+    const qlonglong invoiceLines =
+        p.value("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = :n", {{"n", invoice}}).toLongLong();
+    RealQuestions questions;
+    const bool shown = inWindow<TMod_list>("Gestiondesfentresdechoix1", [&](TMod_list* window) {
+        // A reference item: the status list's current row, its delete button pressed with Space.
+        ASSERT_TRUE(window->selectList(101));
+        auto* navigator = window->findChild<DbNavigator*>();
+        ASSERT_TRUE(navigator);
+        for (const int key : NoKeys) {
+            questions.keys = {key};
+            type(navigator->button(DbNavigator::Delete), Qt::Key_Space);
+        }
+        EXPECT_EQ(questions.asked, times(3, "Supprimer l'enregistrement ?"));
+        EXPECT_EQ(p.readElsewhere(statusSql), statuses);
+        questions.asked.clear();
+
+        RunningProgram::chooseTab(window->pages, "Opération spéciales");
+        // The recoding of the lots' municipality into another of the list.
+        window->Choix_de_modification->button(0)->setChecked(true);
+        RunningProgram::retype(window->Ancien_code, municipality);
+        RunningProgram::retype(window->Nouveau_code, other);
+        type(window->Nouveau_code, Qt::Key_Return);
+        QPushButton* modify = button(window, "Modifier");
+        ASSERT_TRUE(modify);
+        type(modify, Qt::Key_Return);
+        EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join('\n').toStdString();
+        for (const int key : NoKeys) {
+            questions.keys = {key};
+            type(modify, Qt::Key_Space);
+        }
+        EXPECT_EQ(questions.asked.size(), 3) << p.messages.shown.join('\n').toStdString();
+        EXPECT_EQ(p.readElsewhere(lotsSql), lots);
+        questions.asked.clear();
+
+        // The renumbering: the invoice chosen, the new number typed, Return in its box.
+        ASSERT_TRUE(RunningProgram::chooseItem(window->wwDBLookupCombo1, invoice));
+        RunningProgram::retype(window->Edit1, newNumber);
+        type(window->Edit1, Qt::Key_Return);
+        QPushButton* renumber = button(window, "Modifier le numéro de facture");
+        ASSERT_TRUE(renumber);
+        type(renumber, Qt::Key_Return);
+        EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join('\n').toStdString();
+        for (const int key : NoKeys) {
+            questions.keys = {key};
+            type(renumber, Qt::Key_Space);
+        }
+        ASSERT_EQ(questions.asked.size(), 3) << p.messages.shown.join('\n').toStdString();
+        EXPECT_TRUE(questions.asked.first().startsWith("La facture " + invoice + " deviendra " + newNumber + " avec "))
+            << questions.asked.first().toStdString();
+        EXPECT_EQ(p.readElsewhere(invoicesSql), invoices);
+        EXPECT_EQ(p.readElsewhere(linesSql), lines);
+        p.messages.shown.clear();
+        questions.keys = {DeliberateYes};
+        type(renumber, Qt::Key_Space);
+        ASSERT_EQ(p.messages.shown.size(), 1);
+        EXPECT_TRUE(p.messages.shown.first().startsWith("Modification réussie")) << p.messages.shown.first().toStdString();
+    });
+    ASSERT_TRUE(shown) << "the choice-list window showed";
+    for (const QString& d : questions.defaults) EXPECT_TRUE(d.contains("No") || d.contains("Non")) << d.toStdString();
+    EXPECT_EQ(p.value("SELECT COUNT(*) FROM Facture WHERE NUMERO = :n", {{"n", newNumber}}).toInt(), 1);
+    EXPECT_EQ(p.value("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = :n", {{"n", newNumber}}).toLongLong(), invoiceLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, IrreversibleKeysJourney, testing::Values(Engine::Sqlite), engineName);
