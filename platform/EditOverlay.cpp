@@ -1,5 +1,10 @@
 // The edit connections and their shadowing views (EditOverlay.h). The statements written here are
 // the overlay's own: names come from the engine's catalogue, values are always bound.
+//
+// The overlay's own names, on the edit connection only: kd_d_<table> holds an edit's pending rows
+// (kd_state I/U/D, kd_edit: the edit, kd_seq: their order), kd_o_<table> the rows as first read;
+// kd_ctx (SQLite) or the setting kaldo.edit (server) tells the views which edit writes now, and
+// kd_clock counts the rows the views wrote (SQLite does not count a view's triggers' writes).
 #include "platform/EditOverlay.h"
 #include "platform/EditOverlayViews.h"
 
@@ -54,8 +59,24 @@ QHash<QString, Overlay>& overlays()
     return all;
 }
 
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// What a row added while another program holds the file's write lock is told: the key is taken
+// without waiting for that program, and nothing typed goes.
+QString keyNotReserved(const QString& table)
+{
+    return QStringLiteral("La nouvelle ligne (table %1) n'a pas pu être gardée : son numéro ne peut pas être réservé tant "
+                          "qu'un autre programme enregistre dans la base. Ce que vous avez saisi reste à l'écran : "
+                          "quittez de nouveau la ligne dans un instant.").arg(table);
+}
+
 // kaldo_key(table, highest pending key): the next key of an autoincremented table, taken for good
-// in the database (sqlite_sequence) so that no other program's row takes it before the Save.
+// in the database (sqlite_sequence) so that no other program's row takes it before the Save. The
+// reservation never waits for another program's write: it is refused at once instead.
 void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const QString& base = *static_cast<const QString*>(sqlite3_user_data(context));
@@ -65,7 +86,19 @@ void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
     QSqlDatabase db = QSqlDatabase::database(base, false);
     const bool own = !DatasetImpl::transactionOpen(base);
     try {
-        if (own && overlay.reserveKeys) run(db, QStringLiteral("BEGIN IMMEDIATE"));
+        if (own && overlay.reserveKeys) {
+            sqlite3* handle = handleOf(db);
+            sqlite3_busy_timeout(handle, 0);
+            const int begun = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_busy_timeout(handle, DbConnection::lockWaitMilliseconds());
+            if (begun != SQLITE_OK) {
+                const QString text = (begun & 0xFF) == SQLITE_BUSY || (begun & 0xFF) == SQLITE_LOCKED
+                                         ? keyNotReserved(table)
+                                         : QString::fromUtf8(sqlite3_errmsg(handle));
+                sqlite3_result_error(context, text.toUtf8().constData(), -1);
+                return;
+            }
+        }
         qlonglong key = pendingMax;
         QSqlQuery used = select(db, QStringLiteral("SELECT MAX(rowid) FROM %1").arg(quoted(table)));
         if (used.next()) key = std::max(key, used.value(0).toLongLong());
@@ -164,14 +197,26 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
         overlay.fileId = fileIdentity(overlay.file);
         QSqlQuery mode = select(base, QStringLiteral("PRAGMA journal_mode"));
         overlay.reserveKeys = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-        const QVariant handle = edit.driver()->handle();
-        sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+        sqlite3* connection = handleOf(edit);
         static QHash<QString, QString*> names;  // kept for the function's life
         if (!names.contains(name)) names.insert(name, new QString(overlay.base));
         sqlite3_create_function_v2(connection, "kaldo_key", 2, SQLITE_UTF8, names.value(name), sqliteKey, nullptr, nullptr, nullptr);
     }
     prepareConnection(edit);
     return edit;
+}
+
+QSqlDatabase connectionOf(const QString& baseName)
+{
+    const QString name = baseName + Suffix;
+    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+}
+
+bool isEditConnectionName(const QString& name, QString* baseName)
+{
+    if (!name.endsWith(Suffix)) return false;
+    if (baseName) *baseName = name.chopped(Suffix.size());
+    return true;
 }
 
 QString baseOf(const QSqlDriver* driver)
@@ -271,6 +316,7 @@ bool cover(const QSqlDatabase& edit, const QString& table)
     t.name = name;
     t.label = table;
     t.columns = c.columns;
+    t.yesNo = c.yesNo;
     t.key = c.key;
     if (postgres(edit)) coverServer(edit, t, c);
     else coverSqlite(edit, t, c);
@@ -344,6 +390,7 @@ QVector<Row> pending(const QSqlDatabase& edit, int editId)
             Row r;
             r.table = t.label;
             r.columns = t.columns;
+            r.yesNo = t.yesNo;
             r.key = t.key;
             for (int i = 0; i < t.columns.size(); ++i) r.values << d.value(i);
             const QString state = d.value(t.columns.size()).toString();
@@ -371,6 +418,7 @@ QVector<Row> held(const QSqlDatabase& edit, const QString& table, QVector<int>* 
         Row r;
         r.table = t.label;
         r.columns = t.columns;
+        r.yesNo = t.yesNo;
         r.key = t.key;
         for (int i = 0; i < t.columns.size(); ++i) r.original << q.value(i);
         {
@@ -425,13 +473,19 @@ QVariant nextKey(const QSqlDatabase& base, const QString& table)
         return q.next() ? q.value(0) : QVariant();
     }
     QSqlDatabase edit = editConnection(base);
+    QSqlQuery q(edit);
+    q.setForwardOnly(true);
+    bool ok = false;
     if (!cover(edit, table)) {
-        QSqlQuery q = select(edit, QStringLiteral("SELECT kaldo_key(?, NULL)"), {table});
-        return q.next() ? q.value(0) : QVariant();
+        ok = q.prepare(QStringLiteral("SELECT kaldo_key(?, NULL)"));
+        q.addBindValue(table);
+    } else {
+        const Table t = overlayOf(edit).tables.value(table.toLower());
+        ok = q.prepare(QStringLiteral("SELECT kaldo_key(?, (SELECT MAX(%1) FROM %2))").arg(quoted(t.columns.at(t.key)), t.delta));
+        q.addBindValue(t.name);
     }
-    const Table t = overlayOf(edit).tables.value(table.toLower());
-    QSqlQuery q = select(edit, QStringLiteral("SELECT kaldo_key(?, (SELECT MAX(%1) FROM %2))").arg(quoted(t.columns.at(t.key)), t.delta),
-                         {t.name});
+    // The function's refusal says what could not be done.
+    if (!ok || !q.exec()) throw DatasetError(q.lastError().databaseText());
     return q.next() ? q.value(0) : QVariant();
 }
 

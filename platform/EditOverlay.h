@@ -22,6 +22,10 @@ namespace EditOverlay {
 QSqlDatabase editConnection(const QSqlDatabase& base);
 // The name of the base connection whose edit connection this driver is; empty for any other.
 QString baseOf(const QSqlDriver* driver);
+// base's edit connection when it is open, an invalid one otherwise; whether a connection name is
+// an edit connection's, and then the name of its base.
+QSqlDatabase connectionOf(const QString& baseName);
+bool isEditConnectionName(const QString& name, QString* baseName = nullptr);
 // Closes base's edit connection, its pending rows going with it.
 void closeFor(const QString& baseName);
 
@@ -52,6 +56,7 @@ struct Row {
     QString table;
     QStringList columns;
     int key = 0;  // index of the key column
+    QVector<bool> yesNo;  // the columns holding yes/no values
     char state = 'U';
     QVariantList values, original;
     qlonglong order = 0;

@@ -92,10 +92,12 @@ void closeIdleEditConnections()
     // tables (a view would keep another workstation from changing a table's structure); one within
     // a unit of work still open closes when that unit ends. A SQLite file's stays open for the next
     // edit (its views bind no other program): opening it again reads the whole structure.
-    for (const QString& name : QSqlDatabase::connectionNames())
-        if (name.endsWith(QLatin1String("#fiche")) && !DatasetImpl::transactionOpen(name) &&
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        QString base;
+        if (EditOverlay::isEditConnectionName(name, &base) && !DatasetImpl::transactionOpen(name) &&
             QSqlDatabase::database(name, false).driverName() == QLatin1String("QPSQL"))
-            EditOverlay::closeFor(name.chopped(6));
+            EditOverlay::closeFor(base);
+    }
     r.journal.clear();
     r.journalMark.clear();
 }
@@ -280,10 +282,10 @@ void dropEdit(Dataset* record, bool rereadRows)
     QStringList bases{gone.base};
     bases += registry().companions.value(gone.base);
     for (const QString& base : bases) {
-        const QString name = base + QStringLiteral("#fiche");
-        if (!QSqlDatabase::contains(name)) continue;
+        const QSqlDatabase edit = EditOverlay::connectionOf(base);
+        if (!edit.isValid()) continue;
         try {
-            EditOverlay::forget(QSqlDatabase::database(name, false), gone.id);
+            EditOverlay::forget(edit, gone.id);
         } catch (const DatasetError&) {
             // a server connection lost took them already
         }
