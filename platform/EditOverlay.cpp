@@ -188,7 +188,16 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
     overlay.base = base.connectionName();
     if (postgres(base)) {
         // The same tables as the base connection: its search path (a workstation or a test may set one).
-        QSqlQuery path = select(base, QStringLiteral("SELECT current_setting('search_path')"));
+        // The base may have been dropped by a server restart since its last use: a read, it is
+        // opened again and run once more, as any read, rather than refuse the user's first write.
+        const QString current = QStringLiteral("SELECT current_setting('search_path')");
+        QSqlQuery path(base);
+        if (!path.exec(current) && ServerConnection::reopenAfterFailedRead(base.driver(), path.lastError().nativeErrorCode()))
+            path = QSqlQuery(base), path.exec(current);
+        if (!path.isActive()) {
+            ServerConnection::throwIfLost(base.driver(), false, path.lastError().nativeErrorCode());
+            throw DatasetSql::refusal(path.lastError(), QStringLiteral("Les modifications en cours ne peuvent pas être lues : "));
+        }
         if (path.next()) run(edit, QStringLiteral("SELECT set_config('search_path', ?, false)"), {path.value(0)});
         overlay.generation = serverGeneration(edit);
     } else {

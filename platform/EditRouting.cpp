@@ -93,7 +93,8 @@ void replayAfterLoss(const QSqlDatabase& edit, const QString& base)
 {
     if (!edit.isOpen()) {
         ServerConnection::reopenIfLost(edit.driver());
-        if (!edit.isOpen()) throw DatasetError(ServerConnection::readMessage());
+        // The edit's writes could not be taken up again: said as of a save, which keeps them.
+        if (!edit.isOpen()) throw DatasetError(ServerConnection::message(false));
     }
     EditOverlay::reset(edit);
     for (const Entry& entry : registry().journal) {

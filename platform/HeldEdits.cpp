@@ -1,5 +1,6 @@
 // Records' edits (RecordEdit.h): which edit a statement belongs to, the edits under way and their
 // Cancel. Their Save is EditSave.cpp; where their rows wait, EditOverlay.cpp.
+#include <QApplication>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include "platform/DatasetValue.h"
 #include "platform/EditOverlay.h"
 #include "platform/EditRouting.h"
+#include "platform/FieldLink.h"
 #include "platform/HeldEditState.h"
 #include "platform/Messages.h"
 #include "platform/RecordEdit.h"
@@ -205,7 +207,18 @@ QString RecordEdit::shown(const QVariant& value, bool boolean)
 QString RecordEdit::caption(const QString& table, const QString& column)
 {
     const QString c = registry().naming.value(table.toLower()).captions.value(column.toLower());
-    return c.isEmpty() ? column.toUpper() : c;
+    if (!c.isEmpty()) return c;
+    // Otherwise the caption the user reads beside the box that shows the column on a sheet.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            for (const FieldLink* link : window->findChildren<FieldLink*>()) {
+                if (!link->dataset() || link->fieldName().compare(column, Qt::CaseInsensitive) != 0 ||
+                    link->dataset()->updateTable().compare(table, Qt::CaseInsensitive) != 0)
+                    continue;
+                const QString shown = link->caption().trimmed();
+                if (!shown.isEmpty()) return shown;
+            }
+    return column.toUpper();
 }
 
 RecordEdit::Within::Within(const Dataset* record)

@@ -25,8 +25,8 @@ protected:
         const bool pg = GetParam() == Engine::Postgres;
         if (!pg) queryValue(db, "PRAGMA journal_mode = WAL");  // as the program opens its file
         execSql(db, QString("CREATE TABLE Banque_f (ID %1, NO_ACT VARCHAR(4), CODE_INT VARCHAR(3), "
-                            "SUPERFICIE DOUBLE PRECISION, ETAT VARCHAR(2), NO_FACT VARCHAR(10))")
-                        .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT"));
+                            "SUPERFICIE DOUBLE PRECISION, ETAT VARCHAR(2), NO_FACT VARCHAR(10), REJETE %2)")
+                        .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT", pg ? "BOOLEAN" : "YESNO"));
         execSql(db, "CREATE TABLE Compteur (ID INTEGER PRIMARY KEY, SUIVANT INTEGER)");
         execSql(db, "INSERT INTO Compteur (ID, SUIVANT) VALUES (1, 100)");
         resetLines();
@@ -202,6 +202,24 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
     }
 }
 
+// A yes/no column of a row the edit holds is told as the user reads it, "oui" or "non".
+TEST_P(HeldEditTest, AYesNoColumnInAConflictReadsOuiOrNon)
+{
+    const bool pg = GetParam() == Engine::Postgres;
+    OtherWorkstation other(db);
+    execSql(db, QString("UPDATE Banque_f SET REJETE = %1").arg(pg ? "false" : "0"));
+    lines->refresh();
+    RecordEdit::setLockingColumns("Banque_f", {"ETAT", "NO_FACT", "REJETE"});
+    typeEdit();
+    QSqlQuery write(other.db());
+    ASSERT_TRUE(write.exec(QString("UPDATE Banque_f SET REJETE = %1 WHERE CODE_INT = 'VM'").arg(pg ? "true" : "1")))
+        << write.lastError().text().toStdString();
+    const QString message = refusalOfSave();
+    RecordEdit::setLockingColumns("Banque_f", {"ETAT", "NO_FACT"});
+    EXPECT_TRUE(message.contains("REJETE : « oui » (lu : « non »)")) << message.toStdString();
+    record->cancel();
+}
+
 // Every row another workstation changed under the edit is told at once, in one message.
 TEST_P(HeldEditTest, EveryConflictIsToldInOneMessage)
 {
@@ -270,6 +288,15 @@ TEST_P(HeldEditTest, ACommandStandsOnItsOwnAndKeepsOffTheEditsRows)
     execSql(db, "UPDATE Banque_f SET ETAT = 'PF', NO_FACT = '2026070005' WHERE CODE_INT = 'EC'");
     EXPECT_EQ(taken, 100);
     EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 101);
+    // Another workstation changed the line and the owner the edit holds changed: that is the Save's
+    // to meet, and a command writing other rows of those tables goes through.
+    QSqlQuery elsewhere(other.db());
+    ASSERT_TRUE(elsewhere.exec("UPDATE Banque_f SET SUPERFICIE = 4 WHERE CODE_INT = 'VM'"));
+    ASSERT_TRUE(elsewhere.exec("UPDATE Inf_prod SET NOM_PROD = 'Tremblay-Gagnon' WHERE NO_ACT = '0001'"));
+    execSql(db, "UPDATE Inf_prod SET MUNICIP = 'M7' WHERE NO_ACT = '0002'");
+    execSql(db, "UPDATE Banque_f SET NO_FACT = '' WHERE CODE_INT = 'EC'");
+    execSql(db, "UPDATE Banque_f SET NO_FACT = '2026070005' WHERE CODE_INT = 'EC'");
+    EXPECT_EQ(queryValue(other.db(), "SELECT MUNICIP FROM Inf_prod WHERE NO_ACT = '0002'").toString(), "M7");
     // The line the edit changed: the command is refused, naming it, and changes nothing.
     QString refusal;
     try {
@@ -284,7 +311,7 @@ TEST_P(HeldEditTest, ACommandStandsOnItsOwnAndKeepsOffTheEditsRows)
         << refusal.toStdString();
     EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 101);
     record->cancel();
-    EXPECT_EQ(linesOf(other.db()), "VM 2 PE, EC 2 PF2026070005") << "the command's line stays invoiced";
+    EXPECT_EQ(linesOf(other.db()), "VM 4 PE, EC 2 PF2026070005") << "the command's line stays invoiced";
     // Within the edit's own code, the same statement goes with the edit and its Cancel.
     typeEdit();
     {

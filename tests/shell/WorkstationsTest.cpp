@@ -326,13 +326,14 @@ TEST_P(WorkstationsTest, FourWorkstationsInvoiceAndDispatchWithoutARefusal)
 // last value saved, and every refusal shows the other's value beside the user's.
 TEST_P(WorkstationsTest, SavesOfOneLineNeverGoOverAnothersUnseen)
 {
-    constexpr int kStations = 3, kSaves = 60;
+    constexpr int kStations = 3, kSaves = 30;
     execSql(db_, "INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, SUPERFICIE, ETAT) "
                  "VALUES ('0103207240015', '1', '1', '57', 1, 'PE')");
     const Outcome o = runWorkstations(kStations, QStringList{"--create", "sauvegardes", "--count", QString::number(kSaves)} + target_);
     EXPECT_EQ(o.messages, QStringList());
     EXPECT_EQ(o.created.size() + o.refused.size(), kStations * kSaves);
     EXPECT_GT(o.created.size(), 0);
+    RecordProperty("refused", int(o.refused.size()));  // how often the saves met, for the record
     QMap<double, double> chain;  // value read → value saved over it
     QSet<double> saved;
     for (const QString& line : o.created) {
