@@ -27,6 +27,21 @@ struct Conflict {
 
 struct ConflictsFound {};
 
+using Datasets = QVector<QPointer<Dataset>>;
+
+// Whether a column holds yes/no values: as the catalogue declares it, or as the edit's datasets
+// know it (the server keeps yes/no as whole numbers).
+bool isYesNo(const EditOverlay::Row& row, int column, const Datasets& datasets)
+{
+    if (row.yesNo.value(column)) return true;
+    for (const QPointer<Dataset>& ds : datasets) {
+        if (!ds || ds->updateTable().compare(row.table, Qt::CaseInsensitive) != 0) continue;
+        const int i = ds->fieldIndex(row.columns.at(column));
+        if (i >= 0) return ds->isBooleanField(i);
+    }
+    return false;
+}
+
 QVariantMap named(const EditOverlay::Row& row, const QVariantList& values)
 {
     QVariantMap out;
@@ -59,7 +74,8 @@ bool readStored(const QSqlDatabase& db, const EditOverlay::Row& row, QVariantLis
 // Writes one pending row where what was read is still stored; a row that cannot be written so is
 // described in found instead.
 // inserts: one query per table, so that a table's new rows are prepared once.
-void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found, QHash<QString, QSqlQuery>* inserts)
+void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found, QHash<QString, QSqlQuery>* inserts,
+              const Datasets& datasets)
 {
     const bool pg = DatasetSql::isPostgres(db);
     const QString table = DatasetSql::quoteTable(db, row.table);
@@ -124,7 +140,7 @@ void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Confl
         // The other workstation saved what this one saves: nothing to tell apart.
         if (!lock && row.state == 'U' && DatasetValue::same(stored.at(i), row.values.at(i))) continue;
         c.told.locked = c.told.locked || lock;
-        const bool yesNo = row.yesNo.value(i);
+        const bool yesNo = isYesNo(row, i, datasets);
         const QString caption = RecordEdit::caption(row.table, row.columns.at(i));
         const QString now = RecordEdit::shown(stored.at(i), yesNo);
         c.told.values << (lock || row.state == 'D'
@@ -152,8 +168,8 @@ QString message(const QVector<Conflict>& found)
 // Writes an edit's pending rows of one connection in a transaction of their own (run: also in it,
 // after them). Refuses with every conflict told; the ones that saving again may go over are
 // adopted meanwhile, so that the next Save keeps the user's values knowingly.
-void writePending(const QString& base, int id, const std::function<void()>& before, const std::function<void()>& after,
-                  QSet<QString>* updated = nullptr)
+void writePending(const QString& base, int id, const Datasets& datasets, const std::function<void()>& before,
+                  const std::function<void()>& after, QSet<QString>* updated = nullptr)
 {
     QSqlDatabase db = QSqlDatabase::database(base, false);
     QSqlDatabase edit = EditOverlay::connectionOf(base);
@@ -175,7 +191,7 @@ void writePending(const QString& base, int id, const std::function<void()>& befo
         inTransaction(db, [&] {
             if (before) before();
             QHash<QString, QSqlQuery> inserts;
-            for (const EditOverlay::Row& row : rows) applyRow(db, row, &found, &inserts);
+            for (const EditOverlay::Row& row : rows) applyRow(db, row, &found, &inserts, datasets);
             if (!found.isEmpty()) throw ConflictsFound{};
             if (after) after();
         });
@@ -209,13 +225,14 @@ void saveEdit(Dataset* record, const std::function<void()>& check, const std::fu
     const int id = e->id;
     const QString base = e->base;
     QSet<QString> updated;
-    writePending(base, id, check, write, &updated);
+    const Datasets datasets = rowsOf(*e);
+    writePending(base, id, datasets, check, write, &updated);
     // The record is saved: what its edit wrote in a database taken along follows, or the user is
     // told it did not.
     for (const QString& companion : registry().companions.value(base)) {
         if (!QSqlDatabase::contains(companion) || !QSqlDatabase::database(companion, false).isOpen()) continue;
         try {
-            writePending(companion, id, {}, {});
+            writePending(companion, id, datasets, {}, {});
         } catch (const DatasetError& error) {
             Messages::show(QStringLiteral("La fiche est enregistrée, mais pas ce que sa modification a écrit dans la base %1 : %2")
                                .arg(companion, error.text));

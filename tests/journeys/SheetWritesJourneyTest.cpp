@@ -75,7 +75,7 @@ TEST_P(SheetWritesJourney, NoWidgetOfASheetShownWithoutItsEditWritesAnything)
 }
 
 // A sent prescription: nothing of it can be written, its commands included (the renumbering and
-// the move are refused, said), and the envelope lists of the example change no line.
+// the move are refused, said), and the envelope lists ("Env.budgétaire en groupe" and a line's) change no line.
 TEST_P(SheetWritesJourney, NothingWritesASentPrescription)
 {
     RunningProgram& p = program();

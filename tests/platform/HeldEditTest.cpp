@@ -26,7 +26,7 @@ protected:
         if (!pg) queryValue(db, "PRAGMA journal_mode = WAL");  // as the program opens its file
         execSql(db, QString("CREATE TABLE Banque_f (ID %1, NO_ACT VARCHAR(4), CODE_INT VARCHAR(3), "
                             "SUPERFICIE DOUBLE PRECISION, ETAT VARCHAR(2), NO_FACT VARCHAR(10), REJETE %2)")
-                        .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT", pg ? "BOOLEAN" : "YESNO"));
+                        .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT", pg ? "SMALLINT" : "YESNO"));
         execSql(db, "CREATE TABLE Compteur (ID INTEGER PRIMARY KEY, SUIVANT INTEGER)");
         execSql(db, "INSERT INTO Compteur (ID, SUIVANT) VALUES (1, 100)");
         resetLines();
@@ -202,17 +202,54 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
     }
 }
 
+// On SQLite a line added within the edit takes its key for good in the file, which needs the file's
+// write lock: while another program holds it, the line is not kept waiting but refused at once,
+// saying why, and kept on screen to be left again.
+TEST_P(HeldEditTest, ALineAddedWhileAnotherProgramWritesWaitsForNothing)
+{
+    if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "the server's sequences never wait";
+    OtherWorkstation other(db);
+    ASSERT_TRUE(record->edit());
+    QSqlQuery hold(other.db());
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(hold.exec("UPDATE Compteur SET SUIVANT = SUIVANT + 1"));
+    ASSERT_TRUE(lines->append());
+    lines->field("NO_ACT").setValue("0001");
+    lines->field("CODE_INT").setValue("PL");
+    lines->field("SUPERFICIE").setValue(1);
+    lines->field("ETAT").setValue("PE");
+    QElapsedTimer clock;
+    clock.start();
+    QString refusal;
+    try {
+        lines->post();
+    } catch (const DatasetError& e) {
+        refusal = e.text;
+    }
+    EXPECT_LT(clock.elapsed(), 1000) << "the line waited for the other program";
+    EXPECT_TRUE(refusal.startsWith("La nouvelle ligne (table Banque_f) n'a pas pu être gardée") &&
+                refusal.contains("un autre programme enregistre"))
+        << refusal.toStdString();
+    EXPECT_EQ(lines->state(), Dataset::State::Insert) << "what was typed stays";
+    EXPECT_EQ(lines->field("CODE_INT").asString(), "PL");
+    ASSERT_TRUE(hold.exec("COMMIT"));
+    EXPECT_TRUE(lines->post());
+    EXPECT_TRUE(record->post());
+    EXPECT_EQ(linesOf(other.db()), "VM 2 PE, EC 2 PE, PL 1 PE");
+}
+
 // A yes/no column of a row the edit holds is told as the user reads it, "oui" or "non".
 TEST_P(HeldEditTest, AYesNoColumnInAConflictReadsOuiOrNon)
 {
-    const bool pg = GetParam() == Engine::Postgres;
+    // On the server a yes/no column is a whole number, which the dataset showing it knows as yes/no.
     OtherWorkstation other(db);
-    execSql(db, QString("UPDATE Banque_f SET REJETE = %1").arg(pg ? "false" : "0"));
+    execSql(db, "UPDATE Banque_f SET REJETE = 0");
+    lines->setBooleanFields({"REJETE"});
     lines->refresh();
     RecordEdit::setLockingColumns("Banque_f", {"ETAT", "NO_FACT", "REJETE"});
     typeEdit();
     QSqlQuery write(other.db());
-    ASSERT_TRUE(write.exec(QString("UPDATE Banque_f SET REJETE = %1 WHERE CODE_INT = 'VM'").arg(pg ? "true" : "1")))
+    ASSERT_TRUE(write.exec("UPDATE Banque_f SET REJETE = 1 WHERE CODE_INT = 'VM'"))
         << write.lastError().text().toStdString();
     const QString message = refusalOfSave();
     RecordEdit::setLockingColumns("Banque_f", {"ETAT", "NO_FACT"});
