@@ -59,6 +59,13 @@ QHash<QString, Overlay>& overlays()
     return all;
 }
 
+// The edit connections' drivers, and the name of each one's base connection.
+QHash<const QSqlDriver*, QString>& editDrivers()
+{
+    static QHash<const QSqlDriver*, QString> drivers;
+    return drivers;
+}
+
 sqlite3* handleOf(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
@@ -186,6 +193,7 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
     Overlay& overlay = overlays()[name];
     overlay = Overlay{};
     overlay.base = base.connectionName();
+    editDrivers().insert(edit.driver(), overlay.base);
     if (postgres(base)) {
         // The same tables as the base connection: its search path (a workstation or a test may set one).
         // The base may have been dropped by a server restart since its last use: a read, it is
@@ -230,9 +238,14 @@ bool isEditConnectionName(const QString& name, QString* baseName)
 
 QString baseOf(const QSqlDriver* driver)
 {
-    if (!driver) return {};
-    for (auto it = overlays().constBegin(); it != overlays().constEnd(); ++it)
-        if (QSqlDatabase::contains(it.key()) && QSqlDatabase::database(it.key(), false).driver() == driver) return it->base;
+    // Asked before every statement: the edit connections' drivers are kept as they open (a
+    // connection opened again keeps its driver).
+    const auto it = driver ? editDrivers().constFind(driver) : editDrivers().constEnd();
+    if (it == editDrivers().constEnd()) return {};
+    // A connection removed elsewhere may have left its driver's address to another one.
+    const QString name = it.value() + Suffix;
+    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).driver() == driver) return it.value();
+    editDrivers().erase(it);
     return {};
 }
 
@@ -240,6 +253,7 @@ void closeFor(const QString& baseName)
 {
     const QString name = baseName + Suffix;
     if (QSqlDatabase::contains(name)) DatasetImpl::rollbackOn(QSqlDatabase::database(name, false));
+    if (QSqlDatabase::contains(name)) editDrivers().remove(QSqlDatabase::database(name, false).driver());
     overlays().remove(name);
     tentative().remove(name);
     if (!QSqlDatabase::contains(name)) return;
@@ -382,18 +396,9 @@ QVector<Row> pending(const QSqlDatabase& edit, int editId)
 {
     QVector<Row> out;
     for (const Table& t : writtenTables(edit)) {
-        const QString cols = list(t.columns);
-        const QString k = quoted(t.columns.at(t.key));
-        QHash<QString, QVariantList> originals;
-        QSqlQuery o = select(edit, QStringLiteral("SELECT %1 FROM %2 o WHERE EXISTS (SELECT 1 FROM %3 d WHERE d.%4 = o.%4 "
-                                                  "AND d.kd_edit = ?)").arg(list(t.columns, QStringLiteral("o.")), t.original, t.delta, k),
-                             {editId});
-        while (o.next()) {
-            QVariantList values;
-            for (int i = 0; i < t.columns.size(); ++i) values << o.value(i);
-            originals.insert(values.at(t.key).toString(), values);
-        }
-        QSqlQuery d = select(edit, QStringLiteral("SELECT %1, kd_state, kd_seq FROM %2 WHERE kd_edit = ? ORDER BY kd_seq").arg(cols, t.delta),
+        const int first = out.size();
+        bool stored = false;  // a row changes or deletes a stored one: its row as read is wanted
+        QSqlQuery d = select(edit, QStringLiteral("SELECT %1, kd_state, kd_seq FROM %2 WHERE kd_edit = ? ORDER BY kd_seq").arg(list(t.columns), t.delta),
                              {editId});
         while (d.next()) {
             Row r;
@@ -405,9 +410,21 @@ QVector<Row> pending(const QSqlDatabase& edit, int editId)
             const QString state = d.value(t.columns.size()).toString();
             r.state = state.isEmpty() ? 'U' : state.at(0).toLatin1();
             r.order = d.value(t.columns.size() + 1).toLongLong();
-            r.original = originals.value(r.values.at(t.key).toString());
+            stored = stored || r.state != 'I';
             out << r;
         }
+        if (!stored) continue;
+        const QString k = quoted(t.columns.at(t.key));
+        QHash<QString, QVariantList> originals;
+        QSqlQuery o = select(edit, QStringLiteral("SELECT %1 FROM %2 o WHERE EXISTS (SELECT 1 FROM %3 d WHERE d.%4 = o.%4 "
+                                                  "AND d.kd_edit = ?)").arg(list(t.columns, QStringLiteral("o.")), t.original, t.delta, k),
+                             {editId});
+        while (o.next()) {
+            QVariantList values;
+            for (int i = 0; i < t.columns.size(); ++i) values << o.value(i);
+            originals.insert(values.at(t.key).toString(), values);
+        }
+        for (int i = first; i < out.size(); ++i) out[i].original = originals.value(out.at(i).values.at(t.key).toString());
     }
     std::sort(out.begin(), out.end(), [](const Row& a, const Row& b) { return a.order < b.order; });
     return out;
@@ -460,14 +477,22 @@ bool holdsRows(const QSqlDatabase& edit, int editId)
     return false;
 }
 
-void forget(const QSqlDatabase& edit, int editId)
+void forget(const QSqlDatabase& edit, int editId, const QVector<Row>* rows)
 {
+    QSet<QString> tables, changedStored;
+    if (rows)
+        for (const Row& r : *rows) {
+            tables.insert(r.table.toLower());
+            if (r.state != 'I') changedStored.insert(r.table.toLower());
+        }
     for (const Table& t : writtenTables(edit)) {
+        const QString folded = t.label.toLower();
+        if (rows && !tables.contains(folded)) continue;
         const QString k = quoted(t.columns.at(t.key));
         run(edit, QStringLiteral("DELETE FROM %1 WHERE kd_edit = ?").arg(t.delta), {editId});
-        run(edit, QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 d WHERE d.%3 = %1.%3)").arg(t.original, t.delta, k));
-        if (!select(edit, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t.delta)).next())
-            overlayOf(edit).written.remove(t.label.toLower());
+        if (!rows || changedStored.contains(folded))
+            run(edit, QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 d WHERE d.%3 = %1.%3)").arg(t.original, t.delta, k));
+        if (!select(edit, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t.delta)).next()) overlayOf(edit).written.remove(folded);
     }
 }
 

@@ -73,8 +73,9 @@ QVariant nextKey(const QSqlDatabase& base, const QString& table);
 void discard(const QSqlDatabase& edit, const Row& row);
 // Whether the edit has pending rows.
 bool holdsRows(const QSqlDatabase& edit, int editId);
-// The edit's pending rows go (its Save wrote them, or its Cancel dropped them).
-void forget(const QSqlDatabase& edit, int editId);
+// The edit's pending rows go (its Save wrote them, or its Cancel dropped them); rows: when given,
+// all the edit's pending rows, as pending() read them (only their tables are gone through).
+void forget(const QSqlDatabase& edit, int editId, const QVector<Row>* rows = nullptr);
 // After a Save refused for another workstation's change: the values stored now become what the
 // edit read for these columns of that row, so that saving again knowingly keeps the edit's values.
 void adopt(const QSqlDatabase& edit, const Row& row, const QStringList& columns, const QVariantList& stored);

@@ -203,7 +203,7 @@ void writePending(const QString& base, int id, const Datasets& datasets, const s
         }
         throw DatasetError(message(found));
     }
-    if (edit.isValid()) EditOverlay::forget(edit, id);
+    if (edit.isValid()) EditOverlay::forget(edit, id, &rows);
     if (updated)
         for (const EditOverlay::Row& row : rows)
             if (row.state == 'U') updated->insert(row.table.toLower());
