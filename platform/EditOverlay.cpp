@@ -81,9 +81,13 @@ QString keyNotReserved(const QString& table)
                           "quittez de nouveau la ligne dans un instant.").arg(table);
 }
 
+// How long a row added waits for another program's write to the file before its key's reservation
+// is refused: a moment no user notices, enough for the short saves of other workstations.
+constexpr int KeyWaitMilliseconds = 300;
+
 // kaldo_key(table, highest pending key): the next key of an autoincremented table, taken for good
 // in the database (sqlite_sequence) so that no other program's row takes it before the Save. The
-// reservation never waits for another program's write: it is refused at once instead.
+// reservation waits a moment at most for another program's write, then is refused, saying why.
 void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const QString& base = *static_cast<const QString*>(sqlite3_user_data(context));
@@ -95,7 +99,7 @@ void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
     try {
         if (own && overlay.reserveKeys) {
             sqlite3* handle = handleOf(db);
-            sqlite3_busy_timeout(handle, 0);
+            sqlite3_busy_timeout(handle, KeyWaitMilliseconds);
             const int begun = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_busy_timeout(handle, DbConnection::lockWaitMilliseconds());
             if (begun != SQLITE_OK) {
