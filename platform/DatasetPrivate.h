@@ -78,9 +78,16 @@ private:
 };
 // A dataset wrote within the edit under way: it reads its rows again when that edit is cancelled.
 void wroteInEdit(Dataset* ds);
-// Whether a command just changed, within its transaction, what record's edit read or changed of its
-// own row (a locking column included): then name holds how messages name it.
-bool commandTouched(Dataset* record, const QString& table, RecordEdit::RowName* name);
+// The row ds has open for a change on table (its edit state), as a command's check watches it: its
+// key columns and values, the columns the user changed and its locking ones, and how messages name
+// it. False when ds has no such row open.
+struct OpenRow {
+    QStringList keyColumns;
+    QVariantList keys;
+    QStringList columns;
+    RecordEdit::RowName name;
+};
+bool openRow(Dataset* ds, const QString& table, OpenRow* row);
 
 } // namespace DatasetImpl
 

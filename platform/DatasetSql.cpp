@@ -189,11 +189,12 @@ DatasetError namingHolders(const QSqlDatabase& db, const DatasetError& error)
 {
     if (error.code != QLatin1String("55P03") || !isPostgres(db) || DatasetImpl::transactionOpen(db.connectionName())) return error;
     // Each workstation's sessions carry its name (DbConnection): the server tells who holds what.
-    // Another role's sessions show their name but not their state: they are named too.
+    // Another role's sessions show their name but neither their state nor their kind (NULL): they
+    // are named too. None named: the message's "un autre poste" stays.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT string_agg(DISTINCT application_name, ', ') FROM pg_stat_activity WHERE "
                                "datname = current_database() AND pid <> pg_backend_pid() AND (xact_start IS NOT NULL OR state IS NULL) "
-                               "AND backend_type = 'client backend' AND application_name <> ''")) ||
+                               "AND (backend_type = 'client backend' OR backend_type IS NULL) AND application_name <> ''")) ||
         !q.next() || q.value(0).toString().isEmpty())
         return error;
     QString text = error.text;
@@ -320,6 +321,12 @@ QString firstFromTable(const QString& sql)
         ++i;
     }
     return {};
+}
+
+bool isYesNoType(const QString& declared)
+{
+    const QString u = declared.toUpper();
+    return u.contains(QLatin1String("BOOL")) || u == QLatin1String("BIT") || u.contains(QLatin1String("YESNO"));
 }
 
 bool isPlainName(const QString& name)

@@ -68,5 +68,7 @@ QSqlRecord columns(const QSqlDatabase& db, const QString& table);
 
 // Letters, digits and underscores, not starting with a digit.
 bool isPlainName(const QString& name);
+// Whether a column's type as SQLite keeps it declared holds yes/no values.
+bool isYesNoType(const QString& declared);
 
 } // namespace DatasetSql

@@ -41,11 +41,7 @@ QString baseName(const QSqlDatabase& db)
     return base.isEmpty() ? db.connectionName() : base;
 }
 
-QSqlDatabase editOf(const QString& base)
-{
-    const QString name = base + QStringLiteral("#fiche");
-    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
-}
+QSqlDatabase editOf(const QString& base) { return EditOverlay::connectionOf(base); }
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetValue.h"
 #include "platform/EditOverlay.h"
+#include "platform/EditTexts.h"
 #include "platform/RecordEdit.h"
 #include "platform/Formats.h"
 #include "platform/TypedInput.h"
@@ -23,7 +24,7 @@ namespace {
 QVariant::Type sqliteType(const QString& declared, bool* boolean)
 {
     const QString u = declared.toUpper();
-    *boolean = u.contains(QLatin1String("BOOL")) || u == QLatin1String("BIT") || u.contains(QLatin1String("YESNO"));
+    *boolean = DatasetSql::isYesNoType(declared);
     if (*boolean) return QVariant::Bool;
     if (u.contains(QLatin1String("DATETIME")) || u.contains(QLatin1String("TIMESTAMP"))) return QVariant::DateTime;
     if (u.contains(QLatin1String("DATE"))) return QVariant::Date;
@@ -245,17 +246,18 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
         QStringList others;
         bool locked = false;
         for (int i : guarded) {
-            // The other workstation saved what this one saves: nothing to tell apart.
-            if (DatasetValue::same(stored.at(i), original.at(i)) || DatasetValue::same(stored.at(i), buffer.at(i)))
-                continue;
+            if (DatasetValue::same(stored.at(i), original.at(i))) continue;
             const bool lock = guardedNames.contains(fields.at(i).name, Qt::CaseInsensitive);
+            // The other workstation saved what this one saves: nothing to tell apart. Never so for a
+            // locking column: a refusal shows its stored value in the row, which must refuse again.
+            if (!lock && assigned.at(i) && DatasetValue::same(stored.at(i), buffer.at(i))) continue;
             locked = locked || lock;
             const QString caption = RecordEdit::caption(tableResolved, fields.at(i).name);
             const bool yesNo = fields.at(i).boolean;
-            others << (lock ? QStringLiteral("%1 : %2 (lu : %3)")
-                                  .arg(caption, RecordEdit::shown(stored.at(i), yesNo), RecordEdit::shown(original.at(i), yesNo))
-                            : QStringLiteral("%1 : %2 (la vôtre : %3)")
-                                  .arg(caption, RecordEdit::shown(stored.at(i), yesNo), RecordEdit::shown(buffer.at(i), yesNo)));
+            others << (lock ? RecordEdit::Texts::lockedValue(caption, RecordEdit::shown(stored.at(i), yesNo),
+                                                             RecordEdit::shown(original.at(i), yesNo))
+                            : RecordEdit::Texts::otherValue(caption, RecordEdit::shown(stored.at(i), yesNo),
+                                                            RecordEdit::shown(buffer.at(i), yesNo)));
         }
         if (others.isEmpty()) {  // stored under another form of the same values
             update(sets, values, {});
@@ -266,18 +268,7 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
         // row is then no longer the user's to change, whatever the number of saves.
         const RecordEdit::RowName name = rowName(original);
         showStored(stored, !locked);
-        if (locked)
-            throw DatasetError(QStringLiteral("%1 a changé sur un autre poste depuis qu'%2 a été %3 : rien n'a été enregistré. "
-                                              "%4 ne peut plus être %5 (%6). Annulez vos modifications (✘).")
-                                   .arg(name.capitalized(), name.pronoun(), name.agree(QStringLiteral("lu")),
-                                        name.feminine ? QStringLiteral("Elle") : QStringLiteral("Il"),
-                                        name.agree(QStringLiteral("modifié")), others.join(QStringLiteral(" ; "))));
-        throw DatasetError(QStringLiteral("%1 a été %2 par un autre poste depuis qu'%3 a été %4 : rien n'a été enregistré. "
-                                          "Valeurs enregistrées par l'autre poste : %5. Elles sont maintenant affichées, sauf "
-                                          "celles que vous avez changées : enregistrez de nouveau pour garder les vôtres, ou "
-                                          "annulez.")
-                               .arg(name.capitalized(), name.agree(QStringLiteral("modifié")), name.pronoun(),
-                                    name.agree(QStringLiteral("lu")), others.join(QStringLiteral(" ; "))));
+        throw DatasetError(locked ? RecordEdit::Texts::locked(name, others) : RecordEdit::Texts::changed(name, others));
     });
 }
 
@@ -319,27 +310,20 @@ void Dataset::Private::checkStored()
     QVector<QVariant> stored;
     const RecordEdit::RowName name = rowName(original);
     if (!readStored(original, &stored))
-        throw DatasetError(QStringLiteral("%1 a été %2 par un autre poste depuis qu'%3 a été %4 : rien n'a été enregistré.")
-                               .arg(name.capitalized(), name.agree(QStringLiteral("supprimé")), name.pronoun(),
-                                    name.agree(QStringLiteral("lu"))),
-                           QString::fromLatin1(RecordEdit::RecordGone));
+        throw DatasetError(RecordEdit::Texts::gone(name), QString::fromLatin1(RecordEdit::RecordGone));
     QStringList changed;
     for (const QString& column : guardedNames) {
         const int i = q->fieldIndex(column);
         if (i < 0 || fields.at(i).tableColumn.isEmpty() || DatasetValue::same(stored.at(i), original.at(i))) continue;
-        changed << QStringLiteral("%1 : %2 (lu : %3)")
-                       .arg(RecordEdit::caption(tableResolved, fields.at(i).name), RecordEdit::shown(stored.at(i), fields.at(i).boolean),
-                            RecordEdit::shown(original.at(i), fields.at(i).boolean));
+        changed << RecordEdit::Texts::lockedValue(RecordEdit::caption(tableResolved, fields.at(i).name),
+                                                  RecordEdit::shown(stored.at(i), fields.at(i).boolean),
+                                                  RecordEdit::shown(original.at(i), fields.at(i).boolean));
     }
     if (changed.isEmpty()) return;
     // The sheet shows what another workstation did (a number of dispatch): the user's own changes
     // stay, and what was read stays too, so that every Save refuses.
     showStored(stored, false);
-    throw DatasetError(QStringLiteral("%1 a changé sur un autre poste depuis qu'%2 a été %3 : rien n'a été enregistré. "
-                                          "%4 ne peut plus être %5 (%6). Annulez vos modifications (✘).")
-                               .arg(name.capitalized(), name.pronoun(), name.agree(QStringLiteral("lu")),
-                                    name.feminine ? QStringLiteral("Elle") : QStringLiteral("Il"),
-                                    name.agree(QStringLiteral("modifié")), changed.join(QStringLiteral(" ; "))));
+    throw DatasetError(RecordEdit::Texts::locked(name, changed));
 }
 
 void Dataset::Private::write()
@@ -561,20 +545,24 @@ QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v, bool typ
     }
 }
 
-bool DatasetImpl::commandTouched(Dataset* record, const QString& table, RecordEdit::RowName* name)
+bool DatasetImpl::openRow(Dataset* ds, const QString& table, OpenRow* row)
 {
-    auto& d = DatasetAccess::of(*record);
-    if (record->state() != Dataset::State::Edit) return false;
+    auto& d = DatasetAccess::of(*ds);
+    if (ds->state() != Dataset::State::Edit) return false;
     d.loadTable();
     if (!d.tableFound || d.keyFields.isEmpty() || d.tableResolved.compare(table, Qt::CaseInsensitive) != 0) return false;
-    QVector<QVariant> stored;
-    *name = d.rowName(d.original);
-    if (!d.readStored(d.original, &stored)) return true;
+    row->keyColumns.clear();
+    row->keys.clear();
+    for (int key : d.keyFields) {
+        row->keyColumns << d.fields.at(key).tableColumn;
+        row->keys << d.original.at(key);
+    }
+    row->name = d.rowName(d.original);
+    row->columns.clear();
     for (int i = 0; i < d.fields.size(); ++i) {
         if (d.fields.at(i).tableColumn.isEmpty()) continue;
         const bool mine = d.assigned.at(i) && !DatasetValue::same(d.buffer.at(i), d.original.at(i));
-        const bool locking = d.guardedNames.contains(d.fields.at(i).name, Qt::CaseInsensitive);
-        if ((mine || locking) && !DatasetValue::same(stored.at(i), d.original.at(i))) return true;
+        if (mine || d.guardedNames.contains(d.fields.at(i).name, Qt::CaseInsensitive)) row->columns << d.fields.at(i).tableColumn;
     }
-    return false;
+    return true;
 }

@@ -1,5 +1,10 @@
 // The edit connections and their shadowing views (EditOverlay.h). The statements written here are
 // the overlay's own: names come from the engine's catalogue, values are always bound.
+//
+// The overlay's own names, on the edit connection only: kd_d_<table> holds an edit's pending rows
+// (kd_state I/U/D, kd_edit: the edit, kd_seq: their order), kd_o_<table> the rows as first read;
+// kd_ctx (SQLite) or the setting kaldo.edit (server) tells the views which edit writes now, and
+// kd_clock counts the rows the views wrote (SQLite does not count a view's triggers' writes).
 #include "platform/EditOverlay.h"
 #include "platform/EditOverlayViews.h"
 
@@ -54,8 +59,35 @@ QHash<QString, Overlay>& overlays()
     return all;
 }
 
+// The edit connections' drivers, and the name of each one's base connection.
+QHash<const QSqlDriver*, QString>& editDrivers()
+{
+    static QHash<const QSqlDriver*, QString> drivers;
+    return drivers;
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// What a row added while another program holds the file's write lock is told: the key is taken
+// without waiting for that program, and nothing typed goes.
+QString keyNotReserved(const QString& table)
+{
+    return QStringLiteral("La nouvelle ligne (table %1) n'a pas pu être gardée : son numéro ne peut pas être réservé tant "
+                          "qu'un autre programme enregistre dans la base. Ce que vous avez saisi reste à l'écran : "
+                          "quittez de nouveau la ligne dans un instant.").arg(table);
+}
+
+// How long a row added waits for another program's write to the file before its key's reservation
+// is refused: a moment no user notices, enough for the short saves of other workstations.
+constexpr int KeyWaitMilliseconds = 300;
+
 // kaldo_key(table, highest pending key): the next key of an autoincremented table, taken for good
-// in the database (sqlite_sequence) so that no other program's row takes it before the Save.
+// in the database (sqlite_sequence) so that no other program's row takes it before the Save. The
+// reservation waits a moment at most for another program's write, then is refused, saying why.
 void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const QString& base = *static_cast<const QString*>(sqlite3_user_data(context));
@@ -65,7 +97,19 @@ void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
     QSqlDatabase db = QSqlDatabase::database(base, false);
     const bool own = !DatasetImpl::transactionOpen(base);
     try {
-        if (own && overlay.reserveKeys) run(db, QStringLiteral("BEGIN IMMEDIATE"));
+        if (own && overlay.reserveKeys) {
+            sqlite3* handle = handleOf(db);
+            sqlite3_busy_timeout(handle, KeyWaitMilliseconds);
+            const int begun = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_busy_timeout(handle, DbConnection::lockWaitMilliseconds());
+            if (begun != SQLITE_OK) {
+                const QString text = (begun & 0xFF) == SQLITE_BUSY || (begun & 0xFF) == SQLITE_LOCKED
+                                         ? keyNotReserved(table)
+                                         : QString::fromUtf8(sqlite3_errmsg(handle));
+                sqlite3_result_error(context, text.toUtf8().constData(), -1);
+                return;
+            }
+        }
         qlonglong key = pendingMax;
         QSqlQuery used = select(db, QStringLiteral("SELECT MAX(rowid) FROM %1").arg(quoted(table)));
         if (used.next()) key = std::max(key, used.value(0).toLongLong());
@@ -153,9 +197,19 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
     Overlay& overlay = overlays()[name];
     overlay = Overlay{};
     overlay.base = base.connectionName();
+    editDrivers().insert(edit.driver(), overlay.base);
     if (postgres(base)) {
         // The same tables as the base connection: its search path (a workstation or a test may set one).
-        QSqlQuery path = select(base, QStringLiteral("SELECT current_setting('search_path')"));
+        // The base may have been dropped by a server restart since its last use: a read, it is
+        // opened again and run once more, as any read, rather than refuse the user's first write.
+        const QString current = QStringLiteral("SELECT current_setting('search_path')");
+        QSqlQuery path(base);
+        if (!path.exec(current) && ServerConnection::reopenAfterFailedRead(base.driver(), path.lastError().nativeErrorCode()))
+            path = QSqlQuery(base), path.exec(current);
+        if (!path.isActive()) {
+            ServerConnection::throwIfLost(base.driver(), false, path.lastError().nativeErrorCode());
+            throw DatasetSql::refusal(path.lastError(), QStringLiteral("Les modifications en cours ne peuvent pas être lues : "));
+        }
         if (path.next()) run(edit, QStringLiteral("SELECT set_config('search_path', ?, false)"), {path.value(0)});
         overlay.generation = serverGeneration(edit);
     } else {
@@ -164,8 +218,7 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
         overlay.fileId = fileIdentity(overlay.file);
         QSqlQuery mode = select(base, QStringLiteral("PRAGMA journal_mode"));
         overlay.reserveKeys = mode.next() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-        const QVariant handle = edit.driver()->handle();
-        sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+        sqlite3* connection = handleOf(edit);
         static QHash<QString, QString*> names;  // kept for the function's life
         if (!names.contains(name)) names.insert(name, new QString(overlay.base));
         sqlite3_create_function_v2(connection, "kaldo_key", 2, SQLITE_UTF8, names.value(name), sqliteKey, nullptr, nullptr, nullptr);
@@ -174,11 +227,29 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
     return edit;
 }
 
+QSqlDatabase connectionOf(const QString& baseName)
+{
+    const QString name = baseName + Suffix;
+    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+}
+
+bool isEditConnectionName(const QString& name, QString* baseName)
+{
+    if (!name.endsWith(Suffix)) return false;
+    if (baseName) *baseName = name.chopped(Suffix.size());
+    return true;
+}
+
 QString baseOf(const QSqlDriver* driver)
 {
-    if (!driver) return {};
-    for (auto it = overlays().constBegin(); it != overlays().constEnd(); ++it)
-        if (QSqlDatabase::contains(it.key()) && QSqlDatabase::database(it.key(), false).driver() == driver) return it->base;
+    // Asked before every statement: the edit connections' drivers are kept as they open (a
+    // connection opened again keeps its driver).
+    const auto it = driver ? editDrivers().constFind(driver) : editDrivers().constEnd();
+    if (it == editDrivers().constEnd()) return {};
+    // A connection removed elsewhere may have left its driver's address to another one.
+    const QString name = it.value() + Suffix;
+    if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).driver() == driver) return it.value();
+    editDrivers().erase(it);
     return {};
 }
 
@@ -186,6 +257,7 @@ void closeFor(const QString& baseName)
 {
     const QString name = baseName + Suffix;
     if (QSqlDatabase::contains(name)) DatasetImpl::rollbackOn(QSqlDatabase::database(name, false));
+    if (QSqlDatabase::contains(name)) editDrivers().remove(QSqlDatabase::database(name, false).driver());
     overlays().remove(name);
     tentative().remove(name);
     if (!QSqlDatabase::contains(name)) return;
@@ -271,6 +343,7 @@ bool cover(const QSqlDatabase& edit, const QString& table)
     t.name = name;
     t.label = table;
     t.columns = c.columns;
+    t.yesNo = c.yesNo;
     t.key = c.key;
     if (postgres(edit)) coverServer(edit, t, c);
     else coverSqlite(edit, t, c);
@@ -327,7 +400,24 @@ QVector<Row> pending(const QSqlDatabase& edit, int editId)
 {
     QVector<Row> out;
     for (const Table& t : writtenTables(edit)) {
-        const QString cols = list(t.columns);
+        const int first = out.size();
+        bool stored = false;  // a row changes or deletes a stored one: its row as read is wanted
+        QSqlQuery d = select(edit, QStringLiteral("SELECT %1, kd_state, kd_seq FROM %2 WHERE kd_edit = ? ORDER BY kd_seq").arg(list(t.columns), t.delta),
+                             {editId});
+        while (d.next()) {
+            Row r;
+            r.table = t.label;
+            r.columns = t.columns;
+            r.yesNo = t.yesNo;
+            r.key = t.key;
+            for (int i = 0; i < t.columns.size(); ++i) r.values << d.value(i);
+            const QString state = d.value(t.columns.size()).toString();
+            r.state = state.isEmpty() ? 'U' : state.at(0).toLatin1();
+            r.order = d.value(t.columns.size() + 1).toLongLong();
+            stored = stored || r.state != 'I';
+            out << r;
+        }
+        if (!stored) continue;
         const QString k = quoted(t.columns.at(t.key));
         QHash<QString, QVariantList> originals;
         QSqlQuery o = select(edit, QStringLiteral("SELECT %1 FROM %2 o WHERE EXISTS (SELECT 1 FROM %3 d WHERE d.%4 = o.%4 "
@@ -338,20 +428,7 @@ QVector<Row> pending(const QSqlDatabase& edit, int editId)
             for (int i = 0; i < t.columns.size(); ++i) values << o.value(i);
             originals.insert(values.at(t.key).toString(), values);
         }
-        QSqlQuery d = select(edit, QStringLiteral("SELECT %1, kd_state, kd_seq FROM %2 WHERE kd_edit = ? ORDER BY kd_seq").arg(cols, t.delta),
-                             {editId});
-        while (d.next()) {
-            Row r;
-            r.table = t.label;
-            r.columns = t.columns;
-            r.key = t.key;
-            for (int i = 0; i < t.columns.size(); ++i) r.values << d.value(i);
-            const QString state = d.value(t.columns.size()).toString();
-            r.state = state.isEmpty() ? 'U' : state.at(0).toLatin1();
-            r.order = d.value(t.columns.size() + 1).toLongLong();
-            r.original = originals.value(r.values.at(t.key).toString());
-            out << r;
-        }
+        for (int i = first; i < out.size(); ++i) out[i].original = originals.value(out.at(i).values.at(t.key).toString());
     }
     std::sort(out.begin(), out.end(), [](const Row& a, const Row& b) { return a.order < b.order; });
     return out;
@@ -371,6 +448,7 @@ QVector<Row> held(const QSqlDatabase& edit, const QString& table, QVector<int>* 
         Row r;
         r.table = t.label;
         r.columns = t.columns;
+        r.yesNo = t.yesNo;
         r.key = t.key;
         for (int i = 0; i < t.columns.size(); ++i) r.original << q.value(i);
         {
@@ -403,14 +481,22 @@ bool holdsRows(const QSqlDatabase& edit, int editId)
     return false;
 }
 
-void forget(const QSqlDatabase& edit, int editId)
+void forget(const QSqlDatabase& edit, int editId, const QVector<Row>* rows)
 {
+    QSet<QString> tables, changedStored;
+    if (rows)
+        for (const Row& r : *rows) {
+            tables.insert(r.table.toLower());
+            if (r.state != 'I') changedStored.insert(r.table.toLower());
+        }
     for (const Table& t : writtenTables(edit)) {
+        const QString folded = t.label.toLower();
+        if (rows && !tables.contains(folded)) continue;
         const QString k = quoted(t.columns.at(t.key));
         run(edit, QStringLiteral("DELETE FROM %1 WHERE kd_edit = ?").arg(t.delta), {editId});
-        run(edit, QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 d WHERE d.%3 = %1.%3)").arg(t.original, t.delta, k));
-        if (!select(edit, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t.delta)).next())
-            overlayOf(edit).written.remove(t.label.toLower());
+        if (!rows || changedStored.contains(folded))
+            run(edit, QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM %2 d WHERE d.%3 = %1.%3)").arg(t.original, t.delta, k));
+        if (!select(edit, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t.delta)).next()) overlayOf(edit).written.remove(folded);
     }
 }
 
@@ -425,13 +511,19 @@ QVariant nextKey(const QSqlDatabase& base, const QString& table)
         return q.next() ? q.value(0) : QVariant();
     }
     QSqlDatabase edit = editConnection(base);
+    QSqlQuery q(edit);
+    q.setForwardOnly(true);
+    bool ok = false;
     if (!cover(edit, table)) {
-        QSqlQuery q = select(edit, QStringLiteral("SELECT kaldo_key(?, NULL)"), {table});
-        return q.next() ? q.value(0) : QVariant();
+        ok = q.prepare(QStringLiteral("SELECT kaldo_key(?, NULL)"));
+        q.addBindValue(table);
+    } else {
+        const Table t = overlayOf(edit).tables.value(table.toLower());
+        ok = q.prepare(QStringLiteral("SELECT kaldo_key(?, (SELECT MAX(%1) FROM %2))").arg(quoted(t.columns.at(t.key)), t.delta));
+        q.addBindValue(t.name);
     }
-    const Table t = overlayOf(edit).tables.value(table.toLower());
-    QSqlQuery q = select(edit, QStringLiteral("SELECT kaldo_key(?, (SELECT MAX(%1) FROM %2))").arg(quoted(t.columns.at(t.key)), t.delta),
-                         {t.name});
+    // The function's refusal says what could not be done.
+    if (!ok || !q.exec()) throw DatasetError(q.lastError().databaseText());
     return q.next() ? q.value(0) : QVariant();
 }
 

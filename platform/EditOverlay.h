@@ -22,6 +22,10 @@ namespace EditOverlay {
 QSqlDatabase editConnection(const QSqlDatabase& base);
 // The name of the base connection whose edit connection this driver is; empty for any other.
 QString baseOf(const QSqlDriver* driver);
+// base's edit connection when it is open, an invalid one otherwise; whether a connection name is
+// an edit connection's, and then the name of its base.
+QSqlDatabase connectionOf(const QString& baseName);
+bool isEditConnectionName(const QString& name, QString* baseName = nullptr);
 // Closes base's edit connection, its pending rows going with it.
 void closeFor(const QString& baseName);
 
@@ -52,6 +56,7 @@ struct Row {
     QString table;
     QStringList columns;
     int key = 0;  // index of the key column
+    QVector<bool> yesNo;  // the columns holding yes/no values
     char state = 'U';
     QVariantList values, original;
     qlonglong order = 0;
@@ -68,8 +73,9 @@ QVariant nextKey(const QSqlDatabase& base, const QString& table);
 void discard(const QSqlDatabase& edit, const Row& row);
 // Whether the edit has pending rows.
 bool holdsRows(const QSqlDatabase& edit, int editId);
-// The edit's pending rows go (its Save wrote them, or its Cancel dropped them).
-void forget(const QSqlDatabase& edit, int editId);
+// The edit's pending rows go (its Save wrote them, or its Cancel dropped them); rows: when given,
+// all the edit's pending rows, as pending() read them (only their tables are gone through).
+void forget(const QSqlDatabase& edit, int editId, const QVector<Row>* rows = nullptr);
 // After a Save refused for another workstation's change: the values stored now become what the
 // edit read for these columns of that row, so that saving again knowingly keeps the edit's values.
 void adopt(const QSqlDatabase& edit, const Row& row, const QStringList& columns, const QVariantList& stored);

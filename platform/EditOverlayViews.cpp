@@ -13,6 +13,10 @@ namespace Views {
 
 namespace {
 
+// The order (kd_order) of the rows an edit adds on SQLite: after every stored row, whose order is
+// its rowid (SQLite gives rowids below 2^62 in practice), in the order they were added.
+constexpr qint64 AddedRowsFirstOrder = qint64(1) << 62;
+
 QString equal(const QStringList& columns, const QString& a, const QString& b)
 {
     QStringList out;
@@ -64,6 +68,7 @@ Catalogue sqliteCatalogue(const QSqlDatabase& edit, const QString& table)
     while (info.next()) {
         c.columns << info.value(1).toString();
         c.defaults << (info.value(4).isNull() ? QString() : info.value(4).toString());
+        c.yesNo << DatasetSql::isYesNoType(info.value(2).toString());
         if (info.value(5).toInt() > 0) {
             ++keys;
             c.key = c.columns.size() - 1;
@@ -95,7 +100,8 @@ Catalogue serverCatalogue(const QSqlDatabase& edit, const QString& table)
     if (!where.next()) return c;
     c.schema = where.value(0).toString();
     const QString qualified = quoted(c.schema) + '.' + quoted(where.value(1).toString());
-    QSqlQuery cols = select(edit, QStringLiteral("SELECT a.attname, pg_get_expr(d.adbin, d.adrelid), a.attidentity <> '' "
+    QSqlQuery cols = select(edit, QStringLiteral("SELECT a.attname, pg_get_expr(d.adbin, d.adrelid), a.attidentity <> '', "
+                                                 "a.atttypid = 'boolean'::regtype "
                                                  "FROM pg_attribute a LEFT JOIN pg_attrdef d "
                                                  "ON d.adrelid = a.attrelid AND d.adnum = a.attnum WHERE a.attrelid = ?::regclass "
                                                  "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
@@ -108,6 +114,7 @@ Catalogue serverCatalogue(const QSqlDatabase& edit, const QString& table)
             def = QStringLiteral("nextval(pg_get_serial_sequence('%1', '%2'))")
                       .arg(QString(qualified).replace('\'', QLatin1String("''")), QString(name).replace('\'', QLatin1String("''")));
         c.defaults << def;
+        c.yesNo << cols.value(3).toBool();
     }
     QSqlQuery idx = select(edit, QStringLiteral("SELECT i.indisprimary, array_to_string(array(SELECT a.attname FROM unnest(i.indkey) "
                                                 "WITH ORDINALITY k(n, o) JOIN pg_attribute a ON a.attrelid = i.indrelid AND "
@@ -159,7 +166,7 @@ void coverSqlite(const QSqlDatabase& edit, Table& t, const Catalogue& c)
     const QString ctx = QStringLiteral("(SELECT e FROM temp.kd_ctx)");
     const QString clock = QStringLiteral("(SELECT n FROM temp.kd_clock)");
     const QString tick = QStringLiteral("UPDATE kd_clock SET n = n + 1;");
-    const QString added = QStringLiteral("4611686018427387904 + ") + clock;
+    const QString added = QString::number(AddedRowsFirstOrder) + QStringLiteral(" + ") + clock;
     const QString mine = QStringLiteral("(SELECT %1 FROM %2 WHERE %3 = OLD.%3)");
     const auto unique = [&](bool update) {
         QString out;
@@ -265,8 +272,13 @@ void coverServer(const QSqlDatabase& edit, Table& t, const Catalogue& c)
     const QString keyTaken = taken({c.columns.at(c.key)}, QString());
     const QString into = QStringLiteral("%1 (%2, kd_state, kd_edit, kd_seq)").arg(t.delta, cols);
     const QString fromNew = list(c.columns, QStringLiteral("NEW."));
-    const QString keepOriginal = QStringLiteral("INSERT INTO %1 SELECT %2 FROM %3 m WHERE m.%4 = OLD.%4 ON CONFLICT DO NOTHING; ")
-                                     .arg(t.original, list(c.columns, QStringLiteral("m.")), t.stored, k);
+    // The row as read is the one the statement matched (OLD), never read again here: under read
+    // committed a second read would see another workstation's commit that landed meanwhile, which
+    // the Save's guard would then take for what the user read. OLD comes from the stored table
+    // only when the edit holds no row of that key yet.
+    const QString keepOriginal = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM %4 d "
+                                                "WHERE d.%5 = OLD.%5) ON CONFLICT DO NOTHING; ")
+                                     .arg(t.original, cols, list(c.columns, QStringLiteral("OLD.")), t.delta, k);
     QStringList sets;
     for (const QString& col : c.columns) sets << quoted(col) + QStringLiteral(" = EXCLUDED.") + quoted(col);
     const QString mineEdit = QStringLiteral("(SELECT kd_edit FROM %1 WHERE %2 = OLD.%2)").arg(t.delta, k);

@@ -19,6 +19,7 @@ struct Table {
     QString stored;      // the stored table, qualified and quoted
     QString delta, original;  // the temporary tables of pending rows and of rows as first read
     QStringList columns; // quoted, in the table's order
+    QVector<bool> yesNo; // the columns holding yes/no values
     int key = -1;
     bool tentative = false;  // made within a transaction still open: a savepoint may undo it
 };
@@ -27,6 +28,7 @@ struct Table {
 // Columns, key and unique sets of a stored table.
 struct Catalogue {
     QStringList columns, defaults;  // defaults: SQL text of each column's default, or empty
+    QVector<bool> yesNo;            // the columns holding yes/no values
     int key = -1;
     bool integerKey = false;
     QVector<QStringList> uniques;   // column sets of the other unique indexes

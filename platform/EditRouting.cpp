@@ -11,6 +11,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
 #include "platform/EditOverlay.h"
+#include "platform/EditTexts.h"
 #include "platform/HeldEditState.h"
 #include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
@@ -18,6 +19,10 @@
 using namespace HeldEditState;
 
 namespace EditRouting {
+
+// Within the command's transaction: the rows of its table that edits hold changed, as stored before
+// its write (checkCommand compares them after it).
+void watchHeld(Target& target);
 
 namespace {
 
@@ -48,6 +53,38 @@ void tag(const QSqlDatabase& edit, int id) { EditOverlay::tagWrites(edit, id); }
 
 bool postgres(const QSqlDatabase& db) { return DatasetSql::isPostgres(db); }
 
+// A savepoint on an edit connection: the journal's size is kept at SAVEPOINT; ROLLBACK TO undoes
+// the writes since, so the journal drops them too, lest a connection lost later run them again.
+void followSavepoint(const QSqlDatabase& edit, const QString& base, const QString& sql)
+{
+    QStringList words = sql.simplified().toUpper().split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty()) return;
+    const QString verb = words.takeFirst();
+    if (verb == QLatin1String("ROLLBACK")) {
+        if (words.value(0) != QLatin1String("TO")) return;  // the whole transaction: transactionEnded
+        words.removeFirst();
+    }
+    if (words.value(0) == QLatin1String("SAVEPOINT") && verb != QLatin1String("SAVEPOINT")) words.removeFirst();
+    const QString name = words.value(0);
+    if (name.isEmpty()) return;
+    QVector<QPair<QString, int>>& marks = registry().savepointMarks[edit.connectionName()];
+    QVector<Entry>& journal = registry().journal;
+    if (verb == QLatin1String("SAVEPOINT")) {
+        marks.append({name, journal.size()});
+        return;
+    }
+    int at = marks.size() - 1;
+    while (at >= 0 && marks.at(at).first != name) --at;
+    if (at < 0) return;
+    if (verb == QLatin1String("ROLLBACK")) {
+        for (int i = journal.size() - 1; i >= marks.at(at).second && i >= 0; --i)
+            if (journal.at(i).connection == base) journal.remove(i);
+        marks.resize(at + 1);  // the savepoint stays, for another rollback to it
+    } else {
+        marks.resize(at);
+    }
+}
+
 // The server connection was opened again: its temporary tables went with it. The writes of the
 // edits under way run again, in their order; one that no longer changes what it changed marks its
 // edit, whose Save then refuses rather than store less than the user typed. A server that does not
@@ -56,7 +93,8 @@ void replayAfterLoss(const QSqlDatabase& edit, const QString& base)
 {
     if (!edit.isOpen()) {
         ServerConnection::reopenIfLost(edit.driver());
-        if (!edit.isOpen()) throw DatasetError(ServerConnection::readMessage());
+        // The edit's writes could not be taken up again: said as of a save, which keeps them.
+        if (!edit.isOpen()) throw DatasetError(ServerConnection::message(false));
     }
     EditOverlay::reset(edit);
     for (const Entry& entry : registry().journal) {
@@ -158,14 +196,16 @@ Target route(const QSqlDatabase& db, const QString& sql)
         if (write && !t.table.isEmpty() && r.outside.value(name) == 0) {
             for (const Edit& other : r.edits)
                 if (other.base == name && other.record) t.checkHeld = true;
-            if (!t.checkHeld && QSqlDatabase::contains(name + QStringLiteral("#fiche")))
-                t.checkHeld = EditOverlay::holdsRowsOf(QSqlDatabase::database(name + QStringLiteral("#fiche"), false), t.table);
+            if (const QSqlDatabase edit = EditOverlay::connectionOf(name); !t.checkHeld && edit.isValid())
+                t.checkHeld = EditOverlay::holdsRowsOf(edit, t.table);
+            watchHeld(t);
         }
         return t;
     }
     if (!write && !isRead(sql) && !isSavepoint(sql)) return t;
     QSqlDatabase edit = EditOverlay::editConnection(db);
     if (EditOverlay::lost(edit)) replayAfterLoss(edit, name);
+    if (isSavepoint(sql)) followSavepoint(edit, name, sql);
     if (write) {
         // A table without a key cannot hold a pending row: what is written there goes to the database.
         if (t.table.isEmpty() || !EditOverlay::cover(edit, t.table)) return t;
@@ -189,55 +229,87 @@ int afterStatement(const Target& target, const QString& sql, const QVariantList&
     return rows;
 }
 
-void checkCommand(const Target& target)
+namespace {
+
+// The watched columns of a row as stored now; false when the row is gone.
+bool readWatched(const QSqlDatabase& db, const Watched& w, QVariantList* values)
 {
-    if (!target.checkHeld) return;
-    // The rows open in the records' sheets first: each record's own, and a line still being typed
-    // in one of its grids.
+    QStringList columns{QStringLiteral("1")}, where;
+    for (const QString& c : w.columns) columns << DatasetSql::quoteColumn(c);
+    for (const QString& k : w.keyColumns) where << DatasetSql::quoteColumn(k) + QStringLiteral(" = ?");
+    QSqlQuery read(db);
+    read.setForwardOnly(true);
+    bool ok = read.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                               .arg(columns.join(", "), DatasetSql::quoteTable(db, w.table), where.join(QStringLiteral(" AND "))));
+    for (const QVariant& k : w.keys) read.addBindValue(DatasetSql::toDb(postgres(db), k));
+    if (!ok || !read.exec()) throw DatasetSql::refusal(read.lastError());
+    if (!read.next()) return false;
+    values->clear();
+    for (int c = 0; c < w.columns.size(); ++c) values->append(read.value(c + 1));
+    return true;
+}
+
+// The rows of table the edits on db hold changed: the rows open in the records' sheets (each
+// record's own, a line still being typed in one of its grids) and the rows waiting for a Save.
+QVector<Watched> heldRows(const QSqlDatabase& db, const QString& table)
+{
+    QVector<Watched> out;
     for (const Edit& e : registry().edits) {
-        if (e.base != target.db.connectionName() || !e.record) continue;
-        RecordEdit::Outside direct(target.db);
+        if (e.base != db.connectionName() || !e.record) continue;
         QVector<QPointer<Dataset>> open = rowsOf(e);
         open.prepend(e.record);
         for (const QPointer<Dataset>& ds : open) {
-            RecordEdit::RowName name;
-            if (ds && DatasetImpl::commandTouched(ds, target.table, &name))
-                throw DatasetError(QStringLiteral("Rien n'a été fait : %1 est en cours de modification sur ce poste. Enregistrez "
-                                                  "ou annulez d'abord la fiche qui %2 modifie, puis recommencez.")
-                                       .arg(name.text, name.feminine ? QStringLiteral("la") : QStringLiteral("le")));
+            DatasetImpl::OpenRow row;
+            if (!ds || !DatasetImpl::openRow(ds, table, &row)) continue;
+            Watched w;
+            w.table = table;
+            w.keyColumns = row.keyColumns;
+            w.keys = row.keys;
+            w.columns = row.columns;
+            w.name = row.name;
+            out << w;
         }
     }
-    if (!QSqlDatabase::contains(target.db.connectionName() + QStringLiteral("#fiche"))) return;
-    const QSqlDatabase edit = QSqlDatabase::database(target.db.connectionName() + QStringLiteral("#fiche"), false);
-    QVector<int> edits;
-    const QVector<EditOverlay::Row> rows = EditOverlay::held(edit, target.table, &edits);
-    const QStringList locking = RecordEdit::lockingColumns(target.table);
-    for (int i = 0; i < rows.size(); ++i) {
-        const EditOverlay::Row& row = rows.at(i);
-        QStringList compared;
+    const QSqlDatabase edit = EditOverlay::connectionOf(db.connectionName());
+    if (!edit.isValid()) return out;
+    const QStringList locking = RecordEdit::lockingColumns(table);
+    for (const EditOverlay::Row& row : EditOverlay::held(edit, table, nullptr)) {
+        Watched w;
+        w.table = table;
+        w.keyColumns = QStringList{row.columns.at(row.key)};
+        w.keys = QVariantList{row.original.at(row.key)};
         for (int c = 0; c < row.columns.size(); ++c) {
             const bool changed = row.values.size() == row.columns.size() && !DatasetValue::same(row.values.at(c), row.original.at(c));
-            if (changed || locking.contains(row.columns.at(c), Qt::CaseInsensitive)) compared << row.columns.at(c);
+            if (changed || locking.contains(row.columns.at(c), Qt::CaseInsensitive)) w.columns << row.columns.at(c);
         }
-        QStringList quotedColumns;
-        for (const QString& c : compared) quotedColumns << DatasetSql::quoteColumn(c);
-        QSqlQuery read(target.db);
-        read.setForwardOnly(true);
-        DatasetSql::runPositional(read, QStringLiteral("SELECT 1%1 FROM %2 WHERE %3 = ?")
-                                            .arg(quotedColumns.isEmpty() ? QString() : ", " + quotedColumns.join(", "),
-                                                 DatasetSql::quoteTable(target.db, target.table),
-                                                 DatasetSql::quoteColumn(row.columns.at(row.key))),
-                                  {row.original.at(row.key)});
-        bool touched = !read.next();
-        for (int c = 0; !touched && c < compared.size(); ++c)
-            touched = !DatasetValue::same(read.value(c + 1), row.original.at(row.columns.indexOf(compared.at(c))));
-        if (!touched) continue;
         QVariantMap named;
         for (int c = 0; c < row.columns.size(); ++c) named.insert(row.columns.at(c), row.original.at(c));
-        const RecordEdit::RowName name = RecordEdit::rowName(target.table, named, row.columns.at(row.key));
-        throw DatasetError(QStringLiteral("Rien n'a été fait : %1 est en cours de modification sur ce poste. Enregistrez ou "
-                                          "annulez d'abord la fiche qui %2 modifie, puis recommencez.")
-                               .arg(name.text, name.feminine ? QStringLiteral("la") : QStringLiteral("le")));
+        w.name = RecordEdit::rowName(table, named, row.columns.at(row.key));
+        out << w;
+    }
+    return out;
+}
+
+} // namespace
+
+void watchHeld(Target& target)
+{
+    if (!target.checkHeld || DatasetImpl::depthOf(target.db.connectionName()) == 0) return;
+    RecordEdit::Outside direct(target.db);
+    target.watched = heldRows(target.db, target.table);
+    for (Watched& w : target.watched) w.stored = readWatched(target.db, w, &w.before);
+}
+
+void checkCommand(const Target& target)
+{
+    if (!target.checkHeld) return;
+    RecordEdit::Outside direct(target.db);
+    for (const Watched& w : target.watched) {
+        QVariantList now;
+        const bool stored = readWatched(target.db, w, &now);
+        bool touched = stored != w.stored;
+        for (int c = 0; !touched && stored && c < now.size(); ++c) touched = !DatasetValue::same(now.at(c), w.before.at(c));
+        if (touched) throw DatasetError(RecordEdit::Texts::commandRefused(w.name));
     }
 }
 
@@ -258,6 +330,7 @@ void transactionEnded(const QSqlDatabase& conn, bool committed)
     const QString base = EditOverlay::baseOf(conn.driver());
     if (base.isEmpty()) return;
     const int mark = registry().journalMark.take(conn.connectionName());
+    registry().savepointMarks.remove(conn.connectionName());
     if (committed) return;
     QVector<Entry>& journal = registry().journal;
     for (int i = journal.size() - 1; i >= mark && i >= 0; --i)

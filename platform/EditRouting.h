@@ -5,8 +5,23 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <QVector>
+
+#include "platform/RecordEdit.h"
 
 namespace EditRouting {
+
+// A row an edit holds changed, watched around a command's write: its columns the edit changed or
+// locks, as stored before the write.
+struct Watched {
+    QString table;
+    QStringList keyColumns;
+    QVariantList keys;
+    QStringList columns;
+    RecordEdit::RowName name;
+    bool stored = false;
+    QVariantList before;
+};
 
 struct Target {
     QSqlDatabase db;    // where the statement runs
@@ -15,6 +30,7 @@ struct Target {
     QString table;      // the table a write changes
     qlonglong clock = 0;
     bool checkHeld = false;  // a command's write onto a table whose rows an edit holds changed
+    QVector<Watched> watched;
 };
 
 // Whether the statement changes rows (INSERT, UPDATE, DELETE), and the table it changes.
@@ -28,7 +44,8 @@ Target route(const QSqlDatabase& db, const QString& sql);
 // After it ran: the rows it changed (engineCount: what the engine said), kept for the edit.
 int afterStatement(const Target& target, const QString& sql, const QVariantList& values, int engineCount);
 // A command's write on a table an edit holds rows of: refused (DatasetError in French naming the
-// record) when it changed what an edit holds changed. Runs within the command's transaction.
+// row) when the write itself changed what an edit holds changed; another workstation's change to
+// that row before the command is the edit's Save's to meet. Runs within the command's transaction.
 void checkCommand(const Target& target);
 
 // The edit connection's pending rows written again when its server connection was opened anew.

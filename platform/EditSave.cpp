@@ -8,6 +8,7 @@
 #include "platform/DatasetValue.h"
 #include "platform/EditOverlay.h"
 #include "platform/EditRouting.h"
+#include "platform/EditTexts.h"
 #include "platform/HeldEditState.h"
 #include "platform/Messages.h"
 #include "platform/RecordEdit.h"
@@ -19,15 +20,27 @@ namespace {
 // What another workstation did to a row since the edit read it.
 struct Conflict {
     EditOverlay::Row row;
-    RecordEdit::RowName name; // the row as the user knows it
-    QStringList differences; // "Superficie : « 4 » (la vôtre : « 3.5 »)"
-    bool gone = false;       // deleted meanwhile
-    bool locked = false;     // its locking columns changed: no longer the user's to change
+    RecordEdit::Texts::SaveConflict told; // the row as the user knows it, and what differs
     QStringList adopted;     // columns whose stored values saving again knowingly keeps over
     QVariantList stored;
 };
 
 struct ConflictsFound {};
+
+using Datasets = QVector<QPointer<Dataset>>;
+
+// Whether a column holds yes/no values: as the catalogue declares it, or as the edit's datasets
+// know it (the server keeps yes/no as whole numbers).
+bool isYesNo(const EditOverlay::Row& row, int column, const Datasets& datasets)
+{
+    if (row.yesNo.value(column)) return true;
+    for (const QPointer<Dataset>& ds : datasets) {
+        if (!ds || ds->updateTable().compare(row.table, Qt::CaseInsensitive) != 0) continue;
+        const int i = ds->fieldIndex(row.columns.at(column));
+        if (i >= 0) return ds->isBooleanField(i);
+    }
+    return false;
+}
 
 QVariantMap named(const EditOverlay::Row& row, const QVariantList& values)
 {
@@ -61,7 +74,8 @@ bool readStored(const QSqlDatabase& db, const EditOverlay::Row& row, QVariantLis
 // Writes one pending row where what was read is still stored; a row that cannot be written so is
 // described in found instead.
 // inserts: one query per table, so that a table's new rows are prepared once.
-void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found, QHash<QString, QSqlQuery>* inserts)
+void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found, QHash<QString, QSqlQuery>* inserts,
+              const Datasets& datasets)
 {
     const bool pg = DatasetSql::isPostgres(db);
     const QString table = DatasetSql::quoteTable(db, row.table);
@@ -111,11 +125,12 @@ void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Confl
 
     Conflict c;
     c.row = row;
-    c.name = RecordEdit::rowName(row.table, named(row, row.original.isEmpty() ? row.values : row.original), row.columns.at(row.key));
+    c.told.name = RecordEdit::rowName(row.table, named(row, row.original.isEmpty() ? row.values : row.original),
+                                      row.columns.at(row.key));
     QVariantList stored;
     if (!readStored(db, row, &stored)) {
         if (row.state == 'D') return;  // deleted here and there: done
-        c.gone = true;
+        c.told.gone = true;
         found->append(c);
         return;
     }
@@ -124,18 +139,17 @@ void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Confl
         const bool lock = locking.contains(row.columns.at(i), Qt::CaseInsensitive);
         // The other workstation saved what this one saves: nothing to tell apart.
         if (!lock && row.state == 'U' && DatasetValue::same(stored.at(i), row.values.at(i))) continue;
-        c.locked = c.locked || lock;
-        const QString mine = RecordEdit::shown(row.state == 'U' ? row.values.at(i) : QVariant());
-        c.differences << (lock || row.state == 'D'
-                              ? QStringLiteral("%1 : %2 (lu : %3)")
-                                    .arg(RecordEdit::caption(row.table, row.columns.at(i)), RecordEdit::shown(stored.at(i)),
-                                         RecordEdit::shown(row.original.at(i)))
-                              : QStringLiteral("%1 : %2 (la vôtre : %3)")
-                                    .arg(RecordEdit::caption(row.table, row.columns.at(i)), RecordEdit::shown(stored.at(i)), mine));
+        c.told.locked = c.told.locked || lock;
+        const bool yesNo = isYesNo(row, i, datasets);
+        const QString caption = RecordEdit::caption(row.table, row.columns.at(i));
+        const QString now = RecordEdit::shown(stored.at(i), yesNo);
+        c.told.values << (lock || row.state == 'D'
+                              ? RecordEdit::Texts::lockedValue(caption, now, RecordEdit::shown(row.original.at(i), yesNo))
+                              : RecordEdit::Texts::otherValue(caption, now, RecordEdit::shown(row.values.at(i), yesNo)));
         c.adopted << row.columns.at(i);
         c.stored << stored.at(i);
     }
-    if (c.differences.isEmpty()) {
+    if (c.told.values.isEmpty()) {
         // Stored under another form of the same values: written without the guard.
         QVariantList loose = bound.mid(0, bound.size() - guarded.size());
         DatasetSql::runPositional(q, sql + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"), loose);
@@ -146,43 +160,19 @@ void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Confl
 
 QString message(const QVector<Conflict>& found)
 {
-    QStringList lines;
-    bool locked = false;
-    for (const Conflict& c : found) {
-        locked = locked || c.locked;
-        if (c.gone)
-            lines << QStringLiteral("- %1 a été %2 par un autre poste.").arg(c.name.capitalized(), c.name.agree(QStringLiteral("supprimé")));
-        else if (c.locked)
-            lines << QStringLiteral("- %1 a changé sur un autre poste et ne peut plus être %2 : %3.")
-                         .arg(c.name.capitalized(), c.name.agree(QStringLiteral("modifié")), c.differences.join(QStringLiteral(" ; ")));
-        else
-            lines << QStringLiteral("- %1 : %2.").arg(c.name.capitalized(), c.differences.join(QStringLiteral(" ; ")));
-    }
-    QString text = QStringLiteral("Rien n'a été enregistré : d'autres postes ont modifié depuis que vous les avez lus des "
-                                  "enregistrements que vous modifiez.\n") +
-                   lines.join('\n') + '\n';
-    if (locked)
-        text += QStringLiteral("Ces modifications ne peuvent plus être enregistrées : annulez-les (✘), puis reprenez la fiche.");
-    else
-        text += QStringLiteral("Les valeurs des autres postes sont celles qui sont enregistrées : enregistrez de nouveau pour "
-                               "garder les vôtres, ou annulez.");
-    return text;
-}
-
-QSqlDatabase editConnectionOf(const QString& base)
-{
-    const QString name = base + QStringLiteral("#fiche");
-    return QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+    QList<RecordEdit::Texts::SaveConflict> rows;
+    for (const Conflict& c : found) rows << c.told;
+    return RecordEdit::Texts::conflicts(rows);
 }
 
 // Writes an edit's pending rows of one connection in a transaction of their own (run: also in it,
 // after them). Refuses with every conflict told; the ones that saving again may go over are
 // adopted meanwhile, so that the next Save keeps the user's values knowingly.
-void writePending(const QString& base, int id, const std::function<void()>& before, const std::function<void()>& after,
-                  QSet<QString>* updated = nullptr)
+void writePending(const QString& base, int id, const Datasets& datasets, const std::function<void()>& before,
+                  const std::function<void()>& after, QSet<QString>* updated = nullptr)
 {
     QSqlDatabase db = QSqlDatabase::database(base, false);
-    QSqlDatabase edit = editConnectionOf(base);
+    QSqlDatabase edit = EditOverlay::connectionOf(base);
     if (edit.isValid()) EditRouting::recover(edit);
     QVector<EditOverlay::Row> rows;
     if (edit.isValid()) {
@@ -201,19 +191,19 @@ void writePending(const QString& base, int id, const std::function<void()>& befo
         inTransaction(db, [&] {
             if (before) before();
             QHash<QString, QSqlQuery> inserts;
-            for (const EditOverlay::Row& row : rows) applyRow(db, row, &found, &inserts);
+            for (const EditOverlay::Row& row : rows) applyRow(db, row, &found, &inserts, datasets);
             if (!found.isEmpty()) throw ConflictsFound{};
             if (after) after();
         });
     } catch (const ConflictsFound&) {
         for (const Conflict& c : found) {
-            if (c.locked) continue;
-            if (c.gone) EditOverlay::discard(edit, c.row);
+            if (c.told.locked) continue;
+            if (c.told.gone) EditOverlay::discard(edit, c.row);
             else EditOverlay::adopt(edit, c.row, c.adopted, c.stored);
         }
         throw DatasetError(message(found));
     }
-    if (edit.isValid()) EditOverlay::forget(edit, id);
+    if (edit.isValid()) EditOverlay::forget(edit, id, &rows);
     if (updated)
         for (const EditOverlay::Row& row : rows)
             if (row.state == 'U') updated->insert(row.table.toLower());
@@ -231,23 +221,22 @@ void saveEdit(Dataset* record, const std::function<void()>& check, const std::fu
         return;
     }
     if (e->replayFailed)
-        throw DatasetError(QStringLiteral("La connexion au serveur a été perdue pendant cette modification et une partie de "
-                                          "ce que vous avez saisi n'a pas pu être reprise, un autre poste ayant modifié les "
-                                          "mêmes lignes entre-temps : rien n'a été enregistré. Annulez (✘) puis recommencez."));
+        throw DatasetError(RecordEdit::Texts::notReplayed());
     const int id = e->id;
     const QString base = e->base;
     QSet<QString> updated;
-    writePending(base, id, check, write, &updated);
+    const Datasets datasets = rowsOf(*e);
+    writePending(base, id, datasets, check, write, &updated);
     // The record is saved: what its edit wrote in a database taken along follows, or the user is
     // told it did not.
     for (const QString& companion : registry().companions.value(base)) {
         if (!QSqlDatabase::contains(companion) || !QSqlDatabase::database(companion, false).isOpen()) continue;
         try {
-            writePending(companion, id, {}, {});
+            writePending(companion, id, datasets, {}, {});
         } catch (const DatasetError& error) {
             Messages::show(QStringLiteral("La fiche est enregistrée, mais pas ce que sa modification a écrit dans la base %1 : %2")
                                .arg(companion, error.text));
-            if (QSqlDatabase edit = editConnectionOf(companion); edit.isValid()) EditOverlay::forget(edit, id);
+            if (QSqlDatabase edit = EditOverlay::connectionOf(companion); edit.isValid()) EditOverlay::forget(edit, id);
         }
     }
     Edit done = *editById(id);

@@ -2,6 +2,7 @@
 // The state of records' edits, shared by the files that implement them: HeldEdits.cpp (the edits
 // and their context), EditRouting.cpp (where statements run) and EditSave.cpp (the Save).
 #include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -50,6 +51,7 @@ struct Registry {
     QHash<QString, Naming> naming;         // folded table → how messages name its rows
     QVector<Entry> journal;
     QHash<QString, int> journalMark;       // edit connection → journal size when its transaction began
+    QHash<QString, QVector<QPair<QString, int>>> savepointMarks;  // edit connection → its savepoints, journal size at each
     int lastId = 0;
 };
 

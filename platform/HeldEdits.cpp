@@ -1,5 +1,6 @@
 // Records' edits (RecordEdit.h): which edit a statement belongs to, the edits under way and their
 // Cancel. Their Save is EditSave.cpp; where their rows wait, EditOverlay.cpp.
+#include <QApplication>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include "platform/DatasetValue.h"
 #include "platform/EditOverlay.h"
 #include "platform/EditRouting.h"
+#include "platform/FieldLink.h"
 #include "platform/HeldEditState.h"
 #include "platform/Messages.h"
 #include "platform/RecordEdit.h"
@@ -92,10 +94,12 @@ void closeIdleEditConnections()
     // tables (a view would keep another workstation from changing a table's structure); one within
     // a unit of work still open closes when that unit ends. A SQLite file's stays open for the next
     // edit (its views bind no other program): opening it again reads the whole structure.
-    for (const QString& name : QSqlDatabase::connectionNames())
-        if (name.endsWith(QLatin1String("#fiche")) && !DatasetImpl::transactionOpen(name) &&
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        QString base;
+        if (EditOverlay::isEditConnectionName(name, &base) && !DatasetImpl::transactionOpen(name) &&
             QSqlDatabase::database(name, false).driverName() == QLatin1String("QPSQL"))
-            EditOverlay::closeFor(name.chopped(6));
+            EditOverlay::closeFor(base);
+    }
     r.journal.clear();
     r.journalMark.clear();
 }
@@ -203,7 +207,18 @@ QString RecordEdit::shown(const QVariant& value, bool boolean)
 QString RecordEdit::caption(const QString& table, const QString& column)
 {
     const QString c = registry().naming.value(table.toLower()).captions.value(column.toLower());
-    return c.isEmpty() ? column.toUpper() : c;
+    if (!c.isEmpty()) return c;
+    // Otherwise the caption the user reads beside the box that shows the column on a sheet.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            for (const FieldLink* link : window->findChildren<FieldLink*>()) {
+                if (!link->dataset() || link->fieldName().compare(column, Qt::CaseInsensitive) != 0 ||
+                    link->dataset()->updateTable().compare(table, Qt::CaseInsensitive) != 0)
+                    continue;
+                const QString shown = link->caption().trimmed();
+                if (!shown.isEmpty()) return shown;
+            }
+    return column.toUpper();
 }
 
 RecordEdit::Within::Within(const Dataset* record)
@@ -280,10 +295,10 @@ void dropEdit(Dataset* record, bool rereadRows)
     QStringList bases{gone.base};
     bases += registry().companions.value(gone.base);
     for (const QString& base : bases) {
-        const QString name = base + QStringLiteral("#fiche");
-        if (!QSqlDatabase::contains(name)) continue;
+        const QSqlDatabase edit = EditOverlay::connectionOf(base);
+        if (!edit.isValid()) continue;
         try {
-            EditOverlay::forget(QSqlDatabase::database(name, false), gone.id);
+            EditOverlay::forget(edit, gone.id);
         } catch (const DatasetError&) {
             // a server connection lost took them already
         }

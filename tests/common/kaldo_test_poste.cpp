@@ -17,6 +17,9 @@
 // "reprises N", the transactions run again after the engine refused them for contention, and "fin".
 // --create saisie: a new prescription typed as the sheet does, its works line and plant left (so
 // posted), then "saisie <number>", and the workstation waits for the test to kill it.
+// --create sauvegardes: N times, the first works line of Banque_f read, then within owner 0041's
+// edit its area set to a value of this workstation's own and the owner saved: "cree <read> <written>"
+// or "refus <message>" (the edit cancelled).
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -30,6 +33,7 @@
 #include "platform/EndSignals.h"
 #include "platform/Messages.h"
 #include "platform/NetworkShare.h"
+#include "platform/RecordEdit.h"
 #include "platform/ShareLock.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -113,6 +117,39 @@ void waitForGo(bool say = true)
     std::getline(std::cin, line);
 }
 
+// One works line saved again and again within an owner's edit, as two workstations' users do.
+void saves(const QSqlDatabase& db, int station, int count)
+{
+    Dataset owner(db, QStringLiteral("Inf_prod"));
+    owner.setSql(QStringLiteral("SELECT * FROM Inf_prod WHERE NO_ACT = '0041'"));
+    RecordEdit::declareRecord(&owner);
+    Dataset lines(db, QStringLiteral("Banque_f"));
+    lines.setSql(QStringLiteral("SELECT * FROM Banque_f ORDER BY ID"));
+    RecordEdit::belongsTo(&lines, {&owner});
+    owner.open();
+    lines.open();
+    waitForGo();
+    for (int i = 0; i < count; ++i) {
+        const double written = 1000 * (station + 1) + i;
+        QString read;
+        try {
+            lines.refresh();
+            lines.first();
+            read = lines.field(QStringLiteral("SUPERFICIE")).asString();
+            owner.edit();
+            lines.edit();
+            lines.field(QStringLiteral("SUPERFICIE")).setValue(written);
+            lines.post();
+            owner.post();
+            out << "cree " << read << ' ' << written << Qt::endl;
+        } catch (const DatasetError& e) {
+            out << "refus " << QString(e.text).replace('\n', ' ') << Qt::endl;
+            if (lines.isEditing()) lines.cancel();
+            if (owner.isEditing()) owner.cancel();
+        }
+    }
+}
+
 // One session on the database: opened, records created, "fin". Answers the exit code.
 int session(QCoreApplication& app, const QStringList& args)
 {
@@ -143,6 +180,11 @@ int session(QCoreApplication& app, const QStringList& args)
         memo.setParam("Pno_presc", QString());
         memo.open();
 
+        if (what == "sauvegardes") {
+            saves(db, station, count);
+            out << "fin" << Qt::endl;
+            return 0;
+        }
         const bool commits = what == "invoices" || what == "dispatches";
         const Invoicing invoicing(db, what == "dispatches" ? Invoicing::Mode::Dispatch : Invoicing::Mode::Invoice);
         const qlonglong agency = queryValue(db, "SELECT ID FROM agence WHERE CODE = '01' ORDER BY ID").toLongLong();

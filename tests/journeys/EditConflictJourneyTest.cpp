@@ -45,7 +45,7 @@ TEST_P(EditConflictJourney, AnotherWorkstationsChangeIsMetAtTheSaveWithEveryType
     RunningProgram::press(navigator, DbNavigator::Post);
     const QString told = p.messages.shown.join(" | ");
     // The line by its work and its report, the column by its caption.
-    EXPECT_TRUE(told.contains("d'autres postes ont modifié") && told.contains("La ligne de travaux DMEC du rapport 1"))
+    EXPECT_TRUE(told.contains("ont changé depuis que vous les avez lus") && told.contains("La ligne de travaux DMEC du rapport 1"))
         << told.toStdString();
     EXPECT_TRUE(told.contains("Superficie : « 4 » (la vôtre : « 3.5 »)")) << told.toStdString();
     EXPECT_TRUE(DataModule1->Inf_rap->isEditing()) << "the edit goes on";

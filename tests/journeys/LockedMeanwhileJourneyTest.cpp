@@ -161,13 +161,28 @@ void editPrescription(RunningProgram& p, Typed typed, bool byNumber = false)
 
 } // namespace
 
-// B invoices the report line A changed; then B dispatches the prescription A edits.
+// The report's DMEC line as stored: its area, state and invoice.
+const QString Dmec = "SELECT SUPERFICIE, ETAT, NO_FACT FROM Banque_f WHERE NO_PRESC = :n AND CODE_ACT = 'DMEC'";
+
+// A's report in its edit, the DMEC line's area 3.9 → 3.5 typed, the line still open in the grid.
+void typeDmecArea(RunningProgram&)
+{
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), DbNavigator::Edit);
+    ASSERT_TRUE(DataModule1->Inf_rap->isEditing());
+    auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
+    RunningProgram::typeInCell(works, 0, 3, "3.5");
+    ASSERT_TRUE(DataModule1->Banque_f->isEditing()) << "the line is still open";
+}
+
+// B invoices the report line A changed, A's line left before, still open at the ✔, or left only
+// after; then B dispatches the prescription A edits, its works line still open.
 TEST_P(LockedMeanwhileJourney, ALineInvoicedOrAPrescriptionDispatchedMeanwhileRefusesEverySave)
 {
     struct Case {
         const char* name;
         std::function<void(RunningProgram&)> edit;
         std::function<QString(WorkstationB&)> other;  // B's command: the number it gave
+        std::function<void(RunningProgram&)> after;   // what A does before the ✔s
         DbNavigator* (*navigator)();
         Dataset* (*record)();
         QString refusal;  // %1: B's number
@@ -175,23 +190,37 @@ TEST_P(LockedMeanwhileJourney, ALineInvoicedOrAPrescriptionDispatchedMeanwhileRe
         QVariantMap key;
         std::function<void(const QString& number)> sheet;  // what the sheet shows after the refusal and after ✘
     };
+    const auto invoice = [](WorkstationB& b) {
+        return b.commit(false, "02",
+                        "SELECT ID, NO_PRESC, SUPERFICIE, TAUX_TECH, TAUX_EXEC, TEX_RED_E, TEX_RED_T FROM Banque_f "
+                        "WHERE NO_PRESC = '" + ReportPresc + "' AND CODE_ACT = 'DMEC'");
+    };
+    const auto reportNavigator = [] { return RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"); };
+    const auto report = [] { return DataModule1->Inf_rap; };
+    const QString openLineRefused =
+        "La ligne de travaux DMEC du rapport 1 de la prescription 1203612230002 a changé depuis qu'elle a été lue : rien "
+        "n'a été enregistré. Elle ne peut plus être modifiée (État : « PF » (lu : « PE ») ; No facture : « %1 » (lu : "
+        "(vide))). Annulez vos modifications (✘).";
+    // The line typed on, still open: the sheet shows the invoice beside the area typed until ✘.
+    const auto openLineShown = [](const QString& number) {
+        auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
+        const bool editing = DataModule1->Inf_rap->isEditing();
+        EXPECT_EQ(works->model()->index(0, 3).data().toString(), editing ? "3.5" : "3.9");
+        EXPECT_EQ(DataModule1->Banque_f->value("ETAT").toString(), "PF");
+        EXPECT_EQ(DataModule1->Banque_f->value("NO_FACT").toString(), number);
+    };
     const Case cases[] = {
-        {"invoiced",
+        {"invoiced, its line left before",
          [](RunningProgram& p) {
              openReport(p);
              leaveTwoLines(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"),
                            RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1"));
          },
-         [](WorkstationB& b) {
-             return b.commit(false, "02",
-                             "SELECT ID, NO_PRESC, SUPERFICIE, TAUX_TECH, TAUX_EXEC, TEX_RED_E, TEX_RED_T FROM Banque_f "
-                             "WHERE NO_PRESC = '" + ReportPresc + "' AND CODE_ACT = 'DMEC'");
-         },
-         [] { return RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"); }, [] { return DataModule1->Inf_rap; },
-         "Rien n'a été enregistré : d'autres postes ont modifié depuis que vous les avez lus des enregistrements que vous "
-         "modifiez.\n- La ligne de travaux DMEC du rapport 1 de la prescription 1203612230002 a changé sur un autre poste et "
-         "ne peut plus être modifiée : État : « PF » (lu : « PE ») ; No facture : « %1 » (lu : (vide)).\nCes modifications ne "
-         "peuvent plus être enregistrées : annulez-les (✘), puis reprenez la fiche.",
+         invoice, {}, reportNavigator, report,
+         "Rien n'a été enregistré : des enregistrements que vous modifiez ont changé depuis que vous les avez lus.\n- La "
+         "ligne de travaux DMEC du rapport 1 de la prescription 1203612230002 a changé entre-temps et ne peut plus être "
+         "modifiée : État : « PF » (lu : « PE ») ; No facture : « %1 » (lu : (vide)).\nCes modifications ne peuvent plus "
+         "être enregistrées : annulez-les (✘), puis reprenez la fiche.",
          ReportLines + "", {{"n", ReportPresc}},
          [](const QString& number) {
              auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
@@ -199,16 +228,35 @@ TEST_P(LockedMeanwhileJourney, ALineInvoicedOrAPrescriptionDispatchedMeanwhileRe
              EXPECT_EQ(works->model()->index(0, 3).data().toString(), editing ? "3.5" : "3.9");
              EXPECT_EQ(DataModule1->Banque_f->value("NO_FACT").toString(), editing ? "" : number);
          }},
+        {"invoiced, its line still open at the ✔",
+         [&](RunningProgram& p) {
+             openReport(p);
+             typeDmecArea(p);
+         },
+         invoice, {}, reportNavigator, report, openLineRefused, ReportLines + "", {{"n", ReportPresc}}, openLineShown},
+        {"invoiced, its line left after",
+         [&](RunningProgram& p) {
+             openReport(p);
+             typeDmecArea(p);
+         },
+         invoice,
+         [&](RunningProgram& p) {
+             // Leaving the line is refused as the ✔ is: the line stays open, what was typed on screen.
+             RunningProgram::clickCell(RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1"), 0, 0);
+             RunningProgram::key(RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1"), Qt::Key_Down);
+             EXPECT_EQ(p.messages.shown.value(0), openLineRefused.arg(DataModule1->Banque_f->value("NO_FACT").toString()));
+             EXPECT_TRUE(DataModule1->Banque_f->isEditing());
+         },
+         reportNavigator, report, openLineRefused, ReportLines + "", {{"n", ReportPresc}}, openLineShown},
         {"dispatched", [](RunningProgram& p) { editPrescription(p, WorksLine); },
          [](WorkstationB& b) {
              return b.commit(true, "01",
                              "SELECT ID, NO_PRESC, SUPERF_P, TAUX_TECH, TAUX_EXEC, 0, 0 FROM Banque_t WHERE NO_PRESC IN "
                              "('0303507230003', '0303507230004') ORDER BY ID");
          },
-         prescNavigator, [] { return DataModule1->Inf_pres; },
-         "La prescription 0303507230003 a changé sur un autre poste depuis qu'elle a été lue : rien n'a été enregistré. Elle "
-         "ne peut plus être modifiée (Envoyée : « oui » (lu : « non ») ; No envoi : « %1 » (lu : (vide))). Annulez vos "
-         "modifications (✘).",
+         {}, prescNavigator, [] { return DataModule1->Inf_pres; },
+         "La prescription 0303507230003 a changé depuis qu'elle a été lue : rien n'a été enregistré. Elle ne peut plus être "
+         "modifiée (Envoyée : « oui » (lu : « non ») ; No envoi : « %1 » (lu : (vide))). Annulez vos modifications (✘).",
          "SELECT P.NO_ENVOI, T.SUPERF_P FROM Inf_pres P JOIN Banque_t T ON T.NO_PRESC = P.NO_PRESC WHERE P.NO_PRESC = :n",
          {{"n", Presc}},
          [](const QString& number) {
@@ -227,6 +275,10 @@ TEST_P(LockedMeanwhileJourney, ALineInvoicedOrAPrescriptionDispatchedMeanwhileRe
         WorkstationB b(p.db());
         const QString number = c.other(b);
         const QString byB = p.readElsewhere(c.rows, c.key);
+        if (c.record() == DataModule1->Inf_rap)
+            ASSERT_EQ(p.readElsewhere(Dmec, c.key), "3.9|PF|" + number) << "B invoiced the line as A read it";
+        p.messages.shown.clear();
+        if (c.after) c.after(p);
         for (int press = 1; press <= 3; ++press) {
             SCOPED_TRACE(press);
             p.messages.shown.clear();
@@ -247,6 +299,7 @@ TEST_P(LockedMeanwhileJourney, ALineInvoicedOrAPrescriptionDispatchedMeanwhileRe
             c.sheet(number);
         }
         EXPECT_EQ(p.readElsewhere(c.rows, c.key), byB);
+        if (c.record() == DataModule1->Inf_rap) EXPECT_EQ(p.readElsewhere(Dmec, c.key), "3.9|PF|" + number);
         EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
     }
 }

@@ -25,8 +25,8 @@ protected:
         const bool pg = GetParam() == Engine::Postgres;
         if (!pg) queryValue(db, "PRAGMA journal_mode = WAL");  // as the program opens its file
         execSql(db, QString("CREATE TABLE Banque_f (ID %1, NO_ACT VARCHAR(4), CODE_INT VARCHAR(3), "
-                            "SUPERFICIE DOUBLE PRECISION, ETAT VARCHAR(2), NO_FACT VARCHAR(10))")
-                        .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT"));
+                            "SUPERFICIE DOUBLE PRECISION, ETAT VARCHAR(2), NO_FACT VARCHAR(10), REJETE %2)")
+                        .arg(pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT", pg ? "SMALLINT" : "YESNO"));
         execSql(db, "CREATE TABLE Compteur (ID INTEGER PRIMARY KEY, SUIVANT INTEGER)");
         execSql(db, "INSERT INTO Compteur (ID, SUIVANT) VALUES (1, 100)");
         resetLines();
@@ -202,6 +202,61 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
     }
 }
 
+// On SQLite a line added within the edit takes its key for good in the file, which needs the file's
+// write lock: while another program holds it, the line is not kept waiting but refused at once,
+// saying why, and kept on screen to be left again.
+TEST_P(HeldEditTest, ALineAddedWhileAnotherProgramWritesWaitsForNothing)
+{
+    if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "the server's sequences never wait";
+    OtherWorkstation other(db);
+    ASSERT_TRUE(record->edit());
+    QSqlQuery hold(other.db());
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(hold.exec("UPDATE Compteur SET SUIVANT = SUIVANT + 1"));
+    ASSERT_TRUE(lines->append());
+    lines->field("NO_ACT").setValue("0001");
+    lines->field("CODE_INT").setValue("PL");
+    lines->field("SUPERFICIE").setValue(1);
+    lines->field("ETAT").setValue("PE");
+    QElapsedTimer clock;
+    clock.start();
+    QString refusal;
+    try {
+        lines->post();
+    } catch (const DatasetError& e) {
+        refusal = e.text;
+    }
+    EXPECT_LT(clock.elapsed(), 1000) << "the line waited for the other program";
+    EXPECT_TRUE(refusal.startsWith("La nouvelle ligne (table Banque_f) n'a pas pu être gardée") &&
+                refusal.contains("un autre programme enregistre"))
+        << refusal.toStdString();
+    EXPECT_EQ(lines->state(), Dataset::State::Insert) << "what was typed stays";
+    EXPECT_EQ(lines->field("CODE_INT").asString(), "PL");
+    ASSERT_TRUE(hold.exec("COMMIT"));
+    EXPECT_TRUE(lines->post());
+    EXPECT_TRUE(record->post());
+    EXPECT_EQ(linesOf(other.db()), "VM 2 PE, EC 2 PE, PL 1 PE");
+}
+
+// A yes/no column of a row the edit holds is told as the user reads it, "oui" or "non".
+TEST_P(HeldEditTest, AYesNoColumnInAConflictReadsOuiOrNon)
+{
+    // On the server a yes/no column is a whole number, which the dataset showing it knows as yes/no.
+    OtherWorkstation other(db);
+    execSql(db, "UPDATE Banque_f SET REJETE = 0");
+    lines->setBooleanFields({"REJETE"});
+    lines->refresh();
+    RecordEdit::setLockingColumns("Banque_f", {"ETAT", "NO_FACT", "REJETE"});
+    typeEdit();
+    QSqlQuery write(other.db());
+    ASSERT_TRUE(write.exec("UPDATE Banque_f SET REJETE = 1 WHERE CODE_INT = 'VM'"))
+        << write.lastError().text().toStdString();
+    const QString message = refusalOfSave();
+    RecordEdit::setLockingColumns("Banque_f", {"ETAT", "NO_FACT"});
+    EXPECT_TRUE(message.contains("REJETE : « oui » (lu : « non »)")) << message.toStdString();
+    record->cancel();
+}
+
 // Every row another workstation changed under the edit is told at once, in one message.
 TEST_P(HeldEditTest, EveryConflictIsToldInOneMessage)
 {
@@ -270,6 +325,15 @@ TEST_P(HeldEditTest, ACommandStandsOnItsOwnAndKeepsOffTheEditsRows)
     execSql(db, "UPDATE Banque_f SET ETAT = 'PF', NO_FACT = '2026070005' WHERE CODE_INT = 'EC'");
     EXPECT_EQ(taken, 100);
     EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 101);
+    // Another workstation changed the line and the owner the edit holds changed: that is the Save's
+    // to meet, and a command writing other rows of those tables goes through.
+    QSqlQuery elsewhere(other.db());
+    ASSERT_TRUE(elsewhere.exec("UPDATE Banque_f SET SUPERFICIE = 4 WHERE CODE_INT = 'VM'"));
+    ASSERT_TRUE(elsewhere.exec("UPDATE Inf_prod SET NOM_PROD = 'Tremblay-Gagnon' WHERE NO_ACT = '0001'"));
+    execSql(db, "UPDATE Inf_prod SET MUNICIP = 'M7' WHERE NO_ACT = '0002'");
+    execSql(db, "UPDATE Banque_f SET NO_FACT = '' WHERE CODE_INT = 'EC'");
+    execSql(db, "UPDATE Banque_f SET NO_FACT = '2026070005' WHERE CODE_INT = 'EC'");
+    EXPECT_EQ(queryValue(other.db(), "SELECT MUNICIP FROM Inf_prod WHERE NO_ACT = '0002'").toString(), "M7");
     // The line the edit changed: the command is refused, naming it, and changes nothing.
     QString refusal;
     try {
@@ -284,7 +348,7 @@ TEST_P(HeldEditTest, ACommandStandsOnItsOwnAndKeepsOffTheEditsRows)
         << refusal.toStdString();
     EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 101);
     record->cancel();
-    EXPECT_EQ(linesOf(other.db()), "VM 2 PE, EC 2 PF2026070005") << "the command's line stays invoiced";
+    EXPECT_EQ(linesOf(other.db()), "VM 4 PE, EC 2 PF2026070005") << "the command's line stays invoiced";
     // Within the edit's own code, the same statement goes with the edit and its Cancel.
     typeEdit();
     {

@@ -253,6 +253,49 @@ TEST(ServerConnection, AnEditsRowsSurviveALostConnectionAndAreSavedOnceTheServer
             EXPECT_EQ(storedName(), name);
         }
         EXPECT_EQ(storedLines(), "Coupure 1, Coupure 2, Absence 1, Absence 2");
+        {
+            // What a rollback to a savepoint undid within the edit does not come back when its
+            // writes run again on the connection opened anew.
+            SCOPED_TRACE("a write undone by a rollback to its savepoint");
+            ASSERT_TRUE(record.edit());
+            record.field("NOM").setValue("Retour");
+            {
+                RecordEdit::Within within(&record);
+                inTransaction(db, [&] {
+                    execSql(db, "INSERT INTO Ligne (NOM) VALUES ('Gardée')");
+                    execSql(db, "SAVEPOINT essai");
+                    execSql(db, "INSERT INTO Ligne (NOM) VALUES ('Défaite')");
+                    execSql(db, "ROLLBACK TO SAVEPOINT essai");
+                    execSql(db, "RELEASE SAVEPOINT essai");
+                });
+            }
+            run(admin.db(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE usename = '" + role + "'");
+            try {
+                EXPECT_TRUE(record.post());
+            } catch (const DatasetError& e) {
+                ADD_FAILURE() << e.text.toStdString();
+            }
+            EXPECT_EQ(storedName(), "Retour");
+            EXPECT_EQ(storedLines(), "Coupure 1, Coupure 2, Absence 1, Absence 2, Gardée");
+        }
+        {
+            // A workstation that only read since the server dropped it: its next edit and Save go
+            // through without a word.
+            SCOPED_TRACE("only read before the connection was cut");
+            run(admin.db(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE usename = '" + role + "'");
+            try {
+                ASSERT_TRUE(record.edit());
+                record.field("NOM").setValue("Relue");
+                ASSERT_TRUE(lines.append());
+                lines.field("NOM").setValue("Après");
+                EXPECT_TRUE(lines.post());
+                EXPECT_TRUE(record.post());
+            } catch (const DatasetError& e) {
+                ADD_FAILURE() << e.text.toStdString();
+            }
+            EXPECT_EQ(storedName(), "Relue");
+            EXPECT_EQ(storedLines(), "Coupure 1, Coupure 2, Absence 1, Absence 2, Gardée, Après");
+        }
     }
     QSqlDatabase::removeDatabase("poste_edition");
     run(admin.db(), "DROP TABLE Fiche");

@@ -321,6 +321,38 @@ TEST_P(WorkstationsTest, FourWorkstationsInvoiceAndDispatchWithoutARefusal)
     EXPECT_EQ(value("SELECT MIN(NEXT_ENVOI) FROM agence WHERE CODE = '01'").toInt(), 300 + kTotal);
 }
 
+// Three workstations saving one works line again and again within a record's edit, each its own
+// values: a save succeeds only over the value its user read, so no two successful saves read the
+// same value (the later would have gone over the earlier without a word), the line ends with the
+// last value saved, and every refusal shows the other's value beside the user's.
+TEST_P(WorkstationsTest, SavesOfOneLineNeverGoOverAnothersUnseen)
+{
+    constexpr int kStations = 3, kSaves = 30;
+    execSql(db_, "INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, SUPERFICIE, ETAT) "
+                 "VALUES ('0103207240015', '1', '1', '57', 1, 'PE')");
+    const Outcome o = runWorkstations(kStations, QStringList{"--create", "sauvegardes", "--count", QString::number(kSaves)} + target_);
+    EXPECT_EQ(o.messages, QStringList());
+    EXPECT_EQ(o.created.size() + o.refused.size(), kStations * kSaves);
+    EXPECT_GT(o.created.size(), 0);
+    RecordProperty("refused", int(o.refused.size()));  // how often the saves met, for the record
+    QMap<double, double> chain;  // value read → value saved over it
+    QSet<double> saved;
+    for (const QString& line : o.created) {
+        const double read = line.section(' ', 0, 0).toDouble(), written = line.section(' ', 1, 1).toDouble();
+        EXPECT_FALSE(chain.contains(read)) << "two saves over " << read << ": " << chain.value(read) << " lost";
+        chain.insert(read, written);
+        saved.insert(written);
+    }
+    // From the first value, each save read the one before it: the chain runs through every save.
+    double at = 1;
+    int walked = 0;
+    while (chain.contains(at) && walked <= chain.size()) at = chain.value(at), ++walked;
+    EXPECT_EQ(walked, o.created.size());
+    EXPECT_EQ(value("SELECT SUPERFICIE FROM Banque_f").toDouble(), at);
+    static const QRegularExpression both("« [0-9.]+ » \\(la vôtre : « [0-9.]+ »\\)");
+    for (const QString& refusal : o.refused) EXPECT_TRUE(both.match(refusal).hasMatch()) << refusal.toStdString();
+}
+
 // A workstation killed while a new prescription is typed, its works line and plant already left:
 // nothing of the prescription stays, and the database takes the next writer at once.
 TEST_P(WorkstationsTest, KilledWhileTypingANewPrescriptionLeavesNoRow)

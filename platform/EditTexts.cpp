@@ -1,0 +1,87 @@
+// The refusals of records' edits (EditTexts.h).
+#include "platform/EditTexts.h"
+
+namespace RecordEdit {
+namespace Texts {
+
+namespace {
+
+QString capitalPronoun(const RowName& name) { return name.feminine ? QStringLiteral("Elle") : QStringLiteral("Il"); }
+
+} // namespace
+
+QString lockedValue(const QString& caption, const QString& stored, const QString& read)
+{
+    return QStringLiteral("%1 : %2 (lu : %3)").arg(caption, stored, read);
+}
+
+QString otherValue(const QString& caption, const QString& stored, const QString& mine)
+{
+    return QStringLiteral("%1 : %2 (la vôtre : %3)").arg(caption, stored, mine);
+}
+
+QString locked(const RowName& name, const QStringList& values)
+{
+    // Not said "on another workstation": this program's own invoicing or dispatch locks a row too.
+    return QStringLiteral("%1 a changé depuis qu'%2 a été %3 : rien n'a été enregistré. %4 ne peut plus être "
+                          "%5 (%6). Annulez vos modifications (✘).")
+        .arg(name.capitalized(), name.pronoun(), name.agree(QStringLiteral("lu")), capitalPronoun(name),
+             name.agree(QStringLiteral("modifié")), values.join(QStringLiteral(" ; ")));
+}
+
+QString changed(const RowName& name, const QStringList& values)
+{
+    return QStringLiteral("%1 a été %2 par un autre poste depuis qu'%3 a été %4 : rien n'a été enregistré. Valeurs "
+                          "enregistrées par l'autre poste : %5. Elles sont maintenant affichées, sauf celles que vous avez "
+                          "changées : enregistrez de nouveau pour garder les vôtres, ou annulez.")
+        .arg(name.capitalized(), name.agree(QStringLiteral("modifié")), name.pronoun(), name.agree(QStringLiteral("lu")),
+             values.join(QStringLiteral(" ; ")));
+}
+
+QString gone(const RowName& name)
+{
+    return QStringLiteral("%1 a été %2 par un autre poste depuis qu'%3 a été %4 : rien n'a été enregistré.")
+        .arg(name.capitalized(), name.agree(QStringLiteral("supprimé")), name.pronoun(), name.agree(QStringLiteral("lu")));
+}
+
+QString conflicts(const QList<SaveConflict>& rows)
+{
+    QStringList lines;
+    bool locked = false;
+    for (const SaveConflict& c : rows) {
+        locked = locked || c.locked;
+        if (c.gone)
+            lines << QStringLiteral("- %1 a été %2 par un autre poste.").arg(c.name.capitalized(), c.name.agree(QStringLiteral("supprimé")));
+        else if (c.locked)
+            lines << QStringLiteral("- %1 a changé entre-temps et ne peut plus être %2 : %3.")
+                         .arg(c.name.capitalized(), c.name.agree(QStringLiteral("modifié")), c.values.join(QStringLiteral(" ; ")));
+        else
+            lines << QStringLiteral("- %1 : %2.").arg(c.name.capitalized(), c.values.join(QStringLiteral(" ; ")));
+    }
+    QString text = QStringLiteral("Rien n'a été enregistré : des enregistrements que vous modifiez ont changé depuis que vous "
+                                  "les avez lus.\n") +
+                   lines.join('\n') + '\n';
+    if (locked)
+        text += QStringLiteral("Ces modifications ne peuvent plus être enregistrées : annulez-les (✘), puis reprenez la fiche.");
+    else
+        text += QStringLiteral("Les valeurs des autres postes sont celles qui sont enregistrées : enregistrez de nouveau pour "
+                               "garder les vôtres, ou annulez.");
+    return text;
+}
+
+QString commandRefused(const RowName& name)
+{
+    return QStringLiteral("Rien n'a été fait : %1 est en cours de modification sur ce poste. Enregistrez ou annulez d'abord la "
+                          "fiche qui %2 modifie, puis recommencez.")
+        .arg(name.text, name.feminine ? QStringLiteral("la") : QStringLiteral("le"));
+}
+
+QString notReplayed()
+{
+    return QStringLiteral("La connexion au serveur a été perdue pendant cette modification et une partie de ce que vous avez "
+                          "saisi n'a pas pu être reprise, un autre poste ayant modifié les mêmes lignes entre-temps : rien n'a "
+                          "été enregistré. Annulez (✘) puis recommencez.");
+}
+
+} // namespace Texts
+} // namespace RecordEdit
