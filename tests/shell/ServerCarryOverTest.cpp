@@ -159,7 +159,9 @@ TEST_F(ServerCarryOverTest, AReplacementDuringAnotherWorkstationsEditNamesIt)
         replace.replace = true;
         const ServerCarryOver::Result refused = ServerCarryOver::carryOver(file.db(), server.db(), replace);
         EXPECT_FALSE(refused.ok);
-        EXPECT_TRUE(refused.error.contains("est utilisée par un autre poste : poste-b")) << refused.error.toStdString();
+        // Tests running beside this one have sessions on the same server database: they may be named too.
+        EXPECT_TRUE(refused.error.contains("est utilisée par un autre poste : ")) << refused.error.toStdString();
+        EXPECT_TRUE(refused.error.contains("poste-b (")) << refused.error.toStdString();
         EXPECT_TRUE(refused.error.endsWith("Rien n'a été copié.")) << refused.error.toStdString();
         EXPECT_FALSE(refused.error.contains("depend")) << refused.error.toStdString();
         EXPECT_EQ(serverOwners(), 3);
