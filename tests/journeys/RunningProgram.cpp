@@ -32,7 +32,7 @@
 #include "platform/DatasetValue.h"
 #include "platform/DbConnection.h"
 #include "platform/Settings.h"
-#include "shell/DemoDataRoot.h"
+#include "DemoRootCache.h"
 #include "shell/Global_v.h"
 #include "shell/ProgramBody.h"
 #include "shell/SearchTree.h"
@@ -88,7 +88,7 @@ bool RunningProgram::start(Engine engine, int owners)
     options.owners = owners;
     options.dataRoot = dataRoot_;
     QString error;
-    if (!DemoDataRoot::create(options, &error)) {
+    if (!TestSupport::copyDemoDataRoot(options, &error)) {
         ADD_FAILURE() << "demonstration data root: " << error.toStdString();
         return false;
     }
