@@ -62,9 +62,10 @@ QString build()
     return QStringLiteral("%1-%2").arg(exe.lastModified().toMSecsSinceEpoch()).arg(exe.size());
 }
 
-// What the prepared root depends on: the options, the program that made it, and the day (the
-// demonstration's dates are counted from today).
-QString stamp(const DemoData::Options& options)
+} // namespace
+
+// The demonstration's dates are counted from today.
+QString demoStamp(const DemoData::Options& options)
 {
     return QStringLiteral("%1-%2-%3-%4-%5-%6")
         .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
@@ -73,6 +74,8 @@ QString stamp(const DemoData::Options& options)
         .arg(options.sectors ? 1 : 0)
         .arg(build(), QDate::currentDate().toString(Qt::ISODate));
 }
+
+namespace {
 
 // The folder holding prepared roots: the shared one when given, else one of this test program's.
 QString cacheFolder()
@@ -89,7 +92,7 @@ QString cacheFolder()
 QString preparedRoot(const DemoData::Options& options, QString* error)
 {
     QDir cache(cacheFolder());
-    const QString key = stamp(options);
+    const QString key = demoStamp(options);
     const QString ready = cache.filePath(key);
     const QString root = QDir(ready).filePath(QStringLiteral("DataKaldo"));
     if (QFileInfo::exists(root)) return root;

@@ -12,4 +12,8 @@ namespace TestSupport {
 // Makes options.dataRoot as DemoDataRoot::create does. False with a French message.
 bool copyDemoDataRoot(const DemoData::Options& options, QString* error = nullptr);
 
+// What the copies depend on: the options, the test program's build and the day. Equal stamps,
+// equal demonstrations.
+QString demoStamp(const DemoData::Options& options);
+
 } // namespace TestSupport

@@ -32,6 +32,7 @@
 class QAbstractItemView;
 class QAction;
 class QComboBox;
+class QDir;
 class QLineEdit;
 class QTabWidget;
 class QTableView;
@@ -138,7 +139,9 @@ public:
 
 private:
     bool start(Engine engine, int owners);
-    bool carryOverToServer();
+    // The start's databases carried over, or copied from a carry-over kept by an earlier start.
+    bool carryOverToServer(const QString& stamp);
+    bool agencyFoldersHere(const QDir& mdb);
 
     QTemporaryDir work_;
     QString dataRoot_;
