@@ -41,15 +41,14 @@ bool rewriteRecordedRoot(const QString& dataRoot, const QString& from, const QSt
 {
     const QString name = QStringLiteral("demo_root_copy");
     bool ok = false;
-    {
-        QSqlDatabase db = DbConnection::openSqlite(name, QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")), false);
-        try {
-            execSql(db, QStringLiteral("UPDATE agence SET CHEMIN_MRN = :to || SUBSTR(CHEMIN_MRN, LENGTH(:from) + 1) "
-                                       "WHERE SUBSTR(CHEMIN_MRN, 1, LENGTH(:from)) = :from"),
-                    {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}});
-            ok = true;
-        } catch (const DatasetError&) {
-        }
+    try {
+        const QSqlDatabase db =
+            DbConnection::openSqlite(name, QDir(dataRoot).filePath(QStringLiteral("MDB/DataKaldo.mdb")), false);
+        execSql(db, QStringLiteral("UPDATE agence SET CHEMIN_MRN = :to || SUBSTR(CHEMIN_MRN, LENGTH(:from) + 1) "
+                                   "WHERE SUBSTR(CHEMIN_MRN, 1, LENGTH(:from)) = :from"),
+                {{QStringLiteral("to"), to}, {QStringLiteral("from"), from}});
+        ok = true;
+    } catch (const DatasetError&) {
     }
     DbConnection::closeConnection(name);
     return ok;
