@@ -136,6 +136,32 @@ protected:
             ADD_FAILURE() << "openpyxl: " << output.toStdString();
         return path;
     }
+    // One workbook per entry of changes, each in a folder of its own under the usual name, made by
+    // one Python run (a run per workbook costs a second on a loaded machine).
+    QStringList workbooks(const QStringList& changes)
+    {
+        static const char* kEach = R"(
+import sys
+script, pairs = sys.argv[1], sys.argv[2:]
+for path, changes in zip(pairs[::2], pairs[1::2]):
+    sys.argv = ['-c', path, changes]
+    try:
+        exec(script, {'__name__': '__main__'})
+    except SystemExit:
+        pass
+)";
+        QStringList paths;
+        QStringList arguments{"-c", QString::fromUtf8(kEach), QString::fromUtf8(kWorkbook)};
+        for (int i = 0; i < changes.size(); ++i) {
+            const QString folder = dir_.filePath(QStringLiteral("workbook%1").arg(i));
+            QDir().mkpath(folder);
+            paths << QDir(folder).filePath(QStringLiteral("temp_kizeo.xlsx"));
+            arguments << paths.last() << changes[i];
+        }
+        QString output;
+        if (!StandIn::run("/usr/bin/python3", arguments, &output)) ADD_FAILURE() << "openpyxl: " << output.toStdString();
+        return paths;
+    }
     // Read as the prescription being edited will store it (what its ✔ writes).
     QStringList column(const QSqlDatabase& base, const QString& sql)
     {
@@ -296,12 +322,15 @@ TEST_P(FieldPrescriptionImportTest, AnyFailureLeavesEverythingAsItWas)
          "Une erreur est survenue dans la feuille « presc_inv » du classeur du formulaire terrain : colonne ESSENCE, ligne 2, valeur « PIR » : cette essence est archivée"},
         {"not a workbook", "open(sys.argv[1], 'w').write('pas un classeur'); sys.exit(0)", "Le fichier "},
     };
-    for (const Case& c : cases) {
+    QStringList changes;
+    for (const Case& c : cases) changes << QString::fromUtf8(c.changes);
+    const QStringList paths = workbooks(changes);
+    for (int i = 0; i < changes.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         const QStringList before = snapshot();
         Messages::Recorder messages;
-        const QString path = workbook(QString::fromUtf8(c.changes));
-        EXPECT_FALSE(import_->importWorkbook(path));
+        EXPECT_FALSE(import_->importWorkbook(paths[i]));
         ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
         EXPECT_TRUE(messages.shown[0].startsWith(QString::fromUtf8(c.message))) << messages.shown[0].toStdString();
         EXPECT_LE(messages.shown[0].size(), 300);

@@ -2,6 +2,7 @@
 // number with their rates, plants, the report's fields, a second import that changes nothing more,
 // and failures that change nothing.
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -75,6 +76,10 @@ protected:
             ADD_FAILURE() << "openpyxl: " << output.toStdString();
             return false;
         }
+        return importFile(path);
+    }
+    bool importFile(const QString& path)
+    {
         QString error;
         const auto workbook = FieldWorkbook::Workbook::open(path, &error);
         if (!workbook) {
@@ -204,11 +209,19 @@ TEST_P(ReportImportTest, PlantingDateKeptWhenEmptyAndABadOneChangesNothing)
     report.field("SURF_RES_R").setValue("7");
     report.field("EXECUTANT").setValue("avant");
     const QString before = reportRows();
+    QList<WorkbookWriter::Book> books;
+    for (const Case& c : cases) {
+        const QString folder = dir.filePath(QStringLiteral("case%1").arg(books.size()));
+        QDir().mkpath(folder);
+        books.append({QDir(folder).filePath("temp_kizeo.xlsx"), c.sheets});
+    }
+    QString output;
+    ASSERT_TRUE(WorkbookWriter::writeAll(books, &output)) << "openpyxl: " << output.toStdString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f->messages->shown.clear();
         layers.clear();
-        EXPECT_FALSE(import(c.sheets));
+        EXPECT_FALSE(importFile(books[int(&c - cases)].path));
         ASSERT_EQ(f->messages->shown.size(), 1);
         EXPECT_TRUE(f->messages->shown[0].startsWith(QString::fromUtf8(c.message))) << f->messages->shown[0].toStdString();
         EXPECT_EQ(reportRows(), before);

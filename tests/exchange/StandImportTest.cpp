@@ -1,5 +1,6 @@
 // The stand import from a field-form workbook on both engines: a lot's stands replaced with their
 // texts, works, inventories and totals, and a failure that leaves the lot as it was.
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -85,6 +86,10 @@ protected:
             ADD_FAILURE() << "openpyxl: " << output.toStdString();
             return {};
         }
+        return importFile(path, lot);
+    }
+    StandImport::Outcome importFile(const QString& path, const QString& lot = kLot)
+    {
         QString error;
         const auto workbook = FieldWorkbook::Workbook::open(path, &error);
         if (!workbook) {
@@ -228,16 +233,25 @@ TEST_P(StandImportTest, AFailureLeavesTheLotAsItWas)
     const QString before = lotState();
     ASSERT_EQ(f->count("Inf_peup", "ID_PROP = :l", {{"l", kLot}}), 12);
     const QMap<QString, QString> dump = TestSupport::databaseDump(db());
+    QList<WorkbookWriter::Book> books;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         QList<SheetRows> sheets = standWorkbook();
         c.spoil(sheets);
+        const QString folder = dir.filePath(QStringLiteral("case%1").arg(books.size()));
+        QDir().mkpath(folder);
+        books.append({QDir(folder).filePath("temp_kizeo.xlsx"), sheets});
+    }
+    QString output;
+    ASSERT_TRUE(WorkbookWriter::writeAll(books, &output)) << "openpyxl: " << output.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = books[int(&c - cases)].path;
         f->messages->shown.clear();
         // The sheet's stand is being typed in: it is dropped, never posted half.
         f->ds("Inf_peup").first();
         ASSERT_TRUE(f->ds("Inf_peup").edit());
         f->ds("Inf_peup").field("NOM_P").setValue("en cours");
-        EXPECT_FALSE(import(sheets).ok);
+        EXPECT_FALSE(importFile(path).ok);
         ASSERT_EQ(f->messages->shown.size(), 1) << f->messages->shown.join('\n').toStdString();
         EXPECT_TRUE(f->messages->shown[0].startsWith(QString::fromUtf8(c.message))) << f->messages->shown[0].toStdString();
         EXPECT_EQ(lotState(), before);

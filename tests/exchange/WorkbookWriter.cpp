@@ -20,41 +20,51 @@ static QJsonValue cell(const QVariant& v)
 
 bool write(const QString& path, const QList<SheetRows>& sheets, QString* output)
 {
+    return writeAll({{path, sheets}}, output);
+}
+
+bool writeAll(const QList<Book>& books, QString* output)
+{
+    if (books.isEmpty()) return true;
     QJsonArray all;
-    for (const SheetRows& s : sheets) {
-        QJsonArray rows;
-        rows.append(QJsonArray::fromStringList(s.header));
-        for (const QVariantList& r : s.rows) {
-            QJsonArray row;
-            for (const QVariant& v : r) row.append(cell(v));
-            rows.append(row);
+    for (const Book& book : books) {
+        QJsonArray sheets;
+        for (const SheetRows& s : book.sheets) {
+            QJsonArray rows;
+            rows.append(QJsonArray::fromStringList(s.header));
+            for (const QVariantList& r : s.rows) {
+                QJsonArray row;
+                for (const QVariant& v : r) row.append(cell(v));
+                rows.append(row);
+            }
+            sheets.append(QJsonObject{{"name", s.name}, {"rows", rows}});
         }
-        all.append(QJsonObject{{"name", s.name}, {"rows", rows}});
+        all.append(QJsonObject{{"path", book.path}, {"sheets", sheets}});
     }
-    const QString json = path + ".json";
+    const QString json = books.first().path + ".json";
     QFile f(json);
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(QJsonDocument(all).toJson());
     f.close();
     const QString script = QStringLiteral(R"(
 import sys, json, datetime, openpyxl
-sheets = json.load(open(sys.argv[1]))
-wb = openpyxl.Workbook()
-wb.remove(wb.active)
-for s in sheets:
-    ws = wb.create_sheet(s['name'])
-    for row in s['rows']:
-        out = []
-        for v in row:
-            if isinstance(v, dict):
-                v = datetime.date.fromisoformat(v['date'])
-            elif isinstance(v, float) and v.is_integer():
-                v = int(v)
-            out.append(v)
-        ws.append(out)
-wb.save(sys.argv[2])
+for book in json.load(open(sys.argv[1])):
+    wb = openpyxl.Workbook()
+    wb.remove(wb.active)
+    for s in book['sheets']:
+        ws = wb.create_sheet(s['name'])
+        for row in s['rows']:
+            out = []
+            for v in row:
+                if isinstance(v, dict):
+                    v = datetime.date.fromisoformat(v['date'])
+                elif isinstance(v, float) and v.is_integer():
+                    v = int(v)
+                out.append(v)
+            ws.append(out)
+    wb.save(book['path'])
 )");
-    return StandIn::run("/usr/bin/python3", {"-c", script, json, path}, output);
+    return StandIn::run("/usr/bin/python3", {"-c", script, json}, output);
 }
 
 } // namespace WorkbookWriter

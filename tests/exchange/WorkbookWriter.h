@@ -19,4 +19,12 @@ struct SheetRows {
 // False with the writer's output when python3 or openpyxl is missing.
 bool write(const QString& path, const QList<SheetRows>& sheets, QString* output);
 
+// Several workbooks written by one run of the writer (a run costs about a second on a loaded
+// machine): for the tests that import one spoiled workbook per case.
+struct Book {
+    QString path;
+    QList<SheetRows> sheets;
+};
+bool writeAll(const QList<Book>& books, QString* output);
+
 } // namespace WorkbookWriter

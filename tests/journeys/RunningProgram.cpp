@@ -32,7 +32,8 @@
 #include "platform/DatasetValue.h"
 #include "platform/DbConnection.h"
 #include "platform/Settings.h"
-#include "shell/DemoDataRoot.h"
+#include "CarriedOverCopies.h"
+#include "DemoRootCache.h"
 #include "shell/Global_v.h"
 #include "shell/ProgramBody.h"
 #include "shell/SearchTree.h"
@@ -88,11 +89,11 @@ bool RunningProgram::start(Engine engine, int owners)
     options.owners = owners;
     options.dataRoot = dataRoot_;
     QString error;
-    if (!DemoDataRoot::create(options, &error)) {
+    if (!TestSupport::copyDemoDataRoot(options, &error)) {
         ADD_FAILURE() << "demonstration data root: " << error.toStdString();
         return false;
     }
-    if (engine == Engine::Postgres && !carryOverToServer()) return false;
+    if (engine == Engine::Postgres && !carryOverToServer(TestSupport::demoStamp(options))) return false;
 
     // The working folder as the program finds it: the path file naming the data root, no update check.
     TestSupport::writeFile(work_.filePath(QStringLiteral("KaldoAppPath.ini")),
@@ -120,7 +121,7 @@ bool RunningProgram::start(Engine engine, int owners)
     return true;
 }
 
-bool RunningProgram::carryOverToServer()
+bool RunningProgram::carryOverToServer(const QString& stamp)
 {
     // The main database and the quote database, each onto a database of its own, as the carry-over
     // command does for an agency that moves to the server.
@@ -129,6 +130,9 @@ bool RunningProgram::carryOverToServer()
     Settings::setValue(Settings::DbName, server_->name(0));
     Settings::setValue(Settings::DbQuoteName, server_->name(1));
     const QDir mdb(QDir(dataRoot_).filePath(QStringLiteral("MDB")));
+    const QStringList mine{server_->name(0), server_->name(1)};
+    const QStringList kept = CarriedOverCopies::kept(stamp, 2);
+    if (CarriedOverCopies::copy(admin_->db(), kept, mine)) return agencyFoldersHere(mdb);
     const QStringList connections{"journey_main_file", "journey_main", "journey_quote_file", "journey_quote"};
     ServerCarryOver::BothResults result;
     try {
@@ -142,7 +146,30 @@ bool RunningProgram::carryOverToServer()
     }
     for (const QString& c : connections) DbConnection::closeConnection(c);
     if (!result.ok()) ADD_FAILURE() << "carry-over to the server: " << result.main.error.toStdString();
+    else CarriedOverCopies::keep(admin_->db(), mine, kept);
     return result.ok();
+}
+
+bool RunningProgram::agencyFoldersHere(const QDir& mdb)
+{
+    // A copy names the agencies' folders of the data root carried over first: this root's instead.
+    const QString file = QStringLiteral("journey_agencies_file"), server = QStringLiteral("journey_agencies");
+    bool ok = false;
+    try {
+        const QSqlDatabase here = DbConnection::openSqlite(file, mdb.filePath(QStringLiteral("DataKaldo.mdb")), false);
+        const QSqlDatabase there = DbConnection::openServer(server);
+        QSqlQuery q(here);
+        ok = q.exec(QStringLiteral("SELECT ID, CHEMIN_MRN FROM agence"));
+        while (ok && q.next())
+            execSql(there, QStringLiteral("UPDATE agence SET CHEMIN_MRN = :c WHERE ID = :i"),
+                    {{QStringLiteral("c"), q.value(1)}, {QStringLiteral("i"), q.value(0)}});
+    } catch (const DatasetError& e) {
+        ADD_FAILURE() << "agencies' folders: " << e.text.toStdString();
+        ok = false;
+    }
+    DbConnection::closeConnection(file);
+    DbConnection::closeConnection(server);
+    return ok;
 }
 
 QSqlDatabase RunningProgram::db() const { return DataModule1->ADOConnection_kaldo(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The program itself, started as its body starts it (main window, data module, search window,
-// record sheets and the other start-up windows), on a small demonstration data root made by the
-// demonstration code: its main database on SQLite, or carried over onto a database of its own on
-// the PostgreSQL test server. The main window is shown offscreen at 1280 x 800 and activated, so
+// record sheets and the other start-up windows), on a copy of a small demonstration data root
+// made once by the demonstration code: its main database on SQLite, or carried over (or copied from
+// an earlier carry-over) onto a database of its own on the PostgreSQL test server. The main window is shown offscreen at 1280 x 800 and activated, so
 // the map project is open. The helpers drive it as a user does, through its widgets: typing in
 // the search window, clicking and keying the tree, pressing navigator buttons, keys in grids,
 // clicks on the map. Messages are recorded (questions answered Yes unless queued otherwise).
@@ -32,6 +32,7 @@
 class QAbstractItemView;
 class QAction;
 class QComboBox;
+class QDir;
 class QLineEdit;
 class QTabWidget;
 class QTableView;
@@ -138,7 +139,9 @@ public:
 
 private:
     bool start(Engine engine, int owners);
-    bool carryOverToServer();
+    // The start's databases carried over, or copied from a carry-over kept by an earlier start.
+    bool carryOverToServer(const QString& stamp);
+    bool agencyFoldersHere(const QDir& mdb);
 
     QTemporaryDir work_;
     QString dataRoot_;
