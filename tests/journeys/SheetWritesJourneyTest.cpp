@@ -36,44 +36,59 @@ const QString SentLines = "SELECT ENV_BUDGET, TAUX_EXEC, TAUX_TECH, SUPERF_P FRO
 
 } // namespace
 
-TEST_P(SheetWritesJourney, NoWidgetOfASheetShownWithoutItsEditWritesAnything)
+namespace {
+
+// One sheet walked widget by widget: nothing it does without the record's edit writes a row.
+struct WalkedSheet {
+    std::function<void(RunningProgram&)> open;
+    QWidget* (*sheet)();
+    QStringList records;  // navigators
+    QStringList leftOut;  // commands that stand on their own, prints, the layout's save
+};
+
+void walkWritesNothing(RunningProgram& p, const WalkedSheet& c)
 {
-    RunningProgram& p = program();
-    struct Case {
-        const char* name;
-        std::function<void()> open;
-        QWidget* (*sheet)();
-        QStringList records;  // navigators
-        QStringList leftOut;  // commands that stand on their own, prints, the layout's save
-    };
-    const std::vector<Case> cases = {
-        {"owner and lot",
-         [&] {
-             p.openLot("0004", "QIVANL440V");
-         },
-         [] { return static_cast<QWidget*>(Info_prod); }, {"DBNavigator1", "DBNavigator2"},
-         {"Button_transfert", "Button_D", "SpeedButton1", "Button_reorg"}},
-        {"stand", [&] { openStand(p, Stand); }, [] { return static_cast<QWidget*>(Info_peup); }, {"DBNavigator1"},
-         {"Button_transfert", "Button_epur", "Button_modele"}},
-        {"prescription", [&] { p.openPrescription("0001", "DNPOEHIRYJ", Sent); },
-         [] { return static_cast<QWidget*>(Info_pres); }, {"DBNavigator1"},
-         {"SpeedButton4", "SpeedButton5", "SpeedButton12", "Button6"}},
-        {"report", [&] { openReport(p); }, [] { return static_cast<QWidget*>(Info_exec); }, {"DBNavigator1"},
-         {"SpeedButton3", "SpeedButton4", "Button5"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.open();
-        ASSERT_EQ(p.shownSheet(), c.sheet());
-        SheetWalk::Walk walk;
-        walk.sheet = c.sheet();
-        for (const QString& name : c.records) walk.records << navigatorOf(walk.sheet, name.toLatin1().constData());
-        walk.leftOut = c.leftOut;
-        const SheetWalk::Result walked = SheetWalk::walk(p, walk);
-        EXPECT_GT(walked.used, 20) << "the walk found the sheet's widgets";
-        EXPECT_EQ(walked.writers.join(", ").toStdString(), "");
-        EXPECT_EQ(unlocked(p).size(), 8) << "no edit left: " << unlocked(p).join(", ").toStdString();
-    }
+    c.open(p);
+    ASSERT_EQ(p.shownSheet(), c.sheet());
+    SheetWalk::Walk walk;
+    walk.sheet = c.sheet();
+    for (const QString& name : c.records) walk.records << navigatorOf(walk.sheet, name.toLatin1().constData());
+    walk.leftOut = c.leftOut;
+    const SheetWalk::Result walked = SheetWalk::walk(p, walk);
+    EXPECT_GT(walked.used, 20) << "the walk found the sheet's widgets";
+    EXPECT_EQ(walked.writers.join(", ").toStdString(), "");
+    EXPECT_EQ(unlocked(p).size(), 8) << "no edit left: " << unlocked(p).join(", ").toStdString();
+}
+
+} // namespace
+
+// Each sheet in a case of its own: a walk of every widget takes minutes on the server.
+TEST_P(SheetWritesJourney, NoWidgetOfTheOwnerAndLotSheetShownWithoutItsEditWritesAnything)
+{
+    walkWritesNothing(program(), {[](RunningProgram& p) { p.openLot("0004", "QIVANL440V"); },
+                                  [] { return static_cast<QWidget*>(Info_prod); }, {"DBNavigator1", "DBNavigator2"},
+                                  {"Button_transfert", "Button_D", "SpeedButton1", "Button_reorg"}});
+}
+
+TEST_P(SheetWritesJourney, NoWidgetOfTheStandSheetShownWithoutItsEditWritesAnything)
+{
+    walkWritesNothing(program(), {[](RunningProgram& p) { openStand(p, Stand); },
+                                  [] { return static_cast<QWidget*>(Info_peup); }, {"DBNavigator1"},
+                                  {"Button_transfert", "Button_epur", "Button_modele"}});
+}
+
+TEST_P(SheetWritesJourney, NoWidgetOfThePrescriptionSheetShownWithoutItsEditWritesAnything)
+{
+    walkWritesNothing(program(), {[](RunningProgram& p) { p.openPrescription("0001", "DNPOEHIRYJ", Sent); },
+                                  [] { return static_cast<QWidget*>(Info_pres); }, {"DBNavigator1"},
+                                  {"SpeedButton4", "SpeedButton5", "SpeedButton12", "Button6"}});
+}
+
+TEST_P(SheetWritesJourney, NoWidgetOfTheReportSheetShownWithoutItsEditWritesAnything)
+{
+    walkWritesNothing(program(), {[](RunningProgram& p) { openReport(p); },
+                                  [] { return static_cast<QWidget*>(Info_exec); }, {"DBNavigator1"},
+                                  {"SpeedButton3", "SpeedButton4", "Button5"}});
 }
 
 // A sent prescription: nothing of it can be written, its commands included (the renumbering and
