@@ -86,8 +86,9 @@ void typeAndChoose(RunningProgram& p, DbNavigator* navigator, Dataset* record, c
         if (record->isEditing()) RunningProgram::press(navigator, DbNavigator::Cancel);
         for (const ListBox& b : boxes) EXPECT_EQ(read(b), expected(b)) << b.name;
         EXPECT_EQ(p.messages.shown.size(), messages * int(boxes.size())) << p.messages.shown.join(" | ").toStdString();
+        // each refusal names the box it was typed in by its caption
         for (const QString& m : p.messages.shown)
-            EXPECT_TRUE(m.contains("n'est pas une valeur de la liste")) << m.toStdString();
+            EXPECT_TRUE(m.startsWith("« ") && m.contains(" » : « ZZ » n'est pas une valeur de la liste")) << m.toStdString();
     };
     step("a code typed", [](const ListBox& b) { RunningProgram::retype(b.box->lineEdit(), b.code); },
          [](const ListBox& b) { return b.codeStored; }, 0);
