@@ -123,6 +123,32 @@ TEST_P(ListBoxesJourney, StandDensityOriginAndSpecies)
         const QString value = p.value(b.stored).toString();
         return b.box == species ? value.section('/', 0, 0).trimmed() : value;
     });
+
+    // A species that is no item, the ✔ pressed with the box still holding the keyboard, then the
+    // box left: refused once, naming the box, not again at the ✔ (it was said at both).
+    for (const bool leftFirst : {false, true}) {
+        SCOPED_TRACE(leftFirst ? "left by Tab" : "the ✔ pressed in the box");
+        p.messages.shown.clear();
+        const QString before = p.value(stored.arg("ESS_P")).toString();
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        QTest::mouseClick(species->lineEdit(), Qt::LeftButton);
+        species->lineEdit()->selectAll();
+        for (const QChar c : QString("ZZ")) {
+            QTest::sendKeyEvent(QTest::Click, species->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            settle();
+        }
+        if (leftFirst) {
+            QTest::keyClick(species->lineEdit(), Qt::Key_Tab);
+            settle();
+        }
+        RunningProgram::press(navigator, DbNavigator::Post);
+        EXPECT_FALSE(DataModule1->Inf_peup->isEditing()) << p.messages.shown.join(" | ").toStdString();
+        ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_TRUE(p.messages.shown.first().startsWith("« ") &&
+                    p.messages.shown.first().contains(" » : « ZZ » n'est pas une valeur de la liste"))
+            << p.messages.shown.first().toStdString();
+        EXPECT_EQ(p.value(stored.arg("ESS_P")).toString(), before);
+    }
 }
 
 TEST_P(ListBoxesJourney, PrescriptionDensity)
