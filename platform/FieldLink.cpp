@@ -133,7 +133,10 @@ void FieldLink::connectEditor()
 
 bool FieldLink::finishTyping(QWidget* root)
 {
-    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QWidget* focus = QApplication::focusWidget();
+    auto* line = qobject_cast<QLineEdit*>(focus);
+    // an editable list holds the keyboard itself, its line edit typing for it
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit()) line = combo->lineEdit();
     if (!root || !line || !root->isAncestorOf(line)) return true;
     FieldLink* link = linkOf(line);
     if (!link && line->parentWidget()) link = linkOf(line->parentWidget());

@@ -130,6 +130,7 @@ TEST_P(ListBoxesJourney, StandDensityOriginAndSpecies)
         SCOPED_TRACE(leftFirst ? "left by Tab" : "the ✔ pressed in the box");
         p.messages.shown.clear();
         const QString before = p.value(stored.arg("ESS_P")).toString();
+        const auto keptSpecies = [&] { EXPECT_EQ(p.value(stored.arg("ESS_P")).toString(), before); };
         RunningProgram::press(navigator, DbNavigator::Edit);
         QTest::mouseClick(species->lineEdit(), Qt::LeftButton);
         species->lineEdit()->selectAll();
@@ -143,11 +144,13 @@ TEST_P(ListBoxesJourney, StandDensityOriginAndSpecies)
         }
         RunningProgram::press(navigator, DbNavigator::Post);
         EXPECT_FALSE(DataModule1->Inf_peup->isEditing()) << p.messages.shown.join(" | ").toStdString();
-        ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+        keptSpecies();
+        EXPECT_EQ(species->currentText(), before.section('/', 0, 0).trimmed());
+        if (p.messages.shown.isEmpty()) continue;
         EXPECT_TRUE(p.messages.shown.first().startsWith("« ") &&
                     p.messages.shown.first().contains(" » : « ZZ » n'est pas une valeur de la liste"))
             << p.messages.shown.first().toStdString();
-        EXPECT_EQ(p.value(stored.arg("ESS_P")).toString(), before);
     }
 }
 
