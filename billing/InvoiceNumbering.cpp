@@ -96,6 +96,11 @@ QString formProblem(const QString& number)
             .arg(number)
             .arg(TypedInput::FirstYear)
             .arg(TypedInput::LastYear);
+    // The counter part is what the next number follows from: four digits, as the counter gives them.
+    for (int i = 6; i < 10; ++i)
+        if (!number.at(i).isDigit() || number.at(i).unicode() >= 128)
+            return QStringLiteral("Le numéro « %1 » doit finir par les quatre chiffres du compteur (année, "
+                                  "conseiller, compteur)").arg(number);
     return QString();
 }
 

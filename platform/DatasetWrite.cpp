@@ -481,9 +481,8 @@ QVariant Dataset::Private::coerce(const FieldDef& f, const QVariant& v, bool typ
         return QVariant();
     const bool pg = postgres();
     if (typed && text && !f.boolean) {
+        // a column of figures reads them by its rule; a text column of words keeps the text as typed
         if (const auto rule = figures.constFind(f.name.toCaseFolded()); rule != figures.constEnd()) return figure(f, v.toString(), *rule);
-        // a number typed in a text column is written in the form its other rows hold ("4,75": "4.75")
-        if (f.type == QVariant::String) return TypedInput::text(v.toString());
     }
     if (f.boolean) {
         const bool b = DatasetValue::truth(v);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
@@ -132,7 +133,10 @@ void FieldLink::connectEditor()
 
 bool FieldLink::finishTyping(QWidget* root)
 {
-    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QWidget* focus = QApplication::focusWidget();
+    auto* line = qobject_cast<QLineEdit*>(focus);
+    // an editable list holds the keyboard itself, its line edit typing for it
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit()) line = combo->lineEdit();
     if (!root || !line || !root->isAncestorOf(line)) return true;
     FieldLink* link = linkOf(line);
     if (!link && line->parentWidget()) link = linkOf(line->parentWidget());
@@ -159,7 +163,7 @@ void FieldLink::readTyped(const QString& text)
     const QVariant current = dataset_->active() && dataset_->hasField(field_) ? dataset_->value(field_) : QVariant();
     const std::optional<QVariant> value = reader_(text, current, &problem);
     if (!value) {
-        pendingError_ = problem;
+        pendingError_ = named(problem);
         return;
     }
     userChanged(value->isNull() ? QVariant(QString()) : *value);
@@ -207,12 +211,37 @@ void FieldLink::userChanged(const QVariant& value, bool typed)
 
 QString FieldLink::named(const QString& refusal) const
 {
-    const QString shown = caption().simplified();
-    const QString prefix = QStringLiteral("Champ %1 : ").arg(field_);
-    if (shown.isEmpty() || !refusal.startsWith(prefix, Qt::CaseInsensitive)) return refusal;
-    QString name = shown;
+    QString name = caption().simplified();
     while (name.endsWith(':') || name.endsWith(' ')) name.chop(1);
-    return QStringLiteral("« %1 » : %2").arg(name, refusal.mid(prefix.size()));
+    if (name.isEmpty()) return refusal;
+    const QString prefix = QStringLiteral("Champ %1 : ").arg(field_);
+    if (refusal.startsWith(prefix, Qt::CaseInsensitive))
+        return QStringLiteral("« %1 » : %2").arg(name, refusal.mid(prefix.size()));
+    // a reader's reason speaks of the text typed: the box it was typed in goes first
+    if (refusal.startsWith(QStringLiteral("« ")) && !refusal.startsWith(QStringLiteral("« %1 » :").arg(name)))
+        return QStringLiteral("« %1 » : %2").arg(name, refusal);
+    return refusal;
+}
+
+bool FieldLink::fullAt(const QKeyEvent* key)
+{
+    auto* line = qobject_cast<QLineEdit*>(editor_);
+    if (!line || line->isReadOnly() || line->maxLength() >= 32767) return false;
+    QString added = key->text();
+    if (key->matches(QKeySequence::Paste)) {
+        added = QApplication::clipboard() ? QApplication::clipboard()->text() : QString();
+    } else if (added.size() != 1 || !added.at(0).isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        return false;
+    }
+    if (line->text().size() - line->selectedText().size() + added.size() <= line->maxLength()) return false;
+    if (widthSaid_) return false;
+    widthSaid_ = true;
+    QString name = caption().simplified();
+    while (name.endsWith(':') || name.endsWith(' ')) name.chop(1);
+    Messages::show((name.isEmpty() ? QStringLiteral("Ce champ") : QStringLiteral("« %1 »").arg(name)) +
+                   QStringLiteral(" garde au plus %1 caractères : ce qui est tapé au-delà n'est pas pris.")
+                       .arg(line->maxLength()));
+    return false;
 }
 
 void FieldLink::startTyping()
@@ -227,7 +256,7 @@ void FieldLink::editingFinished()
     const bool typed = typing_;
     typing_ = false;
     if (pendingError_.isEmpty()) {
-        refresh();  // the value as stored: "13/12/2026" shows 2026-12-13, "4,75" in a text 4.75
+        refresh();  // the value as stored: "13/12/2026" shows 2026-12-13, "1 250,5" as a figure 1250.5
         return;
     }
     const QString message = pendingError_;
@@ -249,6 +278,7 @@ bool FieldLink::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == editor_ && event->type() == QEvent::FocusIn) {
         typed_ = false;
+        widthSaid_ = false;
         const bool rows = dataset_ && dataset_->active() && !dataset_->isEmpty() && dataset_->hasField(field_);
         entryValue_ = rows ? dataset_->value(field_) : QVariant();
         entryRow_ = rows ? dataset_->recNo() : -1;
@@ -266,6 +296,8 @@ bool FieldLink::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && undoTyping())
             return true;
+        // A box full to its column's width says so once, rather than taking no more keys silently.
+        fullAt(key);
     }
     auto* date = qobject_cast<QDateEdit*>(editor_);
     if (watched == date && event->type() == QEvent::KeyPress) {

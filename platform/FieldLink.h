@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLineEdit;
 
 #include "platform/Dataset.h"
@@ -82,8 +83,12 @@ private:
     bool customCheckValues_ = false;
     Reader reader_;
     std::function<QString()> caption_;
-    // The dataset's refusal with the editor's caption in place of the column's name.
+    // The refusal with the editor's caption in place of the column's name, or before a reader's
+    // reason ("« Statut » : « ZZ » n'est pas une valeur de la liste…").
     QString named(const QString& refusal) const;
+    // Said once while the editor has the focus: key would take the line edit past its width.
+    bool fullAt(const QKeyEvent* key);
+    bool widthSaid_ = false;
     bool updating_ = false;    // the link itself is changing the editor
     bool writing_ = false;     // the link is writing into the field
     QString pendingError_;     // text the field refused, reported when the user leaves the editor

@@ -69,12 +69,23 @@ std::optional<Decimal> figure(const QString& text, const Figure& rule, QString* 
         say(problem, QStringLiteral("« %1 » dépasse 100 : un pourcentage va de 0 à 100.").arg(text.trimmed()));
         return std::nullopt;
     }
-    QString whole = value->toString().section('.', 0, 0);
-    if (whole.startsWith('-')) whole.remove(0, 1);
-    if (rule.digits > 0 && whole.size() > rule.digits) {
+    QString plain = value->toString();
+    if (plain.startsWith('-')) plain.remove(0, 1);
+    const QString whole = plain.section('.', 0, 0);
+    const int widest = rule.digits > 0 ? rule.digits : WidestFigure;
+    if (whole.size() > widest) {
         say(problem, QStringLiteral("« %1 » a trop de chiffres : ce champ en garde au plus %2 avant les décimales.")
                          .arg(text.trimmed())
-                         .arg(rule.digits));
+                         .arg(widest));
+        return std::nullopt;
+    }
+    QString significant = plain;
+    significant.remove('.');
+    while (significant.startsWith('0')) significant.remove(0, 1);
+    if (significant.size() > ExactDigits) {
+        say(problem, QStringLiteral("« %1 » a trop de chiffres : ce champ en garde au plus %2 en tout.")
+                         .arg(text.trimmed())
+                         .arg(ExactDigits));
         return std::nullopt;
     }
     return value;
@@ -137,6 +148,11 @@ QString text(const QString& typed)
     if (!commaNumber.match(typed).hasMatch()) return typed;
     QString t = typed.trimmed();
     return t.replace(',', '.');
+}
+
+bool keyMayBeFigure(const QString& key)
+{
+    return key.size() == 1 && !key.at(0).isLetter();
 }
 
 } // namespace TypedInput

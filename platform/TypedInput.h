@@ -29,12 +29,20 @@ struct Figure {
     bool negative = false;  // a figure below zero means something there (a longitude)
     int decimals = -1;      // at most that many decimals, -1 any (a whole number has none)
     int digits = 0;         // at most that many digits before the decimals (the width of the file
-                            // that carries the figure away), 0 any
+                            // that carries the figure away), 0 WidestFigure
 };
 
+// The widest figure a field takes when its rule names no width: nine digits before the decimals
+// fit a whole-number column on either engine (a 32-bit integer), fifteen significant digits in all
+// are what a real column keeps exactly. Wider is a slip of the fingers, refused rather than stored
+// as another number.
+constexpr int WidestFigure = 9;
+constexpr int ExactDigits = 15;
+
 // A typed figure read by its field's rule: number() with the rule's decimals, a negative figure
-// refused unless the rule takes one, a percent above 100 or a figure wider than the rule's digits
-// refused; the French reason in problem.
+// refused unless the rule takes one, a percent above 100, a figure wider than the rule's digits
+// (WidestFigure by default) or with more than ExactDigits significant digits refused; the French
+// reason in problem.
 std::optional<Decimal> figure(const QString& text, const Figure& rule, QString* problem = nullptr);
 
 // The years a typed date may fall in: "0026" is a slip of the fingers, never a year of the records.
@@ -55,7 +63,15 @@ std::optional<QDate> date(const QString& text, QString* problem = nullptr);
 bool hasDateForm(const QString& text);
 
 // The text a text column receives: a number written with a decimal comma gets the point, the
-// form the column's other rows hold ("4,75" gives "4.75"); any other text as typed.
+// form the column's other rows hold ("4,75" gives "4.75"); any other text as typed. For a value
+// whose column holds figures only (a map layer's attribute of numbers): a box of words keeps its
+// text as typed.
 QString text(const QString& typed);
+
+// Whether a key typed into a box of figures may stay there for the box's rule to read: every
+// character but a letter. A figure box drops letters as they are typed; a slash or any other
+// mark goes in, so that a date or a stray mark is refused whole when the box is left, never
+// silently made into another number ("13/12/2026" is not 13122026).
+bool keyMayBeFigure(const QString& key);
 
 } // namespace TypedInput

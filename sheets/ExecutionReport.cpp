@@ -6,6 +6,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/TypedInput.h"
 #include "sheets/ExecutionReportRates.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -435,13 +436,7 @@ bool ExecutionReport::readAgainBeforeEdit()
     return false;
 }
 
-bool ExecutionReport::Is_numeric_key(const QString& key)
-{
-    if (key.size() != 1) return false;
-    const QChar c = key.at(0);
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return true;
-    return QStringLiteral(" .,-+").contains(c) || c == QChar(8);
-}
+bool ExecutionReport::Is_numeric_key(const QString& key) { return TypedInput::keyMayBeFigure(key); }
 
 const QStringList& ExecutionReport::filteredEditors()
 {

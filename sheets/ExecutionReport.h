@@ -95,10 +95,9 @@ public:
     // shown shows. False, said, when it is no longer stored.
     bool readAgainBeforeEdit();
 
-    // The key filter of the numeric editors: digits, the decimal comma and point, blank, sign and
-    // backspace, what a typed number may hold; the rule of the field's column refuses the rest of
-    // what is wrong in French (a fraction in the spacing, a negative figure) instead of a mark
-    // dropped in silence.
+    // The key filter of the numeric editors: a letter is dropped; every other key goes in, and the
+    // rule of the field's column refuses in French what is no figure of the field (a date, a
+    // fraction in the spacing, a negative figure) instead of a mark dropped in silence.
     static bool Is_numeric_key(const QString& key);
     // The editors filtered with Is_numeric_key.
     static const QStringList& filteredEditors();

@@ -1,5 +1,7 @@
 #include "sheets/ListedValues.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
@@ -9,22 +11,31 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetValue.h"
 #include "platform/Messages.h"
+#include "platform/TypedInput.h"
+#include "sheets/EditorCaptions.h"
 #include "sheets/SheetWidgets.h"
 #include "shell/PickLists.h"
 
 namespace ListedValues {
 
+namespace {
+
+QStringList itemsOf(const QSqlDatabase& db, const QString& dictionary)
+{
+    try {
+        return PickLists::descriptions(db, dictionary);
+    } catch (const DatasetError&) {
+        return {};  // an unreadable list refuses nothing, as an empty one
+    }
+}
+
+} // namespace
+
 FieldLink::Reader dictionaryItems(const QSqlDatabase& db, const QString& dictionary)
 {
     return [db, dictionary](const QString& typed, const QVariant& current, QString* problem) -> std::optional<QVariant> {
-        QStringList items;
-        try {
-            items = PickLists::descriptions(db, dictionary);
-        } catch (const DatasetError&) {
-            // an unreadable list refuses nothing, as an empty one
-        }
         const std::optional<QString> value =
-            PickListDelegate::listedValue(items, typed, DatasetValue::text(current), dictionary, problem);
+            PickListDelegate::listedValue(itemsOf(db, dictionary), typed, DatasetValue::text(current), dictionary, problem);
         if (!value) return std::nullopt;
         return value->isEmpty() ? QVariant() : QVariant(*value);
     };
@@ -34,7 +45,25 @@ void takeOnlyDictionaryItems(QWidget* box, const QSqlDatabase& db, const QString
 {
     FieldLink* link = FieldLink::linkOf(box);
     if (!link || dictionary.isEmpty()) return;
-    link->setReader(dictionaryItems(db, dictionary));
+    // A list of a field of figures: a text naming no item, when the list refuses nothing (not
+    // filled in yet), is read by the field's figure rule rather than stored as typed.
+    const QPointer<FieldLink> linked(link);
+    link->setReader([db, dictionary, linked](const QString& typed, const QVariant& current,
+                                             QString* problem) -> std::optional<QVariant> {
+        const QStringList items = itemsOf(db, dictionary);
+        const std::optional<QString> listed =
+            PickListDelegate::listedValue(items, typed, DatasetValue::text(current), dictionary, problem);
+        if (!listed) return std::nullopt;
+        const QVariant value = listed->isEmpty() ? QVariant() : QVariant(*listed);
+        Dataset* ds = linked ? linked->dataset() : nullptr;
+        const bool filled = std::any_of(items.cbegin(), items.cend(), [](const QString& i) { return !i.trimmed().isEmpty(); });
+        if (filled || !ds || !ds->active() || typed.trimmed().isEmpty() || typed == DatasetValue::text(current)) return value;
+        const std::optional<TypedInput::Figure> rule = ds->figureRule(ds->fieldIndex(linked->fieldName()));
+        if (!rule) return value;
+        const std::optional<Decimal> figure = TypedInput::figure(typed, *rule, problem);
+        if (!figure) return std::nullopt;
+        return QVariant(figure->toString());
+    });
     // Return must not add the typed text to the list as an item of its own.
     if (auto* combo = qobject_cast<QComboBox*>(box)) combo->setInsertPolicy(QComboBox::NoInsert);
 }
@@ -89,7 +118,7 @@ private:
             box_->setEditText(shown);
         }
         shown_ = shown;
-        if (key.isNull()) Messages::show(PickListDelegate::notInList(typed));
+        if (key.isNull()) Messages::show(PickListDelegate::notInList(typed, EditorCaptions::captionOf(box_)));
     }
 
     QPointer<DbLookupCombo> box_;

@@ -20,7 +20,8 @@ namespace ListedValues {
 // description or its code gives its code; a dictionary that cannot be read, or holds nothing,
 // refuses nothing.
 FieldLink::Reader dictionaryItems(const QSqlDatabase& db, const QString& dictionary);
-// Gives that reader to the box's link (nothing for a box bound to no column).
+// Gives that reader to the box's link (nothing for a box bound to no column); for a column of
+// figures, a text the list leaves as typed (a list not filled in) is read by the column's rule.
 void takeOnlyDictionaryItems(QWidget* box, const QSqlDatabase& db, const QString& dictionary);
 
 // The key of the row of rows whose key field, or one of fields, holds typed, compared without

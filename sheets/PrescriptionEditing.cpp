@@ -3,6 +3,7 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/RecordEdit.h"
+#include "platform/TypedInput.h"
 #include "sheets/OwnerLots.h"
 #include "sheets/PrescriptionCommands.h"
 #include "shell/DatasetCatalogue.h"
@@ -82,9 +83,11 @@ bool PrescriptionEditing::sent() const
 
 bool PrescriptionEditing::locked() const
 {
-    // A new prescription is never locked, whatever the rows read before it.
+    // Read on the prescription as shown, before its edit: an edit begins only on one not locked,
+    // and what is typed during it ("No Envoi" key by key) never locks it halfway; a dispatch
+    // made meanwhile elsewhere refuses its Save. A new prescription is never locked.
     const bool admin = context_.administrateur ? context_.administrateur() : Global_v::Mode_administrateur;
-    return !admin && data_.Inf_pres && data_.Inf_pres->state() != Dataset::State::Insert && sent();
+    return !admin && data_.Inf_pres && data_.Inf_pres->state() == Dataset::State::Browse && sent();
 }
 
 bool PrescriptionEditing::editing() const
@@ -166,12 +169,7 @@ QString PrescriptionEditing::tooManyRows(Detail detail, int rows)
     return QString();
 }
 
-bool PrescriptionEditing::Touche_numerique(const QString& key)
-{
-    if (key.size() != 1) return false;
-    const QChar c = key.at(0);
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral(" .,-+").contains(c) || c == QChar(8);
-}
+bool PrescriptionEditing::Touche_numerique(const QString& key) { return TypedInput::keyMayBeFigure(key); }
 
 // ---- Refresh ----
 

@@ -38,8 +38,9 @@ public:
     void afterAction();
     bool editing() const;
     // Whether the prescription shown was sent (a NO_ENVOI on a row read), and so, outside
-    // administrator mode and unless a new one is being inserted, locked: nothing of it may be
-    // written, neither its boxes, its rows nor its number or lot.
+    // administrator mode and while it is not being edited or inserted, locked: nothing of it may
+    // be written, neither its boxes, its rows nor its number or lot. The lock is read before the
+    // edit begins, never on what is typed during it.
     bool sent() const;
     bool locked() const;
     // The lots of the current property, as the five lot lists offer them (rebuilt at each
@@ -48,8 +49,8 @@ public:
     // The layout keys the sheet applies in turn: the lot's agency, then the envelope of the
     // current works line, each "01" when empty.
     static QStringList layoutKeys(const QString& agency, const QString& envelope);
-    // Keys accepted by the height and age editors: what a typed number may hold (a digit, the decimal
-    // comma or point, blank, sign, backspace); the boxes read the number itself.
+    // Keys accepted by the height and age editors: all but letters (TypedInput::keyMayBeFigure); the
+    // boxes read the figure itself and refuse aloud what is none.
     static bool Touche_numerique(const QString& key);
     // The most detail rows of each kind the sheet's ✔ and ✘ accept: the sheet's refusal for that
     // many rows, empty when they are accepted. Imports check the same before writing anything.

@@ -516,14 +516,18 @@ std::optional<QString> PickListDelegate::listedValue(const QStringList& items, c
     return dictionary.isEmpty() ? item : PickLists::code(dictionary, item);
 }
 
-QString PickListDelegate::notInList(const QString& typed)
+QString PickListDelegate::notInList(const QString& typed, const QString& caption)
 {
-    return QStringLiteral("« %1 » n'est pas une valeur de la liste : choisissez une valeur de la liste.").arg(typed.trimmed());
+    QString name = caption.simplified();
+    while (name.endsWith(':') || name.endsWith(' ')) name.chop(1);
+    const QString reason =
+        QStringLiteral("« %1 » n'est pas une valeur de la liste : choisissez une valeur de la liste.").arg(typed.trimmed());
+    return name.isEmpty() ? reason : QStringLiteral("« %1 » : %2").arg(name, reason);
 }
 
-bool PickListDelegate::refuseNotInList(const QString& typed)
+bool PickListDelegate::refuseNotInList(const QString& typed, const QString& caption)
 {
-    Messages::show(notInList(typed));
+    Messages::show(notInList(typed, caption));
     return false;
 }
 
@@ -563,6 +567,12 @@ void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         return;
     }
     const QString current = index.data(Qt::EditRole).toString();
-    const std::optional<QString> value = listedValue(items_, typed, current, dictionary_);
-    if (value && *value != current) model->setData(index, *value);
+    QString problem;
+    const std::optional<QString> value = listedValue(items_, typed, current, dictionary_, &problem);
+    if (!value) {
+        // the refusal names the column's title, as a box's names its caption
+        refuseNotInList(typed, model->headerData(index.column(), Qt::Horizontal).toString());
+        return;
+    }
+    if (*value != current) model->setData(index, *value);
 }

@@ -218,10 +218,11 @@ public:
     // The item of the list the typed text names (any letter case), or a null string when none.
     // With a dictionary, a typed code names its item too.
     static QString itemOf(const QStringList& items, const QString& typed, const QString& dictionary = {});
-    // Refuses a typed text that is no item of the cell's list (a French message); false.
-    static bool refuseNotInList(const QString& typed);
+    // Refuses a typed text that is no item of the cell's list (a French message naming caption,
+    // the box's caption or the column's title, when there is one); false.
+    static bool refuseNotInList(const QString& typed, const QString& caption = {});
     // The French message of that refusal.
-    static QString notInList(const QString& typed);
+    static QString notInList(const QString& typed, const QString& caption = {});
     // What a cell taking only its list's items stores for the typed text: the item named, in its
     // own spelling (its code with a dictionary), or an empty text. Nothing, after saying so in
     // French, for a text naming no item. The cell's current value passes as it is, listed or not

@@ -59,6 +59,15 @@ void setGrid(QTableView* view, const QVector<std::tuple<const char*, const char*
     view->verticalHeader()->hide();
 }
 
+// The title of the grid column whose cell editor is editor: what a refusal of its text names.
+QString titleOf(const QWidget* editor)
+{
+    for (const QWidget* w = editor; w; w = w->parentWidget())
+        if (const auto* grid = qobject_cast<const QAbstractItemView*>(w))
+            return grid->model() ? grid->model()->headerData(grid->currentIndex().column(), Qt::Horizontal).toString() : QString();
+    return {};
+}
+
 // A fixed pick list as an in-cell editor.
 QWidget* pickList(QWidget* parent, const QStringList& items)
 {
@@ -102,7 +111,7 @@ ReportGridEditors::Column rowOfList(Dataset* rows, const char* field, Dataset* t
                 }
                 const QString code = ListedValues::keyOf(table, QLatin1String(key), {QLatin1String(text)}, typed);
                 if (code.isNull())
-                    PickListDelegate::refuseNotInList(typed);
+                    PickListDelegate::refuseNotInList(typed, titleOf(editor));
                 else
                     write(rows, field, code);
             }};
@@ -118,7 +127,10 @@ std::optional<QString> listed(Dataset* rows, const char* field, const char* dict
     const QString current = DatasetValue::text(rows->value(QLatin1String(field)));
     const QStringList items = PickLists::descriptions(rows->database(), name);
     const QString typed = static_cast<QComboBox*>(editor)->currentText();
-    return PickListDelegate::listedValue(items, typed, current, codes ? name : QString());
+    QString problem;
+    const std::optional<QString> value = PickListDelegate::listedValue(items, typed, current, codes ? name : QString(), &problem);
+    if (!value) PickListDelegate::refuseNotInList(typed, titleOf(editor));
+    return value;
 }
 
 } // namespace

@@ -18,6 +18,9 @@ const Figure Percent{Figure::Kind::Percent};
 const Figure WholePercent{Figure::Kind::Percent, false, 0};
 const Figure Signed{Figure::Kind::Number, true};
 const Figure FourDigits{Figure::Kind::Whole, false, 0, 4};
+// the prescription's height and age: the province's check takes digits and a decimal point
+// ("12.5"), its forest file four digits before them
+const Figure FourDigitMeasure{Figure::Kind::Number, false, -1, 4};
 const Figure ThreeDigits{Figure::Kind::Whole, false, 0, 3};
 const Figure Hundredths{Figure::Kind::Number, false, 2, 5};
 const Figure Dollars{Figure::Kind::Number, false, 2};  // rates and reductions, as invoicing reads them
@@ -58,7 +61,7 @@ const Entry entries[] = {
     {"Inf_pres", &Percent,
      "COUV MORT COMPH COMPL REG_RES REG_FEU REG_R_F REG_F_R REG_F_RT STOCK TNM_POURC{1-4} PTNM_TOT PCT_QUAL "
      "PCT_M_1M REC_LAT1 REC_LAT2"},
-    {"Inf_pres", &FourDigits, "HAUT AGE"},
+    {"Inf_pres", &FourDigitMeasure, "HAUT AGE"},
     {"Inf_pres", &WholePercent, "CIME_VERTE"},
     {"Inf_pres", &Count,
      "AN_INTERV POTENT_ENT TI_OPP_L TI_OPP_H TI_OPP_F TIGE_OPP TI_FEU_SD SEMENCIERE NB_MICRO TIGE_FORME PLT_PROTEG "
@@ -80,8 +83,9 @@ const Entry entries[] = {
      "QTE_CHIC NBR_T_E_R NBR_T_E_F NBR_T_E_FT NBR_T_E_T NBR_TOT_R NBR_TOT_F REG_TI_R REG_TI_FI REG_TI_FT REG_TI_TOT "
      "QT_TI_RES QUALT_NB NB_PLANT_T AN_PREP"},
     {"Inf_rap", &WholePercent, "NBT_R_F NBT_F_R"},
+    // the quality of stems kept is chosen from its list, or typed as a percent when the list is empty
     {"Inf_rap", &Percent,
-     "P_NTM_NABA COMP_H COMP_L OCC_AND UNIF_EPAND P_TIG_E_R P_TIG_E_F P_TIG_E_FT P_TIG_E_T PC_ARB_B P_PREL_CH "
+     "QUALT_C P_NTM_NABA COMP_H COMP_L OCC_AND UNIF_EPAND P_TIG_E_R P_TIG_E_F P_TIG_E_FT P_TIG_E_T PC_ARB_B P_PREL_CH "
      "P_PREL_TOT PC_TI_RES PC_MORT P_COEF_R P_COEF_FI P_COEF_FT P_COEF_T COEFF_DIST QUAL_PL"},
     // works lines
     {"Banque_t", &Measure, "SUPERF_E SUPERF_F SUPERF_P S_PROGRAM"},

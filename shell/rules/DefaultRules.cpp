@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 
 #include "platform/Dataset.h"
+#include "platform/Decimal.h"
+#include "platform/Formats.h"
 #include "shell/rules/PendingRows.h"
 #include "shell/rules/RuleSupport.h"
 
@@ -59,6 +61,19 @@ void lotBeforePost(Dataset& ds, const Rules& rules)
                                            "municipalité avant de l'enregistrer."));
     if (ds.field(QStringLiteral("NO_PROP")).asString().trimmed().isEmpty())
         ds.field(QStringLiteral("NO_PROP")).setValue(QStringLiteral("99"));
+    // Each part of a lot's area lies within its total: a part larger than the total is a slip of
+    // the fingers that every list and plan would print as it stands.
+    if (const std::optional<Decimal> total = Decimal::fromVariant(ds.value(QStringLiteral("SUP_T")))) {
+        for (const auto& [column, caption] : {std::pair("SUP_B", "Boisée"), std::pair("SUP_A", "Aménagement"),
+                                              std::pair("SUP_R", "Réserve"), std::pair("SUP_P", "Productive")}) {
+            const std::optional<Decimal> part = Decimal::fromVariant(ds.value(QLatin1String(column)));
+            if (part && *total < *part)
+                RuleSupport::refuse(QStringLiteral("La superficie « %1 » du lot (%2 ha) dépasse sa superficie « Totale » (%3 ha) : "
+                                                   "corrigez l'une ou l'autre avant d'enregistrer le lot.")
+                                        .arg(QString::fromUtf8(caption), Formats::groupThousands(part->toString()),
+                                             Formats::groupThousands(total->toString())));
+        }
+    }
     // A visit or the remarks still being typed within the lot's edit go with its ✔.
     const QList<Dataset*> rows =
         PendingRows::goingWith(ds, {rules.find(QStringLiteral("wwSuivie_p")), rules.find(QStringLiteral("mem_prop"))});

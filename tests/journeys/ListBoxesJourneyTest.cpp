@@ -86,8 +86,9 @@ void typeAndChoose(RunningProgram& p, DbNavigator* navigator, Dataset* record, c
         if (record->isEditing()) RunningProgram::press(navigator, DbNavigator::Cancel);
         for (const ListBox& b : boxes) EXPECT_EQ(read(b), expected(b)) << b.name;
         EXPECT_EQ(p.messages.shown.size(), messages * int(boxes.size())) << p.messages.shown.join(" | ").toStdString();
+        // each refusal names the box it was typed in by its caption
         for (const QString& m : p.messages.shown)
-            EXPECT_TRUE(m.contains("n'est pas une valeur de la liste")) << m.toStdString();
+            EXPECT_TRUE(m.startsWith("« ") && m.contains(" » : « ZZ » n'est pas une valeur de la liste")) << m.toStdString();
     };
     step("a code typed", [](const ListBox& b) { RunningProgram::retype(b.box->lineEdit(), b.code); },
          [](const ListBox& b) { return b.codeStored; }, 0);
@@ -122,6 +123,35 @@ TEST_P(ListBoxesJourney, StandDensityOriginAndSpecies)
         const QString value = p.value(b.stored).toString();
         return b.box == species ? value.section('/', 0, 0).trimmed() : value;
     });
+
+    // A species that is no item, the ✔ pressed with the box still holding the keyboard, then the
+    // box left: refused once, naming the box, not again at the ✔ (it was said at both).
+    for (const bool leftFirst : {false, true}) {
+        SCOPED_TRACE(leftFirst ? "left by Tab" : "the ✔ pressed in the box");
+        p.messages.shown.clear();
+        const QString before = p.value(stored.arg("ESS_P")).toString();
+        const auto keptSpecies = [&] { EXPECT_EQ(p.value(stored.arg("ESS_P")).toString(), before); };
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        QTest::mouseClick(species->lineEdit(), Qt::LeftButton);
+        species->lineEdit()->selectAll();
+        for (const QChar c : QString("ZZ")) {
+            QTest::sendKeyEvent(QTest::Click, species->lineEdit(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            settle();
+        }
+        if (leftFirst) {
+            QTest::keyClick(species->lineEdit(), Qt::Key_Tab);
+            settle();
+        }
+        RunningProgram::press(navigator, DbNavigator::Post);
+        EXPECT_FALSE(DataModule1->Inf_peup->isEditing()) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+        keptSpecies();
+        EXPECT_EQ(species->currentText(), before.section('/', 0, 0).trimmed());
+        if (p.messages.shown.isEmpty()) continue;
+        EXPECT_TRUE(p.messages.shown.first().startsWith("« ") &&
+                    p.messages.shown.first().contains(" » : « ZZ » n'est pas une valeur de la liste"))
+            << p.messages.shown.first().toStdString();
+    }
 }
 
 TEST_P(ListBoxesJourney, PrescriptionDensity)

@@ -69,8 +69,11 @@ void typeEachCell(RunningProgram& p, const std::vector<ListCell>& cells)
         EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
         typeKeysInCell(c.grid, c.row, c.column, c.notListed);
         EXPECT_EQ(c.grid->model()->index(c.row, c.column).data().toString(), c.code);
-        EXPECT_EQ(p.messages.shown,
-                  QStringList{"« " + c.notListed + " » n'est pas une valeur de la liste : choisissez une valeur de la liste."});
+        // named by the column's title the user reads above the cell
+        const QString title = c.grid->model()->headerData(c.column, Qt::Horizontal).toString().simplified();
+        ASSERT_FALSE(title.isEmpty());
+        EXPECT_EQ(p.messages.shown, QStringList{"« " + title + " » : « " + c.notListed +
+                                                " » n'est pas une valeur de la liste : choisissez une valeur de la liste."});
     }
 }
 

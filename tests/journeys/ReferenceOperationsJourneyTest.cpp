@@ -134,6 +134,8 @@ TEST_P(ReferenceOperationsJourney, RecodingAndRenumberingRefuseWhatTheirReadersC
                        "numéro de facture n'a pas été modifié."},
         {"123", "Le numéro « 123 » doit avoir 10 caractères (année, conseiller, compteur) : le numéro de facture n'a pas "
                 "été modifié."},
+        {"2023ABCDEF", "Le numéro « 2023ABCDEF » doit finir par les quatre chiffres du compteur (année, conseiller, "
+                       "compteur) : le numéro de facture n'a pas été modifié."},
     };
     bool upperCaseDone = false;
     const bool shown = inWindow<TMod_list>("Gestiondesfentresdechoix1", [&](TMod_list* window) {

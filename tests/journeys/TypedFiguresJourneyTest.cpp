@@ -2,8 +2,9 @@
 // cell of the stand, its inventory, the lot, the prescription, the execution report and its
 // plantation, each found by walking the sheet's widgets in the running main window; each value is
 // read back from the database after the ✔: a decimal comma is a decimal mark, what the field's
-// figure cannot be (a fraction of a count, a percent above 100, a negative measure) is refused in
-// French naming the caption, the field keeping what it held.
+// figure cannot be (a fraction of a count, a percent above 100, a negative measure, a date, a
+// figure wider than its column) is refused in French naming the caption, the field keeping what it
+// held; a box of words keeps its text as typed, decimal comma and all.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "sheets/TInfo_pres.h"
 #include "sheets/TInfo_prod.h"
 #include "shell/Global_v.h"
+#include "shell/SchemaDefinition.h"
 #include "shell/SearchTree.h"
 #include "shell/TDataModule1.h"
 
@@ -54,6 +56,10 @@ const std::vector<Typed> cases = {
     {"-3", {No, No, No, No, "-3", No}},                       // nothing is below zero but a longitude
     {"abc7", {No, No, No, No, No, No}},
     {"1250.5", {"1250.5", No, No, No, "1250.5", "1250.5"}},
+    // a date is no figure, even where letters are dropped as typed (it was kept as 13122026)
+    {"13/12/2026", {No, No, No, No, No, No}},
+    // wider than any figure's column (twenty 9s were stored as -9223372036854775808)
+    {"99999999999999999999", {No, No, No, No, No, No}},
     {"", {"", "", "", "", "", ""}},
 };
 
@@ -140,6 +146,41 @@ void typeEveryCase(RunningProgram& p, QWidget* sheet, DbNavigator* main, const Q
 
 QString shown(const QVariant& stored) { return stored.isNull() ? QString() : DatasetValue::text(stored); }
 
+// Types text key by key at a person's pace (each key's events handled before the next), then Tab.
+void typeKeyByKey(QLineEdit* box, const QString& text)
+{
+    FigureBoxes::reveal(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    QTest::keyClick(box, Qt::Key_Tab);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// The boxes of words of a sheet (no figure, no date), each with what is typed into it: a text
+// with a decimal comma, no longer than its column.
+struct TextBox {
+    Box box;
+    QString typed;
+};
+QVector<TextBox> textBoxesOf(QWidget* sheet)
+{
+    QVector<TextBox> texts;
+    for (const Box& b : FigureBoxes::under(sheet)) {
+        if (!b.box || b.figures() || b.keyValue.isNull()) continue;
+        const SchemaDefinition::Table* table = SchemaDefinition::table(b.table);
+        const SchemaDefinition::Column* column = table ? table->column(b.field) : nullptr;
+        if (!column || column->kind != SchemaDefinition::Kind::Text) continue;
+        const int width = b.dataset->fieldWidth(b.dataset->fieldIndex(b.field));
+        texts << TextBox{b, QStringLiteral("12,5 rue Côté").left(width > 0 ? width : 255)};
+    }
+    return texts;
+}
+
 // A new report of owner 0003's prescription, its works line chosen, a plantation row, on the
 // report sheet.
 bool startReport(RunningProgram& p, const QString& prescription)
@@ -175,7 +216,39 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheReportAndItsPlantation)
     // spreading, the year, the longitude and latitude), the plantation's three, the FSC shares, the
     // works line's area, rates and reductions, the plantation grid's quantity and density
     EXPECT_EQ(boxes.size(), 82);
-    typeEveryCase(p, Info_exec, RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), boxes);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1");
+    typeEveryCase(p, Info_exec, navigator, boxes);
+
+    // "Qualité des tiges conservées" is a list: with its list not filled in, what is typed is read
+    // as the percent it holds ("12,5", "abc", "-3" were stored as typed).
+    auto* quality = RunningProgram::control<QComboBox>(Info_exec, "E_10");
+    ASSERT_TRUE(quality && quality->lineEdit());
+    const QString stored = "SELECT QUALT_C FROM Inf_rap WHERE NO_PRESC = '1203612230001' AND NO_RAP = '1'";
+    struct Quality {
+        QString typed, stored;
+        const char* refusal;  // a piece of the refusal; null when none
+    } qualities[] = {
+        {"12,5", "12.5", nullptr},
+        {"abc", "12.5", "n'est pas un nombre"},
+        {"-3", "12.5", "est négatif"},
+        {"150", "12.5", "dépasse 100"},
+        {"80", "80", nullptr},
+    };
+    for (const Quality& q : qualities) {
+        SCOPED_TRACE(q.typed.toStdString());
+        p.messages.shown.clear();
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        FigureBoxes::reveal(quality);
+        RunningProgram::retype(quality->lineEdit(), q.typed);
+        RunningProgram::press(navigator, DbNavigator::Post);
+        EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_EQ(shown(p.value(stored)), q.stored);
+        ASSERT_EQ(p.messages.shown.size(), q.refusal ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
+        if (q.refusal)
+            EXPECT_TRUE(p.messages.shown.first().startsWith("« Qualité des tiges conservées » : « " + q.typed + " »") &&
+                        p.messages.shown.first().contains(q.refusal))
+                << p.messages.shown.first().toStdString();
+    }
 }
 
 TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheStandAndItsInventory)
@@ -224,6 +297,30 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfTheLot)
     typeEveryCase(p, Info_prod, ownerNavigator, owners);
     Global_v::Mode_administrateur = false;
 
+    // Every box of words of the owner and the lot keeps its text as typed: « 12,5 » stays « 12,5 »
+    // (an address was stored « 12.5 »).
+    p.messages.shown.clear();
+    const QVector<TextBox> texts = textBoxesOf(Info_prod);
+    EXPECT_GE(texts.size(), 10);
+    for (const TextBox& t : texts) typeKeyByKey(t.box.box, t.typed);
+    save(Info_prod, ownerNavigator);
+    EXPECT_FALSE(DataModule1->wwInf_prod->isEditing() || DataModule1->wwInf_prop->isEditing())
+        << p.messages.shown.join(" | ").toStdString();
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    for (const TextBox& t : texts) EXPECT_EQ(FigureBoxes::stored(p, t.box), t.typed) << t.box.name().toStdString();
+
+    // The e-mail box holds its column's 255 characters and says so at the first key beyond them.
+    auto* email = RunningProgram::control<QLineEdit>(Info_prod, "E_12");
+    ASSERT_TRUE(email && FieldLink::boundField(email) == "EMAIL");
+    p.messages.shown.clear();
+    RunningProgram::retype(email, QString(250, 'a') + "@b.caXYZ");
+    ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_TRUE(p.messages.shown.first().startsWith("« ") &&
+                p.messages.shown.first().contains(" » garde au plus 255 caractères"))
+        << p.messages.shown.first().toStdString();
+    save(Info_prod, ownerNavigator);
+    EXPECT_EQ(shown(p.value("SELECT EMAIL FROM Inf_prod WHERE NO_ACT = '0002'")), QString(250, 'a') + "@b.ca");
+
     // A date the calendar lacks, named by the caption beside its box ("Champ DATE_SIGN" before).
     p.messages.shown.clear();
     auto* signedOn = RunningProgram::control<QLineEdit>(Info_prod, "E_46");
@@ -254,13 +351,19 @@ TEST_P(TypedFiguresJourney, EveryFigureBoxAndCellOfThePrescription)
     typeEveryCase(p, Info_pres, RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1"), boxes);
 }
 
-// The height and age: whole numbers of at most four digits, as the province's forest file carries
-// them (its field dictionary refused "4,75" only at the ✔, the key filter once made it 475); a
-// fraction and a negative figure are refused as the box is left, naming its caption.
-TEST_P(TypedFiguresJourney, PrescriptionHeightAndAge)
+// The height and age take what the provincial check takes, digits and a decimal point ("12.5"),
+// four digits before it as the province's forest file carries them (its field dictionary refused
+// "4,75" only at the ✔, the key filter once made it 475); a negative figure, a date and a figure
+// too wide are refused as the box is left, naming its caption. Then every box of the prescription
+// typed key by key at a person's pace within one edit, "No Envoi" among them: no key is refused as
+// locked (each one after the first of "No Envoi" was, and "02" was saved as sent), each box is
+// stored whole and as typed, and only the saved dispatch number locks the prescription.
+TEST_P(TypedFiguresJourney, PrescriptionHeightAgeAndEveryBoxTypedKeyByKey)
 {
     RunningProgram& p = program();
     const QString prescription = "0403715230002";
+    // No works line asks the province's fields of its activity (an empty box is one).
+    p.exec("DELETE FROM Banque_t WHERE NO_PRESC = :n", {{"n", prescription}});
     p.openPrescription("0001", "DNPOEHIRYJ", prescription);
     ASSERT_EQ(p.shownSheet(), Info_pres);
     auto* navigator = RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1");
@@ -274,11 +377,13 @@ TEST_P(TypedFiguresJourney, PrescriptionHeightAndAge)
         int messages;
     } cases[] = {
         {"7", "7", "7", nullptr, 0},
-        {"4,75", "7", "7", "n'est pas un nombre entier", 2},
+        {"12.5", "12.5", "12.5", nullptr, 0},
+        {"4,75", "4.75", "4.75", nullptr, 0},
         {"1 250", "1250", "1250", nullptr, 0},
         {"-3", "1250", "1250", "négatif", 2},
         {"12", "12", "12", nullptr, 0},
         {"12 345", "12", "12", "trop de chiffres", 2},  // the forest file's four digits
+        {"13/12/2026", "12", "12", "n'est pas un nombre", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(("typed « " + c.typed + " »").toStdString());
@@ -295,6 +400,41 @@ TEST_P(TypedFiguresJourney, PrescriptionHeightAndAge)
         ASSERT_EQ(p.messages.shown.size(), c.messages) << p.messages.shown.join(" | ").toStdString();
         for (const QString& m : p.messages.shown) EXPECT_TRUE(m.contains(c.message)) << m.toStdString();
     }
+
+    RunningProgram::press(navigator, DbNavigator::Edit);
+    p.messages.shown.clear();
+    struct Typed {
+        Box box;
+        QString typed, stored;
+    };
+    QVector<Typed> boxes;
+    for (const Box& b : FigureBoxes::under(Info_pres)) {
+        if (!b.box || b.keyValue.isNull()) continue;
+        const SchemaDefinition::Kind kind = SchemaDefinition::columnKind(b.table, b.field);
+        if (b.field.compare("NO_ENVOI", Qt::CaseInsensitive) == 0)
+            boxes << Typed{b, "2026070099", "2026070099"};
+        else if (kind == SchemaDefinition::Kind::Date)
+            boxes << Typed{b, "13/12/2026", "2026-12-13"};
+        else if (b.figures())
+            boxes << Typed{b, "45", "45"};
+    }
+    for (const TextBox& t : textBoxesOf(Info_pres))
+        if (t.box.field.compare("NO_ENVOI", Qt::CaseInsensitive) != 0) boxes << Typed{t.box, t.typed, t.typed};
+    // the stand's and the pages' figures, the dispatch number, the date and the boxes of words
+    EXPECT_GE(boxes.size(), 60);
+    for (const Typed& t : boxes) typeKeyByKey(t.box.box, t.typed);
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    RunningProgram::press(navigator, DbNavigator::Post);
+    ASSERT_FALSE(DataModule1->Inf_pres->isEditing()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    for (const Typed& t : boxes) EXPECT_EQ(FigureBoxes::stored(p, t.box), t.stored) << t.box.name().toStdString();
+
+    // Saved with its dispatch number, the prescription is sent: locked from now on.
+    p.messages.shown.clear();
+    RunningProgram::retype(height, "8");
+    EXPECT_EQ(p.messages.shown, QStringList{"Enregistrement vérouillé !!!"});
+    EXPECT_FALSE(DataModule1->Inf_pres->isEditing());
+    EXPECT_EQ(shown(p.value(stored.arg("HAUT"))), "45");
 }
 
 // A species height of the stand inventory: a negative one is refused (it made a negative volume),

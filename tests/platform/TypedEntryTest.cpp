@@ -90,13 +90,16 @@ TEST(TypedEntry, BoxesReadTypedNumbersDatesAndTextsAsMeant)
             QLineEdit* box;
             QString column, typed, stored;
             bool refused;
+            QString said = {};  // the message, when it is not the refusal of what was typed
         } cases[] = {
             {area, "SUP_T", "12,5", "12.5", false},
             {area, "SUP_T", "12.5", "12.5", false},
             {area, "SUP_T", "1 250,5", "1250.5", false},
             {area, "SUP_T", "1,250.5", "1250.5", true},  // refused: the former value stays
-            {height, "HAUT_MOY", "4,75", "4.75", false},
-            {post, "CODE_POST", "G0R 2A4 XYZ 12345", "G0R 2A4", false},  // the box holds 7 characters
+            {height, "HAUT_MOY", "4,75", "4,75", false},  // a box of words keeps its text as typed
+            // the box holds 7 characters, and says so at the first key beyond them
+            {post, "CODE_POST", "G0R 2A4 XYZ 12345", "G0R 2A4", true,
+             "Ce champ garde au plus 7 caractères : ce qui est tapé au-delà n'est pas pris."},
             {altitude, "ALTITUDE", "307", "307", false},
             {altitude, "ALTITUDE", "307,8", "307", true},
             {signedOn, "DATE_SIGN", "2026-12-13", "2026-12-13", false},
@@ -113,7 +116,9 @@ TEST(TypedEntry, BoxesReadTypedNumbersDatesAndTextsAsMeant)
             if (w.ds->isEditing()) w.ds->post();
             EXPECT_EQ(w.stored(c.column), c.stored);
             EXPECT_EQ(said.shown.size(), c.refused ? 1 : 0) << said.shown.join("|").toStdString();
-            if (c.refused && !said.shown.isEmpty()) EXPECT_TRUE(said.shown.first().contains(c.typed));
+            if (c.refused && !said.shown.isEmpty())
+                EXPECT_TRUE(c.said.isEmpty() ? said.shown.first().contains(c.typed) : said.shown.first() == c.said)
+                    << said.shown.first().toStdString();
         }
         EXPECT_EQ(signedOn->text(), "");
         retype(signedOn, "13/12/2026");
@@ -234,7 +239,7 @@ TEST(TypedEntry, GridCellsReadTypedValuesThroughTheSameReader)
             {3, "12,5", "12.5", false},
             {3, "85.555", "85.555", false},
             {3, "1 250,5", "1250.5", false},
-            {1, "0,45", "0.45", false},
+            {1, "0,45", "0,45", false},
             {0, "G0R 2A4 XYZ", "G0R 2A4", false},
             {2, "307,8", "300", true},
             {2, "1500", "1500", false},

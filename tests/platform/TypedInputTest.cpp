@@ -126,6 +126,15 @@ TEST(TypedInput, FiguresAreReadByTheRuleOfTheirField)
         {"12 345", F{F::Kind::Whole, false, 0, 4}, "", "a trop de chiffres"},
         {"-12 345,5", F{F::Kind::Number, true, -1, 4}, "", "a trop de chiffres"},
         {"85.555", F{F::Kind::Number, false, 2, 5}, "", "trop de décimales"},
+        // A rule naming no width takes what its column keeps: nine digits before the decimals,
+        // fifteen in all (twenty 9s were stored as -9223372036854775808, 1.23e+23 as another number).
+        {"999 999 999", count, "999999999", ""},
+        {"99999999999999999999", count, "", "en garde au plus 9 avant"},
+        {"123456789012345678901234", measure, "", "en garde au plus 9 avant"},
+        {"-1234567890", longitude, "", "en garde au plus 9 avant"},
+        {"123456789,123456", measure, "123456789.123456", ""},
+        {"123456789,1234567", measure, "", "au plus 15 en tout"},
+        {"0,000000000000001", measure, "0.000000000000001", ""},
     };
     for (const Case& c : cases) {
         QString problem;

@@ -348,9 +348,11 @@ TEST(ExecutionReportKeys, NumericKeyFilter)
         const char* key;
         bool accepted;
     };
-    // The decimal comma and the sign pass to the number reader: dropped, "12,5" became 125 and "-3" 3.
-    const Case cases[] = {{"7", true},  {"0", true},  {".", true},  {",", true},   {"-", true},
-                          {" ", true},  {"\b", true}, {"a", false}, {"e", false},  {"12", false}, {"", false}};
+    // Every mark passes to the figure's reader, which refuses aloud what is no figure: dropped, "12,5"
+    // became 125, "-3" 3 and "13/12/2026" 13122026. Letters only are dropped.
+    const Case cases[] = {{"7", true},  {"0", true},  {".", true},  {",", true},  {"-", true},   {"/", true},
+                          {";", true},  {" ", true},  {"\b", true}, {"a", false}, {"e", false},
+                          {"12", false}, {"", false}};
     for (const Case& c : cases) EXPECT_EQ(ExecutionReport::Is_numeric_key(QLatin1String(c.key)), c.accepted) << c.key;
     EXPECT_EQ(ExecutionReport::filteredEditors().size(), 55);
     QStringList names = ExecutionReport::filteredEditors();

@@ -80,6 +80,28 @@ TEST(PrescriptionEditingTest, SentPrescriptionIsLockedOutsideAdministratorMode)
     });
 }
 
+// The lock is read before the edit: a dispatch number typed during it, key by key, locks nothing
+// halfway (each key was refused after the first, and "02" was saved); once saved, it locks.
+TEST(PrescriptionEditingTest, ADispatchNumberTypedDuringTheEditLocksOnlyOnceSaved)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        RulesFixture f(db);
+        f.addPrescription("P1");
+        Sheet s(f);
+        s.open("P1");
+        Dataset& presc = f.ds("Inf_pres");
+        ASSERT_TRUE(s.press(Button::Edit, presc));
+        for (const QString& typed : {"0", "02", "2026070099"}) {
+            presc.field("NO_ENVOI").setTypedText(typed);
+            EXPECT_FALSE(s.editing.locked()) << typed.toStdString();
+        }
+        ASSERT_TRUE(s.press(Button::Post, presc));
+        EXPECT_TRUE(s.editing.locked());
+        EXPECT_EQ(f.value("SELECT NO_ENVOI FROM Inf_pres WHERE NO_PRESC = 'P1'").toString(), "2026070099");
+        EXPECT_TRUE(f.messages->shown.isEmpty()) << f.messages->shown.join(" | ").toStdString();
+    });
+}
+
 TEST(PrescriptionEditingTest, LotChoicesAreTheLotsOfTheCurrentProperty)
 {
     onEachEngine([](const QSqlDatabase& db) {
@@ -284,10 +306,10 @@ TEST(PrescriptionEditingTest, LayoutKeysAndKeyFilter)
     EXPECT_EQ(PrescriptionEditing::layoutKeys("02", "AR"), (QStringList{"02", "AR"}));
     EXPECT_EQ(PrescriptionEditing::layoutKeys("02", ""), (QStringList{"02", "01"}));
     EXPECT_EQ(PrescriptionEditing::layoutKeys("", " "), (QStringList{"01", "01"}));
-    // The decimal comma and the sign reach the number reader, which reads "4,75" and refuses "-3".
-    for (const char* key : {"1", ".", ",", "-", " ", "\b", "0", "9"})
+    // Marks reach the figure's reader, which reads "4,75" and refuses "-3" and a date aloud.
+    for (const char* key : {"1", ".", ",", "-", "/", " ", "\b", "0", "9"})
         EXPECT_TRUE(PrescriptionEditing::Touche_numerique(key)) << key;
-    for (const char* key : {"A", "e", ";", "12", ""}) EXPECT_FALSE(PrescriptionEditing::Touche_numerique(key)) << key;
+    for (const char* key : {"A", "e", "12", ""}) EXPECT_FALSE(PrescriptionEditing::Touche_numerique(key)) << key;
 }
 
 } // namespace

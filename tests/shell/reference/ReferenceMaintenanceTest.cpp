@@ -350,6 +350,11 @@ TEST_P(Renumbering, RefusalsLeaveEverythingAsItWas)
                                 "la facture : le numéro de facture n'a pas été modifié."},
         {"2024070100", "2101070300", "Le numéro « 2101070300 » doit commencer par une année de 1900 à 2100, celle de "
                                 "la facture : le numéro de facture n'a pas été modifié."},
+        // Its counter part is digits, as the counter gives them.
+        {"2024070100", "2023ABCDEF", "Le numéro « 2023ABCDEF » doit finir par les quatre chiffres du compteur (année, "
+                                "conseiller, compteur) : le numéro de facture n'a pas été modifié."},
+        {"2024070100", "20240703O1", "Le numéro « 20240703O1 » doit finir par les quatre chiffres du compteur (année, "
+                                "conseiller, compteur) : le numéro de facture n'a pas été modifié."},
         {"2024070999", "2024070300", "Le numéro de facture n'a pas été modifié.\nLa facture 2024070999 est introuvable."},
     };
     for (const Case& c : cases) {

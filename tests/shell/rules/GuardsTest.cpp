@@ -133,6 +133,20 @@ TEST(Guards, RefusalsShowTheirMessageAndChangeNothing)
          QStringLiteral("Ce lot est vide : inscrivez son cadastre, son numéro de lot et sa municipalité avant de "
                         "l'enregistrer."),
          "Inf_prop", 1},
+        {"lot whose wooded area exceeds its total",
+         [](RulesFixture& f) {
+             Dataset& d = f.ds("wwInf_prop");
+             d.open();
+             d.append();
+             d.field("LOT").setValue("12");
+             d.field("SUP_T").setTypedText("10");
+             d.field("SUP_A").setTypedText("10");
+             d.field("SUP_B").setTypedText("12,5");
+             return d.post();
+         },
+         QStringLiteral("La superficie « Boisée » du lot (12.5 ha) dépasse sa superficie « Totale » (10 ha) : corrigez "
+                        "l'une ou l'autre avant d'enregistrer le lot."),
+         "Inf_prop", 1},
         {"blank pick-list item",
          [](RulesFixture& f) { return addChoice(f, "  "); },
          QStringLiteral("Un élément de la liste doit avoir une description."), "Liste_choix_dict", 1},
