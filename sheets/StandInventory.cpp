@@ -215,14 +215,14 @@ const QVector<GroupColumns>& groupColumns()
     return all;
 }
 
-bool Cal_totaux_inv(Dataset& inventory, Dataset& stand)
+bool Cal_totaux_inv(Dataset& inventory, Dataset& stand, bool withinRecordEdit)
 {
-    // Within the stand's edit the totals are some more of what the edit holds: its ✔ stores them
-    // with the inventory row as typed, its ✘ drops them.
-    const bool within = stand.isEditing();
+    // Within the stand's record edit the totals are some more of what the edit holds: its ✔ stores
+    // them with the inventory row as typed, its ✘ drops them.
+    const bool within = withinRecordEdit && stand.isEditing();
     if (!within && inventory.isEditing() && !inventory.post()) return false;
     if (!inventory.active() || inventory.isEmpty()) return false;
-    if (!within && !stand.edit()) return false;
+    if (!stand.isEditing() && !stand.edit()) return false;
     double totalSurface = 0, totalVolume = 0;
     for (const GroupColumns& g : groupColumns()) {
         double surface = 0, volume = 0;
@@ -247,7 +247,7 @@ void readGroupCoefficients(const QSqlDatabase& db, PrismBox* box)
     }
 }
 
-bool applyGroupPrism(Dataset& stand, const PrismBox& box, QString* error)
+bool applyGroupPrism(Dataset& stand, const PrismBox& box, QString* error, bool withinRecordEdit)
 {
     // Every text is read before anything is written: a bad one leaves the stand as it was.
     struct Read {
@@ -272,8 +272,8 @@ bool applyGroupPrism(Dataset& stand, const PrismBox& box, QString* error)
         read[i] = {*points, *height, *diameter};
     }
     if (!stand.active() || stand.isEmpty()) return false;
-    const bool within = stand.isEditing();
-    if (!within && !stand.edit()) return false;
+    const bool within = withinRecordEdit && stand.isEditing();
+    if (!stand.isEditing() && !stand.edit()) return false;
     const auto field = [&stand](const QString& g, const char* suffix) { return stand.field(g + QLatin1String(suffix)); };
     if (*plots > 0) {
         double totalSurface = 0;

@@ -64,10 +64,11 @@ bool updateSpeciesVolume(Dataset& inventory, const QString& code, const QString&
 
 // The totals by species group of the stand's inventory: writes <g>_SURFT and <g>_VOL (sums of
 // ST_<c> and VOL_H_<c> over the group's species), TOT_SURF and TOT_VOL (sums of the four as
-// stored). Within the stand's edit they only change the edit (its ✔ stores them, its ✘ drops
-// them); a stand not being edited (an imported one) gets its inventory row posted first, is put in
-// edit and posted. False when a post was refused (the stand then stays in edit with its values).
-bool Cal_totaux_inv(Dataset& inventory, Dataset& stand);
+// stored). Within the record's edit of the stand (the sheet's button: withinRecordEdit) they only
+// change the edit (its ✔ stores them, its ✘ drops them); otherwise (an imported stand) the
+// inventory row is posted first and the stand put in edit and posted. False when a post was
+// refused (the stand then stays in edit with its values).
+bool Cal_totaux_inv(Dataset& inventory, Dataset& stand, bool withinRecordEdit = false);
 
 // The group prism calculation box: per group its prism points, height and mean diameter as
 // typed, and the group's taper coefficient; the number of plots as typed.
@@ -83,12 +84,12 @@ struct PrismBox {
 };
 // Reads the four group coefficients (Essence rows " SE", " AR", " TP", " AF"; 0 when missing).
 void readGroupCoefficients(const QSqlDatabase& db, PrismBox* box);
-// Applies the box to the stand (posted when it was not being edited: within its edit, the values
-// wait for its ✔). With plots > 0, per group: <g>_SURFT = points × 2 /
+// Applies the box to the stand (posted, unless withinRecordEdit: the values then wait for the
+// record's ✔). With plots > 0, per group: <g>_SURFT = points × 2 /
 // plots to the hundredth; TOT_SURF their sum; where the diameter is not 0, <g>_NBT_M = S / (π ×
 // (D/200)²) to the hundredth; <g>_DIAM_M = D; <g>_VOL = S × height × coefficient to the
 // hundredth, S being <g>_SURFT as stored. Whatever the plots, TOT_VOL = the four volumes' sum.
 // A text that is not a whole number: the French message in error, false, the stand untouched.
-bool applyGroupPrism(Dataset& stand, const PrismBox& box, QString* error);
+bool applyGroupPrism(Dataset& stand, const PrismBox& box, QString* error, bool withinRecordEdit = false);
 
 } // namespace StandInventory

@@ -445,7 +445,7 @@ void TInfo_peup::TotauxClick()
     Dataset* inv = data_->wwInf_inv;
     Dataset* stand = data_->Inf_peup;
     if (!inv || !stand || !stand->active() || stand->isEmpty() || countsWait()) return;
-    guarded([&] { StandInventory::Cal_totaux_inv(*inv, *stand); });
+    guarded([&] { StandInventory::Cal_totaux_inv(*inv, *stand, stand->isEditing()); });
 }
 
 void TInfo_peup::CalculClick()
@@ -487,7 +487,7 @@ void TInfo_peup::RetourClick()
     if (works) works->disableControls();  // the works grid is frozen meanwhile
     QString error;
     bool done = false;
-    guarded([&] { done = StandInventory::applyGroupPrism(*stand, box, &error); });
+    guarded([&] { done = StandInventory::applyGroupPrism(*stand, box, &error, stand->isEditing()); });
     if (works) works->enableControls();
     if (!error.isEmpty()) {
         Messages::show(error);  // the box stays open for the correction

@@ -127,8 +127,8 @@ TEST_F(StandInventoryTest, WithinTheStandsEditTheComputationsStoreNothing)
         double value;
     };
     const Case cases[] = {
-        {"totals", [&] { return StandInventory::Cal_totaux_inv(inv, stand); }, "SE_SURFT", 2.8},
-        {"group prism", [&] { QString error; return StandInventory::applyGroupPrism(stand, box, &error); }, "SE_SURFT", 4.67},
+        {"totals", [&] { return StandInventory::Cal_totaux_inv(inv, stand, true); }, "SE_SURFT", 2.8},
+        {"group prism", [&] { QString error; return StandInventory::applyGroupPrism(stand, box, &error, true); }, "SE_SURFT", 4.67},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
