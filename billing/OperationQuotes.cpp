@@ -11,6 +11,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/Decimal.h"
 #include "platform/Paths.h"
+#include "platform/RecordEdit.h"
 #include "reports/ReportDataSource.h"
 #include "reports/ReportPictures.h"
 
@@ -55,6 +56,30 @@ QVector<QSqlRecord> rows(const QSqlDatabase& db, const QString& sql, const QVari
 QString textOf(Dataset& quote, const QString& column) { return quote.field(column).asString(); }
 
 } // namespace
+
+void OperationQuotes::describeQuotes() const
+{
+    QHash<QString, QString> captions;
+    for (const QuoteDatabase::Category& c : QuoteDatabase::categories())
+        captions.insert(QString::fromLatin1(c.column), QString::fromUtf8(c.label));
+    captions.insert(QStringLiteral("D_Remarques"), QStringLiteral("Remarques"));
+    // By the connection's name: the registry outlives the window, not the connection.
+    const QString main = main_.connectionName();
+    RecordEdit::describeRows(QStringLiteral("Devis_Presc"), [main](const QVariantMap& row) {
+        const QVariant line = row.value(QStringLiteral("NO_REF_PRESC"));
+        const QSqlDatabase db = QSqlDatabase::database(main, false);
+        if (line.isNull() || !db.isOpen()) return QString();
+        try {
+            const QVector<QSqlRecord> found =
+                rows(db, QStringLiteral("SELECT CODE_INT, NO_PRESC FROM Banque_t WHERE ID = ?"), {line});
+            if (found.isEmpty()) return QStringLiteral("le devis de la ligne de travaux ID %1").arg(line.toString());
+            return QStringLiteral("le devis de la ligne de travaux %1 de la prescription %2")
+                .arg(found.first().value(0).toString().trimmed(), found.first().value(1).toString().trimmed());
+        } catch (const DatasetError&) {
+            return QStringLiteral("le devis de la ligne de travaux ID %1").arg(line.toString());
+        }
+    }, false, captions);
+}
 
 void OperationQuotes::openWorksLines(Dataset& lines, const QString& owner, const QDate& today) const
 {

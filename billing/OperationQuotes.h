@@ -21,6 +21,10 @@ public:
     // days, newest first.
     void openWorksLines(Dataset& lines, const QString& owner, const QDate& today) const;
 
+    // What a quote's conflicts with another workstation call it and its texts: the quote of its
+    // works line (code and prescription, read in the main database) and the window's captions.
+    void describeQuotes() const;
+
     // OpenDevisPresc: the quote of a works line (posting a pending edit of the former one first).
     static void openQuote(Dataset& quote, qlonglong btId);
     // One works line chosen: its quote is created when missing, its remarks taken from the

@@ -189,6 +189,7 @@ bool TDDM_DevisOperation::Init()
     }
     if (!Grid) build();
     quotes_ = std::make_unique<OperationQuotes>(DataModule1->ADOConnection_kaldo(), DataModule1->ADOConnection_FDM());
+    quotes_->describeQuotes();
     lines_ = DataModule1->FDM_Inf_Pres;
     quote_ = DataModule1->FDM_DevisOperation;
     const bool ok = guarded([&] {

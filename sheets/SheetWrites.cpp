@@ -1,5 +1,7 @@
 #include "sheets/SheetWrites.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QKeyEvent>
@@ -85,7 +87,10 @@ private:
     static bool typing(const QKeyEvent* key)
     {
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        return !key->text().trimmed().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        // A space is typing too; Tab, Enter and Escape (not printable) move or close instead.
+        const QString text = key->text();
+        const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+        return printable || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
     }
 
     // A key typed where the sheet takes no typing now is never dropped without a word: a locked

@@ -199,6 +199,39 @@ TEST_F(QuoteWindow, ARemarkTypedIsKeptWhenTheProgramCloses)
     EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join(" | ").toStdString();
 }
 
+// Two workstations change one quote: the refused Save names the quote by its works line and the
+// texts by the captions of the window, never by the table and its columns.
+TEST_F(QuoteWindow, AQuoteChangedOnAnotherWorkstationIsToldByItsLineAndCaptions)
+{
+    openQuoteDatabase();
+    Messages::Recorder said;
+    TDDM_DevisOperation* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->ownerChosen("L'Heureux, Anne");
+    choose(w, {0});
+    const qlonglong line = w->quote()->field("No_Ref_Presc").asInteger();
+    ASSERT_TRUE(line == line1 || line == line2);
+    w->Remarques->setFocus();
+    w->Remarques->insertPlainText("Attention au ruisseau");
+    w->Texts[1]->setFocus();
+    w->Texts[1]->insert("Chemin au nord");
+    execSql(DataModule1->ADOConnection_FDM(),
+            "UPDATE Devis_Presc SET D_Remarques = 'Pont à refaire', D_Acces = 'Chemin au sud' WHERE No_Ref_Presc = :l",
+            {{"l", line}});
+    said.shown.clear();
+    w->EnregistrerClick();
+    ASSERT_EQ(said.shown.size(), 1) << said.shown.join(" | ").toStdString();
+    const QString told = said.shown.first();
+    const QString quote = line == line1 ? "Le devis de la ligne de travaux 101 de la prescription 0101230000001"
+                                        : "Le devis de la ligne de travaux 102 de la prescription 0101230000002";
+    EXPECT_TRUE(told.startsWith(quote + " a été modifié par un autre poste")) << told.toStdString();
+    for (const char* value : {"Remarques : « Pont à refaire » (la vôtre : « Attention au ruisseau »)",
+                              "Accès aux travaux : « Chemin au sud » (la vôtre : « Chemin au nord »)"})
+        EXPECT_TRUE(told.contains(QString::fromUtf8(value))) << value << "\n" << told.toStdString();
+    for (const char* raw : {"Devis_Presc", "D_REMARQUES", "D_ACCES", "l'enregistrement"})
+        EXPECT_FALSE(told.contains(raw, Qt::CaseInsensitive)) << raw << "\n" << told.toStdString();
+}
+
 // The owner list reads in French order, as the database orders names for the selection dialog,
 // and a piece of a name typed without its accents or case offers the owners who hold it.
 TEST_F(QuoteWindow, OwnersInFrenchOrderFoundWithoutAccents)

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
@@ -142,9 +143,11 @@ TEST_F(SheetWritesTest, KeysTypedOutsideTheEditStartItOrWriteNothing)
         bool lock;
         QWidget* editor;
         bool starts;
+        const char* keys = "9";
     };
     const Case cases[] = {
         {"the rows' text", false, text, true},
+        {"the rows' text, a space first", false, text, true, " 9"},
         {"the record's grid", false, recordGrid, true},
         {"another dataset's field", false, agency, false},
         {"the record's key", false, key, false},
@@ -156,10 +159,14 @@ TEST_F(SheetWritesTest, KeysTypedOutsideTheEditStartItOrWriteNothing)
         locked = c.lock;
         record->close();
         record->open();
-        QTest::keyClicks(c.editor, "9");
+        const QString before = text->toPlainText();
+        QTest::keyClicks(c.editor, c.keys);
         EXPECT_EQ(record->isEditing(), c.starts);
         EXPECT_FALSE(other->isEditing());
-        if (c.editor == text && c.starts) EXPECT_TRUE(text->toPlainText().contains("9")) << "the key went in";
+        if (c.editor == text && c.starts) {
+            EXPECT_TRUE(text->toPlainText().contains(c.keys)) << "the keys went in, the first one too";
+            EXPECT_EQ(text->toPlainText().size(), before.size() + int(std::strlen(c.keys)));
+        }
         if (!c.starts) EXPECT_FALSE(rows->isEditing());
         rows->cancel();
         record->cancel();
