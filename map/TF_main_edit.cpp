@@ -429,7 +429,8 @@ void TF_main::ToolButton2Click()
         Messages::show(refused);
         return;
     }
-    if (Messages::ask(QStringLiteral("Desirez-vous réellement détruire les items cartographiques sélectionnés ?"))
+    // Cannot be undone: the question defaults to Non.
+    if (Messages::confirm(QStringLiteral("Desirez-vous réellement détruire les items cartographiques sélectionnés ?"))
         != Messages::Answer::Yes)
         return;
     LayerEdit edit;

@@ -217,6 +217,10 @@ void TF_requete::operatorClick(const QString& caption)
 
 void TF_requete::NouvelleClick()
 {
+    // A new condition is no longer the query loaded or saved before: saving it under that
+    // name asks like any other existing name.
+    queryPath_.clear();
+    queryRead_ = SharedFile::Stamp();
     builder_.clear();
     showCondition();
 }

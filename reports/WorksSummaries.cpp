@@ -149,14 +149,6 @@ Bound prescribedClause(const FillContext& c)
     return out;
 }
 
-// When a summary row is made, as a number to sort by: the lines of a pass are met in the order
-// they were written (their ID), each line making its own key's row first, then the all-rows row
-// of its activity; the rows a later pass makes come after every row of the earlier ones.
-QVariant madeAt(int pass, const QVariant& id, bool ownKey)
-{
-    return (pass == 0 ? 0.0 : 1e15) + 2 * id.toDouble() + (ownKey ? 0 : 1);
-}
-
 const QStringList ActivityFirsts{"CODE_INT", "TRAITEMENT", "GROUPE"};
 
 // The activity columns of a line: its works code, treatment and group.
@@ -189,9 +181,9 @@ Bound prescribedFrom(const FillContext& c)
 // The rows of the request merged by row key, with the budgets of the chosen envelopes. allRows: the
 // key of the activities' all-rows lines (RT4, RT8), whose sums the TOUT_ columns repeat and the
 // other rows leave empty: the list's totals add those alone, the other rows being parts of them.
-// allFirst: that line printed first in its activity.
+// allFirst: that line printed first, within each value of headed when given.
 std::shared_ptr<ReportTable> merged(const FillContext& c, const QString& keyColumn, const QString& order,
-                                    bool budgets, const QString& allRows, bool allFirst)
+                                    bool budgets, const QString& allRows, bool allFirst, const QString& headed = QString())
 {
     const QStringList sums{"SUP_FACT", "MONT_FACT", "SUP_EXEC", "MONT_EXEC", "SUP_COURS", "MONT_COURS",
                            "SUP_PROG",  "MONT_PROG", "SUP_TOTAL", "MONT_TOTAL", "MONT_PART"};
@@ -231,7 +223,8 @@ std::shared_ptr<ReportTable> merged(const FillContext& c, const QString& keyColu
     }
     // The all-rows line first, whatever the database's collation makes of its leading dash.
     if (allFirst) {
-        sql += QStringLiteral(" ORDER BY CASE WHEN G.%1 = ? THEN 0 ELSE 1 END, ").arg(keyColumn);
+        sql += QStringLiteral(" ORDER BY %1CASE WHEN G.%2 = ? THEN 0 ELSE 1 END, ")
+                   .arg(headed.isEmpty() ? QString() : headed + QStringLiteral(", "), keyColumn);
         sql.values << allRows;
     } else {
         sql += QStringLiteral(" ORDER BY ");
@@ -334,14 +327,14 @@ FillResult byActivity(const FillContext& c)
 FillResult byTechnician(const FillContext& c)
 {
     const QSqlDatabase& db = c.settings.db;
-    SummaryRows rows(QStringLiteral("RESP_EX"), true, ActivityFirsts + QStringList{QStringLiteral("ORDRE")});
+    SummaryRows rows(QStringLiteral("RESP_EX"), true, ActivityFirsts);
     Bound first{QStringLiteral("FROM Banque_f T LEFT JOIN TRAVAUX D ON D.CODE_INT = T.CODE_INT, Inf_rap R, Inf_pres C, "
                                "Inf_prop L, Inf_prod P, Municipa M WHERE T.No_presc = R.No_presc AND T.No_rap = "
                                "R.No_rap AND T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = P.No_act "
                                "AND L.Municip = M.Code_munic")};
     first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
     const auto t = linesOf(c, QStringLiteral("R.RESP_EX AS KEY_ROW, T.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, "
-                                             "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, T.ID AS ID, T.ETAT AS ETAT, "
+                                             "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, T.ETAT AS ETAT, "
                                              "T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, T.TAUX AS TAUX, T.R_P AS R_P, "
                                              "T.R_D AS R_D"),
                            first);
@@ -353,7 +346,7 @@ FillResult byTechnician(const FillContext& c)
         const Decimal amount = l.invoiced();
         for (const bool own : {true, false}) {
             auto& row = rows.at(own ? l("KEY_ROW") : QVariant(AllTechnicians), l("CODE_ACT"),
-                                activityOf(l) << madeAt(0, l("ID"), own));
+                                activityOf(l));
             // Any other state makes its rows and adds nothing.
             if (!invoiced && !executed) continue;
             SummaryRows::add(row, invoiced ? "SUP_FACT" : "SUP_EXEC", area);
@@ -363,7 +356,7 @@ FillResult byTechnician(const FillContext& c)
         }
     }
     const auto prescribed = linesOf(c, QStringLiteral("C.RESP AS KEY_ROW, D.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, "
-                                                      "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, T.ID AS ID, "
+                                                      "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, "
                                                       "X.TAUX_AR AS TAUX_AR, T.S_PROGRAM AS AREA"),
                                     prescribedFrom(c));
     for (int r = 0; r < prescribed->rowCount(); ++r) {
@@ -372,7 +365,7 @@ FillResult byTechnician(const FillContext& c)
         const auto amount = l.atRate(sp);
         for (const bool own : {true, false}) {
             auto& row = rows.at(own ? l("KEY_ROW") : QVariant(AllTechnicians), l("CODE_ACT"),
-                                activityOf(l) << madeAt(1, l("ID"), own));
+                                activityOf(l));
             if (!(Decimal() < sp)) continue;
             SummaryRows::add(row, "SUP_PROG", sp);
             for (const char* column : {"MONT_PROG", "MONT_PART"}) SummaryRows::add(row, column, amount);
@@ -382,8 +375,9 @@ FillResult byTechnician(const FillContext& c)
     FillResult result;
     result.statement = first;
     result.workTable = QStringLiteral("Tmp_rap1");
-    // Printed in the order the rows were made, as the lines met them.
-    result.rows = merged(c, "RESP_EX", "G.ORDRE", true, AllTechnicians, false);
+    // By activity, its all-technicians row heading its technicians' rows.
+    result.rows = merged(c, "RESP_EX", NameOrder::by(QStringLiteral("G.RESP_EX")), true, AllTechnicians, true,
+                         QStringLiteral("G.CODE_ACT"));
     return result;
 }
 

@@ -211,6 +211,25 @@ TEST_F(MainWindowEditing, InformationSavesIntoTheShapeShownAfterARewrite)
 
 }
 
+// Deleting the selected shapes cannot be undone: its question defaults to Non, so Return pressed on
+// it (the default answer, where a plain question would say Oui) deletes nothing.
+TEST_F(MainWindowEditing, DeletingTheSelectionDefaultsToNon)
+{
+    pick(0, false);
+    QStringList confirmed;
+    Messages::Sink sink = Messages::current();
+    sink.ask = [](const QString&, bool) { return Messages::Answer::Yes; };
+    sink.confirm = [&](const QString& question) {
+        confirmed << question;
+        return Messages::Answer::No;
+    };
+    const Messages::Sink previous = Messages::install(sink);
+    window.ToolButton2Click();
+    Messages::install(previous);
+    EXPECT_EQ(confirmed, QStringList{"Desirez-vous réellement détruire les items cartographiques sélectionnés ?"});
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+}
+
 // The window's tree lists the shapes found by number; a stand deleted before them renumbers
 // them in the rewritten layer. The tree is searched again: a number clicked opens the stand it
 // named, and the stand shown stays shown.

@@ -2,6 +2,7 @@
 // seven digits is printed whole, equals what the database or the report's rows make, and no two
 // texts of a page are printed over one another.
 #include <QFile>
+#include <QSqlQuery>
 #include <algorithm>
 
 #include "CatalogueFixture.h"
@@ -147,6 +148,10 @@ TEST_P(CatalogueFigures, TheSummariesPrintTheirMillionsWholeUnderTheirOwnNames)
 // template itself keeps its captions for the account by activity, which fills C and adds it to T.
 TEST_P(CatalogueFigures, TheSummaryByTechnicianSaysWhatItsColumnsCount)
 {
+    // A second activity, invoiced after the first: its rows print under it, not among the first's.
+    insert(db, "Banque_f", {{"NO_PRESC", Presc2}, {"NO_RAP", "1"}, {"NO_LIGNE", "2"}, {"CODE_ACT", "PL01"},
+                            {"CODE_INT", "PL1"}, {"ENV_BUDGET", "ENV1"}, {"ETAT", "PF"}, {"SUPERFICIE", 1.0},
+                            {"TAUX", 10.0}});
     const QString worked = "SELECT SUM(SUPERFICIE) FROM Banque_f WHERE ETAT IN ('PE', 'PF')";
     const QString inProgress = "SELECT SUM(T.SUPERF_F) FROM Banque_r T JOIN Taux X ON X.CODE_INT = T.CODE_INT AND "
                                "X.ENV_BUDGET = T.ENV_BUDGET WHERE T.ETAT = 'EX'";
@@ -170,6 +175,38 @@ TEST_P(CatalogueFigures, TheSummaryByTechnicianSaysWhatItsColumnsCount)
         const auto total = std::find_if(last.cbegin(), last.cend(), [](const auto& w) { return w.text == "Total"; });
         ASSERT_NE(total, last.cend()) << allText(pages).toStdString();
         EXPECT_TRUE(TestSupport::lineOf(last, *total).contains(c.totalArea + ' ')) << TestSupport::lineOf(last, *total).toStdString();
+        if (QLatin1String(c.code) == QLatin1String("RT8")) {
+            // Printed by activity: each activity's rows together, its "-Tous les techniciens" row first.
+            QStringList activities;
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("SELECT DISTINCT CODE_ACT FROM TRAVAUX"));
+            while (q.next()) activities << q.value(0).toString();
+            // "activity: name" of each printed row, page after page; the row's name is printed on the
+            // line above its activity.
+            QStringList rows;
+            for (const auto& page : pages)
+                for (const auto& w : page) {
+                    if (!activities.contains(w.text) || w.box.left() >= 50) continue;
+                    const TestSupport::PdfWord* name = nullptr;
+                    for (const auto& v : page)
+                        if (v.box.left() < 50 && v.box.bottom() <= w.box.top() + 1 && (!name || v.box.top() > name->box.top()))
+                            name = &v;
+                    rows << w.text + ": " + (name ? TestSupport::lineOf(page, *name) : QString());
+                }
+            QStringList seen;
+            for (int i = 0; i < rows.size(); ++i) {
+                const QString activity = rows[i].section(':', 0, 0);
+                if (i > 0 && rows[i - 1].section(':', 0, 0) == activity) {
+                    EXPECT_FALSE(rows[i].contains("-Tous")) << rows.join('\n').toStdString();
+                    continue;
+                }
+                EXPECT_FALSE(seen.contains(activity)) << "spread: " << rows.join('\n').toStdString();
+                EXPECT_TRUE(rows[i].contains("-Tous les techniciens")) << rows.join('\n').toStdString();
+                seen << activity;
+            }
+            EXPECT_GE(seen.size(), 2) << rows.join('\n').toStdString();
+            EXPECT_GE(rows.size(), 2 * seen.size()) << "technicians' rows under their activities";
+        }
         const QStringList over = faults(pages, c.code);
         EXPECT_TRUE(over.isEmpty()) << over.join('\n').toStdString();
     }

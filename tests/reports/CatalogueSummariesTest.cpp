@@ -97,15 +97,16 @@ TEST_P(CatalogueTest, SummaryByTechnicianAndByOwner)
     const CatalogueAnswer t = prepare(rt8);
     ASSERT_TRUE(t.ok()) << t.error;
     EXPECT_TRUE(QFileInfo(t.templatePath).fileName() == "rap_trav4.rtm");
-    // Rows in the order they were made: each line (in the order written) makes its technician's row,
-    // then the all-technicians row of its activity; the prescribed pass's new rows come last.
+    // Rows by activity, whatever the order the lines were met in (Gagnon's EC01 comes from the
+    // prescribed pass, after Roy's PL01): each activity's all-technicians row first, then its
+    // technicians by name.
     EXPECT_EQ(sums(t, "RESP_EX", Columns),
-              (QStringList{"Bélanger / EC01 SUP_FACT=2 MONT_FACT=130 SUP_TOTAL=2 MONT_PART=130 Mont_budg=5000",
-                           "-Tous les techniciens / EC01 SUP_FACT=2 MONT_FACT=130 SUP_PROG=1.5 MONT_PROG=150 "
+              (QStringList{"-Tous les techniciens / EC01 SUP_FACT=2 MONT_FACT=130 SUP_PROG=1.5 MONT_PROG=150 "
                            "SUP_TOTAL=2 MONT_PART=280 Mont_budg=5000",
-                           "Roy / PL01 Mont_budg=3000",
+                           "Bélanger / EC01 SUP_FACT=2 MONT_FACT=130 SUP_TOTAL=2 MONT_PART=130 Mont_budg=5000",
+                           "Gagnon / EC01 SUP_PROG=1.5 MONT_PROG=150 MONT_PART=150 Mont_budg=5000",
                            "-Tous les techniciens / PL01 Mont_budg=3000",
-                           "Gagnon / EC01 SUP_PROG=1.5 MONT_PROG=150 MONT_PART=150 Mont_budg=5000"}));
+                           "Roy / PL01 Mont_budg=3000"}));
 
     struct Case {
         const char* states;

@@ -448,6 +448,26 @@ TEST(QueryFilesShared, SavingUnderANameThatExistsAsksFirst)
     window.SauverClick();
     EXPECT_TRUE(messages.asked.isEmpty()) << messages.asked.join('\n');
     EXPECT_EQ(bytesOf(path), before);
+    // After "Nouvelle requête" the condition on screen is another query, whether the one before
+    // was saved or loaded here: its name asks again, and Non writes nothing.
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded before" : "saved before");
+        if (loaded) {
+            window.ChargerClick();
+            ASSERT_EQ(window.fileList()->count(), 1);
+            window.FileListBox_rtmClick(0);
+            ASSERT_EQ(window.conditionEdit()->toPlainText(), "P.MUNICIP = \"Lévis\"");
+        }
+        messages.asked.clear();
+        messages.answers = {Messages::Answer::No};
+        window.NouvelleClick();
+        window.conditionEdit()->setPlainText("P.ABON_JOURN = True");
+        window.SauverClick();
+        ASSERT_EQ(messages.asked.size(), 1);
+        EXPECT_TRUE(messages.asked[0].startsWith("La requête « partagee » existe déjà (fichier " + path + ", enregistré le "))
+            << messages.asked[0];
+        EXPECT_EQ(bytesOf(path), before);
+    }
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n');
     Global_v::Path_geomatique = saved;
 }
