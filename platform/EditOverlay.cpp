@@ -82,8 +82,9 @@ QString keyNotReserved(const QString& table)
 }
 
 // How long a row added waits for another program's write to the file before its key's reservation
-// is refused: a moment no user notices, enough for the short saves of other workstations.
-constexpr int KeyWaitMilliseconds = 300;
+// is refused: a moment, enough for the short saves of other workstations even on a busy machine
+// (a third of a second was not), far from the five seconds of a Save waiting on a lock.
+constexpr int KeyWaitMilliseconds = 1000;
 
 // kaldo_key(table, highest pending key): the next key of an autoincremented table, taken for good
 // in the database (sqlite_sequence) so that no other program's row takes it before the Save. The

@@ -189,8 +189,9 @@ Attempt take(const QString& database, const QString& connection)
 {
     Attempt attempt;
     attempt.lockFile = lockFile(database);
-    // The tables first: they must outlive the exit handler, which runs before what was made earlier.
-    static const bool atExit = (lockOfConnection(), connectionsOfLock(), std::atexit(releaseAll) == 0);
+    // The tables and this process's own name first (its machine id is kept in statics too): they
+    // must outlive the exit handler, which runs before what was made earlier.
+    static const bool atExit = (lockOfConnection(), connectionsOfLock(), self(), std::atexit(releaseAll) == 0);
     Q_UNUSED(atExit);
     auto held = [&] {
         lockOfConnection().insert(connection, attempt.lockFile);

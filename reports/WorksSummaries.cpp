@@ -126,6 +126,22 @@ std::shared_ptr<ReportTable> linesOf(const FillContext& c, const QString& column
     return WorkRows::select(c.settings.db, sql);
 }
 
+// The works lines of a table with their report, prescription, lot, owner and municipality, for
+// the activity summaries' first pass ("FROM … WHERE …", to be followed by the condition).
+QString activityLinesFrom(const char* table)
+{
+    return QStringLiteral("FROM %1 T LEFT JOIN TRAVAUX D ON D.CODE_INT = T.CODE_INT, Inf_rap R, Inf_pres C, "
+                          "Inf_prop L, Inf_prod P, Municipa M WHERE T.No_presc = R.No_presc AND T.No_rap = "
+                          "R.No_rap AND T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = P.No_act "
+                          "AND L.Municip = M.Code_munic")
+        .arg(QLatin1String(table));
+}
+
+// What a line of the activity summaries' first pass is read with, after its row's key.
+const char* const ActivityLineColumns = "T.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, D.TRAITEMENT AS TRAITEMENT, "
+                                        "D.GROUPE AS GROUPE, T.ETAT AS ETAT, T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, "
+                                        "T.TAUX AS TAUX, T.R_P AS R_P, T.R_D AS R_D";
+
 // The condition with the pass's own state clause in place of the dialog's, read against the tables
 // of the pass's FROM part (which ends with its own AND).
 Bound passCondition(const FillContext& c, const Bound& from, const Bound& clause)
@@ -243,19 +259,10 @@ FillResult byActivity(const FillContext& c)
     const QString& Metat = c.request.Metat;
     SummaryRows rows(QStringLiteral("MUNICIPAL"), true, ActivityFirsts);
 
-    Bound first{QStringLiteral("FROM %1 T LEFT JOIN TRAVAUX D ON D.CODE_INT = T.CODE_INT, Inf_rap R, Inf_pres C, "
-                               "Inf_prop L, Inf_prod P, Municipa M WHERE T.No_presc = R.No_presc AND T.No_rap = "
-                               "R.No_rap AND T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = P.No_act "
-                               "AND L.Municip = M.Code_munic")
-                    .arg(historyGroup(Metat) ? "Banque_h" : "Banque_f"),
-                {}};
+    Bound first{activityLinesFrom(historyGroup(Metat) ? "Banque_h" : "Banque_f"), {}};
     first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
     {
-        const auto t = linesOf(c, QStringLiteral("M.NOM_MUNIC AS KEY_ROW, T.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, "
-                                                 "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, T.ETAT AS ETAT, "
-                                                 "T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, T.TAUX AS TAUX, T.R_P AS R_P, "
-                                                 "T.R_D AS R_D"),
-                               first);
+        const auto t = linesOf(c, QStringLiteral("M.NOM_MUNIC AS KEY_ROW, ") + QLatin1String(ActivityLineColumns), first);
         for (int r = 0; r < t->rowCount(); ++r) {
             const Line l{*t, r};
             const bool executed = l("ETAT").toString() == QLatin1String("PE");
@@ -328,16 +335,9 @@ FillResult byTechnician(const FillContext& c)
 {
     const QSqlDatabase& db = c.settings.db;
     SummaryRows rows(QStringLiteral("RESP_EX"), true, ActivityFirsts);
-    Bound first{QStringLiteral("FROM Banque_f T LEFT JOIN TRAVAUX D ON D.CODE_INT = T.CODE_INT, Inf_rap R, Inf_pres C, "
-                               "Inf_prop L, Inf_prod P, Municipa M WHERE T.No_presc = R.No_presc AND T.No_rap = "
-                               "R.No_rap AND T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND L.no_act = P.No_act "
-                               "AND L.Municip = M.Code_munic")};
+    Bound first{activityLinesFrom("Banque_f"), {}};
     first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
-    const auto t = linesOf(c, QStringLiteral("R.RESP_EX AS KEY_ROW, T.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, "
-                                             "D.TRAITEMENT AS TRAITEMENT, D.GROUPE AS GROUPE, T.ETAT AS ETAT, "
-                                             "T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, T.TAUX AS TAUX, T.R_P AS R_P, "
-                                             "T.R_D AS R_D"),
-                           first);
+    const auto t = linesOf(c, QStringLiteral("R.RESP_EX AS KEY_ROW, ") + QLatin1String(ActivityLineColumns), first);
     for (int r = 0; r < t->rowCount(); ++r) {
         const Line l{*t, r};
         const QString state = l("ETAT").toString();

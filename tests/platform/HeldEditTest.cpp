@@ -203,7 +203,7 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
 }
 
 // On SQLite a line added within the edit takes its key for good in the file, which needs the file's
-// write lock: while another program holds it, the line is not kept waiting but refused at once,
+// write lock: while another program holds it, the line waits a moment at most, then is refused,
 // saying why, and kept on screen to be left again.
 TEST_P(HeldEditTest, ALineAddedWhileAnotherProgramWritesWaitsForNothing)
 {
@@ -226,7 +226,7 @@ TEST_P(HeldEditTest, ALineAddedWhileAnotherProgramWritesWaitsForNothing)
     } catch (const DatasetError& e) {
         refusal = e.text;
     }
-    EXPECT_LT(clock.elapsed(), 1000) << "the line waited for the other program";
+    EXPECT_LT(clock.elapsed(), 2500) << "the line waited for the other program";
     EXPECT_TRUE(refusal.startsWith("La nouvelle ligne (table Banque_f) n'a pas pu être gardée") &&
                 refusal.contains("un autre programme enregistre"))
         << refusal.toStdString();
