@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/TypedInput.h"
 #include "sheets/ExecutionReportRates.h"
+#include "sheets/RecordParts.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 
@@ -428,8 +429,8 @@ bool ExecutionReport::readAgainBeforeEdit()
     Dataset* report = data_.Inf_rap;
     if (!report || !report->active() || report->isEditing() || report->isEmpty()) return true;
     const QString presc = text(*report, "NO_PRESC"), number = text(*report, "NO_RAP");
-    report->refresh();
-    if (!report->isEmpty() && text(*report, "NO_PRESC") == presc && text(*report, "NO_RAP") == number) return true;
+    const RecordParts::Stored stored = RecordParts::readAgain(*report, {QStringLiteral("NO_PRESC"), QStringLiteral("NO_RAP")});
+    if (stored != RecordParts::Stored::Gone) return stored == RecordParts::Stored::Same;
     Messages::show(QStringLiteral("Le rapport %1 de la prescription %2 a été supprimé par un autre poste : il ne peut plus "
                                   "être modifié.")
                        .arg(number.trimmed(), presc.trimmed()));

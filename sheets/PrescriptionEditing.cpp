@@ -6,6 +6,7 @@
 #include "platform/TypedInput.h"
 #include "sheets/OwnerLots.h"
 #include "sheets/PrescriptionCommands.h"
+#include "sheets/RecordParts.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 #include "shell/rules/RuleSupport.h"
@@ -396,13 +397,8 @@ bool PrescriptionEditing::readAgainBeforeEdit(const Dataset* navigated)
     Dataset* presc = data_.Inf_pres;
     if (!presc || navigated != presc || !presc->active() || presc->isEditing() || presc->isEmpty()) return true;
     const QString number = currentText(presc, QStringLiteral("NO_PRESC"));
-    try {
-        presc->refresh();
-    } catch (const DatasetError& e) {
-        Messages::show(e.text);
-        return false;
-    }
-    if (!presc->isEmpty() && currentText(presc, QStringLiteral("NO_PRESC")) == number) return true;
+    const RecordParts::Stored stored = RecordParts::readAgain(*presc, {QStringLiteral("NO_PRESC")});
+    if (stored != RecordParts::Stored::Gone) return stored == RecordParts::Stored::Same;
     Messages::show(QStringLiteral("La prescription %1 a été supprimée par un autre poste : elle ne peut plus être modifiée.")
                        .arg(number));
     return false;

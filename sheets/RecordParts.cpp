@@ -88,4 +88,21 @@ void readAgainWhenSaved(const QList<DbNavigator*>& navigators)
     }
 }
 
+Stored readAgain(Dataset& record, const QStringList& keyColumns)
+{
+    const auto keys = [&] {
+        QStringList values;
+        for (const QString& c : keyColumns) values << record.value(c).toString().trimmed();
+        return values;
+    };
+    const QStringList shown = keys();
+    try {
+        record.refresh();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return Stored::Unread;
+    }
+    return !record.isEmpty() && keys() == shown ? Stored::Same : Stored::Gone;
+}
+
 } // namespace RecordParts

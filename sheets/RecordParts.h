@@ -7,8 +7,10 @@
 //
 //   RecordParts::follow({prescriptions}, {worksGrid, speciesGrid});
 #include <QList>
+#include <QStringList>
 
 class Dataset;
+
 class DbNavigator;
 class QWidget;
 
@@ -24,5 +26,11 @@ void unavailableDuring(const QList<Dataset*>& records, const QList<QWidget*>& co
 // again: what another workstation changed meanwhile in the fields this edit left alone, merged by
 // the Save, shows at once.
 void readAgainWhenSaved(const QList<DbNavigator*>& navigators);
+
+// Before a record's edit begins: the record shown is read again. Same while the record of the same
+// key (keyColumns) is still the one shown; Gone when another workstation deleted it meanwhile;
+// Unread when the read failed (its message shown).
+enum class Stored { Same, Gone, Unread };
+Stored readAgain(Dataset& record, const QStringList& keyColumns);
 
 } // namespace RecordParts
