@@ -155,6 +155,20 @@ TEST_P(ThemeBarJourney, ThemesDraggedAnywhereInTheThemeBarStayOnTheMapAndTheirSt
     job.waitForFinished();
     const QgsPointXY at = p.canvas()->mapSettings().mapToPixel().transform(inside);
     EXPECT_EQ(QColor(job.renderedImage().pixel(int(at.x()), int(at.y()))), p.canvas()->selectionColor());
+
+    // The other way: a stand chosen in the tree is found and selected on the map.
+    const QStringList other = p.readElsewhere("SELECT P.NO_ACT, P.ID_PROP, S.ID_PEUP FROM Inf_peup S INNER JOIN Inf_prop P "
+                                              "ON S.ID_PROP = P.ID_PROP WHERE S.ID_PEUP <> :k ORDER BY S.ID_PEUP",
+                                              {{"k", standKey}})
+                                  .split('\n', Qt::SkipEmptyParts);
+    for (const QString& row : other) {
+        const QStringList keys = row.split('|');
+        const QList<QgsFeature> found = MapLink::matching(stands, "ID_PEUP", keys.value(2).trimmed());
+        if (found.size() != 1) continue;
+        ASSERT_TRUE(p.openStand(keys.value(0).trimmed(), keys.value(1).trimmed(), keys.value(2).trimmed()));
+        EXPECT_EQ(stands->selectedFeatureIds(), QgsFeatureIds{found.first().id()}) << keys.value(2).toStdString();
+        break;
+    }
     EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
 }
 
