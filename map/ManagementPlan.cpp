@@ -330,7 +330,7 @@ bool recover(const QString& projectFolder, const QString& sourceFolder, QString*
 bool convertTheme(QgsVectorLayer* theme, const QString& projectFolder, int epsg, QString* error)
 {
     if (!theme) {
-        if (error) *error = QStringLiteral("Vous devez sélectionner un theme actif");
+        if (error) *error = QStringLiteral("Vous devez sélectionner un thème actif");
         return false;
     }
     const QgsFields fields = planFields();

@@ -105,15 +105,26 @@ bool MapAssociation::writeShape(const QList<QPair<QString, QString>>& values)
 
 bool MapAssociation::dissociate()
 {
-    if (!state_.Activeshp || Global_v::Champ_cle_courant.isEmpty()) return false;
+    if (Global_v::Champ_cle_courant.isEmpty()) {
+        Messages::show(QStringLiteral("Le polygone n'est lié à aucun enregistrement connu : rien n'a été dissocié."));
+        return false;
+    }
     QList<QPair<QString, QString>> values{{Global_v::Champ_cle_courant, QString()}};
     // An unlinked lot polygon keeps none of the lot's keys.
     if (Global_v::Champ_cle_courant == QLatin1String("ID_PROP")) values << MapLink::lotKeys(state_.Select_lyr, data_.wwInf_prop->database(), QString());
-    return writeShape(values);
+    if (!writeShape(values)) return false;
+    // The polygon is free: the next association links it.
+    Global_v::Item_associe = false;
+    return true;
 }
 
 bool MapAssociation::run()
 {
+    // The polygon first: a vertex edit or a dissociation written since the pick leaves none chosen.
+    if (Global_v::Item_associe && (!state_.Activeshp || !state_.Select_lyr)) {
+        Messages::show(QStringLiteral("Vous devez d'abord sélectionner le polygone à associer : rien n'a été associé."));
+        return false;
+    }
     if (Global_v::Item_associe) {
         if (Messages::ask(QStringLiteral("Item déja associé, désirez-vous détruire l'association?")) != Messages::Answer::Yes)
             return false;

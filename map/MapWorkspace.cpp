@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <functional>
 #include <QTemporaryFile>
 
 #include <qgsrectangle.h>
@@ -39,6 +40,31 @@ bool isWorkingLayer(const QgsMapLayer* layer)
     return layer->type() == QgsMapLayerType::VectorLayer && layer->providerType() == QLatin1String("memory");
 }
 
+// The theme bar's model. A theme dragged in it is put back as a copy of its entry that the map
+// library ties to its layer through the application-wide project, which is not this workspace's:
+// the copy is tied here to the workspace's own layers, or the theme would drop out of the legend,
+// the viewer and every lookup by name.
+class ThemeBarModel : public QgsLayerTreeModel {
+public:
+    ThemeBarModel(QgsProject* project, std::function<void()> moved, QObject* parent)
+        : QgsLayerTreeModel(project->layerTreeRoot(), parent), project_(project), moved_(std::move(moved))
+    {
+    }
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column, const QModelIndex& parent) override
+    {
+        const bool dropped = QgsLayerTreeModel::dropMimeData(data, action, row, column, parent);
+        if (dropped) {
+            rootGroup()->resolveReferences(project_);
+            moved_();
+        }
+        return dropped;
+    }
+
+private:
+    QgsProject* project_;
+    std::function<void()> moved_;
+};
+
 } // namespace
 
 MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
@@ -53,7 +79,7 @@ MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
     canvas_->setSelectionColor(QColor(255, 255, 0));
     bridge_ = new QgsLayerTreeMapCanvasBridge(project_->layerTreeRoot(), canvas_, this);
     bridge_->setAutoSetupOnFirstLayer(false);
-    auto* model = new QgsLayerTreeModel(project_->layerTreeRoot(), this);
+    auto* model = new ThemeBarModel(project_, [this] { bridge_->setCanvasLayers(); }, this);
     model->setFlag(QgsLayerTreeModel::AllowNodeReorder);
     model->setFlag(QgsLayerTreeModel::AllowNodeChangeVisibility);
     model->setFlag(QgsLayerTreeModel::ShowLegendAsTree);

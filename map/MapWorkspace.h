@@ -107,7 +107,8 @@ public:
     void clearSelection(const QString& name);
 
     // Writes the layer's selected features (all when none is selected) as a new shapefile
-    // without the key fields that give a role, then adds it to the map under its full path.
+    // without the key fields that give a role, then adds it to the map named by its file. The
+    // files of a theme on the map are refused (error says so): nothing is written over them.
     bool copyTheme(const QString& layerName, const QString& target, QString* error = nullptr);
     // Writes every feature and field of the layer as a shapefile; not added to the map.
     bool exportTheme(const QString& layerName, const QString& target, QString* error = nullptr);

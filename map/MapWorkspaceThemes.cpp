@@ -114,6 +114,19 @@ bool MapWorkspace::copyTheme(const QString& layerName, const QString& target, QS
         if (error) *error = QStringLiteral("Vous devez sélectionner un thème vectoriel actif.");
         return false;
     }
+    // The files of a theme on the map are never written over: the copy, stripped of the keys,
+    // would take the place of the theme's shapes and records.
+    const QFileInfo wanted(target);
+    for (QgsMapLayer* shown : layers()) {
+        const QFileInfo file(shown->source().section(QLatin1Char('|'), 0, 0));
+        if (shown->providerType() != QLatin1String("ogr") || !file.exists() || !wanted.exists()) continue;
+        if (file.canonicalFilePath() != wanted.canonicalFilePath()) continue;
+        if (error)
+            *error = QStringLiteral("Le fichier %1 est celui du thème %2 de la carte : il n'est pas remplacé. Choisissez "
+                                    "un autre nom ; rien n'a été copié.")
+                         .arg(QDir::toNativeSeparators(wanted.absoluteFilePath()), shown->name());
+        return false;
+    }
     QgsVectorFileWriter::SaveVectorOptions options;
     options.onlySelectedFeatures = source->selectedFeatureCount() > 0;
     const QgsFields fields = source->fields();
@@ -129,10 +142,6 @@ bool MapWorkspace::copyTheme(const QString& layerName, const QString& target, QS
         return false;
     }
     if (copy->geometryType() == QgsWkbTypes::PolygonGeometry) MapStyles::apply(copy, MapStyles::PolygonStyle());
-    // A copy made again over the same file takes the place of the earlier one.
-    for (QgsMapLayer* shown : layers())
-        if (shown->providerType() == QLatin1String("ogr") && QFileInfo(shown->source().section(QLatin1Char('|'), 0, 0)) == QFileInfo(path))
-            removeLayer(shown);
     addLayerOnTop(copy);
     canvas_->refresh();
     return true;

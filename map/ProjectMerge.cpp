@@ -158,6 +158,35 @@ void removeChildren(QDomElement& element)
     while (!element.firstChild().isNull()) element.removeChild(element.firstChild());
 }
 
+const QString GroupTag = QStringLiteral("layer-tree-group");
+const QString BoxTag = QStringLiteral("layer-tree-layer");
+
+// The names of the groups from the theme bar's top down to this group (empty for the top).
+QStringList ownPath(const QDomElement& group)
+{
+    QStringList path;
+    for (QDomElement g = group; !g.isNull() && g.tagName() == GroupTag && g.parentNode().toElement().tagName() == GroupTag;
+         g = g.parentNode().toElement())
+        path.prepend(g.attribute(QStringLiteral("name")));
+    return path;
+}
+// The same for the group that holds the box.
+QStringList groupPath(const QDomElement& box) { return ownPath(box.parentNode().toElement()); }
+
+// The group at that path under top; null when one of its groups is not there.
+QDomElement groupAt(const QDomElement& top, const QStringList& path)
+{
+    QDomElement group = top;
+    for (const QString& name : path) {
+        QDomElement found;
+        for (QDomElement g = group.firstChildElement(GroupTag); !g.isNull() && found.isNull(); g = g.nextSiblingElement(GroupTag))
+            if (g.attribute(QStringLiteral("name")) == name) found = g;
+        if (found.isNull()) return {};
+        group = found;
+    }
+    return group;
+}
+
 } // namespace
 
 QString sourceOf(const Layer& layer)
@@ -244,7 +273,7 @@ struct ProjectMerge::Impl {
 
     // The theme bar's order of the kept themes: the order one side changed, the other side's
     // additions placed under the theme they followed there.
-    QStringList order(const QSet<QString>& kept, bool keepOurs, QStringList* conflicts) const
+    QStringList order(const QSet<QString>& kept, bool keepOurs, QStringList* conflicts, bool* fromOurs = nullptr) const
     {
         const auto moved = [&](const Side& side) {
             const QSet<QString> shared = idsOf(base) & idsOf(side) & kept;
@@ -261,6 +290,7 @@ struct ProjectMerge::Impl {
                 }
             }
         }
+        if (fromOurs) *fromOurs = oursFirst;
         const QStringList& primary = oursFirst ? ours.order : theirs.order;
         const QStringList& secondary = oursFirst ? theirs.order : ours.order;
         QStringList out = restricted(primary, kept);
@@ -343,6 +373,56 @@ QStringList ProjectMerge::conflicts() const
     return out;
 }
 
+void ProjectMerge::placeBoxes(QDomElement& top, const QStringList& order,
+                              const std::function<QDomElement(const QString&)>& box, bool orderOurs) const
+{
+    // Each theme goes to its group in the side whose order is kept (in the other side's when that
+    // one lacks it; at the top when the group is gone), in the merged order, in the places the
+    // themes held among the group's subgroups.
+    const auto sideBox = [&](const QString& id) {
+        const Side& first = orderOurs ? d->ours : d->theirs;
+        const Side& second = orderOurs ? d->theirs : d->ours;
+        const QDomElement e = first.layers.value(id).legend;
+        return e.isNull() ? second.layers.value(id).legend : e;
+    };
+    QHash<QString, QStringList> members;  // group path → ids, top first
+    for (const QString& id : order) {
+        QStringList path = groupPath(sideBox(id));
+        if (groupAt(top, path).isNull()) path.clear();
+        members[path.join(QLatin1Char('/'))] << id;
+    }
+    QList<QDomElement> groups{top};
+    const QDomNodeList nested = top.elementsByTagName(GroupTag);
+    for (int i = 0; i < nested.count(); ++i) groups << nested.at(i).toElement();
+    for (QDomElement& group : groups) {
+        const QString key = ownPath(group).join(QLatin1Char('/'));
+        // A second group of the same name and place gets nothing: its themes went to the first.
+        const bool first = groupAt(top, ownPath(group)) == group;
+        const QStringList ids = first ? members.value(key) : QStringList();
+        QList<QDomElement> slots;
+        for (QDomElement b = group.firstChildElement(BoxTag); !b.isNull(); b = b.nextSiblingElement(BoxTag)) slots << b;
+        QDomNode previous;
+        int placed = 0;
+        for (const QString& id : ids) {
+            const QDomElement e = box(id);
+            if (e.isNull()) continue;
+            if (placed < slots.size()) {
+                group.replaceChild(e, slots.at(placed));
+            } else if (!previous.isNull()) {
+                group.insertAfter(e, previous);
+            } else {
+                QDomElement next = group.firstChildElement(GroupTag);
+                if (next.isNull()) next = group.firstChildElement(QStringLiteral("custom-order"));
+                if (next.isNull()) group.appendChild(e);
+                else group.insertBefore(e, next);
+            }
+            previous = e;
+            ++placed;
+        }
+        for (int i = placed; i < slots.size(); ++i) group.removeChild(slots.at(i));
+    }
+}
+
 QByteArray ProjectMerge::merged(bool keepOurs) const
 {
     if (!readable()) return {};
@@ -375,7 +455,8 @@ QByteArray ProjectMerge::merged(bool keepOurs) const
     const auto choices = d->themes(keepOurs, nullptr);
     QSet<QString> kept;
     for (auto it = choices.cbegin(); it != choices.cend(); ++it) kept.insert(it.key());
-    const QStringList order = d->order(kept, keepOurs, nullptr);
+    bool orderOurs = false;
+    const QStringList order = d->order(kept, keepOurs, nullptr, &orderOurs);
     QStringList all = order;
     for (const QString& id : theirs.order + ours.order + kept.values())
         if (kept.contains(id) && !all.contains(id)) all << id;
@@ -391,16 +472,9 @@ QByteArray ProjectMerge::merged(bool keepOurs) const
     removeChildren(definitions);
     for (const QString& id : all) definitions.appendChild(element(id, choices[id].styleOurs, false));
 
-    QDomElement group = root.firstChildElement(QStringLiteral("layer-tree-group"));
-    if (group.isNull()) group = root.insertBefore(doc.createElement(QStringLiteral("layer-tree-group")), definitions).toElement();
-    const QDomNodeList boxes = group.elementsByTagName(QStringLiteral("layer-tree-layer"));
-    QList<QDomNode> old;
-    for (int i = 0; i < boxes.count(); ++i) old << boxes.at(i);
-    for (QDomNode box : old) box.parentNode().removeChild(box);
-    for (int i = order.size() - 1; i >= 0; --i) {
-        const QDomElement box = element(order.at(i), choices[order.at(i)].boxOurs, true);
-        if (!box.isNull()) group.insertBefore(box, group.firstChild());
-    }
+    QDomElement group = root.firstChildElement(GroupTag);
+    if (group.isNull()) group = root.insertBefore(doc.createElement(GroupTag), definitions).toElement();
+    placeBoxes(group, order, [&](const QString& id) { return element(id, choices[id].boxOurs, true); }, orderOurs);
     QDomElement custom = group.firstChildElement(QStringLiteral("custom-order"));
     if (!custom.isNull()) {
         removeChildren(custom);

@@ -12,7 +12,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+class QDomElement;
 
 class ProjectMerge {
 public:
@@ -32,6 +35,9 @@ public:
     QByteArray merged(bool keepOurs) const;
 
 private:
+    // The merged themes' boxes (box(id) gives one) put into the theme bar under top.
+    void placeBoxes(QDomElement& top, const QStringList& order, const std::function<QDomElement(const QString&)>& box,
+                    bool orderOurs) const;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -107,7 +107,7 @@ TConfig_gis::TConfig_gis(QWidget* parent) : QDialog(parent)
     g1->addWidget(label(QStringLiteral("Couleur hachurage")), row, 2); g1->addWidget(Shape6, row, 3);
     g1->addWidget(label(QStringLiteral("Largeur du trait")), row, 4); g1->addWidget(wwDBSpinEdit3, row++, 5);
     g1->addWidget(label(QStringLiteral("Couleur des bordures du PAF")), row, 0); g1->addWidget(Shape8, row, 1);
-    g1->addWidget(label(QStringLiteral("Couleurdu fond")), row, 2); g1->addWidget(Shape9, row, 3);
+    g1->addWidget(label(QStringLiteral("Couleur du fond")), row, 2); g1->addWidget(Shape9, row, 3);
     g1->addWidget(label(QStringLiteral("Largeur du trait")), row, 4); g1->addWidget(wwDBSpinEdit4, row, 5);
     g1->addWidget(Button1, row, 6);
     layout->addWidget(GroupBox1);

@@ -65,7 +65,7 @@ void adjacentDoubleClick(TF_main& w, MapTools& tools)
 {
     MapToolState& state = tools.state;
     if (Global_v::Theme_actif.isEmpty()) {
-        Messages::show(QStringLiteral("Vous devez sélectionner un theme actif"));
+        Messages::show(QStringLiteral("Vous devez sélectionner un thème actif"));
         return;
     }
     QgsVectorLayer* layer = tools.workspace.vectorLayer(PolygonLayer);
@@ -332,12 +332,12 @@ void TF_main::B_add_poly_lineClick()
     if (!tools) return;
     endVertexEdit(*this, *tools);
     if (Global_v::Theme_actif.isEmpty()) {
-        Messages::show(QStringLiteral("Vous devez sélectionner un theme actif"));
+        Messages::show(QStringLiteral("Vous devez sélectionner un thème actif"));
         B_add_poly_line->setChecked(false);
         return;
     }
     if (Global_v::Theme_actif == PolygonLayer) {
-        Messages::show(QStringLiteral("Vous devez re-sélectionner un theme actif"));
+        Messages::show(QStringLiteral("Vous devez re-sélectionner un thème actif"));
         B_add_poly_line->setChecked(false);
         return;
     }
@@ -413,15 +413,53 @@ void TF_main::B_edit_nodeClick()
     B_edit_node->setChecked(true);
 }
 
+bool TF_main::mapEditPending()
+{
+    MapTools* tools = mapTools();
+    return tools && !tools->state.vertexLayer.isEmpty();
+}
+
+bool TF_main::settleMapEdit()
+{
+    MapTools* tools = mapTools();
+    if (!tools || tools->state.vertexLayer.isEmpty()) return true;
+    QgsVectorLayer* layer = tools->workspace.vectorLayer(tools->state.vertexLayer);
+    if (!layer || !layer->isModified()) {
+        cancelVertexEdit(*this, *tools);
+        return true;
+    }
+    const QString theme = tools->state.vertexLayer;
+    const Messages::Answer answer = Messages::ask(
+        QStringLiteral("Les noeuds déplacés, ajoutés ou éliminés dans le thème %1 ne sont pas enregistrés. Enregistrer "
+                       "les modifications ?").arg(theme),
+        true);
+    if (answer == Messages::Answer::Cancel) return false;
+    if (answer == Messages::Answer::No) {
+        cancelVertexEdit(*this, *tools);
+        return true;
+    }
+    endVertexEdit(*this, *tools);
+    // A layer that could not be written keeps the moves pending: the window stays open with them.
+    if (layer->isEditable()) {
+        tools->state.vertexLayer = theme;
+        tools->dispatcher->setMode(Mode::Edit);
+        B_edit_node->setChecked(true);
+        return false;
+    }
+    return true;
+}
+
 void TF_main::ToolButton2Click()
 {
     MapTools* tools = mapTools();
     if (!tools) return;
     endVertexEdit(*this, *tools);
     MapToolState& state = tools->state;
-    if (!state.Tab_uid_selection.ids[0]) return;
     QgsVectorLayer* layer = state.Select_lyr;
-    if (!layer) return;
+    if (!state.Tab_uid_selection.ids[0] || !layer) {
+        Messages::show(QStringLiteral("Aucun item cartographique n'est sélectionné : rien n'a été détruit."));
+        return;
+    }
     // A damaged layer, or one another workstation changed since it was read, is refused before
     // the question: the answer would change nothing.
     QString refused;

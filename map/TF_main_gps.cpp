@@ -195,7 +195,7 @@ void TF_main::Transfertdurelevversunfichiertemporaire1Click()
     }
     QgsVectorLayer* theme = tools->workspace.vectorLayer(Global_v::Theme_actif);
     if (tools->workspace.layers().isEmpty() || !theme) {
-        Messages::show(QStringLiteral("Vous devez sélectionner un theme actif"));
+        Messages::show(QStringLiteral("Vous devez sélectionner un thème actif"));
         return;
     }
     QgsGeometry drawn;

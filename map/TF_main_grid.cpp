@@ -72,7 +72,7 @@ void TF_main::ToolButton_tableClick()
         return;
     }
     if (Global_v::Theme_actif.isEmpty()) {
-        Messages::show(QStringLiteral("Vous devez sélectionner un theme actif"));
+        Messages::show(QStringLiteral("Vous devez sélectionner un thème actif"));
         return;
     }
     CloseWindows();

@@ -185,6 +185,9 @@ void TF_main::ToolButton3Click()
                                                 : TInfo_exec::NavigatorButton::Post);
     };
     association.run();
+    // Written or refused, the tree shows what is stored (a refusal may have read another
+    // workstation's area).
+    TF_recherche::followRecords();
     B_select->setChecked(true);
 }
 

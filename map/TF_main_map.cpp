@@ -117,12 +117,15 @@ void TF_main::AddPolyTo(const QString& targetLayer)
 {
     MapWorkspace* workspace = mapWorkspace();
     MapTools* tools = mapTools();
-    if (!workspace || !tools || !tools->state.Activeshp) return;
+    if (!workspace || !tools) return;
     // The shapes of the selection list: those picked, or the polygon just drawn (its slot 0).
     QList<qint64> ids;
     for (int i = 0; i < 100; ++i)
         if (const auto& slot = tools->state.Tab_uid_selection.ids[i]) ids << *slot;
-    if (ids.isEmpty()) return;
+    if (!tools->state.Activeshp || ids.isEmpty()) {
+        Messages::show(QStringLiteral("Aucun polygone n'est sélectionné : rien n'a été transféré vers %1.").arg(targetLayer));
+        return;
+    }
     QString error;
     if (workspace->transferFeatures(Global_v::Theme_actif, targetLayer, ids, &error) < 0) {
         Messages::show(error);
@@ -195,7 +198,7 @@ void TF_main::ToolButton1Click()
 {
     MapWorkspace* workspace = mapWorkspace();
     if (!workspace) return;
-    const QString target = askShapefile(this, QStringLiteral("Copie le theme actif sous un autre nom"));
+    const QString target = askShapefile(this, QStringLiteral("Copie le thème actif sous un autre nom"));
     if (target.isEmpty()) return;
     QString error;
     if (!workspace->copyTheme(Global_v::Theme_actif, target, &error)) Messages::show(error);

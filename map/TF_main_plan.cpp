@@ -103,7 +103,7 @@ void installPlanTools(TF_main& w, MapTools& tools)
         QObject::connect(action, &QAction::triggered, &w, handler);
     };
     item(QStringLiteral("Appliquer la légende du PPMV"), "AppliquerlalgendeduPPMV1", &TF_main::AppliquerlalgendeduPPMV1Click);
-    item(QStringLiteral("Convertir le theme actif en PAF actif"), "ConvertirlethemeactifenPAFactif1",
+    item(QStringLiteral("Convertir le thème actif en PAF actif"), "ConvertirlethemeactifenPAFactif1",
          &TF_main::ConvertirlethemeactifenPAFactif1Click);
 }
 
@@ -440,7 +440,7 @@ void TF_main::Mettreajourlecadastreenfonctionduthemeactif1Click()
     }
     QgsVectorLayer* theme = tools->workspace.vectorLayer(Global_v::Theme_actif);
     if (!theme) {
-        Messages::show(QStringLiteral("Vous devez sélectionner un theme actif"));
+        Messages::show(QStringLiteral("Vous devez sélectionner un thème actif"));
         return;
     }
     done(*this, *tools, lots, MapEditing::burnTheme(lots, theme));

@@ -16,6 +16,7 @@
 #include <qgssinglesymbolrenderer.h>
 #include <qgsvectorlayer.h>
 
+#include "map/EditingSupport.h"
 #include "map/MapToolDispatcher.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
@@ -259,7 +260,7 @@ MapTools* TF_main::mapTools()
     };
     item(QStringLiteral("Zoom précédent"), "RevenirauZoomprcdent1", &TF_main::RevenirauZoomprcdent1Click);
     item(QStringLiteral("Zoom pleine grandeur"), "Zoompleinegrandeur1", &TF_main::Zoompleinegrandeur1Click);
-    item(QStringLiteral("Zoom en fonction du theme actif"), "Zoomenfonctionduthemeactif1", &TF_main::Zoomenfonctionduthemeactif1Click);
+    item(QStringLiteral("Zoom en fonction du thème actif"), "Zoomenfonctionduthemeactif1", &TF_main::Zoomenfonctionduthemeactif1Click);
     item(QStringLiteral("Zoom sur les items sélectionnés"), "Zoomsurlesitemsslectionns1", &TF_main::Zoomsurlesitemsslectionns1Click);
     item(QStringLiteral("Zoom 1:10000"), "Zoom1100001", &TF_main::Zoom1100001Click);
     item(QStringLiteral("Zoom 1:15000"), "Zoom1150001", &TF_main::Zoom1150001Click);
@@ -390,6 +391,8 @@ void TF_main::B_circle_selectClick()
 
 void TF_main::AllButtonUp()
 {
+    // The map taken for another command writes a vertex edit, as another tool button does.
+    if (MapTools* tools = mapTools()) EditingSupport::endVertexEdit(*this, *tools);
     for (QAction* action : ToolBar2->actions())
         if (action->isCheckable()) action->setChecked(false);
 }

@@ -44,16 +44,20 @@ void TF_main::dockOverMap(QWidget* window)
 {
     CloseWindows();
     if (F_recherche) F_recherche->hide();
-    // The theme bar gives way to the window, and comes back as it was when the window goes.
+    // The theme bar and the GPS panel give way to the window (the panel would narrow the map's
+    // place and push the window's buttons out of sight), and come back as they were when it goes.
     const bool legendShown = GIS_ControlLegend1 && !GIS_ControlLegend1->isHidden();
+    const bool gpsShown = Panel4 && !Panel4->isHidden();
     if (GIS_ControlLegend1) GIS_ControlLegend1->hide();
+    if (Panel4) Panel4->hide();
     if (B_add_theme) B_add_theme->setVisible(false);
     if (B_del_theme) B_del_theme->setVisible(false);
     // Guarded: the main window's own closing destroys these with the docked window.
-    const QPointer<QWidget> legend = GIS_ControlLegend1;
+    const QPointer<QWidget> legend = GIS_ControlLegend1, gps = Panel4;
     const QPointer<QAction> add = B_add_theme, remove = B_del_theme;
-    connect(window, &QObject::destroyed, this, [legend, add, remove, legendShown] {
+    connect(window, &QObject::destroyed, this, [legend, gps, add, remove, legendShown, gpsShown] {
         if (legendShown && legend) legend->show();
+        if (gpsShown && gps) gps->show();
         if (add) add->setVisible(true);
         if (remove) remove->setVisible(true);
     });

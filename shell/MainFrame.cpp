@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/ToolBarFit.h"
 #include "platform/WrapRow.h"
 #include "shell/MainMenu.h"
 #include "shell/TF_main.h"
@@ -224,12 +225,14 @@ void TF_main::buildToolBars(QWidget* mapColumn)
     ToolButton18 = command(ToolBar2, "ToolButton18", QStringLiteral("\u21D4"), QStringLiteral("Association"),
                            &TF_main::ToolButton18Click);
     ToolButton1 = command(ToolBar2, "ToolButton1", QStringLiteral("\u2750"),
-                          QStringLiteral("Copie le theme actif sous un autre nom"), &TF_main::ToolButton1Click);
+                          QStringLiteral("Copie le thème actif sous un autre nom"), &TF_main::ToolButton1Click);
     ToolButton2 = command(ToolBar2, "ToolButton2", QStringLiteral("\u232B"),
                           QStringLiteral("Détruire les items cartographiques sélectionnés"),
                           &TF_main::ToolButton2Click);
     ToolButton_table = command(ToolBar2, "ToolButton_table", QStringLiteral("\u25A6"),
                                QStringLiteral("Table d'attributs"), &TF_main::ToolButton_tableClick);
+    // A table opened under the map shortens the bar: its icons shrink rather than tools going out of sight.
+    ToolBarFit::keepToolsShown(ToolBar2, 14);
     row->addWidget(ToolBar2);
     row->addWidget(Panel1, 1);
     column->addLayout(row, 1);

@@ -14,7 +14,8 @@
 
 void TF_main::ActiveModeEdition(bool Statut)
 {
-    if (editModeOn_ == Statut) B_zoom_in->setChecked(true);
+    // A vertex edit not yet written keeps its tool pressed: the tool bar shows what holds it.
+    if (editModeOn_ == Statut) (mapEditPending() ? B_edit_node : B_zoom_in)->setChecked(true);
     editModeOn_ = !Statut;
     // Each command greyed says why in its hint.
     const auto follow = [Statut](auto* command) {

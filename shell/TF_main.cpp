@@ -201,6 +201,11 @@ void TF_main::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // And a map edit not yet written (vertices moved).
+    if (!sessionEnding_ && !settleMapEdit()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
     // Closing the main window ends the program: the windows left open (the information window,

@@ -363,6 +363,11 @@ public:
     void B_ruleClick();
     void B_panClick();
     void B_edit_nodeClick();
+    // A vertex edit in progress: its tool armed, its moves not yet written (map/TF_main_edit.cpp).
+    bool mapEditPending();
+    // Before the window closes: that edit written or dropped as the user answers; false when the
+    // user cancels, or when it could not be written (the reason told, the edit kept).
+    bool settleMapEdit();
     void B_add_roadClick();
     void B_select_editClick();
     void B_add_poly_lineClick();

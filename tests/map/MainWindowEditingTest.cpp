@@ -291,6 +291,24 @@ TEST_F(MainWindowEditing, ADrawnPolygonIsTransferredAndACrossingOneRefused)
     EXPECT_EQ(target->featureCount(), before + 1);
 }
 
+// With nothing selected, the deletion and the transfer change nothing and say so.
+TEST_F(MainWindowEditing, DeletionAndTransferWithNothingSelectedSaySo)
+{
+    MapFixtures::shapefile(dir.path(), "parc.shp", {"ID_PRESC"}, {});
+    window.AjoutTheme(dir.path(), "parc.shp");
+    window.SelectLayer("peup.shp");
+    Global_v::Theme_actif = "peup.shp";
+    const auto before = TestSupport::folderFiles(dir.path(), {"peup.*", "parc.*"});
+    window.ToolButton2Click();
+    window.AddPolyTo("parc.shp");
+    EXPECT_EQ(recorder.asked, QStringList());
+    EXPECT_EQ(recorder.shown, (QStringList{"Aucun item cartographique n'est sélectionné : rien n'a été détruit.",
+                                           "Aucun polygone n'est sélectionné : rien n'a été transféré vers parc.shp."}));
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(tools->workspace.vectorLayer("parc.shp")->featureCount(), 0);
+    EXPECT_EQ(TestSupport::folderFiles(dir.path(), {"peup.*", "parc.*"}), before);
+}
+
 // Adding a theme first cancels the selection and the drawing under way: they aimed at the layers
 // as they were.
 TEST_F(MainWindowEditing, AddingAThemeCancelsTheSelectionAndTheDrawing)

@@ -225,6 +225,41 @@ TEST(MapAssociation, AnAssociatedPolygonIsUnlinkedOnlyWhenTheUserSaysSo)
     EXPECT_TRUE(map.messages.shown.isEmpty());
 }
 
+// A polygon once linked: after its dissociation the next association links it again without a
+// question; once a vertex edit has let go of the pick, the user is told to pick it again rather than
+// answering a question that does nothing.
+TEST(MapAssociation, AfterADissociationOrAVertexEditTheAssociationSaysWhatItDoes)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    Global_v::Champ_cle_courant = "ID_PEUP";
+    MapAssociation association = associationOn(map, LinkedMap::Stands, 0);
+    Global_v::Item_associe = true;
+    map.messages.answers = {Messages::Answer::Yes};
+    EXPECT_TRUE(association.run());
+    ASSERT_EQ(map.stored(LinkedMap::Stands, 0, "ID_PEUP"), "");
+
+    map.messages.asked.clear();
+    Global_v::Cle_courante = "S1";
+    if (!map.tools->state.Activeshp) {  // picked again when the write let go of it
+        map.choose(LinkedMap::Stands);
+        map.click(300050, 5000050, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(association.run());
+    EXPECT_TRUE(map.messages.asked.isEmpty()) << map.messages.asked.join('\n').toStdString();
+    EXPECT_EQ(map.stored(LinkedMap::Stands, 0, "ID_PEUP"), "S1");
+    EXPECT_TRUE(map.messages.shown.isEmpty()) << map.messages.shown.join('\n').toStdString();
+
+    // The pick let go, as a vertex edit's end does.
+    map.tools->state.forgetLayer(LinkedMap::Stands);
+    Global_v::Item_associe = true;
+    EXPECT_FALSE(association.run());
+    EXPECT_TRUE(map.messages.asked.isEmpty()) << map.messages.asked.join('\n').toStdString();
+    EXPECT_EQ(map.messages.shown, QStringList{"Vous devez d'abord sélectionner le polygone à associer : rien n'a été "
+                                              "associé."});
+    EXPECT_EQ(map.stored(LinkedMap::Stands, 0, "ID_PEUP"), "S1");
+}
+
 // Without a record chosen in the tree (a folder clicked) or without a polygon picked, nothing is
 // written and the user is told which is missing.
 TEST(MapAssociation, WithoutARecordOrAPolygonNothingIsWrittenAndTheUserIsTold)

@@ -1,5 +1,6 @@
 // Themes added by file kind, removed, copied, exported, and polygons transferred between them.
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -141,14 +142,26 @@ TEST(MapThemes, CopyHoldsTheSelectionWithoutRoleKeysAndExportHoldsAll)
     workspace.findLayers();
     EXPECT_EQ(Global_v::Layer_peuplement, "peup.shp") << "the copy takes no role";
 
-    // Copying again over the same file replaces it whole.
+    // The files of a theme on the map, the copy's or the source's own, are never written over.
     source->selectByIds({*two.begin()});
-    ASSERT_TRUE(workspace.copyTheme("peup.shp", copyPath, &error)) << error;
-    QgsVectorLayer reread(copyPath, "reread", "ogr");
+    for (const QString& over : {copyPath, dir.filePath("peup.shp")}) {
+        SCOPED_TRACE(over.toStdString());
+        const QString name = QFileInfo(over).fileName();
+        error.clear();
+        EXPECT_FALSE(workspace.copyTheme("peup.shp", over, &error));
+        EXPECT_EQ(error, QStringLiteral("Le fichier %1 est celui du thème %2 de la carte : il n'est pas remplacé. "
+                                        "Choisissez un autre nom ; rien n'a été copié.").arg(over, name));
+        QgsVectorLayer reread(over, "reread", "ogr");
+        EXPECT_EQ(reread.featureCount(), over == copyPath ? 2 : 3);
+        EXPECT_EQ(fieldNames(&reread).size(), over == copyPath ? 1 : 4);
+        int shown = 0;
+        for (QgsMapLayer* layer : workspace.layers()) shown += layer->name() == name;
+        EXPECT_EQ(shown, 1);
+    }
+    const QString second = dir.filePath("copie2.shp");
+    ASSERT_TRUE(workspace.copyTheme("peup.shp", second, &error)) << error;
+    QgsVectorLayer reread(second, "reread", "ogr");
     EXPECT_EQ(reread.featureCount(), 1);
-    int copies = 0;
-    for (QgsMapLayer* layer : workspace.layers()) copies += layer->name() == "copie.shp";
-    EXPECT_EQ(copies, 1) << "the second copy takes the first one's place in the legend";
 
     const QString exportPath = dir.filePath("export.shp");
     ASSERT_TRUE(workspace.exportTheme("peup.shp", exportPath, &error)) << error;

@@ -173,7 +173,7 @@ TEST(MapTools, TheAttributeGridOfTheActiveTheme)
     TestSupport::SqliteDb sqlite;
     LinkedMap map(sqlite.db());
     map.window->ToolButton_tableClick();
-    EXPECT_EQ(map.messages.shown, QStringList{"Vous devez sélectionner un theme actif"});
+    EXPECT_EQ(map.messages.shown, QStringList{"Vous devez sélectionner un thème actif"});
     EXPECT_TRUE(map.window->Panel5->isHidden());
 
     // Points: a Ctrl-click shows a 100-unit square around the point.

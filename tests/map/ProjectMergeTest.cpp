@@ -165,6 +165,77 @@ TEST_F(ProjectMergeTest, WhatEachWorkstationChangedIsKept)
     }
 }
 
+// A base whose themes sit in groups of the theme bar: every merge keeps each theme in its group
+// (a theme added on one side goes where that side put it), the groups in their places.
+TEST_F(ProjectMergeTest, ThemesStayInTheirGroups)
+{
+    {
+        // lots.shp at the top, then the group "Forêt" holding peup.shp.
+        MapWorkspace base;
+        QString error;
+        ASSERT_TRUE(base.openProject(project, &error)) << error.toStdString();
+        QgsLayerTreeGroup* root = base.project()->layerTreeRoot();
+        QgsLayerTreeGroup* forest = root->addGroup(QStringLiteral("Forêt"));
+        QgsLayerTreeLayer* box = root->findLayer(base.layerByName("peup.shp"));
+        forest->insertChildNode(0, box->clone());
+        root->removeChildNode(box);
+        ASSERT_EQ(base.saveProject(project, &error), MapWorkspace::SaveOutcome::Saved) << error.toStdString();
+    }
+    // Each theme's group, top first: "group/name" ("/name" at the top).
+    const auto groups = [&] {
+        MapWorkspace w;
+        QString error;
+        w.openProject(project, &error);
+        QStringList out;
+        for (QgsLayerTreeLayer* box : w.project()->layerTreeRoot()->findLayers())
+            out << box->parent()->name() + QLatin1Char('/') + box->name();
+        return out.join(QStringLiteral(" | "));
+    };
+    ASSERT_EQ(groups(), "/lots.shp | Forêt/peup.shp");
+    // Added into the group "Forêt" on that side.
+    const auto intoForest = [&](const char* file) {
+        return [=](MapWorkspace& w) {
+            w.addTheme(dir.path(), file);
+            QgsLayerTreeGroup* root = w.project()->layerTreeRoot();
+            QgsLayerTreeLayer* box = root->findLayer(w.layerByName(file));
+            root->findGroup(QStringLiteral("Forêt"))->insertChildNode(1, box->clone());
+            root->removeChildNode(box);
+        };
+    };
+    struct Case {
+        const char* name;
+        Change theirs, ours;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"a style there, a box here", fill("lots.shp", Qt::red), hide("peup.shp"), "/lots.shp | Forêt/peup.shp"},
+        {"a style here", nothing(), fill("peup.shp", Qt::red), "/lots.shp | Forêt/peup.shp"},
+        {"added at the top there", addition(dir.path(), "presc.shp"), hide("lots.shp"),
+         "/presc.shp | /lots.shp | Forêt/peup.shp"},
+        {"added into the group here", hide("lots.shp"), intoForest("presc.shp"), "/lots.shp | Forêt/peup.shp | Forêt/presc.shp"},
+        {"removed there", removal("lots.shp"), hide("peup.shp"), "Forêt/peup.shp"},
+    };
+    const QByteArray original = bytes(project);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(project);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        MapWorkspace other, here;
+        QString error;
+        ASSERT_TRUE(other.openProject(project, &error)) << error.toStdString();
+        ASSERT_TRUE(here.openProject(project, &error)) << error.toStdString();
+        c.theirs(other);
+        ASSERT_EQ(other.saveProject(project, &error), MapWorkspace::SaveOutcome::Saved) << error.toStdString();
+        c.ours(here);
+        Messages::Recorder recorder;
+        EXPECT_EQ(here.saveProject(project, &error), MapWorkspace::SaveOutcome::Saved) << error.toStdString();
+        EXPECT_EQ(groups(), c.expected);
+    }
+}
+
 // The question names each thing both changed, and when the other workstation saved.
 TEST_F(ProjectMergeTest, TheQuestionNamesWhatBothChanged)
 {

@@ -26,8 +26,8 @@ const char* const ExpectedTree = R"TREE(
     "Délimiter les limites" hidden
     "Créer la propriété" hidden
     "Sauvegarder la propriété"
-    "Mettre a jour le cadastre en fonction du theme actif" hidden disabled
-    "Ajouter la fusion du theme actif dans la couche de lots" hidden disabled
+    "Mettre à jour le cadastre en fonction du thème actif" hidden disabled
+    "Ajouter la fusion du thème actif dans la couche de lots" hidden disabled
   "Préparation du plan d'aménagement"
     "Création de la couche de base"
     "Clip sur la carte écoforestière"
@@ -137,7 +137,7 @@ const char* const ExpectedTree = R"TREE(
     "Fichier BMP --> JPEG"
     "Fichier de ligne en polygones prescrits"
     "Fichier de ligne en polygones exécutés"
-    "Ficher de points en polygones prescrits"
+    "Fichier de points en polygones prescrits"
     "Fichier de points en polygones exécutés"
     "Création de la couche annuelle des travaux - Agence du BSL"
     "Création de la couche des paf - Agence BSL"
@@ -289,7 +289,7 @@ TEST_F(MainWindow, ToolBarsInOrderWithTheirHints)
     EXPECT_EQ(left[11], "B_add_point=Création  d'un ponceau en mode polygone");
     EXPECT_EQ(left.mid(13, 3), (QStringList{"B_select=Sélection", "B_Annule_select=Annuler la sélection",
                                              "ToolButton18=Association"}));
-    EXPECT_EQ(left[16], "ToolButton1=Copie le theme actif sous un autre nom");
+    EXPECT_EQ(left[16], "ToolButton1=Copie le thème actif sous un autre nom");
 
     EXPECT_TRUE(window.CheckBox_orientation->isChecked());
     EXPECT_EQ(window.CheckBox_orientation->text(), "Est-Ouest en démarrant à");
