@@ -155,7 +155,7 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     connect(action("Misejourduplandamnagement1", QStringLiteral("Ajustement des superficies du paf")),
             &QAction::triggered, this, [this] { tree().adjustAreas(); });
     PopupMenu1->addSeparator();
-    action("Dtruiteletravailslectionn1", QStringLiteral("Détruite le travail sélectionné"))->setEnabled(false);
+    action("Dtruiteletravailslectionn1", QStringLiteral("Détruire le travail sélectionné"))->setEnabled(false);
 
     connect(Button1, &QPushButton::clicked, this, &TF_recherche::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TF_recherche::Button2Click);
