@@ -1,5 +1,7 @@
 #include "billing/ForestTransfer.h"
 
+#include "billing/LineAmounts.h"
+
 #include <QDir>
 #include <QSet>
 #include <QSqlError>
@@ -10,6 +12,7 @@
 #include "billing/AdministrativeTransfer.h"
 #include "billing/ForestConversions.h"
 #include "billing/ForestValidation.h"
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/DbfReader.h"
@@ -518,8 +521,9 @@ void ForestTransfer::invoice(const TransferSelection& selection, DbfTable& foret
               malRond = foretrap.fieldIndex(QStringLiteral("MAL_ROND")),
               conforme = foretrap.fieldIndex(QStringLiteral("CONFORME")),
               periode = foretrap.fieldIndex(QStringLiteral("PERIODE"));
-    Column superficie(QStringLiteral("SUPERFICIE")), rS(QStringLiteral("R_S")), taux(QStringLiteral("TAUX")),
-        rP(QStringLiteral("R_P")), rD(QStringLiteral("R_D")), dateExc(QStringLiteral("DATE_EXC")),
+    Column superficie(QStringLiteral("SUPERFICIE")), tauxTech(QStringLiteral("TAUX_TECH")),
+        tauxExec(QStringLiteral("TAUX_EXEC")), redE(QStringLiteral("TEX_RED_E")), redT(QStringLiteral("TEX_RED_T")),
+        dateExc(QStringLiteral("DATE_EXC")),
         conformeOf(QStringLiteral("CONFORME")), descripOf(QStringLiteral("DESCRIP")), derogReg(QStringLiteral("DEROG_REG")),
         ajustPpmv(QStringLiteral("AJUST_PPMV")), justPpmv(QStringLiteral("JUST_PPMV"));
 
@@ -536,9 +540,9 @@ void ForestTransfer::invoice(const TransferSelection& selection, DbfTable& foret
         const Row prescription = prescriptionOf.first({no});
         const Row report = reportOf.first({no, noRap});
         const Row work = workOf.first({no, noRap});
-        // The amount of the report's first works line.
-        const auto n = [&](Column& c) { return c.value(workOf, work).toDouble(); };
-        double amount = (n(superficie) - n(rS)) * n(taux) * (100 - n(rP)) / 100 - n(rD);
+        // The amount of the report's first works line, as its invoice prints it.
+        const auto n = [&](Column& c) { return c.value(workOf, work); };
+        double amount = LineAmounts::amount(n(superficie), n(tauxTech), n(tauxExec), n(redE), n(redT)).toDouble();
 
         foretrap.append();
         for (int r = 0; r < plan.steps.size(); ++r) {

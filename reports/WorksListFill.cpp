@@ -1,5 +1,6 @@
 // The works lists by column groups (RT1, RT6, RT7, RT9) in Tmp_rap2: one row per works line of a
 // chosen works code, its area and amount in the column of that code within its pass.
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/NameOrder.h"
 #include "reports/CatalogueFills.h"
@@ -24,7 +25,7 @@ QString selectLine(Group g)
     case Group::History:
         return QString::fromLatin1(IdentFields)
                + "T.Superficie,T.Env_budget,M.Nom_munic,T.Etat,C.No_presc,C.Punite,T.R_S,T.taux,T.R_P,T.R_D,"
-                 "R.resp_ex,R.Executant,T.Id_arc";
+                 "R.resp_ex,R.Executant,T.Id_arc,T.Taux_tech,T.Taux_exec,T.Tex_red_e,T.Tex_red_t";
     case Group::Prescribed:
         return QString::fromLatin1(IdentFields)
                + "T.Superf_p,T.Env_budget,M.Nom_munic,T.Etat,C.No_presc,C.Punite,T.Program,C.resp,T.s_program";
@@ -171,32 +172,33 @@ FillResult followUp(const FillContext& c)
             w.set(row, "Punite", t.value(r, "Punite"));
         }
         const QString source = t.value(r, "GRP_SRC").toString();
-        const double area = t.value(r, "Superficie").toDouble();
+        auto v = [&](const char* column) { return t.value(r, QLatin1String(column)); };
+        const double area = LineAmounts::area(v("Superficie")).toDouble();
         for (Group g : groups) {
             if (g == Group::Invoiced && source == "F") {
                 w.set(row, "Sup_trav" + n, area);
                 w.set(row, "Mont_tra" + n,
-                      WorkRows::invoicedAmount(area, t.value(r, "R_S").toDouble(), t.value(r, "taux").toDouble(),
-                                               t.value(r, "R_P").toDouble(), t.value(r, "R_D").toDouble()));
+                      LineAmounts::amount(v("Superficie"), v("Taux_tech"), v("Taux_exec"), v("Tex_red_e"), v("Tex_red_t"))
+                          .toDouble());
                 w.set(row, "Resp", t.value(r, "resp_ex"));
             } else if (g == Group::History && source == "H") {
                 w.set(row, "Sup_trav" + n, area);
-                w.set(row, "Mont_tra" + n, WorkRows::amountAt(area, t.value(r, "taux").toDouble()));
+                w.set(row, "Mont_tra" + n, LineAmounts::atRate(v("Superficie"), v("taux")).toDouble());
                 w.set(row, "Resp", t.value(r, "resp_ex"));
             } else if (g == Group::Prescribed) {
                 w.set(row, "Program", t.value(r, "Program"));
                 const auto* rate = rates.find(t.value(r, "code_int").toString(), t.value(r, "Env_budget").toString());
                 if (!rate) continue;
-                const double s = t.value(r, programmed ? "s_program" : "Superf_p").toDouble();
-                w.set(row, "Sup_trav" + n, s);
-                w.set(row, "Mont_tra" + n, WorkRows::amountAt(s, rate->taux));
+                const QVariant s = v(programmed ? "s_program" : "Superf_p");
+                w.set(row, "Sup_trav" + n, LineAmounts::area(s).toDouble());
+                w.set(row, "Mont_tra" + n, LineAmounts::atRate(s, rate->taux).toDouble());
                 w.set(row, "Resp", t.value(r, "resp"));
             } else if (g == Group::InProgress) {
                 const auto* rate = rates.find(t.value(r, "code_int").toString(), t.value(r, "Env_budget").toString());
                 if (!rate) continue;
-                const double f = t.value(r, "Superf_f").toDouble();
+                const double f = LineAmounts::area(v("Superf_f")).toDouble();
                 w.set(row, "Sup_trav" + n, f > 0 ? f : 0.0);
-                w.set(row, "Mont_tra" + n, f > 0 ? WorkRows::amountAt(f, rate->taux) : 0.0);
+                w.set(row, "Mont_tra" + n, f > 0 ? LineAmounts::atRate(f, rate->taux).toDouble() : 0.0);
             }
         }
         w.titles(w.batch.rows.size() - 1, pass);

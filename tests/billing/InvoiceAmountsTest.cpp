@@ -32,7 +32,7 @@ int printed(const QVector<QVector<TestSupport::PdfWord>>& pages, const QString& 
     return found;
 }
 
-TEST(LineAmounts, EachLineIsRoundedOnceToTheCent)
+TEST(LineAmounts, EachLineIsMadeFromItsPrintedAreaAndSubtotal)
 {
     struct Case {
         QVariant area, tech, exec, redE, redT;
@@ -47,6 +47,9 @@ TEST(LineAmounts, EachLineIsRoundedOnceToTheCent)
         {2.5, 0.0, 488888.849, 1.25, 0.5, "1222222.12", "1222220.37"}, // 1 222 222.1225
         {0.35, 1.3, 0.0, 0.0, 0.0, "0.46", "0.46"},                   // 0.455 as typed, not 0.45499…
         {QVariant(), 120.0, 800.0, 0.0, 0.0, "0.00", "0.00"},
+        {3.5, 171.01, 616.36, 0.37, 0.50, "2755.80", "2754.93"},       // 2 755.795: a half, then the reductions
+        {3.255, 0.0, 10.01, 0.0, 0.0, "32.63", "32.63"},              // the area as printed, 3.26 ha, not 32.58
+        {18.255, 0.0, 100.0, 0.0, 0.0, "1826.00", "1826.00"},        // 18.26 ha, as the exchange file holds it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subtotal);
