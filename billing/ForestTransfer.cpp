@@ -1,7 +1,5 @@
 #include "billing/ForestTransfer.h"
 
-#include "billing/LineAmounts.h"
-
 #include <QDir>
 #include <QSet>
 #include <QSqlError>
@@ -521,9 +519,8 @@ void ForestTransfer::invoice(const TransferSelection& selection, DbfTable& foret
               malRond = foretrap.fieldIndex(QStringLiteral("MAL_ROND")),
               conforme = foretrap.fieldIndex(QStringLiteral("CONFORME")),
               periode = foretrap.fieldIndex(QStringLiteral("PERIODE"));
-    Column superficie(QStringLiteral("SUPERFICIE")), tauxTech(QStringLiteral("TAUX_TECH")),
-        tauxExec(QStringLiteral("TAUX_EXEC")), redE(QStringLiteral("TEX_RED_E")), redT(QStringLiteral("TEX_RED_T")),
-        dateExc(QStringLiteral("DATE_EXC")),
+    Column superficie(QStringLiteral("SUPERFICIE")), rS(QStringLiteral("R_S")), taux(QStringLiteral("TAUX")),
+        rP(QStringLiteral("R_P")), rD(QStringLiteral("R_D")), dateExc(QStringLiteral("DATE_EXC")),
         conformeOf(QStringLiteral("CONFORME")), descripOf(QStringLiteral("DESCRIP")), derogReg(QStringLiteral("DEROG_REG")),
         ajustPpmv(QStringLiteral("AJUST_PPMV")), justPpmv(QStringLiteral("JUST_PPMV"));
 
@@ -540,9 +537,9 @@ void ForestTransfer::invoice(const TransferSelection& selection, DbfTable& foret
         const Row prescription = prescriptionOf.first({no});
         const Row report = reportOf.first({no, noRap});
         const Row work = workOf.first({no, noRap});
-        // The amount of the report's first works line, as its invoice prints it.
+        // The amount of the report's first works line, as every document gives it.
         const auto n = [&](Column& c) { return c.value(workOf, work); };
-        double amount = LineAmounts::amount(n(superficie), n(tauxTech), n(tauxExec), n(redE), n(redT)).toDouble();
+        double amount = LineAmounts::invoiced(n(superficie), n(rS), n(taux), n(rP), n(rD)).toDouble();
 
         foretrap.append();
         for (int r = 0; r < plan.steps.size(); ++r) {

@@ -25,6 +25,15 @@ Decimal amount(const QVariant& superficie, const QVariant& tauxTech, const QVari
     return total(subtotal(superficie, tauxTech, tauxExec), redE, redT);
 }
 
+Decimal invoiced(const QVariant& superficie, const QVariant& rS, const QVariant& taux, const QVariant& rP,
+                 const QVariant& rD)
+{
+    const Decimal hundred = Decimal::fromInt(100);
+    const Decimal share = (hundred - value(rP)).dividedHalfEven(hundred, 18).value_or(Decimal());
+    const Decimal subtotal = ((area(superficie) - value(rS)) * value(taux).roundedHalfEven(6) * share).roundedHalfEven(2);
+    return (subtotal - value(rD).roundedHalfEven(6)).roundedHalfEven(2);
+}
+
 Decimal atRate(const QVariant& area, const QVariant& rate) { return (LineAmounts::area(area) * value(rate)).roundedHalfEven(2); }
 
 } // namespace LineAmounts

@@ -19,6 +19,12 @@ Decimal total(const Decimal& subtotal, const QVariant& redE, const QVariant& red
 // An executed line's amount: total(subtotal(…), …).
 Decimal amount(const QVariant& superficie, const QVariant& tauxTech, const QVariant& tauxExec, const QVariant& redE,
                const QVariant& redT);
+// The same amount from the sums a line stores when it is saved (Taux = Taux_tech + Taux_exec,
+// R_D = the two reductions) and its deductions of area R_S and per cent R_P (none unless given):
+// ((area(Superficie) − R_S) × Taux × (100 − R_P) / 100) to the cent, less R_D, to the cent. The
+// stored sums are read to the millionth, the binary noise of their addition dropped.
+Decimal invoiced(const QVariant& superficie, const QVariant& rS, const QVariant& taux, const QVariant& rP,
+                 const QVariant& rD);
 // area(area) at one rate, to the cent: works prescribed or in progress at their envelope's rate.
 Decimal atRate(const QVariant& area, const QVariant& rate);
 

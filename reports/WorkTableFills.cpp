@@ -63,8 +63,8 @@ FillResult byInvoice(const FillContext& c)
         put(batch, row, "Code_Act", works.activity);
         put(batch, row, "Passe", QString::number(pass));
         put(batch, row, "Mont_f_" + QString::number(i - 15 * pass + 1),
-            LineAmounts::amount(lines->value(r, "Superficie"), lines->value(r, "Taux_tech"), lines->value(r, "Taux_exec"),
-                                lines->value(r, "Tex_red_e"), lines->value(r, "Tex_red_t"))
+            LineAmounts::invoiced(lines->value(r, "Superficie"), lines->value(r, "R_S"), lines->value(r, "Taux"),
+                                  lines->value(r, "R_P"), lines->value(r, "R_D"))
                 .toDouble());
         passes << pass;
     }

@@ -25,7 +25,7 @@ QString selectLine(Group g)
     case Group::History:
         return QString::fromLatin1(IdentFields)
                + "T.Superficie,T.Env_budget,M.Nom_munic,T.Etat,C.No_presc,C.Punite,T.R_S,T.taux,T.R_P,T.R_D,"
-                 "R.resp_ex,R.Executant,T.Id_arc,T.Taux_tech,T.Taux_exec,T.Tex_red_e,T.Tex_red_t";
+                 "R.resp_ex,R.Executant,T.Id_arc";
     case Group::Prescribed:
         return QString::fromLatin1(IdentFields)
                + "T.Superf_p,T.Env_budget,M.Nom_munic,T.Etat,C.No_presc,C.Punite,T.Program,C.resp,T.s_program";
@@ -178,8 +178,7 @@ FillResult followUp(const FillContext& c)
             if (g == Group::Invoiced && source == "F") {
                 w.set(row, "Sup_trav" + n, area);
                 w.set(row, "Mont_tra" + n,
-                      LineAmounts::amount(v("Superficie"), v("Taux_tech"), v("Taux_exec"), v("Tex_red_e"), v("Tex_red_t"))
-                          .toDouble());
+                      LineAmounts::invoiced(v("Superficie"), v("R_S"), v("taux"), v("R_P"), v("R_D")).toDouble());
                 w.set(row, "Resp", t.value(r, "resp_ex"));
             } else if (g == Group::History && source == "H") {
                 w.set(row, "Sup_trav" + n, area);

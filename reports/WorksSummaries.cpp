@@ -114,7 +114,7 @@ struct Line {
     Decimal invoiced() const
     {
         const Line& l = *this;
-        return LineAmounts::amount(l("SUPERFICIE"), l("TAUX_TECH"), l("TAUX_EXEC"), l("TEX_RED_E"), l("TEX_RED_T"));
+        return LineAmounts::invoiced(l("SUPERFICIE"), l("R_S"), l("TAUX"), l("R_P"), l("R_D"));
     }
     // area at the line's rate Taux_ar, to the cent; nothing without a rate.
     std::optional<Decimal> atRate(const Decimal& area) const
@@ -146,9 +146,8 @@ QString activityLinesFrom(const char* table)
 
 // What a line of the activity summaries' first pass is read with, after its row's key.
 const char* const ActivityLineColumns = "T.CODE_ACT AS CODE_ACT, T.CODE_INT AS CODE_INT, D.TRAITEMENT AS TRAITEMENT, "
-                                        "D.GROUPE AS GROUPE, T.ETAT AS ETAT, T.SUPERFICIE AS SUPERFICIE, "
-                                        "T.TAUX_TECH AS TAUX_TECH, T.TAUX_EXEC AS TAUX_EXEC, "
-                                        "T.TEX_RED_E AS TEX_RED_E, T.TEX_RED_T AS TEX_RED_T";
+                                        "D.GROUPE AS GROUPE, T.ETAT AS ETAT, T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, "
+                                        "T.TAUX AS TAUX, T.R_P AS R_P, T.R_D AS R_D";
 
 // The condition with the pass's own state clause in place of the dialog's, read against the tables
 // of the pass's FROM part (which ends with its own AND).
@@ -165,14 +164,11 @@ Bound passCondition(const FillContext& c, const Bound& from, const Bound& clause
 
 Bound stateIn(const QString& state) { return ConditionText::inList(QStringLiteral("T.Etat"), {state}); }
 
-// The chosen programmes' prescribed works; every programme's when none is chosen.
 Bound prescribedClause(const FillContext& c)
 {
     Bound out = stateIn("PS");
-    const QStringList programmes = ConditionText::quotedItems(c.request.Mprog);
-    if (programmes.isEmpty()) return out;
     out += QStringLiteral(" AND ");
-    out += ConditionText::inList(QStringLiteral("T.Program"), QStringList(programmes) << QString());
+    out += ConditionText::inList(QStringLiteral("T.Program"), ConditionText::quotedItems(c.request.Mprog) << QString());
     return out;
 }
 
@@ -407,8 +403,8 @@ FillResult byOwner(const FillContext& c)
                 {}};
     first += CatalogueStatements::joined(" AND ", linesCondition(c), first.text, db);
     const auto t = linesOf(c, QStringLiteral("L.No_act AS KEY_ROW, P.Nom_prod AS NOM_PROD, T.ETAT AS ETAT, "
-                                             "T.SUPERFICIE AS SUPERFICIE, T.TAUX_TECH AS TAUX_TECH, T.TAUX_EXEC AS "
-                                             "TAUX_EXEC, T.TEX_RED_E AS TEX_RED_E, T.TEX_RED_T AS TEX_RED_T"),
+                                             "T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, T.TAUX AS TAUX, T.R_P AS R_P, "
+                                             "T.R_D AS R_D"),
                            first);
     for (int r = 0; r < t->rowCount(); ++r) {
         const Line l{*t, r};

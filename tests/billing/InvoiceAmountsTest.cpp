@@ -59,6 +59,27 @@ TEST(LineAmounts, EachLineIsMadeFromItsPrintedAreaAndSubtotal)
     }
 }
 
+// The amount from the sums a line stores, with its deductions of area and per cent where given:
+// the invoice's amount when they are none.
+TEST(LineAmounts, TheStoredSumsGiveTheSameAmount)
+{
+    struct Case {
+        QVariant area, rS, taux, rP, rD;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {3.5, 0, 171.01 + 616.36, 0, 0.37 + 0.50, "2754.93"},  // the sub-total to the cent first
+        {2.5, 0, 20.25 + 100.5, 0, 0.0, "301.88"},
+        {0.5, 0, 0.1 + 0.15, 0, 0.0, "0.12"},                  // 0.25000000000000003 is 0.25
+        {2.5, 0.5, 100.0, 10, 20.0, "160.00"},                 // (2.5 − 0.5) × 100 × 90 % − 20
+        {3.255, 0, 10.01, 0, 0.0, "32.63"},                    // 3.26 ha as printed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(LineAmounts::invoiced(c.area, c.rS, c.taux, c.rP, c.rD).toString(2), c.amount);
+    }
+}
+
 // Eight lines of 2.5 ha at 488 888.849 $/ha, 1 222 222.1225 $ each: the invoice and the claim
 // print each at 1 222 222.12 $ and their sums at 9 777 776.96 $, the exact sum rounded
 // (9 777 776.98 $) nowhere; the exchange file's line totals are the printed ones.

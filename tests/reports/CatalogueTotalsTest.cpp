@@ -30,10 +30,10 @@ using Page = QVector<PdfWord>;
 
 const QString Session = QStringLiteral("totaux-2000");
 
-// The invoiced amount of a works line as its invoice prints it: its area at its two rates to the
-// cent, less its two reductions.
-const char* const Invoiced = "(ROUND(COALESCE(T.SUPERFICIE, 0) * (COALESCE(T.TAUX_TECH, 0) + COALESCE(T.TAUX_EXEC, 0)), "
-                             "2) - COALESCE(T.TEX_RED_E, 0) - COALESCE(T.TEX_RED_T, 0))";
+// The invoiced amount of a works line: its area less the untreated part, at its rate, less the
+// percentage and the amount deducted.
+const char* const Invoiced = "((COALESCE(T.SUPERFICIE, 0) - COALESCE(T.R_S, 0)) * COALESCE(T.TAUX, 0) * "
+                             "(100 - COALESCE(T.R_P, 0)) / 100.0 - COALESCE(T.R_D, 0))";
 
 class CatalogueTotals : public ::testing::Test {
 protected:
@@ -234,8 +234,8 @@ TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
     const QString programmed = "FROM Banque_t T JOIN Taux X ON X.CODE_INT = T.CODE_INT AND X.ENV_BUDGET = "
                                "T.ENV_BUDGET WHERE T.ETAT = 'PS' AND T.S_PROGRAM > 0 AND T.PROGRAM = '" + programme +
                                "' AND T.NO_PRESC IN (SELECT NO_PRESC FROM Inf_pres)";
-    const double programmedArea = sum("SELECT SUM(T.S_PROGRAM) " + programmed);
-    const double programmedAmount = sum("SELECT SUM(ROUND(T.S_PROGRAM * X.TAUX_AR, 2)) " + programmed);
+    const double programmedArea = sum("SELECT SUM(ROUND(T.S_PROGRAM, 2)) " + programmed);
+    const double programmedAmount = sum("SELECT SUM(ROUND(ROUND(T.S_PROGRAM, 2) * X.TAUX_AR, 2)) " + programmed);
     ASSERT_GT(programmedAmount, 0);
     const QString listed = QStringLiteral("Total de la liste — ");
     // The heading of the works columns: the first work's activity code; of the invoices: their numbers.
