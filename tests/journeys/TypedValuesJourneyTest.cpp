@@ -199,7 +199,7 @@ TEST_P(TypedValuesJourney, WorksDictionaryRatesTakeADecimalComma)
             QTableView* works = window->wwDBGrid1;
             for (const auto& [column, caption] : {std::pair<int, QString>{8, "Taux AF"}, {9, "Taux SF"}}) {
                 p.messages.shown.clear();
-                RunningProgram::typeInCell(works, works->currentIndex().row(), column, nines);
+                RunningProgram::typeInCell(works, 0, column, nines);
                 EXPECT_EQ(p.messages.shown,
                           QStringList{QStringLiteral("« %1 » : « %2 » a trop de chiffres : ce champ en garde au plus 9 "
                                                      "avant les décimales.")
