@@ -121,4 +121,37 @@ TEST(InvoiceAmounts, SumsAddTheCentsTheirLinesPrint)
     for (int r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r][tot], "1222222.12");
 }
 
+// An area measured to the thousandth is printed, written to the exchange file and used at the
+// hundredth: 18.255 ha at 100 $/ha is 18.26 ha and 1 826.00 $ on the invoice and in Traitex, never
+// 1 825.50 $ beside 18.26 ha.
+TEST(InvoiceAmounts, AnAreaIsUsedAsItIsPrinted)
+{
+    TransferWorld w;
+    w.onMain("UPDATE Banque_f SET SUPERFICIE = 18.255, TAUX_TECH = 0, TAUX_EXEC = 100, TAUX = 100, TEX_RED_E = 0, "
+             "TEX_RED_T = 0, R_D = 0");
+    const TransferSelection invoice = w.invoice();
+    ASSERT_EQ(invoice.lines.size(), 1);
+    QTemporaryDir root;
+    ASSERT_GE(ReportTemplates::installDefaults(root.path()), 0);
+    const TransferPrints::Print p =
+        TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Transmission, root.path(), {});
+    OwnTemplatePrint print(p.templatePath, p.name, p.rows, p.extra, p.builtIn);
+    ASSERT_TRUE(print.load());
+    const QString pdf = root.filePath(p.name + ".pdf");
+    ASSERT_TRUE(print.toPdf(pdf));
+    const auto pages = TestSupport::pdfWords(pdf);
+    EXPECT_GE(printed(pages, "18.26"), 1);
+    EXPECT_GE(printed(pages, "1 826.00 $"), 1);
+    EXPECT_EQ(printed(pages, "1 825.50 $"), 0);
+
+    if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
+    AdministrativeTransfer transfer(w.main(), w.validation(), w.folder());
+    ASSERT_TRUE(transfer.run(invoice, w.criteria)) << transfer.error().toStdString();
+    QString error;
+    const auto rows = DbfReadBack::rows(w.folder() + "/Traitex.DBF", &error);
+    ASSERT_EQ(rows.size(), 2) << error.toStdString();
+    EXPECT_EQ(rows[1][rows[0].indexOf("NBR_UNI")], "18.26");
+    EXPECT_EQ(rows[1][rows[0].indexOf("TOT")], "1826.0");
+}
+
 } // namespace
