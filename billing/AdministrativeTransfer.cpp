@@ -92,6 +92,9 @@ QVariant number(const QVariant& v)
     return d ? QVariant(d->toDouble()) : QVariant();
 }
 
+// An area to the hundredth, as the amounts are made from it.
+QVariant printedArea(const QVariant& v) { return Decimal::fromVariant(v) ? QVariant(LineAmounts::area(v).toDouble()) : QVariant(); }
+
 QString objective(const QString& objr)
 {
     static const QHash<QString, QString> codes = {{"1", "ML"}, {"2", "ER"}, {"3", "BV"}, {"4", "RE"}, {"5", "AU"}};
@@ -206,12 +209,12 @@ bool AdministrativeTransfer::build(DbfFileSet& files, const TransferSelection& s
                 if (!check(plantex)) break;
             }
             // The line's total as its invoice prints it.
-            const Decimal total = LineAmounts::total(LineAmounts::subtotal(v("Superficie"), v("Taux_tech"), v("Taux_exec")),
-                                                     v("Tex_red_e"), v("Tex_red_t"));
+            const Decimal total = LineAmounts::amount(v("Superficie"), v("Taux_tech"), v("Taux_exec"), v("Tex_red_e"),
+                                                      v("Tex_red_t"));
             const auto quality = Decimal::fromVariant(v("Qual_pl"));
             const bool hasQuality = quality && Decimal() < *quality;
             Record(traitex, &ok)("NOPRESC", noPresc)("CODE_PR", v("Code_Act"))("PROGRAMME", programme)("ANNEE", year)
-                ("DATE_R", dateCode)("NBR_UNI", number(v("Superficie")))("TEX_RED_EX", number(v("Tex_red_e")))
+                ("DATE_R", dateCode)("NBR_UNI", printedArea(v("Superficie")))("TEX_RED_EX", number(v("Tex_red_e")))
                 ("TEX_RED_TE", number(v("Tex_red_t")))("TEX_BEN_TE", v("Tex_ben_t"))("TEX_BEN_EX", v("Tex_ben_e"))
                 ("TEX_TEG", v("Tex_teg"))("TOT", total.toDouble())("QUALITE", hasQuality ? v("Qual_pl") : v("Eff_trait"))
                 ("CHEQUE_C", txt("Cheque_c").isEmpty() ? QStringLiteral("A") : txt("Cheque_c"))("FEUILLET", v("Feuillet"))

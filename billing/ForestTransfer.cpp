@@ -10,6 +10,7 @@
 #include "billing/AdministrativeTransfer.h"
 #include "billing/ForestConversions.h"
 #include "billing/ForestValidation.h"
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/DbfReader.h"
@@ -536,9 +537,9 @@ void ForestTransfer::invoice(const TransferSelection& selection, DbfTable& foret
         const Row prescription = prescriptionOf.first({no});
         const Row report = reportOf.first({no, noRap});
         const Row work = workOf.first({no, noRap});
-        // The amount of the report's first works line.
-        const auto n = [&](Column& c) { return c.value(workOf, work).toDouble(); };
-        double amount = (n(superficie) - n(rS)) * n(taux) * (100 - n(rP)) / 100 - n(rD);
+        // The amount of the report's first works line, as every document gives it.
+        const auto n = [&](Column& c) { return c.value(workOf, work); };
+        double amount = LineAmounts::invoiced(n(superficie), n(rS), n(taux), n(rP), n(rD)).toDouble();
 
         foretrap.append();
         for (int r = 0; r < plan.steps.size(); ++r) {

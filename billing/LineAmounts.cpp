@@ -6,9 +6,11 @@ namespace {
 Decimal value(const QVariant& v) { return Decimal::fromVariant(v).value_or(Decimal()); }
 } // namespace
 
+Decimal area(const QVariant& superficie) { return value(superficie).roundedHalfEven(2); }
+
 Decimal subtotal(const QVariant& superficie, const QVariant& tauxTech, const QVariant& tauxExec)
 {
-    return (value(superficie) * (value(tauxTech) + value(tauxExec))).roundedHalfEven(2);
+    return (area(superficie) * (value(tauxTech) + value(tauxExec))).roundedHalfEven(2);
 }
 
 Decimal total(const Decimal& subtotal, const QVariant& redE, const QVariant& redT)
@@ -16,5 +18,22 @@ Decimal total(const Decimal& subtotal, const QVariant& redE, const QVariant& red
     // Reductions are typed to the cent; one typed otherwise is rounded with the difference.
     return (subtotal - (value(redE) + value(redT))).roundedHalfEven(2);
 }
+
+Decimal amount(const QVariant& superficie, const QVariant& tauxTech, const QVariant& tauxExec, const QVariant& redE,
+               const QVariant& redT)
+{
+    return total(subtotal(superficie, tauxTech, tauxExec), redE, redT);
+}
+
+Decimal invoiced(const QVariant& superficie, const QVariant& rS, const QVariant& taux, const QVariant& rP,
+                 const QVariant& rD)
+{
+    const Decimal hundred = Decimal::fromInt(100);
+    const Decimal share = (hundred - value(rP)).dividedHalfEven(hundred, 18).value_or(Decimal());
+    const Decimal subtotal = ((area(superficie) - value(rS)) * value(taux).roundedHalfEven(6) * share).roundedHalfEven(2);
+    return (subtotal - value(rD).roundedHalfEven(6)).roundedHalfEven(2);
+}
+
+Decimal atRate(const QVariant& area, const QVariant& rate) { return (LineAmounts::area(area) * value(rate)).roundedHalfEven(2); }
 
 } // namespace LineAmounts

@@ -68,6 +68,7 @@ Print invoice(const QSqlDatabase& db, const TransferSelection& s, Document docum
     // together (Stotal less them is Total), and whom its cheque pays: a line paid to the owner or
     // the spouse says so.
     const int subtotalAt = lines.column(QStringLiteral("Stotal")), totalAt = lines.column(QStringLiteral("Total"));
+    const int areaAt = lines.column(QStringLiteral("Superficie"));
     const int reductions = lines.columns.size(), payee = reductions + 1;
     lines.columns << QStringLiteral("REDUCTIONS") << QStringLiteral("BENEFICIAIRE");
     for (int row = 0; row < lines.size(); ++row) {
@@ -78,6 +79,7 @@ Print invoice(const QSqlDatabase& db, const TransferSelection& s, Document docum
         total += lineTotal;
         QVariantList& values = lines.rows[row];
         while (values.size() <= payee) values.append(QVariant());
+        if (areaAt >= 0) values[areaAt] = LineAmounts::area(values[areaAt]).toDouble();
         values[subtotalAt] = lineSubtotal.toDouble();
         values[totalAt] = lineTotal.toDouble();
         values[reductions] = (lineSubtotal - lineTotal).toDouble();

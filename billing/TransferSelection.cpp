@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 
@@ -98,6 +99,20 @@ int count(const QSqlDatabase& db, const QString& sql, const QString& number)
     return queryValue(db, sql, {{"n", number}}).toInt();
 }
 
+// An invoice's lines with each line's sub-total and total as its invoice prints them.
+TransferLines invoiceLines(const QSqlDatabase& db, bool history, const QString& orderBy, const QString& number)
+{
+    TransferLines lines = TransferLines::query(db, invoiceSql(history, orderBy), {number});
+    const int subtotalAt = lines.column(QStringLiteral("Stotal")), totalAt = lines.column(QStringLiteral("Total"));
+    for (int row = 0; row < lines.size(); ++row) {
+        auto v = [&](const char* column) { return lines.value(row, QLatin1String(column)); };
+        const Decimal subtotal = LineAmounts::subtotal(v("Superficie"), v("Taux_tech"), v("Taux_exec"));
+        lines.rows[row][subtotalAt] = subtotal.toDouble();
+        lines.rows[row][totalAt] = LineAmounts::total(subtotal, v("Tex_red_e"), v("Tex_red_t")).toDouble();
+    }
+    return lines;
+}
+
 } // namespace
 
 TransferSelection invoice(const QSqlDatabase& db, qlonglong factureId)
@@ -114,7 +129,7 @@ TransferSelection invoice(const QSqlDatabase& db, qlonglong factureId)
                                                   : QDate::fromString(date.toString().left(10), Qt::ISODate);
     const int invoiced = count(db, QStringLiteral("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = :n AND ETAT = 'PF'"), s.number);
     s.fromHistory = invoiced == 0;
-    s.lines = TransferLines::query(db, invoiceSql(s.fromHistory), {s.number});
+    s.lines = invoiceLines(db, s.fromHistory, QString(), s.number);
     // Every line that carries the number in the table read, whatever its state, is part of the
     // invoice: one the joins drop would otherwise be left out of the transfer without a word.
     const int carried = count(db, s.fromHistory ? QStringLiteral("SELECT COUNT(*) FROM Banque_h WHERE NO_FACT = :n")
@@ -172,7 +187,7 @@ TransferLines reloadLines(const QSqlDatabase& db, const TransferSelection& s, co
 {
     if (!s.loaded) return {};
     if (s.modeEnvoi) return TransferLines::query(db, administrativeDispatchSql(), {s.number});
-    return TransferLines::query(db, invoiceSql(s.fromHistory, orderBy), {s.number});
+    return invoiceLines(db, s.fromHistory, orderBy, s.number);
 }
 
 } // namespace TransferLoading

@@ -1,5 +1,7 @@
 #include "platform/DbfTable.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -114,6 +116,10 @@ bool DbfTable::set(int index, const QVariant& value)
 {
     if (records_.isEmpty()) append();
     const DbfField& f = fields_.at(index);
+    const int record = records_.size() - 1;
+    alterations_.erase(std::remove_if(alterations_.begin(), alterations_.end(),
+                                      [&](const Alteration& a) { return a.record == record && a.field == f.name; }),
+                       alterations_.end());
     auto refuse = [&](const QString& why) {
         return fail(QStringLiteral("La valeur « %1 » ne peut pas être écrite dans le champ %2 du fichier %3 : %4")
                         .arg(shown(value), f.name, path_, why));
@@ -129,7 +135,8 @@ bool DbfTable::set(int index, const QVariant& value)
             const QString text = isDate ? date.toString(QStringLiteral("yyyy-MM-dd")) : value.toString();
             const QByteArray encoded = ansi()->fromUnicode(text);
             bytes = encoded.left(f.width);
-            Alteration a{f.name, text, QString(), encoded.mid(f.width).trimmed().size() > 0, !ansi()->canEncode(text)};
+            Alteration a{record, f.name, text, QString(), encoded.mid(f.width).trimmed().size() > 0,
+                         !ansi()->canEncode(text)};
             if (a.cut || a.replaced) {
                 a.written = ansi()->toUnicode(bytes).trimmed();
                 alterations_.append(a);

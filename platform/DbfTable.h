@@ -48,8 +48,10 @@ public:
     }
 
     // A text written otherwise than given: cut to the field's width (blanks aside) and/or with
-    // characters outside Windows-1252 written "?".
+    // characters outside Windows-1252 written "?". Only what the record keeps: a field set again
+    // drops the alteration of its earlier value.
     struct Alteration {
+        int record = -1;
         QString field;
         QString given;
         QString written;

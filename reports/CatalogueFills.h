@@ -63,12 +63,6 @@ void insert(const QSqlDatabase& db, const QString& table, const QString& runKey,
 std::shared_ptr<ReportTable> takeOwn(const QSqlDatabase& db, const QString& table, const QString& runKey,
                                      const QString& orderBy);
 
-// The invoiced amount of a works line: ((Superficie - R_S) x Taux) x (100 - R_P) / 100 - R_D, to
-// the cent (an exact half to the even cent, from the values' decimal texts). A line's amount is
-// rounded here, once, and every total adds these: a list's totals are the sums of its printed rows.
-double invoicedAmount(double superficie, double rs, double taux, double rp, double rd);
-// An area at a rate (works in progress, prescribed, archived), to the cent likewise.
-double amountAt(double area, double rate);
 
 // Taux_ar and Budget_ar of the rates table by (Code_int, Env_budget), blanks removed at the right.
 struct Rates {

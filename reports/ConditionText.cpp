@@ -177,4 +177,38 @@ QString replaceStateClause(const QString& condition, const QString& clause)
     return condition + QStringLiteral(" AND ") + clause;
 }
 
+QString withoutProgrammeClauses(const QString& condition)
+{
+    static const QRegularExpression programme(QStringLiteral("\\s*\\bAND\\s+(\\w+\\.)?Program\\s+in\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString out = condition;
+    int from = 0;
+    while (true) {
+        const QRegularExpressionMatch m = programme.match(out, from);
+        if (!m.hasMatch()) break;
+        const int at = m.capturedStart();
+        const QString before = out.left(at);
+        if (before.count('"') % 2 != 0 || before.count('\'') % 2 != 0) {
+            from = m.capturedEnd();
+            continue;
+        }
+        // The closing parenthesis outside the list's quoted items.
+        int end = m.capturedEnd();
+        QChar quote;
+        for (; end < out.size(); ++end) {
+            const QChar ch = out.at(end);
+            if (!quote.isNull()) {
+                if (ch == quote) quote = QChar();
+            } else if (ch == '"' || ch == '\'') {
+                quote = ch;
+            } else if (ch == ')') {
+                break;
+            }
+        }
+        out.remove(at, std::min<int>(end + 1, out.size()) - at);
+        from = at;
+    }
+    return out;
+}
+
 } // namespace ConditionText

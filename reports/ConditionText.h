@@ -44,4 +44,8 @@ Bound inList(const QString& column, const QStringList& items);
 // clause is added with AND.
 QString replaceStateClause(const QString& condition, const QString& clause);
 
+// The condition without its programme clauses ("AND Program in (…)", with or without a table
+// prefix): for statements over works lines that carry no programme (executed, invoiced).
+QString withoutProgrammeClauses(const QString& condition);
+
 } // namespace ConditionText

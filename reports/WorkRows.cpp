@@ -92,15 +92,6 @@ std::shared_ptr<ReportTable> takeOwn(const QSqlDatabase& db, const QString& tabl
     return rows;
 }
 
-double invoicedAmount(double superficie, double rs, double taux, double rp, double rd)
-{
-    const auto d = [](double v) { return Decimal::fromDouble(v); };
-    const Decimal percent = (Decimal::fromInt(100) - d(rp)).dividedHalfEven(Decimal::fromInt(100), 18).value_or(Decimal());
-    return ((d(superficie) - d(rs)) * d(taux) * percent - d(rd)).roundedHalfEven(2).toDouble();
-}
-
-double amountAt(double area, double rate) { return (Decimal::fromDouble(area) * Decimal::fromDouble(rate)).roundedHalfEven(2).toDouble(); }
-
 namespace {
 QString rateKey(const QString& codeInt, const QString& envelope)
 {

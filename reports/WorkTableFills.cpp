@@ -2,10 +2,10 @@
 // type (RP1, Rap_pl1).
 #include <QSqlQuery>
 
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/NameOrder.h"
-#include "platform/Rounding.h"
 #include "reports/CatalogueFills.h"
 #include "reports/CatalogueStatements.h"
 #include "reports/ReportDataSource.h"
@@ -63,9 +63,9 @@ FillResult byInvoice(const FillContext& c)
         put(batch, row, "Code_Act", works.activity);
         put(batch, row, "Passe", QString::number(pass));
         put(batch, row, "Mont_f_" + QString::number(i - 15 * pass + 1),
-            WorkRows::invoicedAmount(lines->value(r, "Superficie").toDouble(), lines->value(r, "R_S").toDouble(),
-                                     lines->value(r, "Taux").toDouble(), lines->value(r, "R_P").toDouble(),
-                                     lines->value(r, "R_D").toDouble()));
+            LineAmounts::invoiced(lines->value(r, "Superficie"), lines->value(r, "R_S"), lines->value(r, "Taux"),
+                                  lines->value(r, "R_P"), lines->value(r, "R_D"))
+                .toDouble());
         passes << pass;
     }
     // The invoice numbers heading the columns of each row's pass.
@@ -107,9 +107,10 @@ FillResult history(const FillContext& c)
             put(batch, row, "Unite_c", v("Nom_cadas"));
             put(batch, row, "No_parc", v("Pno_parc"));
             put(batch, row, "Sup_parc", v("Punite"));
-            put(batch, row, "Sup_exec", v("Superficie"));
-            put(batch, row, "Taux", static_cast<int>(Rounding::halfEven(v("Taux").toDouble(), 0)));
-            put(batch, row, "Montant", WorkRows::amountAt(v("Superficie").toDouble(), v("Taux").toDouble()));
+            put(batch, row, "Sup_exec", LineAmounts::area(v("Superficie")).toDouble());
+            // The rate the amount is made from, as it is stored.
+            put(batch, row, "Taux", v("Taux"));
+            put(batch, row, "Montant", LineAmounts::atRate(v("Superficie"), v("Taux")).toDouble());
         }
     }
     squareUp(batch);

@@ -1,5 +1,6 @@
 // The works lists by column groups (RT1, RT6, RT7, RT9) in Tmp_rap2: one row per works line of a
 // chosen works code, its area and amount in the column of that code within its pass.
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/NameOrder.h"
 #include "reports/CatalogueFills.h"
@@ -171,32 +172,32 @@ FillResult followUp(const FillContext& c)
             w.set(row, "Punite", t.value(r, "Punite"));
         }
         const QString source = t.value(r, "GRP_SRC").toString();
-        const double area = t.value(r, "Superficie").toDouble();
+        auto v = [&](const char* column) { return t.value(r, QLatin1String(column)); };
+        const double area = LineAmounts::area(v("Superficie")).toDouble();
         for (Group g : groups) {
             if (g == Group::Invoiced && source == "F") {
                 w.set(row, "Sup_trav" + n, area);
                 w.set(row, "Mont_tra" + n,
-                      WorkRows::invoicedAmount(area, t.value(r, "R_S").toDouble(), t.value(r, "taux").toDouble(),
-                                               t.value(r, "R_P").toDouble(), t.value(r, "R_D").toDouble()));
+                      LineAmounts::invoiced(v("Superficie"), v("R_S"), v("taux"), v("R_P"), v("R_D")).toDouble());
                 w.set(row, "Resp", t.value(r, "resp_ex"));
             } else if (g == Group::History && source == "H") {
                 w.set(row, "Sup_trav" + n, area);
-                w.set(row, "Mont_tra" + n, WorkRows::amountAt(area, t.value(r, "taux").toDouble()));
+                w.set(row, "Mont_tra" + n, LineAmounts::atRate(v("Superficie"), v("taux")).toDouble());
                 w.set(row, "Resp", t.value(r, "resp_ex"));
             } else if (g == Group::Prescribed) {
                 w.set(row, "Program", t.value(r, "Program"));
                 const auto* rate = rates.find(t.value(r, "code_int").toString(), t.value(r, "Env_budget").toString());
                 if (!rate) continue;
-                const double s = t.value(r, programmed ? "s_program" : "Superf_p").toDouble();
-                w.set(row, "Sup_trav" + n, s);
-                w.set(row, "Mont_tra" + n, WorkRows::amountAt(s, rate->taux));
+                const QVariant s = v(programmed ? "s_program" : "Superf_p");
+                w.set(row, "Sup_trav" + n, LineAmounts::area(s).toDouble());
+                w.set(row, "Mont_tra" + n, LineAmounts::atRate(s, rate->taux).toDouble());
                 w.set(row, "Resp", t.value(r, "resp"));
             } else if (g == Group::InProgress) {
                 const auto* rate = rates.find(t.value(r, "code_int").toString(), t.value(r, "Env_budget").toString());
                 if (!rate) continue;
-                const double f = t.value(r, "Superf_f").toDouble();
+                const double f = LineAmounts::area(v("Superf_f")).toDouble();
                 w.set(row, "Sup_trav" + n, f > 0 ? f : 0.0);
-                w.set(row, "Mont_tra" + n, f > 0 ? WorkRows::amountAt(f, rate->taux) : 0.0);
+                w.set(row, "Mont_tra" + n, f > 0 ? LineAmounts::atRate(f, rate->taux).toDouble() : 0.0);
             }
         }
         w.titles(w.batch.rows.size() - 1, pass);

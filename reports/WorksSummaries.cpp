@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <optional>
 
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Decimal.h"
@@ -102,19 +103,25 @@ struct Line {
     const ReportTable& t;
     int r;
     QVariant operator()(const char* column) const { return t.value(r, QLatin1String(column)); }
-    std::optional<Decimal> number(const char* column) const { return Decimal::fromVariant((*this)(column)); }
-    // The invoiced amount, to the cent.
+    // An area as it prints, to the hundredth; nothing when empty.
+    std::optional<Decimal> area(const char* column) const
+    {
+        const QVariant v = (*this)(column);
+        if (!Decimal::fromVariant(v)) return std::nullopt;
+        return LineAmounts::area(v);
+    }
+    // The executed line's amount, as its invoice prints it.
     Decimal invoiced() const
     {
-        auto d = [&](const char* column) { return (*this)(column).toDouble(); };
-        return Decimal::fromDouble(WorkRows::invoicedAmount(d("SUPERFICIE"), d("R_S"), d("TAUX"), d("R_P"), d("R_D")));
+        const Line& l = *this;
+        return LineAmounts::invoiced(l("SUPERFICIE"), l("R_S"), l("TAUX"), l("R_P"), l("R_D"));
     }
     // area at the line's rate Taux_ar, to the cent; nothing without a rate.
     std::optional<Decimal> atRate(const Decimal& area) const
     {
         const QVariant rate = (*this)("TAUX_AR");
         if (rate.isNull()) return std::nullopt;
-        return Decimal::fromDouble(WorkRows::amountAt(area.toDouble(), rate.toDouble()));
+        return LineAmounts::atRate(area.toString(), rate);
     }
 };
 
@@ -164,6 +171,10 @@ Bound prescribedClause(const FillContext& c)
     out += ConditionText::inList(QStringLiteral("T.Program"), ConditionText::quotedItems(c.request.Mprog) << QString());
     return out;
 }
+
+// The condition of the executed and invoiced lines: they carry no programme, the prescribed pass
+// alone is chosen by it.
+QString linesCondition(const FillContext& c) { return ConditionText::withoutProgrammeClauses(c.request.Mrequete); }
 
 const QStringList ActivityFirsts{"CODE_INT", "TRAITEMENT", "GROUPE"};
 
@@ -260,13 +271,13 @@ FillResult byActivity(const FillContext& c)
     SummaryRows rows(QStringLiteral("MUNICIPAL"), true, ActivityFirsts);
 
     Bound first{activityLinesFrom(historyGroup(Metat) ? "Banque_h" : "Banque_f"), {}};
-    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
+    first += CatalogueStatements::joined(" AND ", linesCondition(c), first.text, db);
     {
         const auto t = linesOf(c, QStringLiteral("M.NOM_MUNIC AS KEY_ROW, ") + QLatin1String(ActivityLineColumns), first);
         for (int r = 0; r < t->rowCount(); ++r) {
             const Line l{*t, r};
             const bool executed = l("ETAT").toString() == QLatin1String("PE");
-            const auto area = l.number("SUPERFICIE");
+            const auto area = l.area("SUPERFICIE");
             const Decimal amount = l.invoiced();
             for (const QVariant& key : {l("KEY_ROW"), QVariant(AllMunicipalities)}) {
                 auto& row = rows.at(key, l("CODE_ACT"), activityOf(l));
@@ -286,7 +297,7 @@ FillResult byActivity(const FillContext& c)
         const auto progress = linesOf(c, columns + QStringLiteral("T.SUPERF_F AS AREA"), inProgressFrom(c));
         for (int r = 0; r < progress->rowCount(); ++r) {
             const Line l{*progress, r};
-            const Decimal f = l.number("AREA").value_or(Decimal());
+            const Decimal f = l.area("AREA").value_or(Decimal());
             const auto amount = l.atRate(f);
             for (const QVariant& key : {l("KEY_ROW"), QVariant(AllMunicipalities)}) {
                 auto& row = rows.at(key, l("CODE_ACT"), activityOf(l));
@@ -298,7 +309,7 @@ FillResult byActivity(const FillContext& c)
         const auto prescribed = linesOf(c, columns + QStringLiteral("T.S_PROGRAM AS AREA"), prescribedFrom(c));
         for (int r = 0; r < prescribed->rowCount(); ++r) {
             const Line l{*prescribed, r};
-            const Decimal sp = l.number("AREA").value_or(Decimal());
+            const Decimal sp = l.area("AREA").value_or(Decimal());
             const auto amount = l.atRate(sp);
             for (const QVariant& key : {l("KEY_ROW"), QVariant(AllMunicipalities)}) {
                 auto& row = rows.at(key, l("CODE_ACT"), activityOf(l));
@@ -336,13 +347,13 @@ FillResult byTechnician(const FillContext& c)
     const QSqlDatabase& db = c.settings.db;
     SummaryRows rows(QStringLiteral("RESP_EX"), true, ActivityFirsts);
     Bound first{activityLinesFrom("Banque_f"), {}};
-    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
+    first += CatalogueStatements::joined(" AND ", linesCondition(c), first.text, db);
     const auto t = linesOf(c, QStringLiteral("R.RESP_EX AS KEY_ROW, ") + QLatin1String(ActivityLineColumns), first);
     for (int r = 0; r < t->rowCount(); ++r) {
         const Line l{*t, r};
         const QString state = l("ETAT").toString();
         const bool invoiced = state == QLatin1String("PF"), executed = state == QLatin1String("PE");
-        const auto area = l.number("SUPERFICIE");
+        const auto area = l.area("SUPERFICIE");
         const Decimal amount = l.invoiced();
         for (const bool own : {true, false}) {
             auto& row = rows.at(own ? l("KEY_ROW") : QVariant(AllTechnicians), l("CODE_ACT"),
@@ -361,7 +372,7 @@ FillResult byTechnician(const FillContext& c)
                                     prescribedFrom(c));
     for (int r = 0; r < prescribed->rowCount(); ++r) {
         const Line l{*prescribed, r};
-        const Decimal sp = l.number("AREA").value_or(Decimal());
+        const Decimal sp = l.area("AREA").value_or(Decimal());
         const auto amount = l.atRate(sp);
         for (const bool own : {true, false}) {
             auto& row = rows.at(own ? l("KEY_ROW") : QVariant(AllTechnicians), l("CODE_ACT"),
@@ -390,7 +401,7 @@ FillResult byOwner(const FillContext& c)
                                "C.id_prop = L.Id_prop AND L.no_act = P.No_act")
                     .arg(historyGroup(Metat) ? "Banque_h" : "Banque_f"),
                 {}};
-    first += CatalogueStatements::joined(" AND ", c.request.Mrequete, first.text, db);
+    first += CatalogueStatements::joined(" AND ", linesCondition(c), first.text, db);
     const auto t = linesOf(c, QStringLiteral("L.No_act AS KEY_ROW, P.Nom_prod AS NOM_PROD, T.ETAT AS ETAT, "
                                              "T.SUPERFICIE AS SUPERFICIE, T.R_S AS R_S, T.TAUX AS TAUX, T.R_P AS R_P, "
                                              "T.R_D AS R_D"),
@@ -409,7 +420,7 @@ FillResult byOwner(const FillContext& c)
         for (int r = 0; r < progress->rowCount(); ++r) {
             const Line l{*progress, r};
             auto& row = rows.at(l("KEY_ROW"), {}, {l("NOM_PROD")});
-            const auto amount = l.atRate(l.number("AREA").value_or(Decimal()));
+            const auto amount = l.atRate(l.area("AREA").value_or(Decimal()));
             for (const char* column : {"Mont_cours", "Mont_total"}) SummaryRows::add(row, column, amount);
         }
     }

@@ -1,5 +1,7 @@
 #include "sheets/FieldDictionaryChecks.h"
 
+#include <QRegularExpression>
+
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -83,6 +85,13 @@ bool matches(const Rule& rule, FieldKind provincial, FieldKind value)
 // One message per character that is not a digit (nor, when allowed, a period).
 void digitTest(const QString& value, bool periodAllowed, const QString& description, ValidationTexts& texts)
 {
+    // A figure with decimals where the province keeps whole numbers: said so, not as a stray
+    // character.
+    static const QRegularExpression decimals(QStringLiteral("^\\d*\\.\\d+$"));
+    if (!periodAllowed && decimals.match(value.trimmed()).hasMatch()) {
+        texts.error(description + QStringLiteral(" doit être un nombre entier, sans décimales (%1)").arg(value.trimmed()));
+        return;
+    }
     for (const QChar c : value.trimmed())
         if (!(c >= '0' && c <= '9') && !(periodAllowed && c == '.'))
             texts.error(description + QStringLiteral(" doit contenir une valeur numérique"));

@@ -296,6 +296,12 @@ const QVector<Step>& steps()
              exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_list_lot_cle_session_no_act_no_prop"));
              exec(db, QStringLiteral("ALTER TABLE List_lot DROP COLUMN CLE_SESSION"));
          }},
+        // The parcel history prints the rate its amount is made from, cents included. A SQLite
+        // column keeps them whatever its declared kind.
+        {4, "Taux de l'historique de parcelle en dollars et cents", [](const QSqlDatabase& db) {
+             if (!DbConnection::isPostgres(db) || !tableExists(db, QStringLiteral("Tmp_rap3"))) return;
+             exec(db, QStringLiteral("ALTER TABLE Tmp_rap3 ALTER COLUMN Taux TYPE DOUBLE PRECISION"));
+         }},
     };
     return all;
 }

@@ -187,7 +187,7 @@ const TableEntry entries[] = {
      "I:CLE_SESSION", false},
     {"Tmp_rap3", "ID",
      "CLE_SESSION:T36 Nom_prod No_prop Unite_c Rang Lot Nom_munic No_presc No_parc Sup_parc Code_act Code_trav "
-     "Sup_exec:R Taux:I Montant:R Etat",
+     "Sup_exec:R Taux:R Montant:R Etat",
      "I:CLE_SESSION", false},
     {"Rap_pl1", "ID",
      "CLE_SESSION:T36 Passe:T10 Type_plant NOM_PROD NO_PROP UNITE_C RANG LOT Adresse Code_post No_presc Tel_res "

@@ -87,6 +87,9 @@ const Entry entries[] = {
     {"Inf_rap", &Percent,
      "QUALT_C P_NTM_NABA COMP_H COMP_L OCC_AND UNIF_EPAND P_TIG_E_R P_TIG_E_F P_TIG_E_FT P_TIG_E_T PC_ARB_B P_PREL_CH "
      "P_PREL_TOT PC_TI_RES PC_MORT P_COEF_R P_COEF_FI P_COEF_FT P_COEF_T COEFF_DIST QUAL_PL"},
+    // the works dictionary's rates, which invoices take
+    {"TRAVAUX", &Dollars, "TAUX TAUX_INTRA"},
+    {"Taux", &Dollars, "TAUX_AR TAUX_SUBV TAUX_TECH BUDGET_AR BUDGET_AI TAUX_EXEC_ TAUX_TECH_"},
     // works lines
     {"Banque_t", &Measure, "SUPERF_E SUPERF_F SUPERF_P S_PROGRAM"},
     {"Banque_t", &Dollars, "TAUX_EXEC TAUX_TECH"},

@@ -32,7 +32,7 @@ int printed(const QVector<QVector<TestSupport::PdfWord>>& pages, const QString& 
     return found;
 }
 
-TEST(LineAmounts, EachLineIsRoundedOnceToTheCent)
+TEST(LineAmounts, EachLineIsMadeFromItsPrintedAreaAndSubtotal)
 {
     struct Case {
         QVariant area, tech, exec, redE, redT;
@@ -47,12 +47,36 @@ TEST(LineAmounts, EachLineIsRoundedOnceToTheCent)
         {2.5, 0.0, 488888.849, 1.25, 0.5, "1222222.12", "1222220.37"}, // 1 222 222.1225
         {0.35, 1.3, 0.0, 0.0, 0.0, "0.46", "0.46"},                   // 0.455 as typed, not 0.45499…
         {QVariant(), 120.0, 800.0, 0.0, 0.0, "0.00", "0.00"},
+        {3.5, 171.01, 616.36, 0.37, 0.50, "2755.80", "2754.93"},       // 2 755.795: a half, then the reductions
+        {3.255, 0.0, 10.01, 0.0, 0.0, "32.63", "32.63"},              // the area as printed, 3.26 ha, not 32.58
+        {18.255, 0.0, 100.0, 0.0, 0.0, "1826.00", "1826.00"},        // 18.26 ha, as the exchange file holds it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subtotal);
         const Decimal subtotal = LineAmounts::subtotal(c.area, c.tech, c.exec);
         EXPECT_EQ(subtotal.toString(2), c.subtotal);
         EXPECT_EQ(LineAmounts::total(subtotal, c.redE, c.redT).toString(2), c.total);
+    }
+}
+
+// The amount from the sums a line stores, with its deductions of area and per cent where given:
+// the invoice's amount when they are none.
+TEST(LineAmounts, TheStoredSumsGiveTheSameAmount)
+{
+    struct Case {
+        QVariant area, rS, taux, rP, rD;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {3.5, 0, 171.01 + 616.36, 0, 0.37 + 0.50, "2754.93"},  // the sub-total to the cent first
+        {2.5, 0, 20.25 + 100.5, 0, 0.0, "301.88"},
+        {0.5, 0, 0.1 + 0.15, 0, 0.0, "0.12"},                  // 0.25000000000000003 is 0.25
+        {2.5, 0.5, 100.0, 10, 20.0, "160.00"},                 // (2.5 − 0.5) × 100 × 90 % − 20
+        {3.255, 0, 10.01, 0, 0.0, "32.63"},                    // 3.26 ha as printed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(LineAmounts::invoiced(c.area, c.rS, c.taux, c.rP, c.rD).toString(2), c.amount);
     }
 }
 
@@ -95,6 +119,39 @@ TEST(InvoiceAmounts, SumsAddTheCentsTheirLinesPrint)
     ASSERT_EQ(rows.size(), 9) << error.toStdString();
     const int tot = rows[0].indexOf("TOT");
     for (int r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r][tot], "1222222.12");
+}
+
+// An area measured to the thousandth is printed, written to the exchange file and used at the
+// hundredth: 18.255 ha at 100 $/ha is 18.26 ha and 1 826.00 $ on the invoice and in Traitex, never
+// 1 825.50 $ beside 18.26 ha.
+TEST(InvoiceAmounts, AnAreaIsUsedAsItIsPrinted)
+{
+    TransferWorld w;
+    w.onMain("UPDATE Banque_f SET SUPERFICIE = 18.255, TAUX_TECH = 0, TAUX_EXEC = 100, TAUX = 100, TEX_RED_E = 0, "
+             "TEX_RED_T = 0, R_D = 0");
+    const TransferSelection invoice = w.invoice();
+    ASSERT_EQ(invoice.lines.size(), 1);
+    QTemporaryDir root;
+    ASSERT_GE(ReportTemplates::installDefaults(root.path()), 0);
+    const TransferPrints::Print p =
+        TransferPrints::invoice(w.main(), invoice, TransferPrints::Document::Transmission, root.path(), {});
+    OwnTemplatePrint print(p.templatePath, p.name, p.rows, p.extra, p.builtIn);
+    ASSERT_TRUE(print.load());
+    const QString pdf = root.filePath(p.name + ".pdf");
+    ASSERT_TRUE(print.toPdf(pdf));
+    const auto pages = TestSupport::pdfWords(pdf);
+    EXPECT_GE(printed(pages, "18.26"), 1);
+    EXPECT_GE(printed(pages, "1 826.00 $"), 1);
+    EXPECT_EQ(printed(pages, "1 825.50 $"), 0);
+
+    if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
+    AdministrativeTransfer transfer(w.main(), w.validation(), w.folder());
+    ASSERT_TRUE(transfer.run(invoice, w.criteria)) << transfer.error().toStdString();
+    QString error;
+    const auto rows = DbfReadBack::rows(w.folder() + "/Traitex.DBF", &error);
+    ASSERT_EQ(rows.size(), 2) << error.toStdString();
+    EXPECT_EQ(rows[1][rows[0].indexOf("NBR_UNI")], "18.26");
+    EXPECT_EQ(rows[1][rows[0].indexOf("TOT")], "1826.0");
 }
 
 } // namespace

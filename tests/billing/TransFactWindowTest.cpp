@@ -301,7 +301,8 @@ TEST(TransFactWindow, InvoicesFromBanqueFOrHistoryAndEmptyOnes)
         Window win(w);
         win.invoice();
         EXPECT_FALSE(win.window->selection().fromHistory);
-        EXPECT_DOUBLE_EQ(win.window->selection().lines.value(0, "Stotal").toDouble(), 301.875);
+        // The line's sub-total as its invoice prints it: 2.5 ha x 120.75 $/ha, a half, to the even cent.
+        EXPECT_DOUBLE_EQ(win.window->selection().lines.value(0, "Stotal").toDouble(), 301.88);
     }
     // Archived by the year closing: read from Banque_h, any state.
     w.onMain("INSERT INTO Banque_h SELECT * FROM Banque_f; DELETE FROM Banque_f; UPDATE Banque_h SET ETAT = 'AR'");

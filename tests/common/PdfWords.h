@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 #include <algorithm>
+#include <cmath>
 
 namespace TestSupport {
 
@@ -151,6 +152,27 @@ inline bool printsWhole(const QVector<PdfWord>& page, const QString& text)
         if (whole) return true;
     }
     return false;
+}
+
+// The amounts a page prints, in cents: each "$" with the figure just before it ("14 145.53 $"
+// read from its words "14", "145.53", "$").
+inline QVector<qint64> printedCents(const QVector<PdfWord>& page)
+{
+    static const QRegularExpression part(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    QVector<qint64> out;
+    for (int i = 0; i < page.size(); ++i) {
+        if (page[i].text != QLatin1String("$")) continue;
+        QString figure;
+        for (int j = i - 1; j >= 0; --j) {
+            const PdfWord& w = page[j];
+            const bool near = std::abs(w.box.top() - page[j + 1].box.top()) < 1
+                              && page[j + 1].box.left() - w.box.right() < 0.45 * w.box.height();
+            if (!near || !part.match(w.text).hasMatch()) break;
+            figure.prepend(w.text);
+        }
+        if (!figure.isEmpty()) out << qRound64(figure.toDouble() * 100);
+    }
+    return out;
 }
 
 } // namespace TestSupport

@@ -165,15 +165,25 @@ TEST_P(TypedValuesJourney, WorksDictionaryRatesTakeADecimalComma)
             const QString stored = "SELECT TAUX_SUBV FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'";
             const double before = p.value(stored, key).toDouble();
             RunningProgram::typeInCell(rates, row, 1, "750,25");
+            // A rate is dollars and cents, as invoicing reads it: a third decimal is refused whole,
+            // and so is a figure past the digits a rate keeps, in every column of the grid.
+            p.messages.shown.clear();
             RunningProgram::typeInCell(rates, row, 3, "190,123456");
-            RunningProgram::typeInCell(rates, row, 2, "1 250,5");
-            // A rate is dollars and cents, as invoicing reads it: a third decimal is refused whole.
-            p.messages.shown.clear();
-            EXPECT_FALSE(window->dictionary().rates()->post());
             EXPECT_EQ(p.messages.shown,
-                      QStringList{"« Tech.Ag » a au plus 2 décimales (190.123456) : rien n'a été enregistré."});
-            EXPECT_DOUBLE_EQ(p.value(stored, key).toDouble(), before);
+                      QStringList{"« Tech.Ag » : « 190,123456 » a trop de décimales : ce champ en accepte au plus 2."});
+            const QString nines(20, '9');
+            const char* const captions[] = {"Taux", "Exec. Ag.", "Tech.Ag", "Budget AR", "Budget AI", "Taux exec.",
+                                            "Taux Tech"};
+            for (int column = 1; column <= 7; ++column) {
+                p.messages.shown.clear();
+                RunningProgram::typeInCell(rates, row, column, nines);
+                EXPECT_EQ(p.messages.shown,
+                          QStringList{QStringLiteral("« %1 » : « %2 » a trop de chiffres : ce champ en garde au plus 9 "
+                                                     "avant les décimales.")
+                                          .arg(QString::fromUtf8(captions[column - 1]), nines)});
+            }
             p.messages.shown.clear();
+            RunningProgram::typeInCell(rates, row, 2, "1 250,5");
             RunningProgram::typeInCell(rates, row, 3, "190,12");
             window->dictionary().rates()->post();
             EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_AR FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
@@ -182,6 +192,22 @@ TEST_P(TypedValuesJourney, WorksDictionaryRatesTakeADecimalComma)
                              190.12);
             EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_SUBV FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
                              1250.5);
+            EXPECT_EQ(p.value("SELECT COUNT(*) FROM Taux WHERE TAUX_AR > 1e9 OR TAUX_SUBV > 1e9 OR TAUX_TECH > 1e9 OR "
+                              "BUDGET_AR > 1e9 OR BUDGET_AI > 1e9 OR TAUX_EXEC_ > 1e9 OR TAUX_TECH_ > 1e9").toInt(),
+                      0);
+            // The works list's rates likewise.
+            QTableView* works = window->wwDBGrid1;
+            for (const auto& [column, caption] : {std::pair<int, QString>{8, "Taux AF"}, {9, "Taux SF"}}) {
+                p.messages.shown.clear();
+                RunningProgram::typeInCell(works, 0, column, nines);
+                EXPECT_EQ(p.messages.shown,
+                          QStringList{QStringLiteral("« %1 » : « %2 » a trop de chiffres : ce champ en garde au plus 9 "
+                                                     "avant les décimales.")
+                                          .arg(caption, nines)});
+            }
+            window->dictionary().works()->cancel();
+            EXPECT_EQ(p.value("SELECT COUNT(*) FROM TRAVAUX WHERE TAUX > 1e9 OR TAUX_INTRA > 1e9").toInt(), 0);
+            p.messages.shown.clear();
             done = true;
         }
         window->close();

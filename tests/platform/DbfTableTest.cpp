@@ -136,6 +136,24 @@ TEST(DbfTable, ConvertsEachValueWhenSetAndReadsBackOutside)
     }
 }
 
+// A text cut to its field is reported only when the record keeps it: a field set again with a
+// value that fits drops the cut of its earlier value, and another record's cut stays.
+TEST(DbfTable, ReportsOnlyTheCutsTheRecordsKeep)
+{
+    QTemporaryDir dir;
+    DbfTable t;
+    ASSERT_TRUE(t.open(provincialTemplate(dir.filePath("Modele.dbf"))));
+    t.append();
+    ASSERT_TRUE(t.set("TEXTE", QString("L'Heureux")));
+    t.append();
+    ASSERT_TRUE(t.set("TEXTE", QString("Gagnon-Roy")));
+    ASSERT_EQ(t.alterations().size(), 2);
+    ASSERT_TRUE(t.set("TEXTE", QString("O")));
+    ASSERT_EQ(t.alterations().size(), 1);
+    EXPECT_EQ(t.alterations()[0].given, "L'Heureux");
+    EXPECT_EQ(t.alterations()[0].written, "L'Heur");
+}
+
 TEST(DbfTable, RefusesWhatCannotBeWrittenInFrench)
 {
     struct Case {

@@ -119,26 +119,7 @@ QTemporaryDir* AmountsToTheCent::dir_ = nullptr;
 QString AmountsToTheCent::root_;
 QString AmountsToTheCent::error_;
 
-// The amounts a page prints, in cents: each "$" with the figure just before it ("14 145.53 $"
-// read from its words "14", "145.53", "$").
-QVector<qint64> amounts(const QVector<PdfWord>& page)
-{
-    static const QRegularExpression part(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    QVector<qint64> out;
-    for (int i = 0; i < page.size(); ++i) {
-        if (page[i].text != QLatin1String("$")) continue;
-        QString figure;
-        for (int j = i - 1; j >= 0; --j) {
-            const PdfWord& w = page[j];
-            const bool near = std::abs(w.box.top() - page[j + 1].box.top()) < 1
-                              && page[j + 1].box.left() - w.box.right() < 0.45 * w.box.height();
-            if (!near || !part.match(w.text).hasMatch()) break;
-            figure.prepend(w.text);
-        }
-        if (!figure.isEmpty()) out << qRound64(figure.toDouble() * 100);
-    }
-    return out;
-}
+QVector<qint64> amounts(const QVector<PdfWord>& page) { return TestSupport::printedCents(page); }
 
 // The amounts of the pages that are not a whole number of lines, as texts; the rate a line prints
 // (612.36 $, or 612.00 $ where it prints whole dollars) is not an amount.

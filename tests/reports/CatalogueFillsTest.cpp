@@ -186,11 +186,14 @@ TEST_P(CatalogueTest, ParcelHistoryOfThisRunsSelection)
     EXPECT_EQ(text(a, 0, "Taux"), "200");
     EXPECT_EQ(text(a, 0, "Montant"), "600");
     EXPECT_EQ(text(a, 0, "Code_trav"), "");
-    // The rate prints as a whole number rounded as everywhere else: a half goes to the even side.
-    const std::pair<double, const char*> halves[] = {{12.5, "12"}, {13.5, "14"}, {0.5, "0"}, {12.51, "13"}};
-    for (const auto& [rate, shown] : halves) {
+    // The rate prints as the amount is made from it (3 ha), not rounded to whole dollars.
+    const std::tuple<double, const char*, const char*> rates[] = {
+        {12.5, "12.5", "37.5"}, {612.37, "612.37", "1837.11"}, {0.5, "0.5", "1.5"}};
+    for (const auto& [rate, shown, amount] : rates) {
         execSql(db, "UPDATE Banque_h SET TAUX = :t", {{"t", rate}});
-        EXPECT_EQ(text(prepare(request), 0, "Taux"), shown) << rate;
+        const CatalogueAnswer history = prepare(request);
+        EXPECT_EQ(text(history, 0, "Taux"), shown) << rate;
+        EXPECT_EQ(text(history, 0, "Montant"), amount) << rate;
     }
 }
 

@@ -196,7 +196,7 @@ TEST_P(CatalogueTest, LotListsKeptPerRunBecomeOneSharedList)
                 "Sup_t_r DOUBLE PRECISION, Sup_t_t DOUBLE PRECISION, Sup_t_p DOUBLE PRECISION)");
     execSql(db, "CREATE INDEX ix_list_lot_cle_session_no_act_no_prop ON List_lot (CLE_SESSION, NO_ACT, NO_PROP)");
     execSql(db, "INSERT INTO List_lot (CLE_SESSION, NO_ACT, NO_PROP) VALUES ('a', '0001', '1'), ('b', '0001', '1')");
-    execSql(db, "DELETE FROM Version_schema WHERE ETAPE = 3");
+    execSql(db, "DELETE FROM Version_schema WHERE ETAPE >= 3"); // as a database made before that step
     QString error;
     ASSERT_TRUE(MainSchema::ensure(db, &error)) << error.toStdString();
     QSqlQuery q(db);

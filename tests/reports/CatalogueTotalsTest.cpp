@@ -226,6 +226,17 @@ TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
     // The plants of the requests whose prescription has an invoiced line.
     const double invoicedPlants = sum("SELECT SUM(D.QUANTITE_P) FROM Demande D WHERE D.NO_PRESC IN "
                                       "(SELECT T.NO_PRESC FROM Banque_f T WHERE T.ETAT = 'PF')");
+    // The prescribed works of the programme with the most programmed lines, at their envelope's rate:
+    // the technician summary's "Sup. P" and "Mont. P" with that programme chosen.
+    const QString programme = queryValue(db(), "SELECT PROGRAM FROM Banque_t WHERE ETAT = 'PS' AND S_PROGRAM > 0 "
+                                               "GROUP BY PROGRAM ORDER BY COUNT(*) DESC, PROGRAM LIMIT 1").toString();
+    ASSERT_FALSE(programme.isEmpty());
+    const QString programmed = "FROM Banque_t T JOIN Taux X ON X.CODE_INT = T.CODE_INT AND X.ENV_BUDGET = "
+                               "T.ENV_BUDGET WHERE T.ETAT = 'PS' AND T.S_PROGRAM > 0 AND T.PROGRAM = '" + programme +
+                               "' AND T.NO_PRESC IN (SELECT NO_PRESC FROM Inf_pres)";
+    const double programmedArea = sum("SELECT SUM(ROUND(T.S_PROGRAM, 2)) " + programmed);
+    const double programmedAmount = sum("SELECT SUM(ROUND(ROUND(T.S_PROGRAM, 2) * X.TAUX_AR, 2)) " + programmed);
+    ASSERT_GT(programmedAmount, 0);
     const QString listed = QStringLiteral("Total de la liste — ");
     // The heading of the works columns: the first work's activity code; of the invoices: their numbers.
     const QString firstWork = queryValue(db(), "SELECT CODE_ACT FROM TRAVAUX ORDER BY CODE_INT LIMIT 1").toString();
@@ -276,6 +287,12 @@ TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
         {"Sommaire par technicien", works(11, done),
          {{"Total", area(pfArea)}, {"Total", money(pfAmount)}, {"Total", area(peArea)}, {"Total", money(peAmount)},
           {"Total", area(pfArea + peArea)}, {"Total", money(pfAmount + peAmount)}}},
+        {"Sommaire par technicien d'une programmation", works(11, {"PS - Prescrit"}, {programme}),
+         {{"Total", area(programmedArea)}, {"Total", money(programmedAmount)}}},
+        {"Sommaire par technicien d'une programmation, avec l'exécuté et le facturé",
+         works(11, {"PS - Prescrit", "PE - Exécuté", "PF - Facturé"}, {programme}),
+         {{"Total", area(pfArea)}, {"Total", money(pfAmount)}, {"Total", area(peArea)}, {"Total", money(peAmount)},
+          {"Total", area(programmedArea)}, {"Total", money(programmedAmount)}}},
         {"Détail par facture", works(5, {"PF - Facturé"}), {{"Total de la liste", money(pfAmount)}}, invoiceNumber},
         {"Plants par type de plant", works(7, done), {{listed + "plants", count(invoicedPlants)}}},
         // The letters print no total: their long work names and wide codes stay in their columns.

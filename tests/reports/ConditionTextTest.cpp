@@ -53,6 +53,24 @@ TEST(ConditionText, StateClauseReplacedWhateverItsForm)
     for (const Case& c : cases) EXPECT_EQ(ConditionText::replaceStateClause(c.condition, clause), c.expected) << c.condition;
 }
 
+TEST(ConditionText, ProgrammeClausesLeaveTheConditionOfLinesWithoutProgramme)
+{
+    struct Case {
+        const char* condition;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // as the works dialog writes it with PS and a programme: the clause twice
+        {" T.Code_int in (\"A  \",\"\") AND Program in (\"2024  \",\"\") AND Etat in (\"PS\",\"\") AND Program in "
+         "(\"2024  \",\"\") ",
+         " T.Code_int in (\"A  \",\"\") AND Etat in (\"PS\",\"\") "},
+        {" Etat in (\"PF\",\"\") and T.program IN (\"a)b\",\"\")", " Etat in (\"PF\",\"\")"},
+        {" Nom_prod = \" AND Program in (\" ", " Nom_prod = \" AND Program in (\" "}, // inside a value
+        {" T.Code_int in (\"A  \",\"\") ", " T.Code_int in (\"A  \",\"\") "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ConditionText::withoutProgrammeClauses(c.condition), c.expected) << c.condition;
+}
+
 TEST(ConditionText, DialogListsReadAsWholeItems)
 {
     EXPECT_EQ(ConditionText::quotedItems("\"ABC\",\"\",\"PS\","), (QStringList{"ABC", "", "PS"}));
