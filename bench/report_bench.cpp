@@ -1,6 +1,8 @@
 // What a batch print costs: 200 prescriptions from the shipped template into one PDF
 // file, either each laid out on its own over its own work-table row (one report window call per
 // document, as the management-plan pages go) or all laid out in one go over 200 rows of one job.
+#include <KReportDocument>
+#include <KReportScriptHandler>
 #include <QApplication>
 #include <QDomDocument>
 #include <QElapsedTimer>
@@ -82,6 +84,15 @@ struct Batch {
             return 0;
         return report->pageCount();
     }
+    // The script engine that the report library builds and deletes inside every layout, whether
+    // the template holds a script or not, built and deleted once per document of the batch: the
+    // part of eachOnItsOwn that no caller can spare.
+    void scriptEngines() const
+    {
+        KReportDocument report(content);
+        ReportDataSource source(eachRow[0]);
+        for (int n = 0; n < Documents; ++n) KReportScriptHandler engine(&source, nullptr, &report);
+    }
 };
 
 // The pages per second of one way of laying the batch out.
@@ -109,7 +120,7 @@ void EachDocumentBesideOneJob(benchmark::State& state)
 {
     const Batch batch;
     QElapsedTimer timer;
-    double eachMs = 0, jobMs = 0;
+    double eachMs = 0, jobMs = 0, engineMs = 0;
     int eachPages = 0, jobPages = 0;
     for (auto _ : state) {
         timer.start();
@@ -118,6 +129,9 @@ void EachDocumentBesideOneJob(benchmark::State& state)
         timer.start();
         const int job = batch.oneJob();
         jobMs += timer.nsecsElapsed() / 1e6;
+        timer.start();
+        batch.scriptEngines();
+        engineMs += timer.nsecsElapsed() / 1e6;
         if (each == 0 || job == 0) {
             state.SkipWithError("rendering failed");
             return;
@@ -128,6 +142,11 @@ void EachDocumentBesideOneJob(benchmark::State& state)
     state.counters["each_pages_s"] = eachMs > 0 ? eachPages * 1000.0 / eachMs : 0;
     state.counters["job_pages_s"] = jobMs > 0 ? jobPages * 1000.0 / jobMs : 0;
     state.counters["ratio"] = jobMs > 0 && jobPages > 0 ? (eachMs / eachPages) / (jobMs / jobPages) : 0;
+    // Time of one document's script engine, and the ratio the documents would have without it.
+    const int iterations = int(state.iterations());
+    state.counters["engine_ms"] = iterations > 0 ? engineMs / (iterations * Documents) : 0;
+    state.counters["ratio_less_engine"] =
+        jobMs > 0 && jobPages > 0 ? ((eachMs - engineMs) / eachPages) / (jobMs / jobPages) : 0;
 }
 
 } // namespace
