@@ -7,9 +7,11 @@
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include "platform/DatasetValue.h"
 #include "platform/Formats.h"
@@ -41,6 +43,9 @@ FieldLink* FieldLink::bind(QWidget* editor, Dataset* dataset, const QString& fie
         date->setMinimumDate(NoDate);
         date->setSpecialValueText(QStringLiteral(" "));
     }
+    // Tab goes to the next box, as everywhere else: a tab character in a stored text would reach
+    // the files made from it.
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) memo->setTabChangesFocus(true);
     // Escape undoes what was typed in the editor since it took the focus; the date editor's
     // Delete empties it.
     editor->installEventFilter(link);
@@ -207,6 +212,16 @@ void FieldLink::userChanged(const QVariant& value, bool typed)
         // a half-typed number or date: said once the user leaves the editor
         pendingError_ = named(e.text);
     }
+}
+
+QString FieldLink::caption() const
+{
+    if (caption_) return caption_();
+    QWidget* parent = editor_ ? editor_->parentWidget() : nullptr;
+    if (!parent) return {};
+    for (const QLabel* label : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (label->buddy() == editor_) return QString(label->text()).remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return {};
 }
 
 QString FieldLink::named(const QString& refusal) const

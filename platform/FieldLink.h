@@ -22,7 +22,8 @@ class FieldLink : public QObject {
     Q_OBJECT
 public:
     // Binds (or rebinds) editor to fieldName of dataset and shows the current value. A QDateEdit is
-    // given an empty state: its minimum date, shown blank, stands for no date (Delete clears it).
+    // given an empty state: its minimum date, shown blank, stands for no date (Delete clears it). A
+    // multi-line text box hands Tab on to the next box.
     static FieldLink* bind(QWidget* editor, Dataset* dataset, const QString& fieldName);
     static FieldLink* linkOf(const QWidget* editor);
     static QString boundField(const QWidget* editor);  // empty when the editor is not bound
@@ -44,9 +45,10 @@ public:
     void setReader(Reader reader);
     // The caption the user reads for the editor, which a refusal of what is typed names in place of
     // the column ("« Superficie » : « -3 » est négatif…"); asked at each refusal, so that a caption
-    // the layout tools changed is the one named.
+    // the layout tools changed is the one named. Unset: the text of the label the editor is the
+    // buddy of (a form's row label), without its accelerator.
     void setCaption(std::function<QString()> caption) { caption_ = std::move(caption); }
-    QString caption() const { return caption_ ? caption_() : QString(); }
+    QString caption() const;
     // The box under root that holds the keyboard (a line edit, or the line edit of a list) is left as
     // a click elsewhere leaves it: what is typed in it is read and a refusal said. False when its
     // text was refused (the field then holds what it held before the typing).

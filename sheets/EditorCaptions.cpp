@@ -145,26 +145,37 @@ QString joined(const QString& a, const QString& b)
 
 } // namespace
 
+// A caption as a message names its box: without the colon that leads to the box.
+static QString plain(QString caption)
+{
+    caption = caption.simplified();
+    while (caption.endsWith(':') || caption.endsWith(' ')) caption.chop(1);
+    return caption;
+}
+
 QString captionOf(const QWidget* editor)
 {
     if (!editor || !editor->parentWidget()) return {};
     const Around a = around(editor);
     const QRect place = editor->geometry();
     const QLabel* left = leftOf(a, place);
-    QString caption;
+    QString caption, unit;
     if (left && hasLetter(left->text()) && text(left).size() > 2) {
         caption = text(left);
     } else if (left && hasLetter(left->text())) {
         // a letter naming one of the row's boxes ("% $ FSC" T and E)
         caption = joined(text(wordLeftOf(a, place, false)), text(left));
     } else if (left) {
-        // a unit between two editors, or alone at the start of its row
+        // a unit between two editors (the previous box's), or alone at the start of its row (this one's)
         const QLabel* start = wordLeftOf(a, place, true);
-        caption = start ? text(start) : joined(text(above(a, left->geometry())), text(left));
+        caption = start ? text(start) : text(above(a, left->geometry()));
+        if (!start) unit = text(left);
     } else {
         caption = text(wordLeftOf(a, place, true));
     }
-    return joined(joined(text(headingOf(a, place)), caption), text(unitOf(a, place)));
+    if (const QLabel* right = unitOf(a, place)) unit = text(right);
+    caption = joined(text(headingOf(a, place)), plain(caption));
+    return unit.isEmpty() ? caption : plain(caption) + QStringLiteral(" (") + unit + ')';
 }
 
 void nameBoundEditors(QWidget* sheet)

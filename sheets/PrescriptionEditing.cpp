@@ -1,6 +1,9 @@
 #include "sheets/PrescriptionEditing.h"
 
+#include <QObject>
+
 #include "platform/Dataset.h"
+#include "platform/DatasetValue.h"
 #include "platform/Messages.h"
 #include "platform/RecordEdit.h"
 #include "platform/TypedInput.h"
@@ -70,7 +73,17 @@ PrescriptionEditing::PrescriptionEditing(DatasetCatalogue& data, PrescriptionCon
                                          PrescriptionCommands* commands)
     : data_(data), context_(context), commands_(commands)
 {
+    if (Dataset* lines = data_.Banque_t) {
+        watch_ = std::make_unique<QObject>();
+        QObject::connect(lines, &Dataset::rowChanged, watch_.get(), [this] { areaCorrected(); });
+        QObject::connect(lines, &Dataset::currentChanged, watch_.get(), [this] {
+            Dataset* lines = data_.Banque_t;
+            if (copiedArea_ && !DatasetValue::same(lines->value(QStringLiteral("ID")), copiedArea_->line)) copiedArea_.reset();
+        });
+    }
 }
+
+PrescriptionEditing::~PrescriptionEditing() = default;
 
 bool PrescriptionEditing::sent() const
 {
@@ -264,8 +277,29 @@ void PrescriptionEditing::programChanged()
 {
     Dataset* lines = data_.Banque_t;
     if (!lines || !lines->isEditing()) return;
-    lines->field(QStringLiteral("S_PROGRAM")).setValue(lines->value(QStringLiteral("SUPERF_P")));
-    settle(lines);
+    const QVariant area = lines->value(QStringLiteral("SUPERF_P"));
+    lines->field(QStringLiteral("S_PROGRAM")).setValue(area);
+    copiedArea_.reset();
+    if (settle(lines)) copiedArea_ = CopiedArea{lines->value(QStringLiteral("ID")), area};
+}
+
+void PrescriptionEditing::areaCorrected()
+{
+    Dataset* lines = data_.Banque_t;
+    if (!copiedArea_ || !lines->isEditing()) return;
+    if (!DatasetValue::same(lines->value(QStringLiteral("ID")), copiedArea_->line)) {
+        copiedArea_.reset();
+        return;
+    }
+    const QVariant area = lines->value(QStringLiteral("SUPERF_P"));
+    if (DatasetValue::same(area, copiedArea_->area)) return;
+    // A programmed area typed by the user is theirs.
+    if (!DatasetValue::same(lines->value(QStringLiteral("S_PROGRAM")), copiedArea_->area)) {
+        copiedArea_.reset();
+        return;
+    }
+    copiedArea_->area = area;
+    lines->field(QStringLiteral("S_PROGRAM")).setValue(area);
 }
 
 bool PrescriptionEditing::postLine() { return settle(data_.Banque_t); }

@@ -8,11 +8,15 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class Dataset;
 class DatasetCatalogue;
 class PrescriptionCommands;
+class QObject;
 
 struct PrescriptionContext {
     std::function<bool()> administrateur;     // unset: Global_v::Mode_administrateur
@@ -27,6 +31,7 @@ struct PrescriptionContext {
 class PrescriptionEditing {
 public:
     PrescriptionEditing(DatasetCatalogue& data, PrescriptionContext& context, PrescriptionCommands* commands = nullptr);
+    ~PrescriptionEditing();
 
     enum class Button { Insert, Delete, Edit, Post, Cancel, Other };
     // Before a button of either navigator: false when the action is refused (message shown).
@@ -72,7 +77,8 @@ public:
     // transaction; refused (said) unless the prescription is being edited.
     bool setEnvelopeForAll(const QString& envelope);
     // The line's programme changed while it is edited: the programmed area becomes its area and
-    // the line is posted.
+    // the line is posted. As long as the line stays the current one and its programmed area holds
+    // that figure, a correction of its area is made to the programmed area too.
     void programChanged();
     // Posts the current works line when it is being edited.
     bool postLine();
@@ -118,4 +124,11 @@ private:
     QString loadedNumber_;
     bool loaded_ = false;
     QString lastParcel_;
+    // The works line whose programmed area was copied from its area, and the figure copied.
+    struct CopiedArea {
+        QVariant line, area;
+    };
+    std::optional<CopiedArea> copiedArea_;
+    std::unique_ptr<QObject> watch_;  // the connections following the works lines
+    void areaCorrected();
 };

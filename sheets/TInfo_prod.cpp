@@ -226,14 +226,16 @@ void TInfo_prod::build()
     });
     if (auto* tabs = built_.get<QTabWidget>("TabbedNotebook1")) {
         connect(tabs, &QTabWidget::currentChanged, this, &TInfo_prod::TabbedNotebook1Change);
-        // The remarks shown when the lot's or the owner's edit starts get their row then.
+        // The remarks shown when the lot's or the owner's edit starts get their row then; a new lot
+        // saved under keys of its own shows the remarks stored under them.
         for (Dataset* record : {dm->wwInf_prop, dm->wwInf_prod})
             connect(record, &Dataset::stateChanged, this, [this, tabs] {
                 QTimer::singleShot(0, this, [this, tabs] {
                     Dataset* memo = DataModule1->mem_prop;
-                    if ((DataModule1->wwInf_prop->isEditing() || DataModule1->wwInf_prod->isEditing()) &&
-                        tabs->currentIndex() == 3 && memo && memo->active() && memo->isEmpty())
-                        TabbedNotebook1Change(3);
+                    if (tabs->currentIndex() != 3 || !memo || !memo->active() || memo->isEditing()) return;
+                    const bool editing = DataModule1->wwInf_prop->isEditing() || DataModule1->wwInf_prod->isEditing();
+                    const QStringList keys = lotKeys();
+                    if ((editing && memo->isEmpty()) || (!keys.isEmpty() && keys != memoKeys_)) TabbedNotebook1Change(3);
                 });
             });
     }
@@ -339,10 +341,10 @@ void TInfo_prod::TabbedNotebook1Change(int page)
 {
     auto* photo = built_.get<QLabel>("Image1");
     if (photo) photo->clear();
-    Dataset* lot = DataModule1->wwInf_prop;
-    if (!lot || !lot->active() || lot->isEmpty()) return;
-    const QString noAct = lot->value(QStringLiteral("NO_ACT")).toString().trimmed();
-    const QString noProp = lot->value(QStringLiteral("NO_PROP")).toString().trimmed();
+    const QStringList keys = lotKeys();
+    if (keys.isEmpty()) return;
+    const QString noAct = keys.at(0);
+    const QString noProp = keys.at(1);
     try {
         if (page == 3) {
             Dataset* memo = DataModule1->mem_prop;
@@ -352,9 +354,10 @@ void TInfo_prod::TabbedNotebook1Change(int page)
             memo->setParam(QStringLiteral("Pno_act"), noAct);
             memo->setParam(QStringLiteral("Pno_prop"), noProp);
             memo->open();
+            memoKeys_ = keys;
             // The lot's remarks row, made by the program when the lot or its owner is edited (its
             // remarks are typed only then): it goes with that Save or Cancel, not the user's own save.
-            if (memo->isEmpty() && (lot->isEditing() || DataModule1->wwInf_prod->isEditing())) {
+            if (memo->isEmpty() && (DataModule1->wwInf_prop->isEditing() || DataModule1->wwInf_prod->isEditing())) {
                 const auto quiet = saves_->pause();
                 memo->append();
                 memo->field(QStringLiteral("NO_ACT")).setValue(noAct);
@@ -375,6 +378,14 @@ void TInfo_prod::TabbedNotebook1Change(int page)
     } catch (const DatasetError& e) {
         Messages::show(e.text);
     }
+}
+
+QStringList TInfo_prod::lotKeys() const
+{
+    // A lot being added counts, its dataset being otherwise empty.
+    Dataset* lot = DataModule1 ? DataModule1->wwInf_prop : nullptr;
+    if (!lot || !lot->active() || (lot->isEmpty() && lot->state() != Dataset::State::Insert)) return {};
+    return {lot->value(QStringLiteral("NO_ACT")).toString().trimmed(), lot->value(QStringLiteral("NO_PROP")).toString().trimmed()};
 }
 
 void TInfo_prod::MemoRadioClick(int which)

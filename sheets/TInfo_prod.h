@@ -3,6 +3,7 @@
 // remarks, photo, calls, visits), built from its table of controls so that the layout tools can
 // move, hide and re-caption them. Its commands and reloads are OwnerLots'. Created hidden at
 // start-up; it builds its controls and opens its datasets when first shown.
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -38,11 +39,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The current lot's owner and property numbers; empty when no lot is shown.
+    QStringList lotKeys() const;
     SheetBuilder::Built built_;
     std::unique_ptr<OwnerLots> lots_;
     std::unique_ptr<CompanionSaves> saves_;
     bool built__ = false;
     int memoKind_ = 0;
+    QStringList memoKeys_;  // the owner and property numbers the remarks shown were read for
     bool parcelWaits_ = false;
     bool newOwner_ = false;     // the owner being inserted, until its ✔ or ✘  // the visits to filter once the visit being typed ends
 };

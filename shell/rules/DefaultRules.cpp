@@ -45,9 +45,19 @@ void callNewRecord(Dataset& ds, const Rules& rules) { certificateNewRecord(ds, r
 void followUpNewRecord(Dataset& ds, const Rules& rules)
 {
     ds.field(QStringLiteral("ID_PROP")).setValue(rules.current(QStringLiteral("wwInf_prop"), QStringLiteral("ID_PROP")));
+    ds.field(QStringLiteral("NO_PROP")).setValue(rules.current(QStringLiteral("wwInf_prop"), QStringLiteral("NO_PROP")));
     if (rules.context().noParcelle) ds.field(QStringLiteral("NO_PARC")).setValue(rules.context().noParcelle());
     ds.field(QStringLiteral("DATE_V")).setValue(QDateTime::currentDateTime());
     ds.field(QStringLiteral("TRAV_A_F")).setValue(true);
+}
+
+void remarksNewRecord(Dataset& ds, const Rules& rules)
+{
+    // The current lot's remarks; an owner without lot keeps them under its number alone.
+    const QString lotOwner = rules.current(QStringLiteral("wwInf_prop"), QStringLiteral("NO_ACT"));
+    ds.field(QStringLiteral("NO_ACT"))
+        .setValue(lotOwner.isEmpty() ? rules.current(QStringLiteral("wwInf_prod"), QStringLiteral("NO_ACT")) : lotOwner);
+    ds.field(QStringLiteral("NO_PROP")).setValue(rules.current(QStringLiteral("wwInf_prop"), QStringLiteral("NO_PROP")));
 }
 
 void lotBeforePost(Dataset& ds, const Rules& rules)

@@ -19,6 +19,8 @@ QString dictionaryOf(const Dataset& ds);
 void certificateNewRecord(Dataset& ds, const Rules& rules);
 void callNewRecord(Dataset& ds, const Rules& rules);
 void followUpNewRecord(Dataset& ds, const Rules& rules);
+// A lot's remarks row: the current lot's keys, or its owner's number when the owner has no lot.
+void remarksNewRecord(Dataset& ds, const Rules& rules);
 void lotBeforePost(Dataset& ds, const Rules& rules);
 void standBeforeEdit(Dataset& ds, const Rules& rules);
 void standBeforePost(Dataset& ds, const Rules& rules);

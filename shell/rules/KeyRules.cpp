@@ -254,6 +254,7 @@ void ownerNewRecord(Dataset& ds, const Rules&)
 void lotNewRecord(Dataset& ds, const Rules& rules)
 {
     const QString id = newUniqueId(ds.database(), QStringLiteral("Inf_prop"), QStringLiteral("ID_PROP"));
+    NewRecordKeys::started(ds, QStringLiteral("ID_PROP"), id);
     ds.field(QStringLiteral("ID_PROP")).setValue(id);
     ds.field(QStringLiteral("NO_ACT")).setValue(rules.current(QStringLiteral("wwInf_prod"), QStringLiteral("NO_ACT")));
     ds.field(QStringLiteral("REFERENCE")).setValue(QStringLiteral("N"));
@@ -448,6 +449,29 @@ void reportAfterPost(Dataset& ds, const Rules& rules)
 }
 
 void newRecordEnded(Dataset& ds, const Rules&) { NewRecordKeys::forget(ds); }
+
+void lotBeforeWrite(Dataset& ds, const Rules& rules)
+{
+    // The remarks and visits typed before the lot's property number (or with none: the Save gives
+    // it one) are stored under the number it is saved with.
+    Dataset* remarks = rules.find(QStringLiteral("mem_prop"));
+    NewRecordKeys::follow(ds, {{remarks, QStringLiteral("NO_ACT"), QStringLiteral("NO_ACT")},
+                               {remarks, QStringLiteral("NO_PROP"), QStringLiteral("NO_PROP")},
+                               {rules.find(QStringLiteral("wwSuivie_p")), QStringLiteral("NO_PROP"), QStringLiteral("NO_PROP")}});
+}
+
+void lotAfterPost(Dataset& ds, const Rules& rules)
+{
+    const bool inserted = NewRecordKeys::startKey(ds).isValid();
+    NewRecordKeys::forget(ds);
+    // The visits shown hold the keys they were saved with.
+    if (inserted) RuleSupport::reread(rules.find(QStringLiteral("wwSuivie_p")));
+}
+
+void lotRowWritten(Dataset& ds, const Rules& rules)
+{
+    if (Dataset* lot = rules.find(QStringLiteral("wwInf_prop"))) NewRecordKeys::written(*lot, ds);
+}
 
 void ownerRowWritten(Dataset& ds, const Rules& rules)
 {

@@ -69,6 +69,10 @@ void reportAfterPost(Dataset& ds, const Rules& rules);
 void ownerRowWritten(Dataset& ds, const Rules& rules);
 void reportRowWritten(Dataset& ds, const Rules& rules);
 void newRecordEnded(Dataset& ds, const Rules& rules);
+// A new lot's remarks and visits follow its keys as it is saved (NewRecordKeys).
+void lotBeforeWrite(Dataset& ds, const Rules& rules);
+void lotAfterPost(Dataset& ds, const Rules& rules);
+void lotRowWritten(Dataset& ds, const Rules& rules);
 void worksNewRecord(Dataset& ds, const Rules& rules);
 
 } // namespace KeyRules

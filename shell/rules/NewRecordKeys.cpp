@@ -58,17 +58,18 @@ void follow(Dataset& record, const QList<Rows>& rows)
 {
     auto it = inserts().find(&record);
     if (it == inserts().end() || record.state() != Dataset::State::Insert) return;
-    const QVariant key = record.value(it->keyField);
-    if (DatasetValue::same(key, it->key)) return;
     const QSqlDatabase db = record.database();
-    for (const Rows& companion : rows)
+    for (const Rows& companion : rows) {
+        const QVariant key = record.value(companion.recordField.isEmpty() ? it->keyField : companion.recordField);
         for (const Row& row : it->written) {
             if (row.rows != companion.rows) continue;
             // Table and column names come from the program, never from what is typed.
             execSql(db,
-                    QStringLiteral("UPDATE %1 SET %2 = :now WHERE %3 = :id").arg(row.table, companion.keyColumn, row.idColumn),
-                    {{QStringLiteral("now"), key}, {QStringLiteral("id"), row.id}});
+                    QStringLiteral("UPDATE %1 SET %2 = :now WHERE %3 = :id AND (%2 IS NULL OR %2 <> :was)")
+                        .arg(row.table, companion.keyColumn, row.idColumn),
+                    {{QStringLiteral("now"), key}, {QStringLiteral("was"), key}, {QStringLiteral("id"), row.id}});
         }
+    }
 }
 
 QVariant startKey(const Dataset& record)

@@ -44,7 +44,10 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("wwInf_prod", &D::beforeWrite, {ownerBeforeWrite});
     hang("wwInf_prod", &D::afterPost, {ownerAfterPost});
     hang("wwInf_prod", &D::afterCancel, {GuardRules::ownerAfterCancel, newRecordEnded});
-    for (const char* rows : {"wwinf_appel", "wwAction_p", "wwInf_prop", "mem_prop"}) hang(rows, &D::afterPost, {ownerRowWritten});
+    for (const char* rows : {"wwinf_appel", "wwAction_p", "wwInf_prop"}) hang(rows, &D::afterPost, {ownerRowWritten});
+    hang("mem_prop", &D::afterPost, {ownerRowWritten, lotRowWritten});
+    hang("mem_prop", &D::onNewRecord, {DefaultRules::remarksNewRecord});
+    hang("wwSuivie_p", &D::afterPost, {lotRowWritten});
     hang("wwInf_prod", &D::beforeDelete, {GuardRules::ownerBeforeDelete, CascadeRules::ownerBeforeDelete});
     hang("wwInf_prod", &D::afterDelete, {CascadeRules::ownerAfterDelete});
     for (auto event : {&D::beforeInsert, &D::beforeEdit, &D::beforeDelete})
@@ -54,6 +57,9 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("wwSuivie_p", &D::onNewRecord, {DefaultRules::followUpNewRecord});
     hang("wwInf_prop", &D::onNewRecord, {lotNewRecord});
     hang("wwInf_prop", &D::beforePost, {DefaultRules::lotBeforePost});
+    hang("wwInf_prop", &D::beforeWrite, {lotBeforeWrite});
+    hang("wwInf_prop", &D::afterPost, {lotAfterPost});
+    hang("wwInf_prop", &D::afterCancel, {newRecordEnded});
     hang("wwInf_prop", &D::beforeDelete, {GuardRules::lotBeforeDelete, CascadeRules::lotBeforeDelete});
     hang("wwInf_prop", &D::afterDelete, {CascadeRules::lotAfterDelete});
 

@@ -141,6 +141,27 @@ TEST_P(TextPanesJourney, ATextGoesWithItsRecordsSaveOrCancelAndNothingIsWrittenO
     }
 }
 
+// Tab in a text pane goes to the next box, as in every other box: no tab character is stored (nor
+// written to the files made from the text). Every multi-line box of the sheets does the same.
+TEST_P(TextPanesJourney, TabLeavesEveryTextBoxOfTheSheets)
+{
+    RunningProgram& p = program();
+    for (const Pane& c : panes()) {
+        SCOPED_TRACE(c.name);
+        c.open(p);
+        for (QPlainTextEdit* box : c.sheet()->findChildren<QPlainTextEdit*>())
+            if (FieldLink::linkOf(box)) EXPECT_TRUE(box->tabChangesFocus()) << box->objectName().toStdString();
+        typeDuringTheEdit(c, " Sol");
+        QTest::keyClick(paneOf(c), Qt::Key_Tab);
+        EXPECT_FALSE(paneOf(c)->toPlainText().contains('\t'));
+        RunningProgram::press(navigatorOf(c), DbNavigator::Post);
+        ASSERT_FALSE(navigatorOf(c)->dataset()->isEditing()) << p.messages.shown.join(" | ").toStdString();
+        const QString saved = p.readElsewhere(c.stored, c.key);
+        EXPECT_TRUE(saved.contains(" Sol")) << saved.toStdString();
+        EXPECT_FALSE(saved.contains('\t')) << saved.toStdString();
+    }
+}
+
 // The main window's X during a stand's edit whose only typing is its descriptive text: asked as
 // for the record, and Oui stores the text.
 TEST_P(TextPanesJourney, ClosingTheProgramAsksAndSavesTheTextWithItsRecord)

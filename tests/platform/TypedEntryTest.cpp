@@ -2,8 +2,10 @@
 // read back from the database on each engine: numbers with a decimal comma, whole dates in either
 // form, texts no longer than their column, whole numbers in whole-number columns.
 #include <QApplication>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -269,5 +271,39 @@ TEST(TypedEntry, GridCellsReadTypedValuesThroughTheSameReader)
             EXPECT_EQ(w.stored(columns[c.column]), c.stored);
             EXPECT_EQ(said.shown.size(), c.refused ? 1 : 0) << said.shown.join("|").toStdString();
         }
+    });
+}
+
+// A box laid out in a form is named by its row's label when it says what it keeps; a multi-line
+// text box hands Tab on to the next box instead of storing a tab character.
+TEST(TypedEntry, AFormsBoxIsNamedByItsLabelAndTabLeavesATextBox)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        World w(db);
+        QWidget sheet;
+        auto* form = new QFormLayout(&sheet);
+        auto* post = new QLineEdit;
+        post->setMaxLength(7);
+        form->addRow("Code &postal", post);
+        auto* remark = new QPlainTextEdit;
+        form->addRow("Remarque", remark);
+        auto* after = new QLineEdit;
+        form->addRow("Suite", after);
+        FieldLink::bind(post, w.ds.get(), "CODE_POST");
+        FieldLink::bind(remark, w.ds.get(), "COUV");
+        w.ds->open();
+        sheet.show();
+        Messages::Recorder said;
+
+        retype(post, "G0R 2A4 XYZ");
+        EXPECT_EQ(said.shown, QStringList{"« Code postal » garde au plus 7 caractères : ce qui est tapé au-delà n'est pas pris."});
+
+        remark->setFocus();
+        type(remark, "Sol");
+        key(remark, Qt::Key_Tab, "\t");
+        type(remark, "humide");
+        if (w.ds->isEditing()) w.ds->post();
+        EXPECT_FALSE(remark->toPlainText().contains('\t'));
+        EXPECT_FALSE(w.stored("COUV").contains('\t')) << w.stored("COUV").toStdString();
     });
 }

@@ -33,15 +33,15 @@ TEST(EditorCaptions, TheLabelsAroundABoxAsTheUserReadsThem)
     label(&stand, "%", {108, 22, 14, 16});
     QLineEdit* stems = box(&stand, {124, 20, 50, 20});
     label(&stand, "Tiges/ha", {178, 22, 56, 16});
-    EXPECT_EQ(EditorCaptions::captionOf(percent), "Résineuse : %");
-    EXPECT_EQ(EditorCaptions::captionOf(stems), "Résineuse : Tiges/ha");
+    EXPECT_EQ(EditorCaptions::captionOf(percent), "Résineuse (%)");
+    EXPECT_EQ(EditorCaptions::captionOf(stems), "Résineuse (Tiges/ha)");
 
     QWidget page;  // the report's page: a "%" alone on its row, under the row it belongs to
     label(&page, "Tiges choisies: résineux ", {2, 100, 250, 22});
     box(&page, {256, 100, 120, 20});
     label(&page, "%", {2, 124, 250, 22});
     QLineEdit* share = box(&page, {256, 124, 120, 20});
-    EXPECT_EQ(EditorCaptions::captionOf(share), "Tiges choisies: résineux %");
+    EXPECT_EQ(EditorCaptions::captionOf(share), "Tiges choisies: résineux (%)");
 
     QWidget inventory;  // rows of species under the headings of their columns
     label(&inventory, "Prisme: ", {40, 0, 69, 28});
@@ -60,5 +60,5 @@ TEST(EditorCaptions, TheLabelsAroundABoxAsTheUserReadsThem)
     label(&description, "Mortalité:", {132, 92, 58, 16});
     QLineEdit* mortality = box(&description, {192, 90, 36, 20});
     label(&description, "%", {230, 92, 12, 16});
-    EXPECT_EQ(EditorCaptions::captionOf(mortality), "Mortalité: %");
+    EXPECT_EQ(EditorCaptions::captionOf(mortality), "Mortalité (%)");
 }

@@ -349,3 +349,52 @@ TEST(PrescriptionEditingTest, TheEditBeginsFromThePrescriptionAsStoredNow)
         });
     }
 }
+
+// "U.prog" takes the line's area when its programme is chosen; the area corrected on the same line
+// afterwards takes it along, unless the programmed area was typed since or the line was left.
+TEST(PrescriptionEditingTest, TheProgrammedAreaFollowsACorrectionOfTheAreaItWasCopiedFrom)
+{
+    struct Case {
+        const char* name;
+        const char* typed;  // a programmed area typed after the programme's choice
+        bool leftLine;      // the other line chosen, then this one again
+        double stored;      // S_PROGRAM stored beside the corrected 12.5
+    };
+    for (const Case c : {Case{"corrected at once", "", false, 12.5}, Case{"typed over", "100", false, 100},
+                         Case{"line left", "", true, 125}}) {
+        SCOPED_TRACE(c.name);
+        onEachEngine([&](const QSqlDatabase& db) {
+            RulesFixture f(db);
+            f.addPrescription("P1");
+            addLines(f, "P1", 2);
+            Sheet s(f);
+            s.open("P1");
+            Dataset& presc = f.ds("Inf_pres");
+            Dataset& lines = f.ds("Banque_t");
+            ASSERT_TRUE(s.press(Button::Edit, presc));
+            lines.first();
+            const QVariant line = lines.value("ID");
+            ASSERT_TRUE(lines.edit());
+            lines.field("SUPERF_P").setValue(125);
+            lines.field("PROGRAM").setValue("AR");
+            s.editing.programChanged();
+            ASSERT_FALSE(lines.isEditing());
+            EXPECT_EQ(lines.value("S_PROGRAM").toDouble(), 125);
+            if (*c.typed) {
+                ASSERT_TRUE(lines.edit());
+                lines.field("S_PROGRAM").setValue(QString(c.typed).toDouble());
+            }
+            if (c.leftLine) {
+                ASSERT_TRUE(s.editing.postLine());
+                lines.next();
+                ASSERT_TRUE(lines.locate("ID", line));
+            }
+            ASSERT_TRUE(lines.edit());
+            lines.field("SUPERF_P").setValue(12.5);
+            ASSERT_TRUE(s.press(Button::Post, presc)) << f.messages->shown.join(" | ").toStdString();
+            EXPECT_EQ(f.count("Banque_t", "ID = :i AND SUPERF_P = 12.5 AND S_PROGRAM = :s",
+                              {{"i", line}, {"s", c.stored}}),
+                      1);
+        });
+    }
+}

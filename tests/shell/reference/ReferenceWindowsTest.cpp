@@ -25,6 +25,7 @@
 #include "../rules/RulesFixture.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/FieldLink.h"
 #include "platform/Messages.h"
 #include "shell/Global_v.h"
 #include "shell/TGest_trav.h"
@@ -59,6 +60,9 @@ TEST(ConstantsWindow, TypingCreatesTheCompanyRowAndTheGridsShowTheirColumns)
 
         QLineEdit* name = window.companyEdit("NOM_CIE");
         ASSERT_NE(name, nullptr);
+        // a message about the box names it as its row does
+        ASSERT_TRUE(FieldLink::linkOf(name));
+        EXPECT_EQ(FieldLink::linkOf(name)->caption(), "Nom");
         name->setText("Groupement forestier de l'Est");
         emit name->textEdited(name->text());
         ASSERT_TRUE(window.FormClose());

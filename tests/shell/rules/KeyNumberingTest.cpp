@@ -150,6 +150,38 @@ TEST(LotKeys, NewLotTakesOwnerAndBecomesTheMapTarget)
     EXPECT_EQ(f.value("SELECT NO_PROP FROM Inf_prop WHERE ID_PROP = :i", {{"i", id}}).toString(), "99");
 }
 
+// The remarks and a visit saved while a new lot is typed, before its property number is typed or
+// with none (the Save gives it "99"), are stored under the number the lot is saved with.
+TEST(LotKeys, ANewLotsRemarksAndVisitsTakeThePropertyNumberItIsSavedWith)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        RulesFixture f(db);
+        f.ds("wwInf_prod").open();
+        ASSERT_TRUE(f.ds("wwInf_prod").locate("NO_ACT", "0041"));
+        Dataset& lots = f.ds("wwInf_prop");
+        lots.open();
+        for (const char* number : {"05", ""}) {
+            SCOPED_TRACE(number);
+            const QString stored = *number ? number : "99";
+            ASSERT_TRUE(lots.append());
+            const QString id = lots.field("ID_PROP").asString();
+            lots.field("LOT").setValue("12");
+            for (const char* rows : {"mem_prop", "wwSuivie_p"}) {
+                Dataset& ds = f.ds(rows);
+                if (!ds.active()) ds.open();
+                ASSERT_TRUE(ds.append());
+                if (ds.hasField("MEMO_GEN")) ds.field("MEMO_GEN").setValue("Lot " + id);
+                ASSERT_TRUE(ds.post());
+            }
+            lots.field("NO_PROP").setValue(number);
+            ASSERT_TRUE(lots.post()) << f.messages->shown.join(" | ").toStdString();
+            EXPECT_EQ(f.count("Mem_prop", "MEMO_GEN = :t AND NO_ACT = '0041' AND NO_PROP = :p", {{"t", "Lot " + id}, {"p", stored}}), 1);
+            EXPECT_EQ(f.count("Suivie_p", "ID_PROP = :i AND NO_PROP = :p", {{"i", id}, {"p", stored}}), 1);
+        }
+        EXPECT_EQ(f.count("Mem_prop", "COALESCE(TRIM(NO_PROP), '') = ''"), 0);
+    });
+}
+
 TEST(PrescriptionNumbers, AgencyAndSectorCounters)
 {
     struct Case {
