@@ -13,7 +13,7 @@
 #include "billing/YearClosing.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 
@@ -142,7 +142,7 @@ void TFiche_ferm::SpeedButton1Click()
         Messages::show(problem);
         return;
     }
-    if (Messages::confirm(QStringLiteral("Voulez-vous réellement fermer votre année ?")) != Messages::Answer::Yes) return;
+    if (!Questions::yes(Questions::Id::CloseYear)) return;
     try {
         // A counter being typed goes in first.
         if (DataModule1 && DataModule1->wwAgence->isEditing()) DataModule1->wwAgence->post();

@@ -28,7 +28,7 @@
 #include "documents/OwnTemplatePrint.h"
 #include "map/MapWorkspace.h"
 #include "platform/Dataset.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/Paths.h"
 #include "sheets/TValid_fonct.h"
 #include "shell/Global_v.h"
@@ -387,7 +387,7 @@ void TTrans_fact::ShowStuff()
         afterLoading();
         loaded = true;
         if (selection_.lines.isEmpty() && TransferLoading::isEmptyInvoice(settings_.db, selection_.number)) {
-            if (Messages::confirm(QStringLiteral("Facture vide, désirez-vous la détruire?")) == Messages::Answer::Yes) {
+            if (Questions::yes(Questions::Id::DeleteEmptyInvoice)) {
                 TransferLoading::deleteInvoice(settings_.db, selection_.factureId);
                 selection_ = TransferSelection();
                 factureIds_.remove(index);
@@ -695,9 +695,7 @@ void TTrans_fact::Button2Click()
 {
     if (!selection_.loaded || selection_.modeEnvoi)
         return Messages::show(QStringLiteral("Choisissez d'abord une facture."));
-    if (Messages::confirm(QStringLiteral("Désirez vous réellement transferrer cette facture vers banque_f sous un nouveau "
-                                         "no. de facture ?")) != Messages::Answer::Yes)
-        return;
+    if (!Questions::yes(Questions::Id::TransferInvoiceRenumbered)) return;
     // Cancelling the agency box keeps its default.
     QString code = QStringLiteral("01");
     askText(QStringLiteral("Entrer le numéro de l'agence pour le numéro de facture"), QStringLiteral("Entrer"), code);

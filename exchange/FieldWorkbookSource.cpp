@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/Paths.h"
 
 namespace FieldWorkbookSource {
@@ -14,7 +14,7 @@ QString workbookPath() { return QDir(Paths::userFolder()).filePath(FileName); }
 
 QString obtain(const Hooks& hooks)
 {
-    const bool download = hooks.ask ? hooks.ask() : Messages::ask(Question) == Messages::Answer::Yes;
+    const bool download = hooks.ask ? hooks.ask() : Questions::yes(Questions::Id::DownloadFieldWorkbook);
     const QString target = workbookPath();
     if (download) {
         if (!hooks.download || !hooks.download()) return QString();

@@ -6,17 +6,18 @@
 #include <QString>
 #include <functional>
 
+#include "platform/Questions.h"
+
 namespace FieldWorkbookSource {
 
 inline const QString FileName = QStringLiteral("temp_kizeo.xlsx");
-inline const QString Question = QStringLiteral(
-    "Télécharger du site Kizeo? (répondez Non si vous voulez utiliser un ficher Excel de votre ordinateur)");
+inline const QString Question = Questions::text(Questions::Id::DownloadFieldWorkbook);
 
 // <per-user folder>/temp_kizeo.xlsx
 QString workbookPath();
 
 struct Hooks {
-    std::function<bool()> ask;               // the question; Yes is true (Messages::ask by default)
+    std::function<bool()> ask;               // the question; Yes is true (asked by default)
     std::function<bool()> download;          // the exchange dialog; true when it ended with OK
     std::function<QString(const QString& folder, const QString& filter)> choose; // empty when cancelled
 };

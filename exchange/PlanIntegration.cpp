@@ -18,6 +18,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/Formats.h"
 #include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/Rounding.h"
 #include "sheets/StandRecords.h"
 #include "shell/DatasetCatalogue.h"
@@ -260,13 +261,13 @@ public:
             const double hectares =
                 queryValue(db_, QStringLiteral("SELECT SUM(SUPERF) FROM Inf_peup WHERE ID_PROP = :id"), {{"id", c_.idProp}})
                     .toDouble();
-            QString question = Replace + QStringLiteral("\n\n") + replacedStands(existing.size(), lot, hectares);
-            if (lotPolygons.isNull()) question += QStringLiteral("\n") + LotNotOnMap;
-            const Messages::Answer answer = Messages::ask(question, true);
+            QString stands = replacedStands(existing.size(), lot, hectares);
+            if (lotPolygons.isNull()) stands += QStringLiteral("\n") + LotNotOnMap;
+            const Messages::Answer answer = Questions::ask(Questions::Id::ReplaceLotPlan, {stands});
             if (answer == Messages::Answer::Cancel) return Result::Stopped;
             replace = answer == Messages::Answer::Yes;
         }
-        const bool fromForms = Messages::ask(FromForms) == Messages::Answer::Yes;
+        const bool fromForms = Questions::yes(Questions::Id::ImportFieldForms);
         LayerEdit edit;
         if (fromForms) {
             prepareFromForms(polygons);

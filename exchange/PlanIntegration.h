@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+
+#include "platform/Questions.h"
 #include <optional>
 
 #include "exchange/FieldPointRows.h"
@@ -18,8 +20,11 @@ class QgsVectorLayer;
 
 namespace PlanIntegration {
 
-inline const QString Replace = QStringLiteral("Plan existant !!! Desirez-vous remplacer ce plan ?");
-inline const QString FromForms = QStringLiteral("Importer la donnée de Kizeo ?");
+// The first line of the question before replacing a lot's stands, and the question before reading
+// the field forms.
+inline const QString Replace =
+    Questions::text(Questions::Id::ReplaceLotPlan).section(QStringLiteral("\n\n"), 0, 0);
+inline const QString FromForms = Questions::text(Questions::Id::ImportFieldForms);
 inline const QString Done = QStringLiteral("Intégration terminée");
 inline const QString Unmatched =
     QStringLiteral("Certains numéros de peuplements ne correspondent pas. Impossible de continuer.");

@@ -16,7 +16,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/DatasetSql.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "reports/ReportRenderer.h"
 #include "shell/TDataModule1.h"
 #include "shell/reference/ReferenceReports.h"
@@ -208,7 +208,7 @@ void TMaj_Sigga::Button1Click()
     if (!agency || !agency->active() || agency->eof()) return;
     const QString folder = agency->field(QStringLiteral("CHEMIN_MRN")).asString();
     const QString code = agency->field(QStringLiteral("CODE")).asString();
-    if (Messages::ask(QStringLiteral("Désirez-vous préparer ") + folder) != Messages::Answer::Yes) return;
+    if (!Questions::yes(Questions::Id::PrepareValidation, {folder})) return;
     bool done = false;
     LotReference::Preparation outcome;
     busy(this, [&] {

@@ -28,9 +28,12 @@ TUpdate_version::TUpdate_version(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     auto* yes = new QPushButton(QStringLiteral("Oui"));
     yes->setObjectName(QStringLiteral("B_oui"));
+    // Oui ends the program: Return, even once Tab reached Oui, stays on "Pas maintenant".
+    yes->setAutoDefault(false);
     auto* later = new QPushButton(QStringLiteral("Pas maintenant"));
     later->setObjectName(QStringLiteral("B_pas_maintenant"));
     later->setDefault(true);
+    later->setFocus();
     buttons->addStretch();
     buttons->addWidget(yes);
     buttons->addWidget(later);

@@ -14,7 +14,7 @@
 #include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
 #include "platform/RecordEdit.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
 
@@ -126,8 +126,7 @@ bool MapAssociation::run()
         return false;
     }
     if (Global_v::Item_associe) {
-        if (Messages::ask(QStringLiteral("Item déja associé, désirez-vous détruire l'association?")) != Messages::Answer::Yes)
-            return false;
+        if (!Questions::yes(Questions::Id::Dissociate)) return false;
         return dissociate();
     }
     QgsVectorLayer* layer = state_.Select_lyr;
@@ -279,9 +278,7 @@ bool MapAssociation::works(QgsVectorLayer* layer, const QString& shapeKey)
     if (count == 0) return false;
     enum class Mode { Single, All, Current } mode = Mode::Single;
     if (count > 1)
-        mode = Messages::ask(QStringLiteral("Associer toutes les lignes à un seul polygone ?")) == Messages::Answer::Yes
-                   ? Mode::All
-                   : Mode::Current;
+        mode = Questions::yes(Questions::Id::AllLinesOnePolygon) ? Mode::All : Mode::Current;
 
     QString key = shapeKey.isEmpty() ? freshWorksKey(layer) : shapeKey;
     const double hectares = MapLink::roundedHectares(state_.Activeshp->geometry.area());

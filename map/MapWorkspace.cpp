@@ -29,7 +29,7 @@
 #include "platform/FilePermissions.h"
 #include "platform/FileSetSwap.h"
 #include "platform/Formats.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
 
@@ -280,15 +280,9 @@ MapWorkspace::SaveOutcome MapWorkspace::saveProject(const QString& file, QString
                 const QStringList conflicts = merge.conflicts();
                 bool keepOurs = false;
                 if (!conflicts.isEmpty())
-                    keepOurs = Messages::confirm(QStringLiteral(
-                                   "Le projet cartographique %1 a été enregistré par un autre poste (le %2) depuis que "
-                                   "ce poste l'a ouvert. Les modifications des deux postes y sont réunies, sauf "
-                                   "pour ce que les deux postes ont modifié chacun à sa façon :\n- %3\n\nGarder pour "
-                                   "ces éléments les versions de ce poste, à la place de celles de l'autre poste ? "
-                                   "(Non garde celles de l'autre poste.)")
-                                   .arg(QDir::toNativeSeparators(file), Formats::messageDateTime(now.stamp.modified),
-                                        conflicts.join(QStringLiteral(" ;\n- "))))
-                               == Messages::Answer::Yes;
+                    keepOurs = Questions::yes(Questions::Id::KeepOursInProject,
+                                              {QDir::toNativeSeparators(file), Formats::messageDateTime(now.stamp.modified),
+                                               conflicts.join(QStringLiteral(" ;\n- "))});
                 written = merge.merged(keepOurs);
             }
         }

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Colors.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/Paths.h"
 #include "shell/Global_v.h"
 
@@ -236,10 +236,7 @@ bool TConfig_gis::FormClose()
 {
     const ConfigGis settings = values();
     if (settings.zone() == 0) {
-        const auto answer = Messages::ask(
-            QStringLiteral("La zone MTM n'est pas choisie : sans elle la carte n'a pas de système de coordonnées.\n"
-                           "Voulez-vous la choisir maintenant ? (Non : fermer sans enregistrer les paramètres)"));
-        return answer == Messages::Answer::No;
+        return Questions::yes(Questions::Id::CloseMapSettingsWithoutZone);
     }
     QString error;
     if (Global_v::Path_geomatique.isEmpty()) {
@@ -254,8 +251,7 @@ bool TConfig_gis::FormClose()
             return false;
         }
         // The other workstation's parameters stay; the user chooses whether to close on them.
-        return Messages::ask(error + QStringLiteral("\nFermer la fenêtre sans enregistrer vos paramètres ? (Non : elle "
-                                                     "reste ouverte)")) == Messages::Answer::Yes;
+        return Questions::yes(Questions::Id::CloseMapSettingsUnsaved, {error});
     }
     return true;
 }

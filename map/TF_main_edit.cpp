@@ -18,7 +18,7 @@
 #include "map/MapToolDispatcher.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "shell/Global_v.h"
 #include "shell/TF_main.h"
 
@@ -467,10 +467,7 @@ void TF_main::ToolButton2Click()
         Messages::show(refused);
         return;
     }
-    // Cannot be undone: the question defaults to Non.
-    if (Messages::confirm(QStringLiteral("Desirez-vous réellement détruire les items cartographiques sélectionnés ?"))
-        != Messages::Answer::Yes)
-        return;
+    if (!Questions::yes(Questions::Id::DeleteMapItems)) return;
     LayerEdit edit;
     for (int i = 0; i < 100; ++i)
         if (state.Tab_uid_selection.ids[i]) edit.deleted << *state.Tab_uid_selection.ids[i];

@@ -8,7 +8,7 @@
 
 #include "platform/FilePermissions.h"
 #include "platform/Formats.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -180,10 +180,7 @@ bool DbfFileSet::takeOldLock(QLockFile& lock)
                              .arg(folder_, holder, Formats::messageDateTime(since));
     if (!since.isValid() || since.secsTo(QDateTime::currentDateTime()) < OldLockMinutes * 60) return fail(told);
     // A transfer takes minutes: a lock this old was left by a workstation stopped part-way.
-    const QString question =
-        told + QStringLiteral("\n\nCe verrou a plus d'une heure : le poste qui l'a posé s'est sans doute arrêté en "
-                              "cours de transfert. Supprimer le verrou et transférer maintenant ?");
-    if (Messages::ask(question) != Messages::Answer::Yes) return fail(told);
+    if (!Questions::yes(Questions::Id::RemoveStaleTransferLock, {told})) return fail(told);
     if (!lock.removeStaleLockFile() || !lock.tryLock(0))
         return fail(QStringLiteral("Le verrou %1 ne peut pas être supprimé : %2").arg(Paths::native(path), told));
     return true;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 
 namespace Messages {
@@ -57,8 +58,12 @@ Answer ask(const QString& question, bool withCancel)
     return sinkRef().ask ? sinkRef().ask(shortened(question), withCancel) : Answer::Yes;
 }
 
-Answer confirm(const QString& question)
+Answer confirm(const QString& question, bool withCancel)
 {
+    if (withCancel) {
+        if (sinkRef().confirmOrCancel) return sinkRef().confirmOrCancel(shortened(question));
+        return ask(question, true);
+    }
     if (sinkRef().confirm) return sinkRef().confirm(shortened(question));
     return ask(question);
 }
@@ -69,6 +74,36 @@ void log(const QString& text)
     fflush(stderr);
 }
 
+namespace {
+
+// A question box whose default is Yes, or, when Yes loses something, No (Cancel when offered):
+// that button has the focus and answers Return and Escape; Yes is then neither the default nor an
+// auto-default button, so Return stays on the safe answer even once Tab reached Yes.
+Answer questionBox(const QString& question, bool withCancel, bool yesLoses)
+{
+    log(question);
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (withCancel) buttons |= QMessageBox::Cancel;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question, buttons,
+                    QApplication::activeWindow());
+    auto* yes = static_cast<QPushButton*>(box.button(QMessageBox::Yes));
+    auto* safe = static_cast<QPushButton*>(box.button(withCancel ? QMessageBox::Cancel : QMessageBox::No));
+    box.setEscapeButton(safe);
+    if (yesLoses) {
+        yes->setAutoDefault(false);
+        box.setDefaultButton(safe);
+    } else {
+        box.setDefaultButton(yes);
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == yes) return Answer::Yes;
+    if (clicked == box.button(QMessageBox::No)) return Answer::No;
+    return withCancel ? Answer::Cancel : Answer::No;
+}
+
+} // namespace
+
 Sink messageBoxSink()
 {
     Sink sink;
@@ -76,24 +111,9 @@ Sink messageBoxSink()
         log(text);
         QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
     };
-    sink.ask = [](const QString& question, bool withCancel) {
-        log(question);
-        auto buttons = QMessageBox::Yes | QMessageBox::No;
-        if (withCancel) buttons |= QMessageBox::Cancel;
-        switch (QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
-                                      question, buttons)) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: return Answer::Cancel;
-        }
-    };
-    sink.confirm = [](const QString& question) {
-        log(question);
-        return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(), question,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes
-                   ? Answer::Yes
-                   : Answer::No;
-    };
+    sink.ask = [](const QString& question, bool withCancel) { return questionBox(question, withCancel, false); };
+    sink.confirm = [](const QString& question) { return questionBox(question, false, true); };
+    sink.confirmOrCancel = [](const QString& question) { return questionBox(question, true, true); };
     return sink;
 }
 
@@ -104,6 +124,10 @@ Sink unattendedSink()
     sink.ask = [](const QString& question, bool) {
         log(question);
         return Answer::No;
+    };
+    sink.confirmOrCancel = [](const QString& question) {
+        log(question);
+        return Answer::Cancel;
     };
     return sink;
 }

@@ -15,6 +15,8 @@ struct Sink {
     std::function<Answer(const QString&, bool withCancel)> ask; // Yes/No(/Cancel) question
     // Yes/No question whose default answer is No; without it, ask() answers.
     std::function<Answer(const QString&)> confirm;
+    // Yes/No/Cancel question whose default answer is Cancel; without it, ask() answers.
+    std::function<Answer(const QString&)> confirmOrCancel;
 };
 
 // Replaces the current sink and returns the previous one.
@@ -25,9 +27,10 @@ void show(const QString& text);
 // A line for the session's log (the standard error), never shown.
 void log(const QString& text);
 Answer ask(const QString& question, bool withCancel = false);
-// The question before a command that cannot be undone: No is its default, so that Return or Space
-// pressed on it never runs the command.
-Answer confirm(const QString& question);
+// The question before a command that cannot be undone: No (Cancel, when offered) is its default,
+// so that Return, Space or Escape pressed on it never runs the command. Callers ask through
+// Questions, which declares each question with what its Yes does.
+Answer confirm(const QString& question, bool withCancel = false);
 
 // The sink of the desktop program: QMessageBox over the active window. Each message also goes
 // to the standard error, the session's log.

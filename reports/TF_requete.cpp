@@ -19,7 +19,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Formats.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "reports/QueryFiles.h"
 #include "reports/TRapports.h"
 #include "shell/Global_v.h"
@@ -253,11 +253,9 @@ void TF_requete::SauverClick()
     // the question: a save made elsewhere while it is open is not written over.
     SharedFile::Stamp read = path == queryPath_ ? queryRead_ : SharedFile::stamp(path);
     if (path != queryPath_ && read.exists) {
-        const QString question =
-            QStringLiteral("La requête « %1 » existe déjà (fichier %2, enregistré le %3). Voulez-vous la remplacer par "
-                           "celle de l'écran ? (Non : rien n'est écrit ; enregistrez-la sous un autre nom)")
-                .arg(name.trimmed(), QDir::toNativeSeparators(path), Formats::messageDateTime(read.modified));
-        if (Messages::confirm(question) != Messages::Answer::Yes) return;
+        if (!Questions::yes(Questions::Id::ReplaceQuery, {name.trimmed(), QDir::toNativeSeparators(path),
+                                                           Formats::messageDateTime(read.modified)}))
+            return;
     }
     if (!QueryFiles::save(Global_v::Path_geomatique, name, builder_.condition, &read, &error)) {
         Messages::show(error);

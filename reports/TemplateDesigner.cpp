@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/ScreenFit.h"
 #include "reports/PropertyPanelFrench.h"
 #include "reports/ReportRenderer.h"
@@ -220,7 +220,7 @@ bool TemplateDesigner::eventFilter(QObject* watched, QEvent* event)
 void TemplateDesigner::reject()
 {
     if (designer_->isModified()) {
-        switch (Messages::ask(QStringLiteral("Enregistrer les modifications du formulaire ?"), true)) {
+        switch (Questions::ask(Questions::Id::SaveTemplate)) {
         case Messages::Answer::Yes:
             if (!save()) return;
             break;

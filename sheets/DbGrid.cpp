@@ -5,7 +5,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent) {}
 
@@ -59,7 +59,7 @@ bool DbGrid::deleteRow()
     Dataset* ds = dataset();
     DatasetModel* m = datasetModel();
     if (!ds || !ds->active() || ds->isEmpty() || (m && m->readOnly())) return false;
-    if (Messages::confirm(QStringLiteral("Supprimer l'enregistrement ?")) != Messages::Answer::Yes) return false;
+    if (!Questions::yes(Questions::Id::DeleteRecord)) return false;
     try {
         return ds->deleteRecord();
     } catch (const DatasetError& e) {
@@ -73,8 +73,7 @@ bool DbGrid::cancelRow()
     Dataset* ds = dataset();
     if (!ds || !ds->isEditing()) return false;
     // A line the user typed in is not dropped by a stray Escape (the first one left its cell).
-    if (ds->isModified() && Messages::ask(QStringLiteral("Annuler les modifications ?")) != Messages::Answer::Yes)
-        return false;
+    if (ds->isModified() && !Questions::yes(Questions::Id::DropTypedValues)) return false;
     ds->cancel();
     return !ds->isEditing();
 }

@@ -13,7 +13,7 @@
 
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 
 DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
 {
@@ -168,7 +168,7 @@ void DbNavigator::click(Button which)
         return;
     }
     if (which == Cancel && !cancelAnswered_ && dropsSavedRows && dropsSavedRows() &&
-        Messages::ask(QStringLiteral("Annuler les modifications ?")) != Messages::Answer::Yes) {
+        !Questions::yes(Questions::Id::DropTypedValues)) {
         updateButtons();
         return;
     }
@@ -180,7 +180,7 @@ void DbNavigator::click(Button which)
         case Last: dataset_->last(); break;
         case Insert: dataset_->insert(); break;
         case Delete:
-            if (Messages::confirm(QStringLiteral("Supprimer l'enregistrement ?")) != Messages::Answer::Yes) return;
+            if (!Questions::yes(Questions::Id::DeleteRecord)) return;
             dataset_->deleteRecord();
             break;
         case Edit: dataset_->edit(); break;
@@ -225,7 +225,7 @@ protected:
                 nav->click(DbNavigator::Cancel);
                 return true;
             }
-            if (Messages::ask(QStringLiteral("Annuler les modifications ?")) == Messages::Answer::Yes) nav->cancelAnswered();
+            if (Questions::yes(Questions::Id::DropTypedValues)) nav->cancelAnswered();
             return true;
         }
         return false;

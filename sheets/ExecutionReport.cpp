@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/Dataset.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/TypedInput.h"
 #include "sheets/ExecutionReportRates.h"
 #include "sheets/RecordParts.h"
@@ -341,8 +341,7 @@ bool ExecutionReport::duplicate()
                                       "le rapport tel qu'il est enregistré."));
         return false;
     }
-    if (Messages::ask(QStringLiteral("Souhaitez-vous vraiment dupliquer ce rapport d'exécution?")) != Messages::Answer::Yes)
-        return false;
+    if (!Questions::yes(Questions::Id::DuplicateReport)) return false;
     const QVariantMap reportValues = valuesOf(report);
     const QVariantMap memoValues = valuesOf(memo);
     const QString presc = text(report, "NO_PRESC");

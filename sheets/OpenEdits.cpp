@@ -4,13 +4,12 @@
 #include <QWidget>
 
 #include "platform/Dataset.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "sheets/SheetWidgets.h"
 
 namespace OpenEdits {
 
-const QString ClosingQuestion =
-    QStringLiteral("Une fiche est en cours de modification. Enregistrer les modifications avant de quitter ?");
+const QString ClosingQuestion = Questions::text(Questions::Id::SaveBeforeClosing);
 
 bool settleBeforeClosing(const QList<Record>& records, bool ask)
 {
@@ -26,7 +25,7 @@ bool settleBeforeClosing(const QList<Record>& records, bool ask)
     }
     if (editing.isEmpty()) return true;
     const Messages::Answer answer =
-        modified && ask ? Messages::ask(ClosingQuestion, true) : Messages::Answer::No;
+        modified && ask ? Questions::ask(Questions::Id::SaveBeforeClosing) : Messages::Answer::No;
     if (answer == Messages::Answer::Cancel) return false;
     const DbNavigator::Button button = answer == Messages::Answer::Yes ? DbNavigator::Post : DbNavigator::Cancel;
     for (DbNavigator* navigator : editing) {

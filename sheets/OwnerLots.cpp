@@ -6,6 +6,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/Paths.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -92,13 +93,19 @@ OwnerLots::Renumbered OwnerLots::renumber(const QString& oldNo, const QString& n
 {
     static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
     if (!fourDigits.match(newNo).hasMatch()) return Renumbered::Invalid;
+    const auto numberTaken = [&] {
+        return queryValue(db_, QStringLiteral("SELECT COUNT(*) FROM Inf_prod WHERE NO_ACT = :Pnew"),
+                          {{QStringLiteral("Pnew"), newNo}})
+                   .toInt() > 0;
+    };
+    // Said before the question rather than after a Oui; checked again within the transaction.
+    if (numberTaken()) return Renumbered::Taken;
+    if (!Questions::yes(Questions::Id::RenumberOwner, {oldNo, newNo})) return Renumbered::Declined;
     Dataset* owners = data_.wwInf_prod;
     if (!settle(owners)) return Renumbered::Invalid;
     bool taken = false;
     inTransaction(db_, [&] {
-        taken = queryValue(db_, QStringLiteral("SELECT COUNT(*) FROM Inf_prod WHERE NO_ACT = :Pnew"),
-                           {{QStringLiteral("Pnew"), newNo}})
-                    .toInt() > 0;
+        taken = numberTaken();
         if (taken) return;
         // The calls and remarks follow their owner; photos and documents keep their names.
         for (const char* table : {"Inf_prod", "Inf_prop", "Action", "Inf_appel", "Mem_prop"})

@@ -34,9 +34,10 @@ public:
     void transfer(const QString& idProp, const QString& oldPhotoKey, const QString& target,
                   const QString& pictureRoot);
 
-    enum class Renumbered { Done, Taken, Invalid };
+    enum class Renumbered { Done, Taken, Invalid, Declined };
     // Gives owner oldNo the number newNo in one transaction: owner, lots, certificates, calls and
-    // remarks. A number that is not four digits is refused; a taken one changes nothing.
+    // remarks, once the user said Oui to the question. A number that is not four digits is
+    // refused; a taken one changes nothing.
     Renumbered renumber(const QString& oldNo, const QString& newNo);
 
     // Each run of the owner's lots with one property number gets its first lot as reference "O";

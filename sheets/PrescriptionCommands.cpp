@@ -9,7 +9,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
 #include "platform/Formats.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/RecordEdit.h"
 #include "shell/AgencyOfLot.h"
 #include "shell/DatasetCatalogue.h"
@@ -311,8 +311,7 @@ QString PrescriptionCommands::renumber()
         Messages::show(QStringLiteral("Travaux facturés sur cette prescription, vous ne pouvez pas changer le numéro !!"));
         return {};
     }
-    if (Messages::ask(QStringLiteral("Désirez-vous réellement changer le no. de la prescription?")) != Messages::Answer::Yes)
-        return {};
+    if (!Questions::yes(Questions::Id::RenumberPrescription)) return {};
 
     const QString code = agence.left(2);
     const QString unite = uniteLot.isEmpty() ? uniteCadastre.left(3) : uniteLot;

@@ -1,7 +1,7 @@
 #include "sheets/StandRecords.h"
 
 #include "platform/Dataset.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/NameOrder.h"
 #include "sheets/OwnerLots.h"
 #include "shell/DatasetCatalogue.h"
@@ -177,9 +177,7 @@ bool StandRecords::purge()
         Messages::show(kNothingToPurge);
         return false;
     }
-    if (Messages::ask(QStringLiteral("Voulez-vous réellement détruire tous les peuplements et leurs travaux ?")) !=
-        Messages::Answer::Yes)
-        return false;
+    if (!Questions::yes(Questions::Id::PurgeStands)) return false;
     int stands = 0;
     try {
         inTransaction(db, [&] {

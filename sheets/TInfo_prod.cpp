@@ -23,7 +23,7 @@
 #include "platform/DatasetDelegate.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "sheets/CompanionSaves.h"
@@ -473,8 +473,7 @@ void TInfo_prod::TransfertClick()
 
 void TInfo_prod::DuplicataClick()
 {
-    if (Messages::ask(QStringLiteral("Voulez-vous réellement créer un duplicata de ce lot ?")) != Messages::Answer::Yes)
-        return;
+    if (!Questions::yes(Questions::Id::DuplicateLot)) return;
     try {
         lots_->duplicate();
     } catch (const DatasetError& e) {
@@ -500,6 +499,7 @@ void TInfo_prod::RenumeroterClick()
             Messages::show(QStringLiteral("Le no. d'actionnaire doit compter quatre chiffres."));
             break;
         case OwnerLots::Renumbered::Done: TF_recherche::followRecords(oldNo, newNo); break;
+        case OwnerLots::Renumbered::Declined: break;
         }
     } catch (const DatasetError& e) {
         Messages::show(e.text);

@@ -5,6 +5,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/ServerConnection.h"
 #include "reports/PrintWorkTables.h"
 #include "reports/TRap_enregist_p.h"
@@ -145,6 +146,7 @@ void TF_main::Formulairedenregistrement1Click()
 void TF_main::Viderlestablestemporairespourimpressions1Click()
 {
     if (!databaseOpen()) return;
+    if (!Questions::yes(Questions::Id::EmptyPrintTables)) return;
     if (busy([] { PrintWorkTables::emptyAll(DataModule1->ADOConnection_kaldo()); }))
         Messages::show(QStringLiteral("Opération terminée !"));
 }

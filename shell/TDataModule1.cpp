@@ -10,6 +10,7 @@
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "platform/FilePermissions.h"
 #include "platform/Paths.h"
 #include "platform/RecordEdit.h"
@@ -116,13 +117,7 @@ bool TDataModule1::confirmSettings()
     // Without its settings the workstation would record into its own file, unseen by the others
     // when the settings name the agency's server.
     const QString local = QDir::toNativeSeparators(mainDatabasePath());
-    const QString question =
-        QStringLiteral("%1\n\nSans ses réglages, ce poste ouvrirait sa base de données locale %2 au lieu de celle "
-                       "que les réglages nomment : ce qui y serait saisi ne serait pas vu des autres postes.\n\n"
-                       "Voulez-vous ouvrir quand même la base de données locale ? "
-                       "(Non : le programme s'ouvre sans base de données)").arg(unusable, local);
-    if (confirmNewMainDatabase ? confirmNewMainDatabase(question) : Messages::confirm(question) == Messages::Answer::Yes)
-        return true;
+    if (Questions::yes(Questions::Id::OpenLocalDatabaseUnusableSettings, {unusable, local})) return true;
     lastError_ = QStringLiteral("Aucune base de données n'est ouverte. %1 Corrigez ce fichier, puis relancez le "
                                 "programme.").arg(unusable);
     return false;
@@ -140,16 +135,11 @@ bool TDataModule1::confirmUnknownSettings()
                      .arg(Settings::value(Settings::DbName, "kaldo").toString(),
                           Settings::value(Settings::DbHost, "127.0.0.1").toString())
                : QStringLiteral("la base de données locale");
-    const QString question =
-        server ? QStringLiteral("%1\n\nCe poste ouvrirait %2 avec les réglages qu'il lit.\n\nVoulez-vous ouvrir quand "
-                                "même %2 ? (Non : le programme s'ouvre sans base de données)")
-                     .arg(unknown, opened)
-               : QStringLiteral("%1\n\nCe poste ouvrirait sa base de données locale %2 : ce qui y serait saisi ne serait "
-                                "pas vu des autres postes.\n\nVoulez-vous ouvrir quand même %3 ? (Non : le programme "
-                                "s'ouvre sans base de données)")
-                     .arg(unknown, QDir::toNativeSeparators(mainDatabasePath()), opened);
-    if (confirmNewMainDatabase ? confirmNewMainDatabase(question) : Messages::confirm(question) == Messages::Answer::Yes)
-        return true;
+    const bool open =
+        server ? Questions::yes(Questions::Id::OpenServerDatabaseUnknownSettings, {unknown, opened})
+               : Questions::yes(Questions::Id::OpenLocalDatabaseUnknownSettings,
+                                {unknown, QDir::toNativeSeparators(mainDatabasePath()), opened});
+    if (open) return true;
     lastError_ = QStringLiteral("Aucune base de données n'est ouverte. %1 Corrigez ce fichier, puis relancez le "
                                 "programme.").arg(unknown);
     return false;
@@ -169,12 +159,7 @@ bool TDataModule1::confirmMainDatabase()
     }
     const QString path = mainDatabasePath();
     if (QFileInfo::exists(path)) return true;
-    const QString question =
-        QStringLiteral("La base de données principale est introuvable :\n%1\n\n"
-                       "Voulez-vous créer une base de données principale vide ? "
-                       "(Non : le programme s'ouvre sans base de données)").arg(QDir::toNativeSeparators(path));
-    if (confirmNewMainDatabase ? confirmNewMainDatabase(question) : Messages::ask(question) == Messages::Answer::Yes)
-        return true;
+    if (Questions::yes(Questions::Id::CreateMainDatabase, {QDir::toNativeSeparators(path)})) return true;
     lastError_ = QStringLiteral("La base de données principale %1 est introuvable : elle n'a pas été créée.")
                      .arg(QDir::toNativeSeparators(path));
     return false;

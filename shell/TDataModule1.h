@@ -30,11 +30,6 @@ public:
     // could not be opened or upgraded (the program goes on without it).
     bool wwc();
     QString lastError() const { return lastError_; }
-    // The start's questions whose safe answer is No: whether to create an empty main database where
-    // none is, whether to open the local database when the settings file cannot be used. The
-    // program sets a question whose default button is No. Unset: they go through Messages::ask.
-    static inline std::function<bool(const QString& question)> confirmNewMainDatabase;
-
     // Compacts the SQLite file into a copy, checks the copy, then replaces the original; the
     // original is untouched when any step fails.
     static bool CompactAndRepair(const QString& db);

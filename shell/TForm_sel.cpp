@@ -13,7 +13,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 
 TForm_sel* Form_sel = nullptr;
 
@@ -150,11 +150,7 @@ bool TForm_sel::settleTyped()
 {
     if (!isModified()) return true;
     const Messages::Answer answer =
-        Messages::ask(QStringLiteral("Les valeurs saisies pour la forme %1 du thème %2 ne sont pas enregistrées. "
-                                     "Enregistrer les modifications ?")
-                          .arg(id_)
-                          .arg(layer_),
-                      true);
+        Questions::ask(Questions::Id::SaveShapeValues, {QString::number(id_), layer_});
     if (answer == Messages::Answer::Cancel) return false;
     if (answer == Messages::Answer::Yes) return saveRequested && saveRequested(layer_, id_, values());
     StringGrid1->reset();

@@ -21,7 +21,7 @@
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
-#include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/reference/ReferenceGrid.h"
@@ -268,7 +268,7 @@ void TMod_list::SpeedButton1Click()
     const ReferenceMaintenance::Outcome question =
         ReferenceMaintenance::recodingQuestion(db, choice, Ancien_code->text(), Nouveau_code->text());
     if (!question.done) return Messages::show(question.message);
-    if (Messages::confirm(question.message) != Messages::Answer::Yes) return;
+    if (!Questions::yes(Questions::Id::RecodeReference, {question.message})) return;
     const ReferenceMaintenance::Outcome outcome =
         ReferenceMaintenance::recode(db, choice, Ancien_code->text(), Nouveau_code->text());
     if (!outcome.message.isEmpty()) Messages::show(outcome.message);
@@ -315,7 +315,7 @@ void TMod_list::SpeedButton6Click()
     const QSqlDatabase db = invoices ? invoices->database() : QSqlDatabase();
     const ReferenceMaintenance::Outcome question = ReferenceMaintenance::renumberingQuestion(db, oldNumber, Edit1->text());
     if (!question.done) return Messages::show(question.message);
-    if (Messages::confirm(question.message) != Messages::Answer::Yes) return;
+    if (!Questions::yes(Questions::Id::RenumberInvoice, {question.message})) return;
     const ReferenceMaintenance::Outcome outcome = ReferenceMaintenance::renumberInvoice(db, oldNumber, Edit1->text());
     Messages::show(outcome.message);
     if (!outcome.done) return;

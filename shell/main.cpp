@@ -1,6 +1,5 @@
 // Program body: the application, its title, the windows created at start, the message loop.
 #include <QApplication>
-#include <QMessageBox>
 
 #include "map/GisApplication.h"
 #include "platform/ComboPopups.h"
@@ -40,12 +39,6 @@ int main(int argc, char** argv)
     Translations::installFrenchCalendars();
     ComboPopups::installWideDropDowns();
     ComboTyping::installTypedTextKept();
-    TDataModule1::confirmNewMainDatabase = [](const QString& question) {
-        // Enter or Escape creates and opens nothing. Logged as every message is.
-        Messages::log(question);
-        return QMessageBox::question(nullptr, QApplication::applicationName(), question,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-    };
     const QString straySettings = Settings::strayFileMessage();
     if (!straySettings.isEmpty()) Messages::show(straySettings);
     createStartupWindows(QApplication::arguments().mid(1));

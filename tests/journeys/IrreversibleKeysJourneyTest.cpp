@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,11 +20,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "EditScenes.h"
 #include "RunningProgram.h"
 #include "billing/TFiche_ferm.h"
 #include "sheets/DbNavigator.h"
 #include "shell/TF_main.h"
 #include "shell/TMod_list.h"
+#include "sheets/TInfo_peup.h"
+#include "sheets/TInfo_prod.h"
 
 namespace {
 
@@ -87,6 +91,26 @@ private:
     }
     Messages::Sink previous_;
 };
+
+// Presses a button that opens a text box (QInputDialog) and, once it shows, Return in it: the text
+// it offers is taken. False when no box showed.
+bool returnInTextBox(QAbstractButton* button)
+{
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!box) return;
+        shown = true;
+        box->activateWindow();
+        settle();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        if (box->isVisible()) box->reject();
+    });
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    settle();
+    return shown;
+}
 
 // Runs a menu command that opens a modal window and drives it once it shows; false when it did not.
 template <class Window>
@@ -274,6 +298,99 @@ TEST_P(IrreversibleKeysJourney, TheReferenceOperationsRunOnlyOnADeliberateOui)
     for (const QString& d : questions.defaults) EXPECT_TRUE(d.contains("No") || d.contains("Non")) << d.toStdString();
     EXPECT_EQ(p.value("SELECT COUNT(*) FROM Facture WHERE NUMERO = :n", {{"n", newNumber}}).toInt(), 1);
     EXPECT_EQ(p.value("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = :n", {{"n", newNumber}}).toLongLong(), invoiceLines);
+}
+
+// "Épur. complète" on a lot's stand, its question answered by Return, Space and Escape: every
+// stand stays with its inventories, texts and planned works. A deliberate Oui purges.
+TEST_P(IrreversibleKeysJourney, ThePurgeOfTheStandsRunsOnlyOnADeliberateOui)
+{
+    RunningProgram& p = program();
+    const QVariantMap lot{{"l", "DNPOEHIRYJ"}};
+    const QString standsOf = "SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :l";
+    const QString standsSql = "SELECT COUNT(*) FROM Inf_peup WHERE ID_PROP = :l";
+    const QString partsSql = QString("SELECT (SELECT COUNT(*) FROM Inf_inv WHERE ID_PEUP IN (%1)), "
+                                     "(SELECT COUNT(*) FROM Mem_peup WHERE ID_PEUP IN (%1)), "
+                                     "(SELECT COUNT(*) FROM Banque_t WHERE ID_PEUP IN (%1))").arg(standsOf);
+    const QString stands = p.readElsewhere(standsSql, lot), parts = p.readElsewhere(partsSql, lot);
+    ASSERT_GT(stands.toInt(), 0);
+    EditScenes::openStand(p, EditScenes::Stand);
+    auto* purge = RunningProgram::control<QToolButton>(Info_peup, "Button_epur");
+    ASSERT_TRUE(purge && purge->isEnabled());
+    RealQuestions questions;
+    for (const int key : NoKeys) {
+        SCOPED_TRACE(key);
+        questions.keys = {key};
+        type(purge, Qt::Key_Space);
+        EXPECT_EQ(p.readElsewhere(standsSql, lot), stands);
+        EXPECT_EQ(p.readElsewhere(partsSql, lot), parts);
+    }
+    EXPECT_EQ(questions.asked, times(3, "Voulez-vous réellement détruire tous les peuplements et leurs travaux ?"));
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join('\n').toStdString();
+    for (const QString& d : questions.defaults) EXPECT_TRUE(d.contains("No") || d.contains("Non")) << d.toStdString();
+
+    questions.keys = {DeliberateYes};
+    type(purge, Qt::Key_Space);
+    EXPECT_EQ(p.readElsewhere(standsSql, lot), "0");
+}
+
+// The owner's "No.act": the number the box offers taken by Return, then the question answered by
+// Return, Space and Escape: the owner, its lots, calls and remarks keep their number. A
+// deliberate Oui renumbers.
+TEST_P(IrreversibleKeysJourney, TheOwnersRenumberingRunsOnlyOnADeliberateOui)
+{
+    RunningProgram& p = program();
+    ASSERT_EQ(p.value("SELECT COUNT(*) FROM Inf_prod WHERE NO_ACT = '0000'").toInt(), 0) << "the number offered is free";
+    const QString numbersSql = "SELECT 'owner', NO_ACT FROM Inf_prod UNION ALL SELECT ID_PROP, NO_ACT FROM Inf_prop "
+                               "UNION ALL SELECT 'remark', NO_ACT FROM Mem_prop UNION ALL SELECT 'call', NO_ACT FROM Inf_appel "
+                               "ORDER BY 1, 2";
+    const QString numbers = p.readElsewhere(numbersSql);
+    const QString lots = p.value("SELECT COUNT(*) FROM Inf_prop WHERE NO_ACT = '0002'").toString();
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* renumber = RunningProgram::control<QAbstractButton>(Info_prod, "SpeedButton1");
+    ASSERT_TRUE(renumber);
+    RealQuestions questions;
+    for (const int key : NoKeys) {
+        SCOPED_TRACE(key);
+        questions.keys = {key};
+        ASSERT_TRUE(returnInTextBox(renumber)) << "the new number is asked";
+        EXPECT_EQ(p.readElsewhere(numbersSql), numbers);
+    }
+    EXPECT_EQ(questions.asked,
+              times(3, "Voulez-vous réellement changer le no. d'actionnaire 0002 en 0000, pour l'actionnaire et tous "
+                       "ses lots ?"));
+    for (const QString& d : questions.defaults) EXPECT_TRUE(d.contains("No") || d.contains("Non")) << d.toStdString();
+
+    questions.keys = {DeliberateYes};
+    ASSERT_TRUE(returnInTextBox(renumber));
+    EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Inf_prod WHERE NO_ACT = '0002'"), "0");
+    EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Inf_prop WHERE NO_ACT = '0000'"), lots);
+}
+
+// "Vider les tables temporaires pour impressions" empties what another workstation may be
+// printing: asked first, and Return, Space or Escape keep its rows.
+TEST_P(IrreversibleKeysJourney, EmptyingThePrintTablesRunsOnlyOnADeliberateOui)
+{
+    RunningProgram& p = program();
+    p.exec("INSERT INTO Paf_text (RGUID) VALUES ('0f8fad5b-d9cb-469f-a165-70867728950e')");
+    const QString rowsSql = "SELECT COUNT(*) FROM Paf_text";
+    ASSERT_EQ(p.readElsewhere(rowsSql), "1");
+    QAction* command = F_main->findChild<QAction*>("Viderlestablestemporairespourimpressions1");
+    ASSERT_TRUE(command);
+    RealQuestions questions;
+    for (const int key : NoKeys) {
+        questions.keys = {key};
+        command->trigger();
+        settle();
+        EXPECT_EQ(p.readElsewhere(rowsSql), "1") << key;
+    }
+    EXPECT_EQ(questions.asked.size(), 3);
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join('\n').toStdString();
+    questions.keys = {DeliberateYes};
+    command->trigger();
+    settle();
+    EXPECT_EQ(p.readElsewhere(rowsSql), "0");
+    EXPECT_EQ(p.messages.shown, QStringList{"Opération terminée !"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IrreversibleKeysJourney, testing::Values(Engine::Sqlite), engineName);

@@ -64,9 +64,9 @@ TEST_F(SettingsWindow, WithoutAZoneNothingIsWritten)
     EXPECT_EQ(shown.defautDir, "") << "the placeholder is no folder";
     EXPECT_EQ(shown.zone(), 0);
 
-    recorder.answers = {Messages::Answer::Yes};
-    EXPECT_FALSE(window.FormClose()) << "the user goes back to choose the zone";
     recorder.answers = {Messages::Answer::No};
+    EXPECT_FALSE(window.FormClose()) << "the user goes back to choose the zone";
+    recorder.answers = {Messages::Answer::Yes};
     EXPECT_TRUE(window.FormClose()) << "the user leaves without saving";
     EXPECT_EQ(recorder.asked.size(), 2);
     EXPECT_FALSE(QFile::exists(file()));

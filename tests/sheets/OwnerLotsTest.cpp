@@ -8,6 +8,7 @@
 #include "../shell/EngineFixture.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/Questions.h"
 #include "sheets/OwnerLots.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
@@ -44,7 +45,11 @@ protected:
         catalogue_.wwInf_prod->open();
         catalogue_.wwInf_prod->locate(QStringLiteral("NO_ACT"), QStringLiteral("0001"));
         lots_ = std::make_unique<OwnerLots>(db(), catalogue_);
-        previous_ = Messages::install({[this](const QString& m) { messages_ << m; }, {}});
+        previous_ = Messages::install({[this](const QString& m) { messages_ << m; },
+                                       [this](const QString& q, bool) {
+                                           asked_ << q;
+                                           return answer_;
+                                       }});
     }
     void TearDown() override
     {
@@ -68,6 +73,8 @@ protected:
     DatasetCatalogue catalogue_;
     std::unique_ptr<OwnerLots> lots_;
     QStringList messages_;
+    QStringList asked_;
+    Messages::Answer answer_ = Messages::Answer::Yes;
     Messages::Sink previous_;
 };
 
@@ -97,19 +104,28 @@ TEST_P(OwnerLotsTest, RenumberingMovesCallsAndRemarksOrChangesNothing)
 {
     struct Case {
         QString number;
+        Messages::Answer answer;  // to the question, asked only of a free number
         OwnerLots::Renumbered result;
         QString ownerAfter;
     };
     using R = OwnerLots::Renumbered;
+    const auto Yes = Messages::Answer::Yes, No = Messages::Answer::No;
     const QVector<Case> cases = {
-        {"0002", R::Taken, "0001"},
-        {"12", R::Invalid, "0001"},
-        {"12a4", R::Invalid, "0001"},
-        {"", R::Invalid, "0001"},
-        {"0007", R::Done, "0007"},
+        {"0002", Yes, R::Taken, "0001"},
+        {"12", Yes, R::Invalid, "0001"},
+        {"12a4", Yes, R::Invalid, "0001"},
+        {"", Yes, R::Invalid, "0001"},
+        {"0007", No, R::Declined, "0001"},
+        {"0007", Yes, R::Done, "0007"},
     };
     for (const Case& c : cases) {
+        asked_.clear();
+        answer_ = c.answer;
         EXPECT_EQ(lots_->renumber(QStringLiteral("0001"), c.number), c.result) << c.number;
+        const bool free = c.result == R::Done || c.result == R::Declined;
+        EXPECT_EQ(asked_, free ? QStringList{Questions::text(Questions::Id::RenumberOwner, {"0001", c.number})}
+                               : QStringList())
+            << c.number;
         for (const char* table : {"Inf_appel", "Mem_prop"})
             EXPECT_EQ(value(QStringLiteral("SELECT NO_ACT FROM %1").arg(QLatin1String(table))), c.ownerAfter)
                 << c.number << table;
