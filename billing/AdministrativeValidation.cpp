@@ -244,7 +244,7 @@ void Run::lotChecks()
         if (prescribedOn < dateOrZero(lot.value(QStringLiteral("debut_enr"))))
             reject(QStringLiteral("La date de la prescription est inférieure à la date de début du lot"));
         if (prescribedOn > dateOrZero(lot.value(QStringLiteral("Date_exp"))))
-            reject(QStringLiteral("La date de la prescription est superieure à la date du PAF"));
+            reject(QStringLiteral("La date de la prescription est supérieure à la date du PAF"));
         if (!keptTown.isEmpty() && town != keptTown) reject(QStringLiteral("La parcelle touche deux municipalités !!!"));
         if (keptTown.isEmpty()) keptTown = town;
     }

@@ -30,7 +30,7 @@ const QStringList& InvoiceCorrections::dateMessages()
 {
     static const QStringList messages{QStringLiteral("La date de la prescription est supérieure à la date de fin du lot"),
                                       QStringLiteral("La date de la prescription est inférieure à la date de début du lot"),
-                                      QStringLiteral("La date de la prescription est superieure à la date du PAF")};
+                                      QStringLiteral("La date de la prescription est supérieure à la date du PAF")};
     return messages;
 }
 

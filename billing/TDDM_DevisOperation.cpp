@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include "billing/QuoteDatabase.h"
 #include "billing/QuotePrinting.h"
@@ -26,6 +27,7 @@
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "platform/TextTests.h"
+#include "platform/WrapRow.h"
 #include "reports/ReportDataSource.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
@@ -93,23 +95,27 @@ bool TDDM_DevisOperation::guarded(const std::function<void()>& work)
 
 void TDDM_DevisOperation::build()
 {
-    auto* layout = new QGridLayout(this);
+    // Docked over the map beside a sheet the window may be narrower than the lines and the quote
+    // side by side: the quote then goes under the lines, and the window scrolls from its left,
+    // where its close button stays.
+    auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("X"), this);
+    cancel->setObjectName(QStringLiteral("Fermer"));
+    cancel->setToolTip(QStringLiteral("Fermer"));
+    cancel->setFixedWidth(32);
+    top->addWidget(cancel);
     top->addWidget(new QLabel(QStringLiteral("Propriétaire"), this));
     Owner = new QComboBox(this);
     Owner->setObjectName(QStringLiteral("Owner"));
-    Owner->setMinimumWidth(300);
+    Owner->setMinimumWidth(240);
     Owner->setEditable(true);
     Owner->setInsertPolicy(QComboBox::NoInsert);
     auto* search = new AccentBlindCompleter(Owner->model(), Owner);
     Owner->setCompleter(search);
     top->addWidget(Owner);
     top->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("X"), this);
-    cancel->setToolTip(QStringLiteral("Fermer"));
-    cancel->setFixedWidth(32);
-    top->addWidget(cancel);
-    layout->addLayout(top, 0, 0, 1, 2);
+    layout->addLayout(top);
 
     Grid = new QTableView(this);
     Grid->setObjectName(QStringLiteral("Grid"));
@@ -117,15 +123,20 @@ void TDDM_DevisOperation::build()
     Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setDefaultSectionSize(20);
-    layout->addWidget(Grid, 1, 0, 2, 1);
+    // Its prescription, code and treatment columns in sight, never a strip.
+    Grid->setMinimumWidth(Grid->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 44);
+    Grid->setMinimumHeight(160);
 
-    auto* quoteBox = new QGroupBox(QStringLiteral("Devis"), this);
+    auto* quoteSide = new QWidget(this);
+    auto* quoteLayout = new QVBoxLayout(quoteSide);
+    quoteLayout->setContentsMargins(0, 0, 0, 0);
+    auto* quoteBox = new QGroupBox(QStringLiteral("Devis"), quoteSide);
     auto* form = new QGridLayout(quoteBox);
     const auto& categories = QuoteDatabase::categories();
     for (int i = 0; i < categories.size(); ++i) {
         form->addWidget(new QLabel(QString::fromUtf8(categories[i].label), quoteBox), i, 0);
         auto* list = new QComboBox(quoteBox);
-        list->setMinimumWidth(160);
+        list->setMinimumWidth(120);
         auto* text = new QLineEdit(quoteBox);
         text->setObjectName(QString::fromLatin1(categories[i].column));
         Lists << list;
@@ -141,22 +152,26 @@ void TDDM_DevisOperation::build()
     Remarques->setObjectName(QStringLiteral("D_Remarques"));
     form->addWidget(Remarques, categories.size(), 1, 1, 2);
     form->setColumnStretch(2, 1);
-    layout->addWidget(quoteBox, 1, 1);
+    quoteLayout->addWidget(quoteBox, 1);
 
-    auto* buttons = new QHBoxLayout;
-    Enregistrer = new QPushButton(QStringLiteral("Enregistrer"), this);
-    Copier = new QPushButton(QStringLiteral("Copier"), this);
-    Coller = new QPushButton(QStringLiteral("Coller"), this);
-    auto* normes = new QPushButton(QStringLiteral("Normes de façonnage"), this);
-    auto* impression = new QPushButton(QStringLiteral("Impression"), this);
-    Recreer = new QCheckBox(QStringLiteral("Recréer les images"), this);
-    for (QWidget* w : {static_cast<QWidget*>(Enregistrer), static_cast<QWidget*>(Copier), static_cast<QWidget*>(Coller),
-                       static_cast<QWidget*>(normes), static_cast<QWidget*>(impression), static_cast<QWidget*>(Recreer)})
-        buttons->addWidget(w);
-    buttons->addStretch();
-    layout->addLayout(buttons, 2, 1);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
+    // The record's commands, then the prints: on one line, or two when the side is narrow.
+    const auto row = [quoteSide](std::initializer_list<QWidget*> widgets) {
+        auto* bar = new QWidget(quoteSide);
+        auto* line = new QHBoxLayout(bar);
+        line->setContentsMargins(0, 0, 6, 0);
+        for (QWidget* w : widgets) line->addWidget(w);
+        line->addStretch();
+        return bar;
+    };
+    Enregistrer = new QPushButton(QStringLiteral("Enregistrer"), quoteSide);
+    Copier = new QPushButton(QStringLiteral("Copier"), quoteSide);
+    Coller = new QPushButton(QStringLiteral("Coller"), quoteSide);
+    auto* normes = new QPushButton(QStringLiteral("Normes de façonnage"), quoteSide);
+    auto* impression = new QPushButton(QStringLiteral("Impression"), quoteSide);
+    Recreer = new QCheckBox(QStringLiteral("Recréer les images"), quoteSide);
+    quoteLayout->addWidget(new WrapRow(row({Enregistrer, Copier, Coller}), row({normes, impression, Recreer}), quoteSide));
+    Sides = new WrapRow(Grid, quoteSide, this);
+    layout->addWidget(Sides, 1);
 
     connect(Owner, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ownerChosen(Owner->currentText()); });
     // A name picked among those offered: the owner chosen, unless the list has chosen it already.
@@ -168,6 +183,16 @@ void TDDM_DevisOperation::build()
                 ownerChosen(name);
             },
             Qt::QueuedConnection);
+    // Enter on a name typed in part: the one owner it designates, or a word saying why none is.
+    // Once the list and its completer have taken the key (the box and the list both pass it on).
+    connect(Owner->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (ownerTypedPending_) return;
+        ownerTypedPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            ownerTypedPending_ = false;
+            ownerTyped();
+        }, Qt::QueuedConnection);
+    });
     connect(Grid, &QTableView::clicked, this, &TDDM_DevisOperation::linesSelected);
     connect(Enregistrer, &QPushButton::clicked, this, &TDDM_DevisOperation::EnregistrerClick);
     connect(Copier, &QPushButton::clicked, this, &TDDM_DevisOperation::CopierClick);
@@ -265,6 +290,41 @@ void TDDM_DevisOperation::ownerChosen(const QString& owner)
         quote_->close();
         Grid->resizeColumnsToContents();
     });
+}
+
+void TDDM_DevisOperation::ownerTyped()
+{
+    const QString typed = Owner->lineEdit()->text().trimmed();
+    if (!chosenOwner_.isEmpty() && typed == chosenOwner_) return;  // chosen already, from the list
+    if (typed.isEmpty()) {
+        Messages::show(QStringLiteral("Tapez le nom du propriétaire, ou une partie de son nom, puis choisissez-le dans "
+                                      "la liste offerte."));
+        return;
+    }
+    const QString key = TextTests::searchKey(typed);
+    QVector<int> holding;
+    for (int i = 0; i < Owner->count(); ++i) {
+        if (Owner->itemText(i).compare(typed, Qt::CaseInsensitive) == 0) {
+            holding = {i};
+            break;
+        }
+        if (Owner->itemData(i, SearchKeyRole).toString().contains(key)) holding << i;
+    }
+    if (holding.size() == 1) {
+        Owner->setCurrentIndex(holding.first());
+        ownerChosen(Owner->itemText(holding.first()));
+        return;
+    }
+    if (holding.isEmpty()) {
+        Messages::show(QStringLiteral("Aucun propriétaire n'a « %1 » dans son nom : aucun n'est choisi. Corrigez le "
+                                      "nom tapé.").arg(typed));
+        return;
+    }
+    Messages::show(QStringLiteral("« %1 » se trouve dans le nom de %2 propriétaires : choisissez le vôtre dans la "
+                                  "liste offerte (flèches, puis Entrée), ou tapez davantage de son nom.")
+                       .arg(typed).arg(holding.size()));
+    Owner->lineEdit()->setFocus();
+    Owner->completer()->complete();
 }
 
 QVector<OperationQuotes::Chosen> TDDM_DevisOperation::chosenLines() const

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class WrapRow;
 class TemplatePrint;
 
 // The site map of the chosen lots' property, JPG_PRES/p_<NO_ACT>.jpg: drawn by the main window's
@@ -39,6 +40,7 @@ public:
 
     // Handlers, public so that the commands run without a mouse.
     void ownerChosen(const QString& owner);
+    void ownerTyped();
     void linesSelected();           // mouse released over the grid
     void categoryChosen(int category, int item);
     void categoryLeft(int category);
@@ -59,6 +61,7 @@ public:
 
     QComboBox* Owner = nullptr;
     QTableView* Grid = nullptr;
+    WrapRow* Sides = nullptr;  // the lines, and the quote beside them or under them
     QVector<QComboBox*> Lists;        // the seven category lists
     QVector<QLineEdit*> Texts;        // the seven category texts
     QPlainTextEdit* Remarques = nullptr;
@@ -85,6 +88,7 @@ private:
     std::shared_ptr<SiteMapMaker> siteMap_;
     QString session_;
     qlonglong currentLine_ = 0;
+    bool ownerTypedPending_ = false;
     QString chosenOwner_;  // the owner whose lines the grid shows
 };
 

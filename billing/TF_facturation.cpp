@@ -317,8 +317,8 @@ void TF_facturation::InitFacture(QObject*, const QString& Option)
         Facture->setModel(new InvoiceListModel(listModel_, invoicing_.get(), [this] { RefreshSql(); }, this));
         fitNumberColumn();
     }
-    setWindowTitle(invoice ? QStringLiteral("KALDO Forestier pour Windows - Facturation des travaux")
-                           : QStringLiteral("KALDO Forestier pour Windows - Envoi de prescription"));
+    setWindowTitle(invoice ? QStringLiteral("KALDO Forestier - Facturation des travaux")
+                           : QStringLiteral("KALDO Forestier - Envoi de prescription"));
     Label_numero->setText(invoice ? QStringLiteral("# de la facture") : QStringLiteral("# d'envoi"));
     Button3->setText(invoice ? QStringLiteral("Facturer") : QStringLiteral("Inclure dans l'envoi"));
     // The rows of a dispatch name no works line: nothing for the payee to act on.

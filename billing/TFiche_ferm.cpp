@@ -38,7 +38,7 @@ QStringList TFiche_ferm::explanationLines()
         QStringLiteral("Les dates des rapports d'exécution non facturés seront changées pour LA DATE SÉLECTIONNÉE DANS LE "
                        "CALENDRIER CI-BAS."),
         QString(),
-        QStringLiteral("Vous devez déclancher cette fonction au plus tard avant votre première facturation de la prochaine année."),
+        QStringLiteral("Vous devez déclencher cette fonction au plus tard avant votre première facturation de la prochaine année."),
         QString(),
         QStringLiteral("Pour ceux qui utilisent les compteurs de no envoi de prescriptions, de facturation et de "
                        "prescriptions, les redémarrer à 01 pour l’année en cours dans la gestion des constantes"),
@@ -48,7 +48,7 @@ QStringList TFiche_ferm::explanationLines()
 TFiche_ferm::TFiche_ferm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Fiche_ferm"));
-    setWindowTitle(QStringLiteral("Kaldo forestier pour WINDOWS - Fermeture d'année"));
+    setWindowTitle(QStringLiteral("Kaldo forestier - Fermeture d'année"));
     auto* layout = new QGridLayout(this);
     Memo = new QPlainTextEdit(this);
     Memo->setReadOnly(true);

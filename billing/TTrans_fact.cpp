@@ -318,6 +318,7 @@ void TTrans_fact::FormCreate()
         wwDBLookupCombo2->addItems(choices.dispatches);
         wwDBLookupCombo2->setCurrentIndex(-1);
     });
+    updateHints();
 }
 
 void TTrans_fact::guarded(const std::function<void()>& work)
@@ -357,14 +358,20 @@ TransferCriteria TTrans_fact::criteria() const
 void TTrans_fact::criteriaChanged()
 {
     if (criteria() != validatedCriteria_) SpeedButton1->setEnabled(false);
+    updateHints();
 }
 
-void TTrans_fact::wwDBLookupCombo1Enter() { SpeedButton4->setEnabled(false); }
+void TTrans_fact::wwDBLookupCombo1Enter()
+{
+    SpeedButton4->setEnabled(false);
+    updateHints();
+}
 
 void TTrans_fact::beforeLoading()
 {
     // Whatever happens next, nothing validated before may be transferred.
     for (QPushButton* b : {SpeedButton1, SpeedButton16, SpeedButton18}) b->setEnabled(false);
+    updateHints();
 }
 
 void TTrans_fact::loadingFailed()
@@ -372,6 +379,7 @@ void TTrans_fact::loadingFailed()
     selection_ = TransferSelection();
     afterLoading();
     for (QPushButton* b : {SpeedButton4, SpeedButton15, SpeedButton17}) b->setEnabled(false);
+    updateHints();
 }
 
 void TTrans_fact::ShowStuff()
@@ -430,6 +438,7 @@ void TTrans_fact::afterLoading()
     SpeedButton1->setEnabled(false);
     SpeedButton16->setEnabled(false);
     SpeedButton18->setEnabled(false); // an export follows a clean check of the invoice now loaded
+    updateHints();
 }
 
 void TTrans_fact::showLines()
@@ -462,6 +471,7 @@ void TTrans_fact::SpeedButton4Click()
     QApplication::restoreOverrideCursor();
     if (result.stopped && result.rejections.isEmpty() && result.folder.isEmpty()) {
         SpeedButton1->setEnabled(false); // the preparation stopped: the list stays as it was
+        updateHints();
         return;
     }
     validation_ = result;
@@ -469,6 +479,7 @@ void TTrans_fact::SpeedButton4Click()
     geomaticRows_.clear(); // the list is the new validation's
     showRejections();
     SpeedButton1->setEnabled(validation_.transferAllowed());
+    updateHints();
 }
 
 void TTrans_fact::showRejections()
@@ -523,6 +534,7 @@ void TTrans_fact::SpeedButton15Click()
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     forest_ = result;
     SpeedButton16->setEnabled(forest_.transferAllowed());
+    updateHints();
     // A stopped run keeps its lines unprinted: the stop's own message has been shown.
     if (!forest_.stopped && !forest_.memo.isEmpty())
         guarded([&] { showPrint(TransferPrints::forestMessages(forest_.memo), false); });
@@ -556,12 +568,14 @@ void TTrans_fact::SpeedButton17Click()
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     if (!ok) {
         SpeedButton18->setEnabled(false);
+        updateHints();
         if (!error.isEmpty()) Messages::show(error);
         return;
     }
     geomaticRows_ += rows; // below the rows already listed
     showRejections();
     SpeedButton18->setEnabled(rows.isEmpty());
+    updateHints();
 }
 
 void TTrans_fact::SpeedButton18Click()

@@ -126,6 +126,8 @@ private:
     void FormCreate();
     void beforeLoading();
     void afterLoading();
+    // Each grey command's tooltip says what it waits for.
+    void updateHints();
     void loadingFailed();
     void showLines();
     void showRejections();

@@ -92,7 +92,7 @@ QToolButton* printButton(QWidget* parent, const QString& name)
 TPrint_pres::TPrint_pres(const Settings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("Print_pres"));
-    setWindowTitle(QStringLiteral("Kaldo forestier pour Windows - Impression des rapports techniques"));
+    setWindowTitle(QStringLiteral("Kaldo forestier - Impression des rapports techniques"));
 
     RadioGroup1 = new QGroupBox(QStringLiteral("État des rapports techniques"), this);
     RadioGroup1Items = radioGroup(RadioGroup1, {QStringLiteral("Imprimé(e)s"), QStringLiteral("Non imprimé(e)s")}, 2);

@@ -72,7 +72,7 @@ TPrint_vis::TPrint_vis(const FieldVisitPrints::Settings& settings, bool administ
     : QDialog(parent), settings_(settings), administrator_(administrator)
 {
     setObjectName(QStringLiteral("Print_vis"));
-    setWindowTitle(QStringLiteral("Kaldo Forestier pour Windows - Impression des formulaires de visite terrain"));
+    setWindowTitle(QStringLiteral("Kaldo Forestier - Impression des formulaires de visite terrain"));
 
     QStringList groupTexts;
     for (const char* item : groupItems) groupTexts << QString::fromUtf8(item);
@@ -110,7 +110,7 @@ TPrint_vis::TPrint_vis(const FieldVisitPrints::Settings& settings, bool administ
         buttons->addWidget(w);
     buttons->addStretch();
 
-    auto* visits = new QGroupBox(QStringLiteral("Vistes terrain  réalisées"), this);
+    auto* visits = new QGroupBox(QStringLiteral("Visites terrain réalisées"), this);
     // From the start of last year: the visits of the last season are in.
     from_ = new DateBox(visits, DateBox::Use::Unbound);
     to_ = new DateBox(visits, DateBox::Use::Unbound);

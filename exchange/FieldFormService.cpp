@@ -10,6 +10,7 @@
 
 #include "platform/HttpsClient.h"
 #include "platform/Settings.h"
+#include "shell/Startup.h"
 
 namespace FieldFormService {
 
@@ -102,6 +103,14 @@ QByteArray searchBody(const QString& ownerName)
     const QJsonObject order{{"col", "_update_time"}, {"type", "DESC"}};
     return QJsonDocument(QJsonObject{{"filters", QJsonArray{filter}}, {"order", QJsonArray{order}}})
         .toJson(QJsonDocument::Compact);
+}
+
+QString noAccountKeyMessage()
+{
+    return QStringLiteral("Vous n'avez pas accès à cette fonction. Elle demande la clé du compte du service de "
+                          "formulaires Kizeo : écrivez-la sur la ligne qui suit « [KIZEO API KEY] » dans le fichier "
+                          "%1 du dossier de travail du programme (%2), puis relancez le programme.")
+        .arg(Startup::PathFileName, QDir::toNativeSeparators(QDir::currentPath()));
 }
 
 QString addressSetting() { return Settings::value(QStringLiteral("FormulairesTerrain/Adresse")).toString().trimmed(); }

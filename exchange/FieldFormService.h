@@ -55,6 +55,8 @@ QByteArray searchBody(const QString& ownerName);
 // certificate authority) and FormulairesTerrain/DelaiMs.
 QString addressSetting();
 Transfer::Security securitySetting();
+// Why a command of the service is refused without the account key, and where the key is written.
+QString noAccountKeyMessage();
 
 class Client {
 public:

@@ -80,7 +80,7 @@ bool TDDM_TestKizeoRest::download(QWidget* owner, const QString& sCurPresc, cons
                                   const QString& sNomProprio, const QString& sCurIdLot, const QString& sType)
 {
     if (Global_v::Kizeo_api_key.trimmed().isEmpty()) {
-        Messages::show(QStringLiteral("Vous n'avez pas accès à cette fonction."));
+        Messages::show(FieldFormService::noAccountKeyMessage());
         return false;
     }
     if (FieldFormService::addressSetting().isEmpty()) {

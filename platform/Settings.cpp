@@ -1,29 +1,48 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QSaveFile>
 #include <QStringList>
 #include <QVector>
 #include <algorithm>
-#include <memory>
 
 #include "platform/SettingsText.h"
 
 namespace Settings {
 namespace {
 // An explicit file: Qt's per-user settings folder is not the place, for the map library moves it
-// into its own profile folder as its application starts.
-std::unique_ptr<QSettings> open()
+// into its own profile folder as its application starts. Read by the program's own line reader:
+// an ini reader would take a password's commas for a list and its backslashes for escapes.
+QByteArray readText()
 {
-    auto settings = std::make_unique<QSettings>(fileName(), QSettings::IniFormat);
-    settings->setIniCodec("UTF-8");  // the file is typed in a text editor: accents as typed
-    return settings;
+    QFile file(fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 } // namespace
 
-QVariant value(const QString& key, const QVariant& defaultValue) { return open()->value(key, defaultValue); }
-void setValue(const QString& key, const QVariant& v) { open()->setValue(key, v); }
+QVariant value(const QString& key, const QVariant& defaultValue)
+{
+    const QVector<SettingsText::Entry> entries = SettingsText::entries(readText());
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+        if (it->key == key) return it->value;
+    return defaultValue;
+}
+
+void setValue(const QString& key, const QVariant& v)
+{
+    const QString text = v.toString();
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        qWarning("Settings::setValue: a value on several lines cannot be written");
+        return;
+    }
+    QDir().mkpath(QFileInfo(fileName()).absolutePath());
+    QSaveFile file(fileName());
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(SettingsText::withValue(readText(), key, text));
+    file.commit();
+}
 
 QString fileName()
 {
@@ -110,20 +129,58 @@ QString likelyMeant(const QString& name, const QStringList& known)
 QString sectionOf(const QString& key) { return key.section(QLatin1Char('/'), 0, 0); }
 QString nameOf(const QString& key) { return key.section(QLatin1Char('/'), 1); }
 
+// What is wrong with a known key's value, as "the value of key (what it takes)"; empty when it
+// can be taken. Only values of a fixed form are judged: a password, a name or an address is any
+// text. Port and delay values are quoted: they hold no secret.
+QString unfitValue(const QString& key, const QString& value)
+{
+    bool whole = false;
+    const qlonglong number = value.toLongLong(&whole);
+    const auto said = [&](const QString& expected) {
+        return QStringLiteral("la valeur « %1 » du réglage %2 (%3)").arg(value, key, expected);
+    };
+    if (key == DbDriver && value != QLatin1String("QSQLITE") && value != QLatin1String("QPSQL"))
+        return said(QStringLiteral("QSQLITE ou QPSQL"));
+    if ((key == DbPort || key == UpdatePort || key == TransferPort) && (!whole || number < 1 || number > 65535))
+        return said(QStringLiteral("un numéro de port, de 1 à 65535"));
+    if ((key == UpdateTimeoutMs || key == TransferTimeoutMs || key == FieldFormsTimeoutMs) &&
+        (!whole || number < 1 || number > 3600000))
+        return said(QStringLiteral("un délai en millisecondes, nombre entier de 1 à 3600000"));
+    if (key == DbOnShare && value.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0 &&
+        value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
+        return said(QStringLiteral("true ou false"));
+    return {};
+}
+
 } // namespace
 
 QString unknownEntries()
 {
     if (!QFileInfo(fileName()).isFile() || !unusableReason().isEmpty()) return {};
-    QSettings settings(fileName(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
+    const QVector<SettingsText::Entry> entries = SettingsText::entries(readText());
     QStringList sections;
     for (const QString& key : knownKeys())
         if (!sections.contains(sectionOf(key))) sections << sectionOf(key);
-    QStringList said;
+    QStringList said, unfit;
     QStringList unknownSections;
-    for (const QString& key : settings.allKeys()) {
-        if (knownKeys().contains(key)) continue;
+    QStringList seen;
+    for (const SettingsText::Entry& entry : entries) {
+        const QString& key = entry.key;
+        if (seen.contains(key)) continue;
+        seen << key;
+        if (knownKeys().contains(key)) {
+            QStringList lines;
+            for (const SettingsText::Entry& other : entries)
+                if (other.key == key) lines << QString::number(other.line);
+            const QString wrong = unfitValue(key, entry.value);
+            if (key == DbDriver && !wrong.isEmpty()) said << wrong;  // not read: the local database instead
+            else if (lines.size() > 1)
+                unfit << QStringLiteral("le réglage %1, écrit plusieurs fois (lignes %2 : seule la dernière est lue)")
+                             .arg(key, lines.join(QStringLiteral(", ")));
+            else if (!wrong.isEmpty())
+                unfit << wrong;
+            continue;
+        }
         const bool sectionKnown = key.contains(QLatin1Char('/')) && sections.contains(sectionOf(key));
         if (!key.contains(QLatin1Char('/'))) {
             said << QStringLiteral("le réglage %1, hors de toute section").arg(key);
@@ -144,13 +201,15 @@ QString unknownEntries()
                                                                                      .arg(sectionOf(key), meant));
         }
     }
-    const QString driver = settings.value(DbDriver).toString();
-    if (settings.contains(DbDriver) && driver != QLatin1String("QSQLITE") && driver != QLatin1String("QPSQL"))
-        said << QStringLiteral("la valeur « %1 » du réglage %2 (QSQLITE ou QPSQL)").arg(driver, DbDriver);
-    if (said.isEmpty()) return {};
-    return QStringLiteral("Le fichier de réglages %1 contient ce que le programme ne connaît pas, et ne lit donc pas : "
-                          "%2.")
-        .arg(QDir::toNativeSeparators(fileName()), said.join(QStringLiteral(" ; ")));
+    QStringList sentences;
+    if (!said.isEmpty())
+        sentences << QStringLiteral("Le fichier de réglages %1 contient ce que le programme ne connaît pas, et ne lit "
+                                    "donc pas : %2.")
+                         .arg(QDir::toNativeSeparators(fileName()), said.join(QStringLiteral(" ; ")));
+    if (!unfit.isEmpty())
+        sentences << QStringLiteral("Le fichier de réglages %1 contient ce que le programme ne peut pas prendre : %2.")
+                         .arg(QDir::toNativeSeparators(fileName()), unfit.join(QStringLiteral(" ; ")));
+    return sentences.join(QLatin1Char(' '));
 }
 
 } // namespace Settings

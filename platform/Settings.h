@@ -2,7 +2,8 @@
 // Settings of this installation that are neither records nor files of the data root: server
 // accounts, time-outs, the database engine. Kept in the per-user settings file
 // (~/.config/Kaldo/Kaldo.conf, or the file named by KALDO_SETTINGS). Secrets are read here and
-// handed to the code that needs them, never shown or logged. The file is read as UTF-8.
+// handed to the code that needs them, never shown or logged. The file is read as UTF-8, each value
+// as written after its "=" (see SettingsText::entries): no quoting, no escapes, no lists.
 #include <QString>
 #include <QVariant>
 
@@ -24,8 +25,10 @@ QString unusableReason();
 // What a usable settings file holds that the program does not know, in French, naming the file:
 // a section or key it never reads (with the known one it is likely a misspelling of) and a
 // database driver other than QSQLITE or QPSQL. Such an entry is not read, and the program would
-// start on its default in its place. Empty when every entry is known (an empty file too: it sets
-// nothing, as a missing one). Never quotes a value other than the driver's.
+// start on its default in its place. Then, in a sentence of its own, what it cannot take: a key
+// written more than once, a port, delay or yes/no value not of its form. Empty when every entry
+// is known and fit (an empty file too: it sets nothing, as a missing one). Never quotes a value
+// other than a driver's, a port's or a delay's.
 QString unknownEntries();
 
 // Keys

@@ -59,7 +59,76 @@ int firstStrayLine(const QString& text)
     return 0;
 }
 
+QString decoded(const QByteArray& text)
+{
+    return QString::fromUtf8(text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text);
+}
+
+// Whether the line is a "[Section]" line, and its section's name.
+bool isSectionTitle(const QString& trimmed, QString* section)
+{
+    if (!trimmed.startsWith(QLatin1Char('[')) || !trimmed.endsWith(QLatin1Char(']'))) return false;
+    *section = trimmed.mid(1, trimmed.size() - 2).trimmed();
+    return true;
+}
+
+bool isComment(const QString& trimmed)
+{
+    return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
+}
+
 } // namespace
+
+QVector<Entry> entries(const QByteArray& text)
+{
+    QVector<Entry> found;
+    const QStringList lines = decoded(text).split(QLatin1Char('\n'));
+    QString section;
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines.at(n).trimmed();
+        if (isComment(line)) continue;
+        if (isSectionTitle(line, &section)) continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0) continue;
+        const QString name = line.left(equals).trimmed();
+        found.push_back({section.isEmpty() ? name : section + QLatin1Char('/') + name, line.mid(equals + 1).trimmed(), n + 1});
+    }
+    return found;
+}
+
+QByteArray withValue(const QByteArray& text, const QString& key, const QString& value)
+{
+    const int slash = key.indexOf(QLatin1Char('/'));
+    const QString section = slash < 0 ? QString() : key.left(slash);
+    const QString name = key.mid(slash + 1);
+    const QString written = name + QLatin1Char('=') + value;
+    QStringList lines = decoded(text).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    QString current;
+    int lastOfSection = section.isEmpty() ? -1 : -2;  // -2: the section is not there
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines.at(n).trimmed();
+        if (isComment(line)) continue;
+        if (isSectionTitle(line, &current)) {
+            if (current == section) lastOfSection = n;
+            continue;
+        }
+        if (current != section) continue;
+        lastOfSection = n;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && line.left(equals).trimmed() == name) {
+            lines[n] = written;
+            return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        }
+    }
+    if (lastOfSection == -2) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines << QString();
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << written;
+    } else {
+        lines.insert(lastOfSection + 1, written);
+    }
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
 
 QString problem(const QString& path)
 {

@@ -15,8 +15,10 @@ WrapRow::WrapRow(QWidget* first, QWidget* second, QWidget* parent)
 
 QSize WrapRow::minimumSizeHint() const
 {
-    const int width = std::max(first_->minimumSizeHint().width(), second_->minimumSizeHint().width());
-    return {width, sizeHint().height()};
+    const QSize a = first_->minimumSizeHint(), b = second_->minimumSizeHint();
+    const int width = std::max(a.width(), b.width());
+    // As low as its parts may be: a part that grows (a list) gives way to the window's height.
+    return {width, stacked_ ? a.height() + b.height() : std::max(a.height(), b.height())};
 }
 
 QSize WrapRow::sizeHint() const

@@ -81,7 +81,7 @@ private:
 TF_rap_trav::TF_rap_trav(QWidget* parent, const QSqlDatabase& db) : QDialog(parent), db_(db)
 {
     setObjectName(QStringLiteral("F_rap_trav"));
-    setWindowTitle(QStringLiteral("Kaldo Forestier pour Windows - Rapports de travaux"));
+    setWindowTitle(QStringLiteral("Kaldo Forestier - Rapports de travaux"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (!db_.isValid() && DataModule1) db_ = DataModule1->ADOConnection_kaldo();
 

@@ -30,7 +30,7 @@ TF_requete* F_requete = nullptr;
 TF_requete::TF_requete(QWidget* parent, const QSqlDatabase& db) : QDialog(parent), db_(db)
 {
     setObjectName(QStringLiteral("F_requete"));
-    setWindowTitle(QStringLiteral("Kaldo Forestier pour Windows - Générateur de requêtes"));
+    setWindowTitle(QStringLiteral("Kaldo Forestier - Générateur de requêtes"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (!db_.isValid() && DataModule1) db_ = DataModule1->ADOConnection_kaldo();
 

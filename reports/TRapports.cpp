@@ -29,7 +29,7 @@ TRapports* Rapports = nullptr;
 TRapports::TRapports(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Rapports"));
-    setWindowTitle(QStringLiteral("Kaldo Forestier pour Windows - Programmation des travaux"));
+    setWindowTitle(QStringLiteral("Kaldo Forestier - Programmation des travaux"));
     Rapports = this;
 }
 

@@ -163,6 +163,9 @@ void DbNavigator::click(Button which)
     // box being typed in is read first: a text it refuses stops the Save, said in French.
     if (which == Post && !FieldLink::finishTyping(window())) return;
     if (which == Post) commitOpenCells(viewsOf(this, nullptr));
+    // A cell left open on the current row is left first, as a click elsewhere leaves it: it would
+    // otherwise close after the new row came, and write into the row under it.
+    else if (which != Cancel) commitOpenCells(viewsOf(this, dataset_));
     if (beforeAction && !beforeAction(which)) {
         updateButtons();
         return;

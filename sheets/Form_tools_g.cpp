@@ -258,6 +258,24 @@ void Tools_show_hidden(QWidget* sheet)
 
 namespace {
 
+// Whether a popup entry of the sheet can act; when it cannot, the user is told what it needs:
+// the administrator mode, and for the entries acting on the selection, a caption chosen first.
+bool readyFor(QWidget* sheet, const QString& entry, bool needsSelection)
+{
+    if (!Global_v::Mode_administrateur) {
+        Messages::show(QStringLiteral("« %1 » modifie la disposition de la fiche, en mode administrateur seulement : "
+                                      "tapez le mot de passe administrateur dans la case « Mot de passe » de la barre "
+                                      "d'outils.").arg(entry.trimmed()));
+        return false;
+    }
+    if (needsSelection && !Index(sheet).find(Global_v::Nom_controle)) {
+        Messages::show(QStringLiteral("Choisissez d'abord un libellé ou une case à cocher de la fiche (un clic "
+                                      "dessus le marque en rouge), puis « %1 ».").arg(entry.trimmed()));
+        return false;
+    }
+    return true;
+}
+
 class SheetToolsFilter : public QObject {
 public:
     explicit SheetToolsFilter(QWidget* sheet) : QObject(sheet), sheet_(sheet) {}
@@ -311,14 +329,20 @@ void attachSheet(QWidget* sheet, const SheetMenu& menu)
         }
     }
     auto* hideAction = new QAction(menu.hide, sheet);
-    QObject::connect(hideAction, &QAction::triggered, sheet, [sheet] { Tools_hide_selected(nullptr, sheet); });
+    QObject::connect(hideAction, &QAction::triggered, sheet, [sheet, entry = menu.hide] {
+        if (readyFor(sheet, entry, true)) Tools_hide_selected(nullptr, sheet);
+    });
     auto* textAction = new QAction(menu.editText, sheet);
-    QObject::connect(textAction, &QAction::triggered, sheet, [sheet] { Tools_edit_text(nullptr, sheet); });
+    QObject::connect(textAction, &QAction::triggered, sheet, [sheet, entry = menu.editText] {
+        if (readyFor(sheet, entry, true)) Tools_edit_text(nullptr, sheet);
+    });
     sheet->addAction(hideAction);
     sheet->addAction(textAction);
     if (menu.showHidden) {
         auto* showAction = new QAction(QStringLiteral("Afficher les items non visible"), sheet);
-        QObject::connect(showAction, &QAction::triggered, sheet, [sheet] { Tools_show_hidden(sheet); });
+        QObject::connect(showAction, &QAction::triggered, sheet, [sheet, entry = showAction->text()] {
+            if (readyFor(sheet, entry, false)) Tools_show_hidden(sheet);
+        });
         sheet->addAction(showAction);
     }
     sheet->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -141,7 +141,7 @@ ValidationOutcome PrescriptionValidation::run(const Inputs& in)
             if (dateKey(datePresc) < dateKey(lot.value("debut_enr")))
                 texts_.warning(QStringLiteral("La date de la prescription est inférieure à la date de début du lot"), 2);
             if (dateKey(datePresc) > dateKey(lot.value("Date_exp")))
-                texts_.warning(QStringLiteral("La date de la prescription est superieure à la date du PAF"));
+                texts_.warning(QStringLiteral("La date de la prescription est supérieure à la date du PAF"));
             if (!ville.isEmpty()) {
                 if (town.isEmpty())
                     town = ville;

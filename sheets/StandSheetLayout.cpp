@@ -63,7 +63,7 @@ QVector<Control> build()
         {"E_13", Kind::Edit, "GroupBox1", {192, 90, 36, 20}, "MORT", 20},
         {"L_13a", Kind::Label, "GroupBox1", {230, 92, 12, 16}, "%"},
         {"L_8", Kind::Label, "GroupBox1", {6, 116, 130, 16}, "Essences principales"},
-        {"L_9", Kind::Label, "GroupBox1", {6, 156, 130, 16}, "Strate inf/rieure"},
+        {"L_9", Kind::Label, "GroupBox1", {6, 156, 130, 16}, "Strate inférieure"},
     };
     int tab = 8;
     for (int i = 0; i < 6; ++i) {
@@ -163,8 +163,8 @@ QVector<Control> build()
         {"Drainage", "DRAIN", Kind::ComboBox},       {"Densité", "DENS_T", Kind::Edit},
         {"Pente", "PENTE", Kind::ComboBox},          {"Texture", "TEXTURE", Kind::ComboBox},
         {"Pierrosité", "PIERRE", Kind::Edit},        {"Arbres rés.", "ARB_R", Kind::Edit},
-        {"Site", "CLASSE_S", Kind::ComboBox},        {"Végétation  Herb.", "COMPH", Kind::Edit},
-        {"% Lign.       ", "COMPL", Kind::Edit},     {"Type  écol.", "TYPE_ECO", Kind::ComboBox},
+        {"Site", "CLASSE_S", Kind::ComboBox},        {"Végétation Herb.", "COMPH", Kind::Edit},
+        {"% Lign.       ", "COMPL", Kind::Edit},     {"Type écol.", "TYPE_ECO", Kind::ComboBox},
     };
     for (int i = 0; i < 12; ++i) {
         const QString suffix = QString::number(30 + i);

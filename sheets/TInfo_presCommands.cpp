@@ -173,7 +173,7 @@ void TInfo_pres::Button1Click()
         group->setTitle(QStringLiteral("Identification et description de la parcelle"));
         panel->hide();
     } else {
-        group->setTitle(QStringLiteral("Description de l''intervention"));
+        group->setTitle(QStringLiteral("Description de l'intervention"));
         panel->show();
         panel->raise();
     }

@@ -247,7 +247,7 @@ void morePages(QVector<Control>& c)
         {"SpeedButton11", Kind::Button, "Page_volume", {370, 3, 56, 22}, "Moy P."},
         {"wwDBGrid3", Kind::Grid, "Page_volume", {2, 28, 428, 164}, "", -1, "", "wwPresc_inv"},
         {"DBRadioGroup1", Kind::RadioGroup, "Page_volume", {436, 28, 196, 80}, "Provenance des données", 1, "ORIG_INV"},
-        {"GroupBox6", Kind::GroupBox, "Page_volume", {430, 0, 204, 194}, "Prisme     Hauteur     Diamète moyen"},
+        {"GroupBox6", Kind::GroupBox, "Page_volume", {430, 0, 204, 194}, "Prisme     Hauteur     Diamètre moyen"},
         {"SpeedButton9", Kind::Button, "GroupBox6", {6, 168, 190, 22}, "Retour au formulaire"},
     };
     for (int i = 1; i <= 8; ++i) {
@@ -275,7 +275,7 @@ void morePages(QVector<Control>& c)
         .field(32, "L_F2", "Chicots FSC", "DBEdit2", Kind::Edit, "CHICO_FSC")
         .field(54, "L_F3", "Arbres résiduels (vétérans) FSC  ", "DBEdit3", Kind::Edit, "ARB_R_FSC")
         .field(76, "L_F4", "Ilôts non traité ou trouée FSC", "DBEdit4", Kind::Edit, "ILOTS_FSC")
-        .field(98, "L_F5", "Gros débris  FSC", "DBEdit5", Kind::Edit, "GRO_D_FSC");
+        .field(98, "L_F5", "Gros débris FSC", "DBEdit5", Kind::Edit, "GRO_D_FSC");
     c += {
         {"L_50u", Kind::Label, "GroupBox10", {208, 34, 50, 16}, "Qte/ha"},
         {"L_52u", Kind::Label, "GroupBox10", {208, 78, 50, 16}, "Qte/ha"},

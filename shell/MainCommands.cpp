@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "exchange/FieldFormService.h"
 #include "exchange/TMAJListesKizeo.h"
 #include "exchange/TMaj_Sigga.h"
 #include "platform/Dataset.h"
@@ -87,7 +88,7 @@ void TF_main::Gestiondesprescriptionstype1Click() { openWorksDictionary(this, QS
 void TF_main::MettrejourleslistesdechoixKizeo1Click()
 {
     if (Global_v::Kizeo_api_key.isEmpty()) {
-        Messages::show(QStringLiteral("Vous n'avez pas accès à cette fonction."));
+        Messages::show(FieldFormService::noAccountKeyMessage());
         return;
     }
     auto* window = new TMAJListesKizeo(this, TMAJListesKizeo::defaultJob());

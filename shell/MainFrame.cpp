@@ -178,7 +178,7 @@ void TF_main::buildToolBars(QWidget* mapColumn)
     Edit3->setFixedWidth(90);
     Edit3->installEventFilter(this);
     // Return submits it, as leaving the box does.
-    connect(Edit3, &QLineEdit::returnPressed, this, &TF_main::Edit3Exit);
+    connect(Edit3, &QLineEdit::returnPressed, this, &TF_main::Edit3Return);
     ToolBar1c->addWidget(Edit3);
     column->addWidget(new WrapRow(ToolBar1, new WrapRow(ToolBar1b, ToolBar1c, mapColumn), mapColumn));
 
@@ -216,7 +216,7 @@ void TF_main::buildToolBars(QWidget* mapColumn)
     // No command behind this one: it only shows its hint.
     B_fill_hole = tool("B_fill_hole", QStringLiteral("\u25CF"),
                        QStringLiteral("Permet de fermer un trou dans un polygone sélectionné"), nullptr);
-    B_add_point = tool("B_add_point", QStringLiteral("\u2299"), QStringLiteral("Création  d'un ponceau en mode polygone"),
+    B_add_point = tool("B_add_point", QStringLiteral("\u2299"), QStringLiteral("Création d'un ponceau en mode polygone"),
                        &TF_main::B_add_pointClick);
     Tool_Info = tool("Tool_Info", QStringLiteral("\u2139"), QStringLiteral("Information"), &TF_main::Tool_InfoClick);
     B_select = tool("B_select", QStringLiteral("\u2196"), QStringLiteral("Sélection"), &TF_main::B_selectClick);

@@ -73,9 +73,24 @@ void TF_main::Edit3Exit()
 {
     const QSqlDatabase db = DataModule1 ? DataModule1->ADOConnection_kaldo() : QSqlDatabase();
     AdminPassword password(db);
-    setAdministratorMode(password.verify(Edit3->text()));
-    // A fault is told once, not at every move of the focus.
+    const bool wasOn = Global_v::Mode_administrateur;
+    const QString typed = Edit3->text();
+    const bool right = password.verify(typed);
+    setAdministratorMode(right);
+    // A fault, or a wrong password, is told once, not at every move of the focus; an emptied box
+    // closes the mode without a word.
     if (!password.lastError().isEmpty() && password.lastError() != lastPasswordError_)
         Messages::show(password.lastError());
+    else if (password.lastError().isEmpty() && !right && !typed.isEmpty() && typed != lastRefusedPassword_)
+        Messages::show(wasOn ? QStringLiteral("Mot de passe incorrect : le mode administrateur est fermé.")
+                             : QStringLiteral("Mot de passe incorrect : le mode administrateur n'est pas ouvert."));
     lastPasswordError_ = password.lastError();
+    lastRefusedPassword_ = right ? QString() : typed;
+}
+
+void TF_main::Edit3Return()
+{
+    // Return asks again: a wrong password is told again.
+    lastRefusedPassword_.clear();
+    Edit3Exit();
 }

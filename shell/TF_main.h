@@ -234,6 +234,7 @@ public:
     // The administrator password check, run when the password box or the numbering start box
     // loses the focus.
     void Edit3Exit();
+    void Edit3Return();
     // Sets Mode_administrateur and the caption that goes with it.
     void setAdministratorMode(bool on);
 
@@ -414,6 +415,7 @@ private:
     QMenu* polygonTransferMenu_ = nullptr;
     QString rememberedSheet_;
     QString lastPasswordError_;
+    QString lastRefusedPassword_;  // told once as wrong while the box keeps it
     bool editModeOn_ = false;
     // The menu commands edit mode turned off, turned on again when it ends.
     QList<QPointer<QAction>> lockedActions_;

@@ -108,7 +108,7 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     };
     label("Label1", QStringLiteral("Nom"), 4, 4, 120);
     label("Label2", QStringLiteral("No.act"), 4, 46, 50);
-    label("Label3", QStringLiteral("No. presciption"), 52, 46, 110);
+    label("Label3", QStringLiteral("No. prescription"), 52, 46, 110);
     Edit1 = edit("Edit1", 4, 21, 150);
     Edit1->setToolTip(QStringLiteral("Inscrire 000 pour les cie à numéro"));
     Edit2 = edit("Edit2", 4, 63, 44);
@@ -149,7 +149,7 @@ TF_recherche::TF_recherche(QWidget* parent) : QWidget(parent)
     connect(action("Ajouterunenoteaudossier1", QStringLiteral("Ajouter une note au dossier")), &QAction::triggered, this,
             &TF_recherche::Ajouterunenoteaudossier1Click);
     PopupMenu1->addSeparator();
-    connect(action("Marquerlelotrfrence1", QStringLiteral("Marquer/Annuler  le lot (référence)")), &QAction::triggered,
+    connect(action("Marquerlelotrfrence1", QStringLiteral("Marquer/Annuler le lot (référence)")), &QAction::triggered,
             this, &TF_recherche::Marquerlelotrfrence1Click);
     PopupMenu1->addSeparator();
     connect(action("Misejourduplandamnagement1", QStringLiteral("Ajustement des superficies du paf")),

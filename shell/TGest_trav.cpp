@@ -40,7 +40,7 @@ TGest_trav::TGest_trav(QWidget* parent, DatasetCatalogue* catalogue)
     : QDialog(parent), dictionary_(*(catalogue ? catalogue : static_cast<DatasetCatalogue*>(DataModule1)))
 {
     setObjectName(QStringLiteral("Gest_trav"));
-    setWindowTitle(QStringLiteral("Kaldo Forestier pour Windows - Gestion des travaux sylvicoles"));
+    setWindowTitle(QStringLiteral("Kaldo Forestier - Gestion des travaux sylvicoles"));
     opened_ = dictionary_.open();
 
     auto* navigator = ReferenceGrid::navigator(this);

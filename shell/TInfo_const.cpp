@@ -61,7 +61,7 @@ TInfo_const::TInfo_const(QWidget* parent, DatasetCatalogue* catalogue)
     : QDialog(parent), catalogue_(catalogue ? catalogue : DataModule1)
 {
     setObjectName(QStringLiteral("Info_const"));
-    setWindowTitle(QStringLiteral("Kaldo Forestier pour Windows - Gestion des constantes"));
+    setWindowTitle(QStringLiteral("Kaldo Forestier - Gestion des constantes"));
     auto* layout = new QVBoxLayout(this);
 
     auto* company = new QGroupBox(QStringLiteral("Information sur l'entreprise"), this);

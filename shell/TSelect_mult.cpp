@@ -105,7 +105,7 @@ TSelect_mult::TSelect_mult(QWidget* parent, DatasetCatalogue* dm, const QSqlData
     : QDialog(parent), dm_(dm ? dm : DataModule1), db_(dm ? db : DataModule1->ADOConnection_kaldo())
 {
     setObjectName(QStringLiteral("Select_mult"));
-    setWindowTitle(QStringLiteral("Kaldo forestier pour Windows - Sélection de propriétés forestières"));
+    setWindowTitle(QStringLiteral("Kaldo forestier - Sélection de propriétés forestières"));
     setFixedSize(830, 648);
     // Positions are in pixels, laid out for a small dialog font.
     QFont small = font();

@@ -142,7 +142,7 @@ TEST(AdministrativeValidation, LotTextsAreLookedUpAsReformedOrCadastralLots)
 {
     const QStringList missing = {"Le lot %1 est inexistant", "La ville no. 12345 est erronée",
                                  "La date de la prescription est supérieure à la date de fin du lot",
-                                 "La date de la prescription est superieure à la date du PAF"};
+                                 "La date de la prescription est supérieure à la date du PAF"};
     auto missingRows = [&](const QString& lot) {
         QStringList out;
         for (const QString& m : missing) out << (m.contains("%1") ? m.arg(lot) : m);

@@ -69,7 +69,7 @@ TEST_F(BillingWindows, AgencyClickListsItsLinesAndCommitShowsTheNextNumber)
     Messages::Recorder said;
     F_facturation = new TF_facturation;
     F_facturation->InitFacture(nullptr, "F");
-    EXPECT_EQ(F_facturation->windowTitle(), "KALDO Forestier pour Windows - Facturation des travaux");
+    EXPECT_EQ(F_facturation->windowTitle(), "KALDO Forestier - Facturation des travaux");
     EXPECT_EQ(F_facturation->ListBox2->count(), 2);
     F_facturation->resize(1200, 700);
     F_facturation->wwDBGrid2->selectRow(0);

@@ -24,6 +24,7 @@
 #include "billing/TDDM_DevisOperation.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
+#include "platform/Messages.h"
 #include "platform/NameOrder.h"
 #include "reports/ReportDataSource.h"
 #include "shell/Global_v.h"
@@ -283,6 +284,39 @@ TEST_F(QuoteWindow, OwnersInFrenchOrderFoundWithoutAccents)
     EXPECT_EQ(w->Owner->currentText(), "L'Heureux, Anne");
     ASSERT_TRUE(w->lines()->active());
     EXPECT_EQ(w->lines()->recordCount(), 2);  // the owner's lines, chosen once
+
+    // Enter on a name typed in part: the one owner it designates is chosen; a part of several
+    // names, or of none, is told, and the lines shown stay those of the owner chosen before.
+    Messages::Recorder messages;
+    const auto enter = [&](const QString& text) {
+        type(text);
+        QWidget* to = popup->isVisible() ? static_cast<QWidget*>(popup) : w->Owner->lineEdit();
+        press(to, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    enter("vesq");
+    EXPECT_EQ(w->Owner->currentText(), "Lévesque, Denis");
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | ").toStdString();
+    ASSERT_TRUE(w->lines()->active());
+    EXPECT_EQ(w->lines()->recordCount(), 0);  // no line prescribed to him
+    enter("heur");
+    EXPECT_EQ(w->lines()->recordCount(), 2);
+    const struct {
+        const char* typed;
+        QString said;
+    } refused[] = {
+        {"l'", "« l' » se trouve dans le nom de 2 propriétaires : choisissez le vôtre dans la liste offerte (flèches, "
+               "puis Entrée), ou tapez davantage de son nom."},
+        {"Tremblay", "Aucun propriétaire n'a « Tremblay » dans son nom : aucun n'est choisi. Corrigez le nom tapé."},
+        {"", "Tapez le nom du propriétaire, ou une partie de son nom, puis choisissez-le dans la liste offerte."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        messages.shown.clear();
+        enter(c.typed);
+        EXPECT_EQ(messages.shown, QStringList{c.said});
+        EXPECT_EQ(w->lines()->recordCount(), 2);
+    }
 }
 
 TEST_F(QuoteWindow, QuoteDocumentAndStandardsToPdf)

@@ -71,7 +71,17 @@ TEST(TransFactWindow, ButtonStatesFollowLoadingValidationAndCriteria)
     EXPECT_EQ(t.L_annee->text(), "2023"); // the current year
     EXPECT_FALSE(t.SpeedButton4->isEnabled());
     EXPECT_FALSE(t.SpeedButton1->isEnabled());
+    // Each grey command's tooltip says what it waits for; an enabled one has none.
+    const auto hint = [](QPushButton* b) { return b->toolTip().toStdString(); };
+    for (QPushButton* b : {t.SpeedButton4, t.SpeedButton1, t.SpeedButton15, t.SpeedButton16, t.SpeedButton17, t.SpeedButton18})
+        EXPECT_EQ(hint(b), "Choisissez d'abord une facture (« Numéro de la facture à transférer ») ou un envoi (« Numéro "
+                           "d'envoi de prescription à transférer »).");
     win.invoice();
+    EXPECT_EQ(hint(t.SpeedButton4), "");
+    for (const auto& [button, group] : {std::pair{t.SpeedButton1, "Administratif"}, {t.SpeedButton16, "Forestier"},
+                                        {t.SpeedButton18, "Géomatique"}})
+        EXPECT_EQ(hint(button), "Cliquez d'abord « Validation » du cadre " + std::string(group) +
+                                    " : le transfert s'ouvre quand la validation ne trouve aucune erreur.");
     EXPECT_EQ(t.Label_no_fact->text(), TransferWorld::InvoiceNo);
     EXPECT_FALSE(Mode_envoi);
     EXPECT_EQ(t.wwDBGrid1->rowCount(), 1);
@@ -87,8 +97,11 @@ TEST(TransFactWindow, ButtonStatesFollowLoadingValidationAndCriteria)
     t.SpeedButton4Click();
     EXPECT_EQ(t.Liste_rejet->rowCount(), 1); // only the empty last row
     EXPECT_TRUE(t.SpeedButton1->isEnabled());
+    EXPECT_EQ(hint(t.SpeedButton1), "");
     t.CheckBox_eco->setChecked(false); // criteria never checked: no transfer
     EXPECT_FALSE(t.SpeedButton1->isEnabled());
+    EXPECT_EQ(hint(t.SpeedButton1), "L'année du programme ou les critères ont changé depuis la validation : cliquez de "
+                                    "nouveau « Validation » du cadre Administratif.");
     t.CheckBox_eco->setChecked(true);
     t.SpeedButton4Click();
     EXPECT_TRUE(t.SpeedButton1->isEnabled());
@@ -106,6 +119,8 @@ TEST(TransFactWindow, ButtonStatesFollowLoadingValidationAndCriteria)
     EXPECT_EQ(t.Liste_rejet->item(0, 2)->text(), "Classe de terrain vide");
     EXPECT_EQ(t.Liste_rejet->item(0, 3)->text(), "Tremblay, Jean");
     EXPECT_FALSE(t.SpeedButton1->isEnabled());
+    EXPECT_EQ(hint(t.SpeedButton1), "La validation administrative a trouvé des erreurs (liste des rejets) : corrigez-les, "
+                                    "puis cliquez de nouveau « Validation ».");
 
     w.onMain("UPDATE Banque_f SET CLASSE_T = '1'");
     t.SpeedButton8Click();

@@ -365,7 +365,7 @@ TEST_P(TechnicalBatchTest, WindowListsSelectsAndPrintsInSelectionOrder)
     Dataset pres(db()), rap(db());
     TPrint_pres window({db(), &pres, &rap});
     window.reportCaller = caller.get();
-    EXPECT_EQ(window.windowTitle(), "Kaldo forestier pour Windows - Impression des rapports techniques");
+    EXPECT_EQ(window.windowTitle(), "Kaldo forestier - Impression des rapports techniques");
     EXPECT_EQ(window.RadioGroup1Items->checkedId(), 1);
     EXPECT_EQ(window.RadioGroup2Items->checkedId(), -1);
     ASSERT_EQ(window.ComboBox1->count(), 2);

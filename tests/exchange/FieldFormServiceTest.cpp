@@ -314,7 +314,8 @@ TEST_F(FieldService, WithoutKeyOrAddressNothingIsSent)
     Global_v::Kizeo_api_key = Key;
     EXPECT_FALSE(TDDM_TestKizeoRest::download(nullptr, "P", "0001", Owner, "12", "PRESC")); // no address set
     ASSERT_EQ(messages.shown.size(), 2);
-    EXPECT_EQ(messages.shown[0], "Vous n'avez pas accès à cette fonction.");
+    EXPECT_TRUE(messages.shown[0].startsWith("Vous n'avez pas accès à cette fonction. Elle demande la clé du compte"));
+    EXPECT_TRUE(messages.shown[0].contains("[KIZEO API KEY]")) << messages.shown[0].toStdString();
     EXPECT_TRUE(messages.shown[1].startsWith("L'adresse du service de formulaires n'est pas configurée"));
     EXPECT_TRUE(server.requests().isEmpty());
 }

@@ -112,7 +112,7 @@ TEST_P(ClosingJourney, ACallBeingTypedIsSavedWhenTheUserSaysSo)
     p.openOwner("0002");
     // The owner's calls are typed within its edit.
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Edit);
-    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels téléphoniques");
     auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9"), DbNavigator::Insert);
     const int row = calls->currentIndex().row();

@@ -83,7 +83,7 @@ void leaveTwoLines(DbNavigator* navigator, DbGrid* works)
 
 void saveACall(RunningProgram& p, int* typedRow)
 {
-    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels téléphoniques");
     auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
     auto* callsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9");
     ASSERT_TRUE(calls && callsNavigator);

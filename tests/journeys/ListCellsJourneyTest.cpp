@@ -174,7 +174,7 @@ TEST_P(ListCellsJourney, OwnerActionsAndCallsCells)
     typeEachCell(p, actionCells);
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator3"), DbNavigator::Post);
 
-    RunningProgram::chooseTab(tabs, "Appels telephoniques");
+    RunningProgram::chooseTab(tabs, "Appels téléphoniques");
     const std::vector<ListCell> callCells = {
         {"responsible", calls, 0, 2, "SOPHIE FORTIN", "Sophie Fortin", "Jean Untel",
          "SELECT RESP FROM Inf_appel WHERE NO_ACT = '0002'"},

@@ -126,7 +126,7 @@ enum Typed { WorksLine, Plant };
 void editPrescription(RunningProgram& p, Typed typed, bool byNumber = false)
 {
     if (byNumber) {
-        // Found by its number in the search window's "No. presciption" box.
+        // Found by its number in the search window's "No. prescription" box.
         auto* number = RunningProgram::control<QLineEdit>(F_recherche, "Edit3");
         ASSERT_NE(number, nullptr);
         number->setFocus();

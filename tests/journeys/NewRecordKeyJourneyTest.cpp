@@ -163,7 +163,7 @@ TEST_P(NewRecordKeyJourney, ANewOwnerTakenMeanwhileKeepsItsCalls)
     EXPECT_TRUE(typeableKeyEditors(Info_prod, {"NO_ACT"}).isEmpty())
         << typeableKeyEditors(Info_prod, {"NO_ACT"}).join(", ").toStdString();
     RunningProgram::retype(RunningProgram::control<QLineEdit>(Info_prod, "E_2"), "Nouvelle Cliente");
-    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels téléphoniques");
     auto* calls = RunningProgram::control<DbGrid>(Info_prod, "wwDBGrid9");
     auto* callsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9");
     RunningProgram::press(callsNavigator, DbNavigator::Insert);

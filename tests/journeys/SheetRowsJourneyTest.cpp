@@ -130,7 +130,7 @@ TEST_P(SheetRowsJourney, TheOwnersSaveStoresTheCallStillBeingTyped)
     p.openOwner("0002");
     DbNavigator* owner = navigator(Info_prod, "DBNavigator1");
     RunningProgram::press(owner, DbNavigator::Edit);
-    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels téléphoniques");
     auto* calls = RunningProgram::control<DbGrid>(Info_prod, "wwDBGrid9");
     RunningProgram::press(navigator(Info_prod, "DBNavigator9"), DbNavigator::Insert);
     const int row = calls->currentIndex().row();

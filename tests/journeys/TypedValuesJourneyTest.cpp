@@ -102,7 +102,7 @@ TEST_P(TypedValuesJourney, OwnerSheetDateBoxesCallsGridAndNameBox)
     // The calls grid's date column: one stored form, impossible dates and other texts refused. The
     // calls are typed within the owner's edit, saved with it.
     RunningProgram::press(navigator, DbNavigator::Edit);
-    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels telephoniques");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Appels téléphoniques");
     auto* calls = RunningProgram::control<QTableView>(Info_prod, "wwDBGrid9");
     auto* callsNavigator = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator9");
     ASSERT_TRUE(calls && callsNavigator);

@@ -57,6 +57,12 @@ private:
     bool lowered_ = false;
 };
 
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 } // namespace
 
 TEST(SettingsFile, ReadAtTheReadmesPlaceWhereverQtsUserFolderWasMoved)
@@ -76,8 +82,8 @@ TEST(SettingsFile, ReadAtTheReadmesPlaceWhereverQtsUserFolderWasMoved)
     EXPECT_EQ(Settings::value(Settings::DbHost).toString(), "serveur-agence");
     EXPECT_EQ(Settings::value(Settings::DbPassword).toString(), QString::fromUtf8("épinette"));
     Settings::setValue(Settings::DbPort, 5433);
-    EXPECT_EQ(QSettings(home.path(".config/Kaldo/Kaldo.conf"), QSettings::IniFormat).value("BaseDeDonnees/Port").toInt(),
-              5433);
+    EXPECT_EQ(fileText(home.path(".config/Kaldo/Kaldo.conf")).toStdString(),
+              "[BaseDeDonnees]\nPilote=QPSQL\nHote=serveur-agence\nMotDePasse=épinette\nPort=5433\n");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtsOwn);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtsOwn);
 }
@@ -216,4 +222,78 @@ TEST(SettingsFile, EntriesTheProgramDoesNotKnowAreNamed)
     // No file at the usual place: nothing to name.
     OwnHome home;
     EXPECT_EQ(Settings::unknownEntries().toStdString(), "");
+}
+
+// Each value is read as written after its "=": a password is any text, its commas, semicolons,
+// backslashes, quotes and "=" included; only the spaces around it are not part of it. A value
+// written by the program comes back the same, the file's other lines left as they were.
+TEST(SettingsFile, ValuesAreReadAsWritten)
+{
+    const struct {
+        const char* line;   // under [BaseDeDonnees]
+        const char* value;  // MotDePasse as read
+    } cases[] = {
+        {"MotDePasse=mot,de;passe", "mot,de;passe"},
+        {"MotDePasse=abc;def", "abc;def"},
+        {"MotDePasse=p@ss\\word", "p@ss\\word"},
+        {"MotDePasse=\"entre guillemets\"", "\"entre guillemets\""},
+        {"MotDePasse=a=b==", "a=b=="},
+        {"MotDePasse = #pas un commentaire ; non plus  ", "#pas un commentaire ; non plus"},
+        {"MotDePasse=%40%U0041\\x41\\n", "%40%U0041\\x41\\n"},
+        {"MotDePasse=", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        OwnHome home;
+        TestSupport::writeFile(home.path(".config/Kaldo/Kaldo.conf"),
+                               QByteArray("[BaseDeDonnees]\nPilote=QPSQL\n") + c.line + "\r\nUtilisateur=kaldo\n");
+        EXPECT_EQ(Settings::value(Settings::DbPassword, "absent").toString().toStdString(), c.value);
+        EXPECT_EQ(Settings::value(Settings::DbUser).toString().toStdString(), "kaldo");
+        EXPECT_EQ(Settings::unknownEntries().toStdString(), "");
+    }
+
+    OwnHome home;
+    const QString file = TestSupport::writeFile(home.path(".config/Kaldo/Kaldo.conf"),
+                                                "; poste du bureau\n[BaseDeDonnees]\nMotDePasse=ancien\n\n[MiseAJour]\nHote=maj\n");
+    const QString password = "m,o;t \"de\\pa=ss#e";
+    Settings::setValue(Settings::DbPassword, password);
+    Settings::setValue(Settings::DbUser, "kaldo");
+    Settings::setValue(Settings::TransferPassword, "x;y");
+    EXPECT_EQ(Settings::value(Settings::DbPassword).toString(), password);
+    EXPECT_EQ(Settings::value(Settings::TransferPassword).toString(), "x;y");
+    EXPECT_EQ(fileText(file).toStdString(),
+              ("; poste du bureau\n[BaseDeDonnees]\nMotDePasse=" + password +
+               "\nUtilisateur=kaldo\n\n[MiseAJour]\nHote=maj\n\n[Transfert]\nMotDePasse=x;y\n").toStdString());
+}
+
+// A known key whose value the program cannot take, or written twice, is named in a sentence of
+// its own: ports, delays and yes/no values by their value, a password never.
+TEST(SettingsFile, ValuesTheProgramCannotTakeAreNamed)
+{
+    const QString start = "Le fichier de réglages %1 contient ce que le programme ne peut pas prendre : ";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString said;  // after start; empty: nothing said
+    } cases[] = {
+        {"fit values", "[BaseDeDonnees]\nPort=5432\nPartageReseau=TRUE\n[Transfert]\nDelaiMs=30000\nPort=990\n", ""},
+        {"a port in words", "[BaseDeDonnees]\nPort=cinq\nMotDePasse=secret\n",
+         "la valeur « cinq » du réglage BaseDeDonnees/Port (un numéro de port, de 1 à 65535)."},
+        {"a port out of range", "[MiseAJour]\nPort=70000\n",
+         "la valeur « 70000 » du réglage MiseAJour/Port (un numéro de port, de 1 à 65535)."},
+        {"a delay with its unit", "[Transfert]\nDelaiMs=30 s\n",
+         "la valeur « 30 s » du réglage Transfert/DelaiMs (un délai en millisecondes, nombre entier de 1 à 3600000)."},
+        {"a yes in French", "[BaseDeDonnees]\nPartageReseau=oui\n",
+         "la valeur « oui » du réglage BaseDeDonnees/PartageReseau (true ou false)."},
+        {"a password twice", "[BaseDeDonnees]\nMotDePasse=secret\nHote=h\nMotDePasse=secret2\n",
+         "le réglage BaseDeDonnees/MotDePasse, écrit plusieurs fois (lignes 2, 4 : seule la dernière est lue)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnHome home;
+        const QString file = TestSupport::writeFile(home.path(".config/Kaldo/Kaldo.conf"), c.bytes);
+        const QString said = Settings::unknownEntries();
+        EXPECT_EQ(said.toStdString(), c.said.isEmpty() ? std::string() : (start.arg(file) + c.said).toStdString());
+        EXPECT_FALSE(said.contains("secret")) << said.toStdString();
+    }
 }

@@ -386,6 +386,43 @@ TEST(LayoutTools, AttachedSheetReactsToClicksAndPopup)
     EXPECT_FALSE(SheetControls::isMarked(s.w("E_5")));
 }
 
+// The popup's entries never do nothing in silence: without the administrator mode, or (for those
+// acting on the selection) before a caption of this sheet is chosen, they say what they need and
+// change nothing.
+TEST(LayoutTools, PopupEntriesSayWhatTheyNeed)
+{
+    LayoutSheet s;
+    attachSheet(s.sheet(), SheetMenu::prescription());
+    Messages::Recorder messages;
+    Answers answers;
+    const QList<QAction*> entries = s.sheet()->actions();
+    ASSERT_EQ(entries.size(), 3);
+    const QString admin = "« %1 » modifie la disposition de la fiche, en mode administrateur seulement : tapez le mot de "
+                          "passe administrateur dans la case « Mot de passe » de la barre d'outils.";
+    const QString choose = "Choisissez d'abord un libellé ou une case à cocher de la fiche (un clic dessus le marque en "
+                           "rouge), puis « %1 ».";
+    const struct {
+        bool administrator;
+        const char* selected;  // Global_v::Nom_controle: empty, or a control of another sheet
+        QStringList said;      // for the three entries in order
+    } cases[] = {
+        {false, "L_3", {admin.arg("Non Visible"), admin.arg("Modifier le text"), admin.arg("Afficher les items non visible")}},
+        {true, "", {choose.arg("Non Visible"), choose.arg("Modifier le text")}},
+        {true, "L_autre_fiche", {choose.arg("Non Visible"), choose.arg("Modifier le text")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        Global_v::Mode_administrateur = c.administrator;
+        Global_v::Nom_controle = c.selected;
+        messages.shown.clear();
+        for (QAction* entry : entries) entry->trigger();
+        EXPECT_EQ(messages.shown, c.said);
+        EXPECT_TRUE(hidden(s.sheet()).isEmpty());
+        EXPECT_TRUE(answers.offered.isEmpty());
+    }
+    Global_v::Mode_administrateur = false;
+}
+
 } // namespace
 
 // Two administrators arrange the stand sheet of one data root: each applies Inf_peup_pos.txt,

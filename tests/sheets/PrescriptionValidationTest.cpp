@@ -32,7 +32,7 @@ auto both(std::function<void(ProvincialWorld&)> a, std::function<void(Provincial
 }
 
 const QString lotUnknown = W("La date de la prescription est supérieure à la date du lot");
-const QString pafLater = W("La date de la prescription est superieure à la date du PAF");
+const QString pafLater = W("La date de la prescription est supérieure à la date du PAF");
 const QString townWrong = W("La ville no. 12345 est erronée");
 
 } // namespace

@@ -19,9 +19,12 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "sheets/DbNavigator.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
@@ -206,3 +209,32 @@ TEST_F(SheetLayouts, NoSheetPartLiesOverAnother)
         EXPECT_EQ(over, QStringList()) << sheet->objectName().toStdString();
     }
 }
+
+// On a screen of 1024 x 768 every navigator of the sheets, on every page, lies above the status
+// bar: the foot of the owner's visits was out of sight.
+TEST_F(SheetLayouts, EveryNavigatorIsInSightOnASmallScreen)
+{
+    F_main = new TF_main;
+    F_main->resize(1024, 768);
+    F_main->show();
+    QApplication::processEvents();
+    const int foot = F_main->statusBar()->mapTo(F_main, QPoint(0, 0)).y();
+    for (QWidget* sheet : sheets()) {
+        F_main->ShowFormSelect(sheet->objectName());
+        QApplication::processEvents();
+        QStringList cut;
+        const QList<QTabWidget*> tabs = sheet->findChildren<QTabWidget*>();
+        for (QTabWidget* pages : tabs)
+            for (int page = 0; page < pages->count(); ++page) {
+                pages->setCurrentIndex(page);
+                QApplication::processEvents();
+                for (DbNavigator* navigator : sheet->findChildren<DbNavigator*>()) {
+                    if (!navigator->isVisible()) continue;
+                    const int bottom = navigator->mapTo(F_main, QPoint(0, navigator->height())).y();
+                    if (bottom > foot && !cut.contains(navigator->objectName())) cut << navigator->objectName();
+                }
+            }
+        EXPECT_EQ(cut, QStringList()) << sheet->objectName().toStdString();
+    }
+}
+

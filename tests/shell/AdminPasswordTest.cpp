@@ -192,10 +192,21 @@ TEST_F(AdministratorMode, EnteredFromThePasswordBoxAndLeftWithAnyOtherText)
     EXPECT_FALSE(Global_v::Mode_administrateur);
     EXPECT_EQ(F_main->windowTitle(), normal);
 
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | "); // an emptied box says nothing
+
+    // A wrong password is told once while the box keeps it, whether the mode was open or not.
+    F_main->Edit3->setText("Sapin#8");
+    leave(F_main->Edit3);
+    leave(F_main->Edit1);
+    EXPECT_FALSE(Global_v::Mode_administrateur);
+    EXPECT_EQ(messages.shown, QStringList{"Mot de passe incorrect : le mode administrateur n'est pas ouvert."});
+    F_main->Edit3->setText("Sapin#9");
+    leave(F_main->Edit3);
     F_main->Edit3->setText("Sapin#8");
     leave(F_main->Edit3);
     EXPECT_FALSE(Global_v::Mode_administrateur);
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | "); // a wrong password says nothing
+    EXPECT_EQ(messages.shown.value(1), "Mot de passe incorrect : le mode administrateur est fermé.");
+    EXPECT_FALSE(messages.shown.join(" ").contains("Sapin"));
 }
 
 // The password typed key by key into the box as it starts, then Return: the mode opens without
@@ -214,6 +225,14 @@ TEST_F(AdministratorMode, PasswordTypedIntoTheStartingBoxThenReturn)
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_FALSE(Global_v::Mode_administrateur);
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(" | ");
+
+    // A wrong one: each Return tells it.
+    QTest::keyClicks(box, "sapin#9");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(Global_v::Mode_administrateur);
+    const QString wrong = "Mot de passe incorrect : le mode administrateur n'est pas ouvert.";
+    EXPECT_EQ(messages.shown, QStringList({wrong, wrong}));
 }
 
 TEST_F(AdministratorMode, MissingDatabaseIsToldOnce)

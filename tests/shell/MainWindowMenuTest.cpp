@@ -261,7 +261,11 @@ TEST_F(MainWindow, AgencyItemsAreReplacedNotDoubled)
 TEST_F(MainWindow, KizeoListsNeedTheAccountKey)
 {
     window.findChild<QAction*>("MettrejourleslistesdechoixKizeo1")->trigger();
-    EXPECT_EQ(messages.shown, QStringList{"Vous n'avez pas accès à cette fonction."});
+    // Says what gives access: the account key, and where it is written.
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].startsWith("Vous n'avez pas accès à cette fonction. Elle demande la clé du compte"));
+    EXPECT_TRUE(messages.shown[0].contains("« [KIZEO API KEY] » dans le fichier KaldoAppPath.ini"))
+        << messages.shown[0].toStdString();
 }
 
 TEST_F(MainWindow, ToolBarsInOrderWithTheirHints)
@@ -286,7 +290,7 @@ TEST_F(MainWindow, ToolBarsInOrderWithTheirHints)
     EXPECT_EQ(left.mid(0, expectedLeft.size()), expectedLeft);
     EXPECT_EQ(left[9], "B_circle_select=Permet de sélectionner une annotation");
     EXPECT_EQ(left[10], "B_fill_hole=Permet de fermer un trou dans un polygone sélectionné");
-    EXPECT_EQ(left[11], "B_add_point=Création  d'un ponceau en mode polygone");
+    EXPECT_EQ(left[11], "B_add_point=Création d'un ponceau en mode polygone");
     EXPECT_EQ(left.mid(13, 3), (QStringList{"B_select=Sélection", "B_Annule_select=Annuler la sélection",
                                              "ToolButton18=Association"}));
     EXPECT_EQ(left[16], "ToolButton1=Copie le thème actif sous un autre nom");

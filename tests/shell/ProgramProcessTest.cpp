@@ -6,7 +6,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
@@ -35,7 +37,7 @@ protected:
         dropAll();
         const QString host = qEnvironmentVariable("KALDO_TEST_PG_HOST");
         const QString port = qEnvironmentVariable("KALDO_TEST_PG_PORT");
-        readme = readmeServerSettings(host, port.toInt(), base, quoteBase, role, "mot-de-passe");
+        readme = readmeServerSettings(host, port.toInt(), base, quoteBase, role, Password);
         ASSERT_FALSE(readme.file.isEmpty()) << "the README names no settings file";
         ASSERT_EQ(readme.serverCommands.size(), 3) << "the README's createuser and two createdb lines";
         for (QStringList words : readme.serverCommands) {
@@ -54,6 +56,7 @@ protected:
             ASSERT_TRUE(run.waitForFinished(60000) && run.exitCode() == 0)
                 << tool.toStdString() << ": " << run.readAll().toStdString();
         }
+        requirePassword();
         program.writeHomeFile(readme.file, readme.text);
         QProcess carry;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -69,7 +72,57 @@ protected:
     }
     void TearDown() override
     {
-        if (admin.valid()) dropAll();
+        if (!admin.valid()) return;
+        writeAccessRules(false);
+        dropAll();
+    }
+
+    // The role signs in with its password, as on an agency's server: the test server trusts its
+    // local accounts, so the role gets its password and rules of its own, first in the server's
+    // access file, that ask for it. The README's createuser asks for it on a terminal.
+    void requirePassword()
+    {
+        execSql(admin.db(), "ALTER ROLE " + role + " PASSWORD '" + QString(Password).replace("'", "''") + "'");
+        ASSERT_TRUE(writeAccessRules(true));
+        // The reloaded rules are in force once a wrong password is refused.
+        bool refused = false;
+        for (int attempt = 0; attempt < 100 && !refused; ++attempt) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "wrong_password");
+                db.setHostName(qEnvironmentVariable("KALDO_TEST_PG_HOST"));
+                db.setPort(qEnvironmentVariableIntValue("KALDO_TEST_PG_PORT"));
+                db.setDatabaseName(base);
+                db.setUserName(role);
+                db.setPassword("mot-de-passe");
+                refused = !db.open() && db.lastError().text().contains("password authentication failed");
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("wrong_password");
+            if (!refused) QThread::msleep(100);
+        }
+        ASSERT_TRUE(refused) << "the server still lets the role in without its password";
+    }
+
+    // The server's access file with this role's password rules first (with), or without them.
+    // Written by the server itself, whose file it is; a reload puts it in force.
+    bool writeAccessRules(bool with) const
+    {
+        QSqlQuery q(admin.db());
+        if (!q.exec("SELECT current_setting('hba_file'), pg_read_file(current_setting('hba_file'))") || !q.next())
+            return false;
+        const QString path = q.value(0).toString();
+        QStringList lines;
+        if (with)
+            lines << "host all " + role + " 127.0.0.1/32 scram-sha-256" << "host all " + role + " ::1/128 scram-sha-256";
+        for (const QString& line : q.value(1).toString().split('\n'))
+            if (!line.contains(role) && !line.contains('\\') && !line.contains("$regles$"))
+                lines << QString(line).replace('\t', ' ');
+        while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        QSqlQuery write(admin.db());
+        return write.exec("COPY (SELECT l FROM regexp_split_to_table($regles$" + lines.join('\n') +
+                          "$regles$, E'\\n') WITH ORDINALITY AS t(l, n) ORDER BY n) TO '" +
+                          QString(path).replace("'", "''") + "'") &&
+               write.exec("SELECT pg_reload_conf()");
     }
     void dropAll() const
     {
@@ -93,6 +146,8 @@ protected:
         return q.exec() && q.next() ? q.value(0).toInt() : -1;
     }
 
+    // What the README lets a password hold: any text, written as it is after "MotDePasse=".
+    static constexpr const char* Password = "m,o;t \"de\\pa=ss#e' 2";
     TestSupport::PostgresDb admin;
     ProgramProcess program;
     QString role, base, quoteBase;

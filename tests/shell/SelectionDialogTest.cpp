@@ -110,7 +110,7 @@ TEST_P(SelectionDialog, ModesShowTheirControls)
     // The grids show and hand over; they never edit owners or lots past the record rules.
     TSelect_mult dialog(nullptr, &catalogue, db());
     dialog.prepare("E");
-    EXPECT_EQ(dialog.windowTitle(), "Kaldo forestier pour Windows - Sélection de propriétés forestières");
+    EXPECT_EQ(dialog.windowTitle(), "Kaldo forestier - Sélection de propriétés forestières");
     EXPECT_EQ(dialog.size(), QSize(830, 648));
     for (const char* grid : {"wwDBGrid1", "wwDBGrid2", "wwDBGrid3"}) {
         auto* model = static_cast<QTableView*>(dialog.control(grid))->model();

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,6 +32,7 @@
 #include "shell/TGest_trav.h"
 #include "shell/TInfo_const.h"
 #include "shell/TMod_list.h"
+#include "sheets/DbNavigator.h"
 #include "sheets/SheetWidgets.h"
 
 namespace {
@@ -50,7 +52,7 @@ TEST(ConstantsWindow, TypingCreatesTheCompanyRowAndTheGridsShowTheirColumns)
     RulesFixture f(db.db());
     {
         TInfo_const window(nullptr, &f.catalogue);
-        EXPECT_EQ(window.windowTitle(), "Kaldo Forestier pour Windows - Gestion des constantes");
+        EXPECT_EQ(window.windowTitle(), "Kaldo Forestier - Gestion des constantes");
         const QStringList agency = headers(window.agencyGrid());
         ASSERT_EQ(agency.size(), 16);
         EXPECT_EQ(agency.first(), "Conseiller");
@@ -175,6 +177,64 @@ TEST(ChoiceListWindow, TreeNodesLoadTheirListsAndClosingReturnsToStatut)
     EXPECT_EQ(f.ds("ADODict_list").param("Dictionnaire").toString(), "STATUT");
 }
 
+// "+" adds a row whatever keys the list took before (Ctrl+Delete, Return): what is typed
+// next and saved with ✔ is a new item, and the item that was current keeps its text.
+TEST(ChoiceListWindow, PlusAddsARowWhateverTheListTookBefore)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;  // typed on the list, item 2 current
+    } cases[] = {
+        {"nothing", {}},
+        {"Ctrl+Delete then Return", {{Qt::Key_Delete, Qt::ControlModifier}, {Qt::Key_Return, Qt::NoModifier}}},
+        {"Return", {{Qt::Key_Return, Qt::NoModifier}}},
+        {"Ctrl+Delete", {{Qt::Key_Delete, Qt::ControlModifier}}},
+        {"F2: the cell open", {{Qt::Key_F2, Qt::NoModifier}}},
+        {"a letter: the cell open and typed in", {{Qt::Key_X, Qt::NoModifier}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::SqliteDb db;
+        RulesFixture f(db.db());
+        for (const char* item : {"Item 1", "Item 2", "Item 3"})
+            f.exec(QString("INSERT INTO Liste_choix_dict (DICTIONNAIRE, DESCRIPTION) VALUES ('TENURE', '%1')").arg(item));
+        TMod_list window(nullptr, &f.catalogue);
+        window.show();
+        ASSERT_TRUE(window.selectList(204));
+        QTableView* grid = window.wwDBGrid1;
+        DbNavigator* navigator = window.findChild<DbNavigator*>();
+        ASSERT_NE(navigator, nullptr);
+        grid->setFocus();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(1, 0)).center());
+        ASSERT_EQ(grid->currentIndex().row(), 1);
+        for (const auto& [key, modifiers] : c.keys) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+            QTest::keyClick(to, Qt::Key(key), modifiers);
+            QApplication::processEvents();
+        }
+        QTest::mouseClick(navigator->button(DbNavigator::Insert), Qt::LeftButton);
+        QApplication::processEvents();
+        // Typed as a user types: the first key opens the cell, which takes the next ones.
+        for (const QChar key : QString("9Z9 Essai")) {
+            QWidget* typing = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
+            QTest::keyClicks(typing, QString(key));
+        }
+        QTest::mouseClick(navigator->button(DbNavigator::Post), Qt::LeftButton);
+        QApplication::processEvents();
+        QStringList items;
+        QSqlQuery q(db.db());
+        q.exec("SELECT DESCRIPTION FROM Liste_choix_dict WHERE DICTIONNAIRE = 'TENURE' ORDER BY DESCRIPTION");
+        while (q.next()) items << q.value(0).toString();
+        // A letter typed in item 2's cell before "+" is kept there, as leaving the cell keeps it.
+        const QString second = c.keys.size() == 1 && c.keys[0].first == Qt::Key_X ? "x" : "Item 2";
+        QStringList expected{"9Z9 Essai", "Item 1", second, "Item 3"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(items, expected);
+        EXPECT_EQ(f.messages->shown, QStringList());
+        window.FormClose();
+    }
+}
+
 TEST(ChoiceListWindow, RenumberingFromTheInvoiceChosen)
 {
     TestSupport::SqliteDb db;
@@ -199,7 +259,7 @@ TEST(WorksDictionaryWindow, ModesButtonsAndFlagBoxes)
     TestSupport::SqliteDb db;
     RulesFixture f(db.db());
     TGest_trav window(nullptr, &f.catalogue);
-    EXPECT_EQ(window.windowTitle(), "Kaldo Forestier pour Windows - Gestion des travaux sylvicoles");
+    EXPECT_EQ(window.windowTitle(), "Kaldo Forestier - Gestion des travaux sylvicoles");
     EXPECT_FALSE(window.ratesNotebook->isHidden());
     EXPECT_TRUE(window.flagsNotebook->isHidden());
 
