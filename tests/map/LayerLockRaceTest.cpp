@@ -33,6 +33,10 @@ class Other {
 public:
     Other(const QString& project, const QString& stand, const QStringList& options)
     {
+        // The map library loads the one provider the stand layer needs: a quicker start.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QGIS_PROVIDER_FILE"), QStringLiteral("ogr"));
+        process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(KALDO_TEST_COMMANDE), QStringList{"--carte", project, stand} + options);
         EXPECT_TRUE(process_.waitForStarted(10000));
     }
@@ -296,8 +300,7 @@ TEST(LayerLockRace, AHolderFrozenPastItsLocksAgeUndoesItsOwnStepsAndSaysSo)
 
 // B reads the layer again (its deletion refused: A changed the files) while A's swap is under way,
 // each rename slowed: B waits for A's lock and reads A's whole set, or past its wait says so and
-// keeps the copy it read. A swap killed at any step is finished (or undone) when B next reads the
-// layer, as a start does: B reads one whole set, the old or the new, the one GDAL reads.
+// keeps the copy it read.
 TEST(LayerLockRace, AReaderDuringASwapReadsOneWholeSet)
 {
     LockWait wait;
@@ -338,6 +341,13 @@ TEST(LayerLockRace, AReaderDuringASwapReadsOneWholeSet)
         EXPECT_EQ(ogrinfoStands(dir.path()), without(Six, {"S2", "S3"}));
     }
 
+}
+
+// A swap killed at any step is finished (or undone) when B next reads the layer, as a start does:
+// B reads one whole set, the old or the new, the one GDAL reads.
+TEST(LayerLockRace, ASwapKilledAtAnyStepIsReadAsOneWholeSet)
+{
+    LockWait wait;
     LayerWriteLock::waitMilliseconds = 5000;
     bool finished = false;
     for (int step = 1; step < 40 && !finished; ++step) {
