@@ -196,7 +196,7 @@ QString Dataset::Private::recordName(const QVector<QVariant>& values) const
     return parts.join(QStringLiteral(", "));
 }
 
-bool Dataset::Private::readStored(const QVector<QVariant>& values, QVector<QVariant>* stored) const
+bool Dataset::Private::readStored(const QVector<QVariant>& values, QVector<QVariant>* stored, const QVector<int>* only) const
 {
     // Found by its key: a table without one is never read again (its rows are found by their values).
     if (keyFields.isEmpty()) return false;
@@ -204,7 +204,7 @@ bool Dataset::Private::readStored(const QVector<QVariant>& values, QVector<QVari
     QVector<int> read;
     QVariantList keys, row;
     for (int i = 0; i < fields.size(); ++i) {
-        if (fields.at(i).tableColumn.isEmpty()) continue;
+        if (fields.at(i).tableColumn.isEmpty() || (only && !only->contains(i))) continue;
         columns << fields.at(i).tableColumn;
         read << i;
     }
@@ -303,14 +303,19 @@ void Dataset::Private::checkStored()
     if (q->state() != State::Edit) return;
     loadTable();  // a record edited without its sheet may not have read its table yet
     if (keyFields.isEmpty() || !tableFound) return;
-    QVector<QVariant> stored;
-    const RecordEdit::RowName name = rowName(original);
-    if (!readStored(original, &stored))
-        throw DatasetError(RecordEdit::Texts::gone(name), QString::fromLatin1(RecordEdit::RecordGone));
-    QStringList changed;
+    // The locking columns alone first: a wide table's whole row costs more to read than the Save's
+    // own statements. The whole row is read when one of them changed, to be shown.
+    QVector<int> locking;
     for (const QString& column : guardedNames) {
         const int i = q->fieldIndex(column);
-        if (i < 0 || fields.at(i).tableColumn.isEmpty()) continue;
+        if (i >= 0 && !fields.at(i).tableColumn.isEmpty()) locking << i;
+    }
+    QVector<QVariant> stored;
+    const RecordEdit::RowName name = rowName(original);
+    if (!readStored(original, &stored, &locking))
+        throw DatasetError(RecordEdit::Texts::gone(name), QString::fromLatin1(RecordEdit::RecordGone));
+    QStringList changed;
+    for (int i : locking) {
         const StoredRow::Change change = StoredRow::change(original.at(i), stored.at(i), nullptr, true);
         if (change == StoredRow::Change::None) continue;
         changed << StoredRow::told(change, RecordEdit::caption(tableResolved, fields.at(i).name), original.at(i),
@@ -319,6 +324,8 @@ void Dataset::Private::checkStored()
     if (changed.isEmpty()) return;
     // The sheet shows what another workstation did (a number of dispatch): the user's own changes
     // stay, and what was read stays too, so that every Save refuses.
+    if (!readStored(original, &stored))
+        throw DatasetError(RecordEdit::Texts::gone(name), QString::fromLatin1(RecordEdit::RecordGone));
     showStored(stored, false);
     throw DatasetError(RecordEdit::Texts::locked(name, changed));
 }
