@@ -261,7 +261,9 @@ struct Dataset::Private {
     // them since they were read, the values it saved then taking the place of those read.
     void update(const QStringList& sets, const QVariantList& values, const QVector<int>& guarded);
     // The row as stored now (found by the key of values), in the layout of a row; false when gone.
-    bool readStored(const QVector<QVariant>& values, QVector<QVariant>* stored) const;
+    // The row of values' key as stored now, in values' layout; only: the fields read (all the
+    // table's when null), the others left as in values. False when no such row is stored.
+    bool readStored(const QVector<QVariant>& values, QVector<QVariant>* stored, const QVector<int>* only = nullptr) const;
     // After an insert, the buffer takes the row as the database stored it (its defaults, its forms
     // of the values): the edit that follows compares with what is stored.
     void readBackInserted();

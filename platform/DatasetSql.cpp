@@ -185,18 +185,53 @@ QHash<const QSqlDriver*, int>& affected()
 
 int rowsAffected(const QSqlQuery& query) { return affected().value(query.driver(), query.numRowsAffected()); }
 
+namespace {
+
+// The row a statement waited for in vain, by connection, as the server's refusal names it ("while
+// updating tuple (0,5) in relation "banque_f""): the sessions holding that row are the ones to name.
+struct LockWait {
+    QString tuple, relation;
+};
+
+QHash<QString, LockWait>& lockWaits()
+{
+    static QHash<QString, LockWait> waits;
+    return waits;
+}
+
+void noteLockWait(const QSqlDatabase& db, const QSqlError& error)
+{
+    if (error.nativeErrorCode() != QLatin1String("55P03")) return;
+    static const QRegularExpression row(
+        QStringLiteral("while (?:updating|deleting|locking) tuple (\\(\\d+,\\d+\\)) in relation \"([^\"]+)\""));
+    const QRegularExpressionMatch m = row.match(error.databaseText());
+    if (m.hasMatch()) lockWaits().insert(db.connectionName(), {m.captured(1), m.captured(2)});
+    else lockWaits().remove(db.connectionName());
+}
+
+} // namespace
+
 DatasetError namingHolders(const QSqlDatabase& db, const DatasetError& error)
 {
     if (error.code != QLatin1String("55P03") || !isPostgres(db) || DatasetImpl::transactionOpen(db.connectionName())) return error;
-    // Each workstation's sessions carry its name (DbConnection): the server tells who holds what.
-    // Another role's sessions show their name but neither their state nor their kind (NULL): they
-    // are named too. None named: the message's "un autre poste" stays.
+    // Each workstation's sessions carry their name (DbConnection). The row waited for names the
+    // transaction that holds it (its xmax), whose session alone blocked this one: the session
+    // holding that transaction and the table is named, any role's. A wait the server did not tie
+    // to a row (a whole table), or a holder gone since, names nobody: "un autre poste" stays.
+    const LockWait wait = lockWaits().take(db.connectionName());
+    if (wait.relation.isEmpty()) return error;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT string_agg(DISTINCT application_name, ', ') FROM pg_stat_activity WHERE "
-                               "datname = current_database() AND pid <> pg_backend_pid() AND (xact_start IS NOT NULL OR state IS NULL) "
-                               "AND (backend_type = 'client backend' OR backend_type IS NULL) AND application_name <> ''")) ||
-        !q.next() || q.value(0).toString().isEmpty())
-        return error;
+    const QString relation = QLatin1Char('"') + QString(wait.relation).replace('"', QLatin1String("\"\"")) + QLatin1Char('"');
+    const bool ok = q.prepare(QStringLiteral(
+                        "SELECT string_agg(DISTINCT a.application_name, ', ') FROM pg_locks x "
+                        "JOIN pg_stat_activity a ON a.pid = x.pid WHERE x.locktype = 'transactionid' AND x.granted "
+                        "AND x.pid <> pg_backend_pid() AND a.application_name <> '' "
+                        "AND x.transactionid = (SELECT xmax FROM %1 WHERE ctid = ?::tid) "
+                        "AND EXISTS (SELECT 1 FROM pg_locks r WHERE r.pid = x.pid AND r.locktype = 'relation' AND r.granted "
+                        "AND r.relation = to_regclass(quote_ident(?)))").arg(relation));
+    q.addBindValue(wait.tuple);
+    q.addBindValue(wait.relation);
+    if (!ok || !q.exec() || !q.next() || q.value(0).toString().isEmpty()) return error;
     QString text = error.text;
     text.replace(QStringLiteral("sur un autre poste de travail"), QStringLiteral("sur le poste %1").arg(q.value(0).toString()));
     return DatasetError(text, error.code);
@@ -243,6 +278,7 @@ void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& val
     if (!ok) {
         const QSqlError error = query.lastError();
         ServerConnection::throwIfLost(query.driver(), false, error.nativeErrorCode());
+        noteLockWait(target.db, error);
         throw namingHolders(target.db, refusal(error));
     }
     if (EditRouting::isWrite(sql)) {

@@ -47,7 +47,7 @@ void run(QSqlQuery& query, const QString& sql, const QVariantMap& values);
 // edit connection: query then works on that connection (RecordEdit.h).
 void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& values);
 // A refusal for another workstation's lock, once the transaction it cut has ended: the message
-// names the workstations the server says are writing (their sessions carry their names).
+// names the workstations whose sessions hold the row waited for (their sessions carry their names).
 DatasetError namingHolders(const QSqlDatabase& db, const DatasetError& error);
 // The rows the last write run through query changed.
 int rowsAffected(const QSqlQuery& query);

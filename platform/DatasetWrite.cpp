@@ -13,6 +13,7 @@
 #include "platform/EditOverlay.h"
 #include "platform/EditTexts.h"
 #include "platform/RecordEdit.h"
+#include "platform/StoredRow.h"
 #include "platform/Formats.h"
 #include "platform/TypedInput.h"
 
@@ -195,25 +196,25 @@ QString Dataset::Private::recordName(const QVector<QVariant>& values) const
     return parts.join(QStringLiteral(", "));
 }
 
-bool Dataset::Private::readStored(const QVector<QVariant>& values, QVector<QVariant>* stored) const
+bool Dataset::Private::readStored(const QVector<QVariant>& values, QVector<QVariant>* stored, const QVector<int>* only) const
 {
-    QStringList columns;
+    // Found by its key: a table without one is never read again (its rows are found by their values).
+    if (keyFields.isEmpty()) return false;
+    QStringList columns, keyColumns;
     QVector<int> read;
+    QVariantList keys, row;
     for (int i = 0; i < fields.size(); ++i) {
-        if (fields.at(i).tableColumn.isEmpty()) continue;
-        columns << DatasetSql::quoteColumn(fields.at(i).tableColumn);
+        if (fields.at(i).tableColumn.isEmpty() || (only && !only->contains(i))) continue;
+        columns << fields.at(i).tableColumn;
         read << i;
     }
-    QVariantList bound;
-    const QString where = rowCondition(values, &bound);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    DatasetSql::runPositional(query, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                         .arg(columns.join(", "), DatasetSql::quoteTable(db, tableResolved), where),
-                              bound);
-    if (!query.next()) return false;
+    for (int k : keyFields) {
+        keyColumns << fields.at(k).tableColumn;
+        keys << values.at(k);
+    }
+    if (!StoredRow::read(db, tableResolved, keyColumns, keys, columns, &row)) return false;
     *stored = values;
-    for (int c = 0; c < read.size(); ++c) (*stored)[read.at(c)] = query.value(c);
+    for (int c = 0; c < read.size(); ++c) (*stored)[read.at(c)] = row.at(c);
     return true;
 }
 
@@ -246,18 +247,13 @@ void Dataset::Private::update(const QStringList& sets, const QVariantList& value
         QStringList others;
         bool locked = false;
         for (int i : guarded) {
-            if (DatasetValue::same(stored.at(i), original.at(i))) continue;
-            const bool lock = guardedNames.contains(fields.at(i).name, Qt::CaseInsensitive);
-            // The other workstation saved what this one saves: nothing to tell apart. Never so for a
-            // locking column: a refusal shows its stored value in the row, which must refuse again.
-            if (!lock && assigned.at(i) && DatasetValue::same(stored.at(i), buffer.at(i))) continue;
-            locked = locked || lock;
-            const QString caption = RecordEdit::caption(tableResolved, fields.at(i).name);
-            const bool yesNo = fields.at(i).boolean;
-            others << (lock ? RecordEdit::Texts::lockedValue(caption, RecordEdit::shown(stored.at(i), yesNo),
-                                                             RecordEdit::shown(original.at(i), yesNo))
-                            : RecordEdit::Texts::otherValue(caption, RecordEdit::shown(stored.at(i), yesNo),
-                                                            RecordEdit::shown(buffer.at(i), yesNo)));
+            const QVariant* mine = assigned.at(i) ? &buffer.at(i) : nullptr;
+            const StoredRow::Change change = StoredRow::change(original.at(i), stored.at(i), mine,
+                                                               guardedNames.contains(fields.at(i).name, Qt::CaseInsensitive));
+            if (change == StoredRow::Change::None) continue;
+            locked = locked || change == StoredRow::Change::Locking;
+            others << StoredRow::told(change, RecordEdit::caption(tableResolved, fields.at(i).name), original.at(i),
+                                      stored.at(i), mine, fields.at(i).boolean);
         }
         if (others.isEmpty()) {  // stored under another form of the same values
             update(sets, values, {});
@@ -307,21 +303,29 @@ void Dataset::Private::checkStored()
     if (q->state() != State::Edit) return;
     loadTable();  // a record edited without its sheet may not have read its table yet
     if (keyFields.isEmpty() || !tableFound) return;
-    QVector<QVariant> stored;
-    const RecordEdit::RowName name = rowName(original);
-    if (!readStored(original, &stored))
-        throw DatasetError(RecordEdit::Texts::gone(name), QString::fromLatin1(RecordEdit::RecordGone));
-    QStringList changed;
+    // The locking columns alone first: a wide table's whole row costs more to read than the Save's
+    // own statements. The whole row is read when one of them changed, to be shown.
+    QVector<int> locking;
     for (const QString& column : guardedNames) {
         const int i = q->fieldIndex(column);
-        if (i < 0 || fields.at(i).tableColumn.isEmpty() || DatasetValue::same(stored.at(i), original.at(i))) continue;
-        changed << RecordEdit::Texts::lockedValue(RecordEdit::caption(tableResolved, fields.at(i).name),
-                                                  RecordEdit::shown(stored.at(i), fields.at(i).boolean),
-                                                  RecordEdit::shown(original.at(i), fields.at(i).boolean));
+        if (i >= 0 && !fields.at(i).tableColumn.isEmpty()) locking << i;
+    }
+    QVector<QVariant> stored;
+    const RecordEdit::RowName name = rowName(original);
+    if (!readStored(original, &stored, &locking))
+        throw DatasetError(RecordEdit::Texts::gone(name), QString::fromLatin1(RecordEdit::RecordGone));
+    QStringList changed;
+    for (int i : locking) {
+        const StoredRow::Change change = StoredRow::change(original.at(i), stored.at(i), nullptr, true);
+        if (change == StoredRow::Change::None) continue;
+        changed << StoredRow::told(change, RecordEdit::caption(tableResolved, fields.at(i).name), original.at(i),
+                                   stored.at(i), nullptr, fields.at(i).boolean);
     }
     if (changed.isEmpty()) return;
     // The sheet shows what another workstation did (a number of dispatch): the user's own changes
     // stay, and what was read stays too, so that every Save refuses.
+    if (!readStored(original, &stored))
+        throw DatasetError(RecordEdit::Texts::gone(name), QString::fromLatin1(RecordEdit::RecordGone));
     showStored(stored, false);
     throw DatasetError(RecordEdit::Texts::locked(name, changed));
 }

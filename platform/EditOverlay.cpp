@@ -8,6 +8,7 @@
 #include "platform/EditOverlay.h"
 #include "platform/EditOverlayViews.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QSqlDriver>
@@ -22,7 +23,10 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetSql.h"
 #include "platform/DbConnection.h"
+#include "platform/HeldEditState.h"
+#include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
+#include "platform/WaitNotice.h"
 
 namespace EditOverlay {
 
@@ -31,6 +35,12 @@ using namespace Views;
 namespace {
 
 const QString Suffix = QStringLiteral("#fiche");
+
+// How long a row added waits for another program's write to the file before its key's reservation
+// is refused, and after how long the wait is said: other programs' saves are short, but a loaded
+// machine may hold one for seconds (one second was not enough).
+constexpr int KeyWaitMilliseconds = 30000;
+constexpr int KeyWaitShownAfterMilliseconds = 2000;
 
 // What an edit connection holds.
 struct Overlay {
@@ -72,23 +82,49 @@ sqlite3* handleOf(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// What a row added while another program holds the file's write lock is told: the key is taken
-// without waiting for that program, and nothing typed goes.
-QString keyNotReserved(const QString& table)
+// What a row added is told when another program has held the file's write lock for longer than
+// any of its saves lasts: the record being edited is named, nothing typed goes, the user saves
+// again later.
+QString keyNotReserved()
 {
-    return QStringLiteral("La nouvelle ligne (table %1) n'a pas pu être gardée : son numéro ne peut pas être réservé tant "
-                          "qu'un autre programme enregistre dans la base. Ce que vous avez saisi reste à l'écran : "
-                          "quittez de nouveau la ligne dans un instant.").arg(table);
+    QString what = QStringLiteral("Ce que vous avez saisi n'a pas pu être gardé");
+    const HeldEditState::Edit* e = HeldEditState::editById(HeldEditState::currentEdit());
+    if (e && e->record) {
+        Dataset& record = *e->record;
+        QVariantMap values;
+        for (const QString& name : record.fieldNames()) values.insert(name, record.field(name).value());
+        const RecordEdit::RowName name = RecordEdit::rowName(record.updateTable(), values);
+        what = QStringLiteral("%1 n'a pas pu être %2").arg(name.capitalized(), name.agree(QStringLiteral("gardé")));
+    }
+    return QStringLiteral("%1 : un autre programme enregistre dans la base de données depuis plus de %2 secondes. "
+                          "Rien de ce que vous avez saisi n'est perdu : enregistrez de nouveau dans un moment ; si "
+                          "l'attente se répète, fermez le programme qui garde la base ouverte en écriture.")
+        .arg(what)
+        .arg(KeyWaitMilliseconds / 1000);
 }
 
-// How long a row added waits for another program's write to the file before its key's reservation
-// is refused: a moment, enough for the short saves of other workstations even on a busy machine
-// (a third of a second was not), far from the five seconds of a Save waiting on a lock.
-constexpr int KeyWaitMilliseconds = 1000;
+// The wait for another program's write before a row added takes its key: as long as such a write
+// lasts, even on a busy machine, said to the user past a few seconds.
+struct KeyWait {
+    QElapsedTimer clock;
+    WaitNotice::Scope notice;
+};
+
+int waitForWriter(void* data, int)
+{
+    auto* wait = static_cast<KeyWait*>(data);
+    const qint64 waited = wait->clock.elapsed();
+    if (waited >= KeyWaitMilliseconds) return 0;
+    if (waited >= KeyWaitShownAfterMilliseconds)
+        wait->notice.tell(QStringLiteral("Un autre programme enregistre dans la base de données : attente de la fin "
+                                         "de son enregistrement…"));
+    sqlite3_sleep(waited < 100 ? 2 : 20);
+    return 1;
+}
 
 // kaldo_key(table, highest pending key): the next key of an autoincremented table, taken for good
 // in the database (sqlite_sequence) so that no other program's row takes it before the Save. The
-// reservation waits a moment at most for another program's write, then is refused, saying why.
+// reservation waits for another program's write as long as one lasts, then is refused, saying why.
 void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
 {
     const QString& base = *static_cast<const QString*>(sqlite3_user_data(context));
@@ -100,12 +136,14 @@ void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
     try {
         if (own && overlay.reserveKeys) {
             sqlite3* handle = handleOf(db);
-            sqlite3_busy_timeout(handle, KeyWaitMilliseconds);
+            KeyWait wait;
+            wait.clock.start();
+            sqlite3_busy_handler(handle, waitForWriter, &wait);
             const int begun = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             sqlite3_busy_timeout(handle, DbConnection::lockWaitMilliseconds());
             if (begun != SQLITE_OK) {
                 const QString text = (begun & 0xFF) == SQLITE_BUSY || (begun & 0xFF) == SQLITE_LOCKED
-                                         ? keyNotReserved(table)
+                                         ? keyNotReserved()
                                          : QString::fromUtf8(sqlite3_errmsg(handle));
                 sqlite3_result_error(context, text.toUtf8().constData(), -1);
                 return;

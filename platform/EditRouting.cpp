@@ -15,6 +15,7 @@
 #include "platform/HeldEditState.h"
 #include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
+#include "platform/StoredRow.h"
 
 using namespace HeldEditState;
 
@@ -234,19 +235,7 @@ namespace {
 // The watched columns of a row as stored now; false when the row is gone.
 bool readWatched(const QSqlDatabase& db, const Watched& w, QVariantList* values)
 {
-    QStringList columns{QStringLiteral("1")}, where;
-    for (const QString& c : w.columns) columns << DatasetSql::quoteColumn(c);
-    for (const QString& k : w.keyColumns) where << DatasetSql::quoteColumn(k) + QStringLiteral(" = ?");
-    QSqlQuery read(db);
-    read.setForwardOnly(true);
-    bool ok = read.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                               .arg(columns.join(", "), DatasetSql::quoteTable(db, w.table), where.join(QStringLiteral(" AND "))));
-    for (const QVariant& k : w.keys) read.addBindValue(DatasetSql::toDb(postgres(db), k));
-    if (!ok || !read.exec()) throw DatasetSql::refusal(read.lastError());
-    if (!read.next()) return false;
-    values->clear();
-    for (int c = 0; c < w.columns.size(); ++c) values->append(read.value(c + 1));
-    return true;
+    return StoredRow::read(db, w.table, w.keyColumns, w.keys, w.columns, values);
 }
 
 // The rows of table the edits on db hold changed: the rows open in the records' sheets (each

@@ -12,6 +12,7 @@
 #include "platform/HeldEditState.h"
 #include "platform/Messages.h"
 #include "platform/RecordEdit.h"
+#include "platform/StoredRow.h"
 
 using namespace HeldEditState;
 
@@ -57,18 +58,8 @@ QString condition(bool pg, const QString& column)
 // The row as stored now, in the row's column order; false when it is gone.
 bool readStored(const QSqlDatabase& db, const EditOverlay::Row& row, QVariantList* stored)
 {
-    QStringList cols;
-    for (const QString& c : row.columns) cols << DatasetSql::quoteColumn(c);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    DatasetSql::runPositional(q, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                     .arg(cols.join(", "), DatasetSql::quoteTable(db, row.table),
-                                          DatasetSql::quoteColumn(row.columns.at(row.key))),
-                              {row.values.value(row.key, row.original.value(row.key))});
-    if (!q.next()) return false;
-    stored->clear();
-    for (int i = 0; i < row.columns.size(); ++i) stored->append(q.value(i));
-    return true;
+    return StoredRow::read(db, row.table, {row.columns.at(row.key)}, {row.values.value(row.key, row.original.value(row.key))},
+                           row.columns, stored);
 }
 
 // Writes one pending row where what was read is still stored; a row that cannot be written so is
@@ -135,17 +126,13 @@ void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Confl
         return;
     }
     for (int i : guarded) {
-        if (DatasetValue::same(stored.at(i), row.original.at(i))) continue;
-        const bool lock = locking.contains(row.columns.at(i), Qt::CaseInsensitive);
-        // The other workstation saved what this one saves: nothing to tell apart.
-        if (!lock && row.state == 'U' && DatasetValue::same(stored.at(i), row.values.at(i))) continue;
-        c.told.locked = c.told.locked || lock;
-        const bool yesNo = isYesNo(row, i, datasets);
-        const QString caption = RecordEdit::caption(row.table, row.columns.at(i));
-        const QString now = RecordEdit::shown(stored.at(i), yesNo);
-        c.told.values << (lock || row.state == 'D'
-                              ? RecordEdit::Texts::lockedValue(caption, now, RecordEdit::shown(row.original.at(i), yesNo))
-                              : RecordEdit::Texts::otherValue(caption, now, RecordEdit::shown(row.values.at(i), yesNo)));
+        const QVariant* mine = row.state == 'U' ? &row.values.at(i) : nullptr;
+        const StoredRow::Change change = StoredRow::change(row.original.at(i), stored.at(i), mine,
+                                                           locking.contains(row.columns.at(i), Qt::CaseInsensitive));
+        if (change == StoredRow::Change::None) continue;
+        c.told.locked = c.told.locked || change == StoredRow::Change::Locking;
+        c.told.values << StoredRow::told(change, RecordEdit::caption(row.table, row.columns.at(i)), row.original.at(i),
+                                         stored.at(i), mine, isYesNo(row, i, datasets));
         c.adopted << row.columns.at(i);
         c.stored << stored.at(i);
     }

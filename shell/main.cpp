@@ -1,5 +1,6 @@
 // Program body: the application, its title, the windows created at start, the message loop.
 #include <QApplication>
+#include <QLabel>
 
 #include "map/GisApplication.h"
 #include "platform/ComboPopups.h"
@@ -8,6 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "platform/Translations.h"
+#include "platform/WaitNotice.h"
 #include "shell/ProgramBody.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -37,6 +39,24 @@ int main(int argc, char** argv)
     // The template designer too, as far as the report library's catalogues go.
     if (Translations::installReportFrench(&translationError) < 3) qWarning("%s", qUtf8Printable(translationError));
     Translations::installFrenchCalendars();
+    // A wait on another program (its write to the database file) is said in the status bar's first
+    // panel, under the wait cursor, painted at once: the wait holds the message loop.
+    WaitNotice::install([](const QString& text) {
+        static bool shown = false;
+        static QString before;
+        QLabel* panel = F_main ? F_main->statusPanel(0) : nullptr;
+        if (text.isEmpty() != shown) return;  // an end without a beginning
+        if (!text.isEmpty()) {
+            Messages::log(text);
+            shown = true;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            before = panel ? panel->text() : QString();
+        } else {
+            shown = false;
+            QApplication::restoreOverrideCursor();
+        }
+        if (panel) panel->setText(text.isEmpty() ? before : text), panel->repaint();
+    });
     ComboPopups::installWideDropDowns();
     ComboTyping::installTypedTextKept();
     const QString straySettings = Settings::strayFileMessage();

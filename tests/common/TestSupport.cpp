@@ -55,9 +55,10 @@ QMap<QString, QString> databaseDump(const QSqlDatabase& db)
             continue;
         }
         QStringList rows;
+        const int columns = q.record().count();  // read once: a record is built on each call
         while (q.next()) {
             QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
+            for (int i = 0; i < columns; ++i)
                 values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
             rows << values.join(QLatin1Char('|'));
         }

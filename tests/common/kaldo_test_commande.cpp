@@ -25,14 +25,18 @@
 //   kaldo_test_commande --gps FOLDER STEP                       (the GPS import of FOLDER/gpx into the
 //       project FOLDER, killed at the STEP-th step of its swap; "etapes N" as above)
 // Prints "debut" just before the command starts and "fin" once it has returned ("echec <text>"
-// when it refused).
+// when it refused). On a SQLite file the command's progress is counted in steps of the engine's
+// work, its statements and their instructions ("progres N" before "fin"); --tuer-a N kills it at
+// its N-th step, a moment of its own work whatever the machine's load.
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
 #include <QThread>
 #include <csignal>
 #include <memory>
+#include <sqlite3.h>
 
 #include <qgsfeatureiterator.h>
 #include <qgsvectorlayer.h>
@@ -63,6 +67,25 @@ int main(int argc, char** argv)
     bool done = false;
     QString message;
     out << "debut" << Qt::endl;
+    // One step of the command's progress at each statement it starts, and every thousand
+    // instructions of the engine within a long one.
+    static qint64 progress = 0;
+    static qint64 killAt = 0;
+    if (args.contains("--tuer-a")) killAt = after("--tuer-a").toLongLong();
+    static const auto step = [] {
+        if (++progress == killAt) ::raise(SIGKILL);
+    };
+    if (db.isValid()) {
+        sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
+        sqlite3_progress_handler(handle, 1000, [](void*) {
+            step();
+            return 0;
+        }, nullptr);
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, [](unsigned, void*, void*, void*) {
+            step();
+            return 0;
+        }, nullptr);
+    }
     if (args.contains("--echange")) {
         const int stopAt = after("--echange", 2).toInt();
         const int pause = args.contains("--lent") ? after("--lent").toInt() : 0;
@@ -143,6 +166,7 @@ int main(int argc, char** argv)
         options.owners = after("--demo").toInt();
         done = DemoData::fill(db, options, &message);
     }
+    if (db.isValid()) out << "progres " << progress << Qt::endl;
     out << (done ? QStringLiteral("fin") : QStringLiteral("echec ") + message) << Qt::endl;
     return done ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // One workstation for the tests that run several at once on one database: it creates records
 // through the data module's datasets and rules, as the record sheets do.
 //   kaldo_test_poste (--sqlite FILE | --pg-schema SCHEMA)
-//                    --create owners|prescriptions|sectors|invoices|dispatches --count N --poste I
+//                    --create owners|prescriptions|rapports|sectors|invoices|dispatches --count N --poste I
+// (rapports: each new prescription saved, then a new report of it: "cree <prescription>" and
+// "cree <prescription>-<report>").
 // (invoices: workstation I invoices the executed works lines I×N to I×N+N−1 in ID order, one each;
 // dispatches: the same with the prescribed works lines, one prescription per dispatch).
 // --partage: the SQLite file is taken as one on a network share (two machines reaching it);
@@ -150,6 +152,33 @@ void saves(const QSqlDatabase& db, int station, int count)
     }
 }
 
+// A new report of the prescription just saved, as its sheet makes one: "cree <prescription>-<report>".
+void newReport(DatasetCatalogue& catalogue, const QString& presc)
+{
+    Global_v::No_presc_courant = presc;
+    Dataset& report = *catalogue.Inf_rap;
+    for (Dataset* ds : {&report, catalogue.Banque_f, catalogue.Demande_exec, catalogue.dataset("Rap_memo")}) {
+        ds->close();
+        ds->setParam("Pno_presc", presc);
+        if (ds != &report && ds != catalogue.Banque_f) ds->setParam("Pno_rap", QString());
+        ds->open();
+    }
+    try {
+        if (!report.append()) {
+            out << "refus rapport " << presc << Qt::endl;
+            return;
+        }
+        if (report.post()) {
+            out << "cree " << presc << '-' << report.field("NO_RAP").asString() << Qt::endl;
+            return;
+        }
+        out << "refus rapport " << presc << Qt::endl;
+    } catch (const DatasetError& e) {
+        out << "refus rapport " << presc << ' ' << QString(e.text).replace('\n', ' ') << Qt::endl;
+    }
+    if (report.isEditing()) report.cancel();
+}
+
 // One session on the database: opened, records created, "fin". Answers the exit code.
 int session(QCoreApplication& app, const QStringList& args)
 {
@@ -235,6 +264,7 @@ int session(QCoreApplication& app, const QStringList& args)
                 }
                 save(presc, "NO_PRESC");
                 if (memo.isEditing()) memo.post();
+                if (what == "rapports" && !presc.isEditing()) newReport(catalogue, presc.field("NO_PRESC").asString());
             }
         }
         out << "reprises " << contentionRetries() << Qt::endl;

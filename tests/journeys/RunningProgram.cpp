@@ -195,9 +195,10 @@ QString readOn(const QSqlDatabase& base, const QString& name, const QString& sql
         q.prepare(sql);
         for (auto it = values.begin(); it != values.end(); ++it) q.bindValue(QLatin1Char(':') + it.key(), it.value());
         if (!q.exec()) return QStringLiteral("<refused: ") + q.lastError().text() + QLatin1Char('>');
+        const int columns = q.record().count();  // read once: a record is built on each call
         while (q.next()) {
             QStringList row;
-            for (int i = 0; i < q.record().count(); ++i) row << DatasetValue::text(q.value(i));
+            for (int i = 0; i < columns; ++i) row << DatasetValue::text(q.value(i));
             rows << row.join(QLatin1Char('|'));
         }
     }

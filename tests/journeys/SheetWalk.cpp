@@ -68,9 +68,10 @@ public:
                 continue;
             }
             QStringList rows;
+            const int columns = q.record().count();  // read once: a record is built on each call
             while (q.next()) {
                 QStringList row;
-                for (int i = 0; i < q.record().count(); ++i) row << DatasetValue::text(q.value(i));
+                for (int i = 0; i < columns; ++i) row << DatasetValue::text(q.value(i));
                 rows << table + QStringLiteral(": ") + row.join(QLatin1Char('|'));
             }
             std::sort(rows.begin(), rows.end());

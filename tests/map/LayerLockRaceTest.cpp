@@ -33,6 +33,10 @@ class Other {
 public:
     Other(const QString& project, const QString& stand, const QStringList& options)
     {
+        // The map library loads the one provider the stand layer needs: a quicker start.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QGIS_PROVIDER_FILE"), QStringLiteral("ogr"));
+        process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(KALDO_TEST_COMMANDE), QStringList{"--carte", project, stand} + options);
         EXPECT_TRUE(process_.waitForStarted(10000));
     }
@@ -296,8 +300,7 @@ TEST(LayerLockRace, AHolderFrozenPastItsLocksAgeUndoesItsOwnStepsAndSaysSo)
 
 // B reads the layer again (its deletion refused: A changed the files) while A's swap is under way,
 // each rename slowed: B waits for A's lock and reads A's whole set, or past its wait says so and
-// keeps the copy it read. A swap killed at any step is finished (or undone) when B next reads the
-// layer, as a start does: B reads one whole set, the old or the new, the one GDAL reads.
+// keeps the copy it read.
 TEST(LayerLockRace, AReaderDuringASwapReadsOneWholeSet)
 {
     LockWait wait;
@@ -338,27 +341,41 @@ TEST(LayerLockRace, AReaderDuringASwapReadsOneWholeSet)
         EXPECT_EQ(ogrinfoStands(dir.path()), without(Six, {"S2", "S3"}));
     }
 
+}
+
+namespace {
+
+// A's swap of a set of six stands deleting S3, killed at each step from first to last (or until it
+// ran to its end): each time B, which read the set before, deletes S2 and reads one whole set, the
+// old or the new, the one GDAL reads. Answers the steps killed at, as A named them last.
+QStringList killedSwapsAreReadWhole(int first, int last, bool* finished)
+{
+    LockWait wait;
     LayerWriteLock::waitMilliseconds = 5000;
-    bool finished = false;
-    for (int step = 1; step < 40 && !finished; ++step) {
+    QStringList killedAt;
+    *finished = false;
+    for (int step = first; step <= last && !*finished; ++step) {
         SCOPED_TRACE(step);
         QTemporaryDir dir;
         writeStands(dir.path(), standNames(6));
         const QString project = saveProject(dir.path());
         MapWorkspace b;
         QString error;
-        ASSERT_TRUE(b.openProject(project, &error)) << error.toStdString();
+        EXPECT_TRUE(b.openProject(project, &error)) << error.toStdString();
         QgsVectorLayer* layerB = b.vectorLayer(Stands);
+        if (!layerB) return killedAt;
         {
             Other a(project, "S3", {"--tuer", QString::number(step)});
-            finished = a.outcome() == "fin";
+            const QString outcome = a.outcome();
+            *finished = outcome == "fin";
+            if (!*finished) killedAt << outcome;
         }
         if (!deleteStand(layerB, "S2", &error)) {
             // A's new set was committed: B reads it whole, finished, and its deletion done again is kept.
             EXPECT_TRUE(error.contains("Le thème a été relu tel qu'il est maintenant")) << error.toStdString();
             EXPECT_EQ(standsOf(layerB), without(Six, {"S3"}));
             EXPECT_EQ(ogrinfoStands(dir.path()), without(Six, {"S3"}));
-            ASSERT_TRUE(deleteStand(layerB, "S2", &error)) << error.toStdString();
+            EXPECT_TRUE(deleteStand(layerB, "S2", &error)) << error.toStdString();
             EXPECT_EQ(ogrinfoStands(dir.path()), without(Six, {"S2", "S3"}));
         } else {
             // Killed before its commit: the old set stands, and B's deletion is made on it.
@@ -367,7 +384,40 @@ TEST(LayerLockRace, AReaderDuringASwapReadsOneWholeSet)
         EXPECT_EQ(sorted(standsOf(layerB)), ogrinfoStands(dir.path()));
         EXPECT_EQ(leftovers(dir.path()), QStringList());
     }
+    return killedAt;
+}
+
+// The steps of a swap of the stand layer's files: the new set checked, the folder of the old one
+// made, then each file set aside, each new one put in place, and the folders cleared.
+int stepsBeforePuttingInPlace(const QString& folder) { return 2 + int(QDir(folder).entryList({"Peuplements.*"}).size()); }
+
+} // namespace
+
+// Killed while the new set is checked and the old one set aside, file by file.
+TEST(LayerLockRace, ASwapKilledBeforeItsNewSetIsInPlaceIsReadAsOneWholeSet)
+{
+    QTemporaryDir dir;
+    writeStands(dir.path(), standNames(6));
+    const int last = stepsBeforePuttingInPlace(dir.path());
+    bool finished = false;
+    const QStringList killedAt = killedSwapsAreReadWhole(1, last, &finished);
+    EXPECT_FALSE(finished);
+    ASSERT_EQ(killedAt.size(), last);
+    EXPECT_EQ(killedAt.first(), "etape validation du nouvel ensemble");
+    EXPECT_TRUE(killedAt.last().startsWith("etape mise de côté de Peuplements.")) << killedAt.last().toStdString();
+}
+
+// Killed while the new set is put in place, file by file, and the folders cleared; then run to
+// its end.
+TEST(LayerLockRace, ASwapKilledOnceItsNewSetIsPutInPlaceIsReadAsOneWholeSet)
+{
+    QTemporaryDir dir;
+    writeStands(dir.path(), standNames(6));
+    bool finished = false;
+    const QStringList killedAt = killedSwapsAreReadWhole(stepsBeforePuttingInPlace(dir.path()) + 1, 40, &finished);
     EXPECT_TRUE(finished);
+    ASSERT_FALSE(killedAt.isEmpty());
+    EXPECT_TRUE(killedAt.first().startsWith("etape mise en place de Peuplements.")) << killedAt.first().toStdString();
 }
 
 // A's swap stalls half-way, one file set aside (a hung share), its lock held. B's click, its map

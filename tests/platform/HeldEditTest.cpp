@@ -11,6 +11,7 @@
 #include "DatasetFixture.h"
 #include "platform/DatasetSql.h"
 #include "platform/RecordEdit.h"
+#include "platform/WaitNotice.h"
 
 using namespace DatasetTesting;
 
@@ -203,9 +204,9 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
 }
 
 // On SQLite a line added within the edit takes its key for good in the file, which needs the file's
-// write lock: while another program holds it, the line waits a moment at most, then is refused,
-// saying why, and kept on screen to be left again.
-TEST_P(HeldEditTest, ALineAddedWhileAnotherProgramWritesWaitsForNothing)
+// write lock: while another program holds it, the line waits for that program's write to end, and
+// a wait longer than a moment is said to the user (here the other program ends its write when told).
+TEST_P(HeldEditTest, ALineAddedWhileAnotherProgramWritesWaitsItsTurn)
 {
     if (GetParam() != Engine::Sqlite) GTEST_SKIP() << "the server's sequences never wait";
     OtherWorkstation other(db);
@@ -213,27 +214,22 @@ TEST_P(HeldEditTest, ALineAddedWhileAnotherProgramWritesWaitsForNothing)
     QSqlQuery hold(other.db());
     ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
     ASSERT_TRUE(hold.exec("UPDATE Compteur SET SUIVANT = SUIVANT + 1"));
+    QStringList told;
+    const WaitNotice::Sink before = WaitNotice::install([&](const QString& text) {
+        told << text;
+        if (!text.isEmpty()) EXPECT_TRUE(hold.exec("COMMIT"));
+    });
     ASSERT_TRUE(lines->append());
     lines->field("NO_ACT").setValue("0001");
     lines->field("CODE_INT").setValue("PL");
     lines->field("SUPERFICIE").setValue(1);
     lines->field("ETAT").setValue("PE");
-    QElapsedTimer clock;
-    clock.start();
-    QString refusal;
-    try {
-        lines->post();
-    } catch (const DatasetError& e) {
-        refusal = e.text;
-    }
-    EXPECT_LT(clock.elapsed(), 2500) << "the line waited for the other program";
-    EXPECT_TRUE(refusal.startsWith("La nouvelle ligne (table Banque_f) n'a pas pu être gardée") &&
-                refusal.contains("un autre programme enregistre"))
-        << refusal.toStdString();
-    EXPECT_EQ(lines->state(), Dataset::State::Insert) << "what was typed stays";
-    EXPECT_EQ(lines->field("CODE_INT").asString(), "PL");
-    ASSERT_TRUE(hold.exec("COMMIT"));
     EXPECT_TRUE(lines->post());
+    WaitNotice::install(before);
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    EXPECT_TRUE(told.first().startsWith("Un autre programme enregistre dans la base de données")) << told.first().toStdString();
+    EXPECT_EQ(told.last(), QString()) << "the wait's end is said too";
+    EXPECT_EQ(queryValue(other.db(), "SELECT SUIVANT FROM Compteur").toInt(), 101) << "the other program's write went first";
     EXPECT_TRUE(record->post());
     EXPECT_EQ(linesOf(other.db()), "VM 2 PE, EC 2 PE, PL 1 PE");
 }
@@ -365,7 +361,8 @@ TEST_P(HeldEditTest, ACommandStandsOnItsOwnAndKeepsOffTheEditsRows)
 }
 
 // A Save meeting another workstation's row lock waits once, for the lock's time at most, and names
-// that workstation (the server knows it by the name its sessions carry).
+// that workstation (the server knows it by the name its sessions carry), and that one only: not an
+// idle workstation of another role, nor one of the same role inside a transaction of its own.
 TEST_P(HeldEditTest, ASaveWaitsOnceForAnotherWorkstationsLockAndNamesIt)
 {
     if (GetParam() != Engine::Postgres) GTEST_SKIP() << "the server's sessions carry their workstation's name";
@@ -378,6 +375,18 @@ TEST_P(HeldEditTest, ASaveWaitsOnceForAnotherWorkstationsLockAndNamesIt)
         {"the record's own row read for update", "SELECT * FROM Inf_prod WHERE NO_ACT = '0001' FOR UPDATE"},
     };
     execSql(db, "SET lock_timeout = '1s'");
+    QSqlQuery(db).exec("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kaldo_second') THEN "
+                       "CREATE ROLE kaldo_second LOGIN; END IF; END$$");
+    QSqlDatabase secondRole = QSqlDatabase::cloneDatabase(db, "second_role");
+    secondRole.setUserName("kaldo_second");
+    secondRole.setConnectOptions("application_name=poste-C");
+    ASSERT_TRUE(secondRole.open()) << "a second role on the test server: " << secondRole.lastError().text().toStdString();
+    OtherWorkstation busy(db, "trois1");
+    QSqlQuery own(busy.db());
+    ASSERT_TRUE(own.exec("SET application_name = 'trois1'"));
+    ASSERT_TRUE(own.exec("BEGIN"));
+    ASSERT_TRUE(own.exec("UPDATE Compteur SET SUIVANT = SUIVANT + 1"));
+    ASSERT_TRUE(own.exec("SELECT COUNT(*) FROM Banque_f"));
     for (const Hold& h : holds) {
         SCOPED_TRACE(h.what);
         OtherWorkstation other(db);
@@ -392,8 +401,9 @@ TEST_P(HeldEditTest, ASaveWaitsOnceForAnotherWorkstationsLockAndNamesIt)
         lines->field("SUPERFICIE").setValue(7);
         ASSERT_TRUE(lines->post()) << "typing never waits for the other workstation";
         const QString message = refusalOfSave();
-        EXPECT_TRUE(message.contains("poste-Levis") && message.contains("0001 de la table Inf_prod n'a pas pu être enregistré"))
-            << "named by the workstation and the record saved: " << message.toStdString();
+        EXPECT_TRUE(message.contains("sur le poste poste-Levis :") &&
+                    message.contains("0001 de la table Inf_prod n'a pas pu être enregistré"))
+            << "named by the workstation that holds the row alone, and the record saved: " << message.toStdString();
         EXPECT_TRUE(record->isEditing());
         ASSERT_TRUE(hold.exec("ROLLBACK"));
         ASSERT_TRUE(record->post());
@@ -404,6 +414,10 @@ TEST_P(HeldEditTest, ASaveWaitsOnceForAnotherWorkstationsLockAndNamesIt)
         record->refresh();
         lines->refresh();
     }
+    own.exec("ROLLBACK");
+    secondRole.close();
+    secondRole = QSqlDatabase();
+    QSqlDatabase::removeDatabase("second_role");
 }
 
 // A record edited within another's (a lot within its owner): each Save and Cancel takes exactly its

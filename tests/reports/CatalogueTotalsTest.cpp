@@ -116,6 +116,11 @@ protected:
 
     static double sum(const QString& sql) { return queryValue(db(), sql).toDouble(); }
 
+    // The catalogue's reports in three groups, each printed in a test of its own (one data root
+    // for the group): every total printed is the database's own sum, no text runs into another.
+    enum class Group { Lists, WorksReports, Letters };
+    static void everyPrintedTotal(Group group);
+
     static QTemporaryDir* dir_;
     static QString root_;
     static QString error_;
@@ -199,7 +204,7 @@ struct Case {
     QString everyPage = {};  // a word every page prints: the heading of a pass's columns
 };
 
-TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
+void CatalogueTotals::everyPrintedTotal(Group group)
 {
     const QString invoiced = QString::fromLatin1(Invoiced);
     auto banqueF = [&](const QString& what, const QString& states) {
@@ -299,7 +304,15 @@ TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
         {"Participation du propriétaire", {"C2"}, {}},
         {"Travaux facturés", {"E"}, {}},
     };
+    static const QStringList lists{"L1", "A", "M", "C1", "X", "RP2", "HP1"}, letters{"C2", "E"};
+    const auto groupOf = [&](const Case& c) {
+        return lists.contains(c.request.Choix_rap) ? Group::Lists
+               : letters.contains(c.request.Choix_rap) ? Group::Letters : Group::WorksReports;
+    };
+    int printedCases = 0;
     for (const Case& c : cases) {
+        if (groupOf(c) != group) continue;
+        ++printedCases;
         SCOPED_TRACE(c.name.toStdString());
         QStringList captions;
         const QVector<Page> pages = printed(c.request, &captions);
@@ -332,7 +345,14 @@ TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum)
         EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults in " << pages.size() << " pages:\n"
                                       << faults.mid(0, 20).join('\n').toStdString();
     }
+    EXPECT_GE(printedCases, 2) << "the group's reports were printed";
 }
+
+TEST_F(CatalogueTotals, EveryPrintedTotalIsTheDatabasesOwnSum) { everyPrintedTotal(Group::Lists); }
+
+TEST_F(CatalogueTotals, EveryPrintedTotalOfTheWorksReportsIsTheDatabasesOwnSum) { everyPrintedTotal(Group::WorksReports); }
+
+TEST_F(CatalogueTotals, TheLettersPrintNoTextOverAnother) { everyPrintedTotal(Group::Letters); }
 
 } // namespace
 

@@ -1,10 +1,10 @@
 // Commands that change many rows, killed (SIGKILL) at different moments of their work, leave the
 // SQLite file as it was before them: integrity_check "ok", the same tables, and every table's row
 // count and checksum unchanged. Each command runs in a helper process; a first run to its end
-// gives its duration, then each run is killed at a different fraction of it.
+// counts the steps of its work, then each run is killed at a different fraction of them (by the
+// command itself, at that step: a moment of its work whatever the machine's load).
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -12,7 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,33 +68,21 @@ QString copyOf(const QString& fixture, const QString& copy)
     return copy;
 }
 
-// Starts the command on file; killed killAfterMs after it said "debut" unless negative. Answers
-// whether it was still running when killed; *ms the time from "debut" to its end.
-bool run(const QString& file, const QStringList& command, int killAfterMs, qint64* ms = nullptr)
+// Starts the command on file; killed at its killAt-th step of work unless 0. Answers whether it
+// was killed before its end; *steps the steps of its work when it ran to its end.
+bool run(const QString& file, const QStringList& command, qint64 killAt, qint64* steps = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(KALDO_TEST_COMMANDE), QStringList{"--sqlite", file} + command);
+    p.start(QStringLiteral(KALDO_TEST_COMMANDE),
+            QStringList{"--sqlite", file} + command + (killAt > 0 ? QStringList{"--tuer-a", QString::number(killAt)} : QStringList()));
     EXPECT_TRUE(p.waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray said;
-    while (!said.contains("debut") && p.state() == QProcess::Running && clock.elapsed() < 60000) {
-        p.waitForReadyRead(50);
-        said += p.readAll();
-    }
-    clock.restart();
-    if (killAfterMs >= 0) {
-        QThread::msleep(killAfterMs);
-        const bool running = p.state() == QProcess::Running && !p.waitForFinished(0);
-        p.kill(); // SIGKILL
-        p.waitForFinished(10000);
-        return running;
-    }
     EXPECT_TRUE(p.waitForFinished(240000));
-    if (ms) *ms = clock.elapsed();
-    said += p.readAll();
+    const QByteArray said = p.readAll();
+    if (killAt > 0) return p.exitStatus() == QProcess::CrashExit && !said.contains("\nfin");
     EXPECT_TRUE(said.contains("\nfin")) << said.toStdString();
+    const int at = said.indexOf("progres ");
+    if (steps && at >= 0) *steps = said.mid(at + 8, said.indexOf('\n', at) - at - 8).toLongLong();
     return false;
 }
 
@@ -106,22 +93,23 @@ void killedAtFiveMoments(const QString& fixture, const QStringList& command)
     const Snapshot before = snapshot(fixture);
     ASSERT_EQ(before.integrity, "ok");
     const QString copy = fixture + ".copie";
-    qint64 duration = 0;
-    run(copyOf(fixture, copy), command, -1, &duration);
+    qint64 steps = 0;
+    run(copyOf(fixture, copy), command, 0, &steps);
     const Snapshot done = snapshot(copy);
     ASSERT_FALSE(done == before) << "the command changed nothing";
+    ASSERT_GE(steps, 10) << "the command's work is counted in steps";
     // A kill that lands between the commit and the end of the process finds the whole change:
     // never anything in between.
     int killedBefore = 0;
     for (double fraction : {0.1, 0.3, 0.5, 0.7, 0.9}) {
         SCOPED_TRACE(fraction);
-        if (!run(copyOf(fixture, copy), command, int(duration * fraction))) continue;
+        if (!run(copyOf(fixture, copy), command, std::max<qint64>(1, qint64(steps * fraction)))) continue;
         const Snapshot after = snapshot(copy);
         EXPECT_EQ(after.integrity, "ok");
         EXPECT_TRUE(after == before || after == done) << "a killed command left part of its change";
         killedBefore += after == before ? 1 : 0;
     }
-    EXPECT_GE(killedBefore, 2) << "the command was done before most kills (" << duration << " ms)";
+    EXPECT_GE(killedBefore, 2) << "the command was done before most kills (" << steps << " steps)";
 }
 
 // A main database made as the program makes it, filled by fill.

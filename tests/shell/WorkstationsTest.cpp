@@ -86,6 +86,47 @@ TEST_P(WorkstationsTest, PrescriptionsOfOneAgencyTakeEveryNumberOnce)
     EXPECT_EQ(value("SELECT COUNT(DISTINCT NO_PRESC) FROM Pres_mem").toInt(), 2 * kEach);
 }
 
+// Processes that keep every core of the machine busy while they live (killed at the end).
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        for (int i = 0; i < std::min(QThread::idealThreadCount(), 4); ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start("sh", {"-c", "while :; do :; done"});
+            burners_.push_back(std::move(p));
+        }
+    }
+    ~BusyMachine()
+    {
+        for (auto& p : burners_) p->kill(), p->waitForFinished(5000);
+    }
+private:
+    std::vector<std::unique_ptr<QProcess>> burners_;
+};
+
+// Two workstations saving new prescriptions and a report of each at once on a machine kept busy:
+// each save's text rows take their keys while the other workstation writes, and wait their turn
+// instead of being refused.
+TEST_P(WorkstationsTest, PrescriptionsAndReportsOnABusyMachineAreNeverRefused)
+{
+    constexpr int kCount = 40;
+    BusyMachine busy;
+    const Outcome o = runWorkstations(2, QStringList{"--create", "rapports", "--count", QString::number(kCount)} + target_);
+    QStringList prescriptions, reports;
+    for (const QString& key : o.created) (key.contains('-') ? reports : prescriptions) << key;
+    EXPECT_EQ(o.refused, QStringList());
+    EXPECT_EQ(o.messages, QStringList());
+    EXPECT_EQ(prescriptions.size(), 2 * kCount);
+    expectSerials(prescriptions, "0103207", 240015, 6, 2 * kCount);
+    EXPECT_EQ(reports.size(), 2 * kCount);
+    for (const QString& report : reports)
+        EXPECT_TRUE(prescriptions.contains(report.section(QLatin1Char('-'), 0, 0)) && report.endsWith("-1")) << report.toStdString();
+    EXPECT_EQ(value("SELECT COUNT(DISTINCT NO_PRESC) FROM Pres_mem").toInt(), 2 * kCount);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Rap_mem").toInt(), 2 * kCount);
+    EXPECT_EQ(value("SELECT COUNT(DISTINCT NO_PRESC) FROM Rap_mem").toInt(), 2 * kCount);
+}
+
 TEST_P(WorkstationsTest, SectorCountersTakeEveryNumberOnce)
 {
     const Outcome o = run("sectors");
