@@ -89,7 +89,7 @@ bool DbGrid::mayEditCurrentRow()
         Messages::show(e.text);
         return false;
     } catch (const SilentAbort&) {
-        return true;  // the rules decide at the edit itself
+        return false;  // refused, the rule having said why
     }
     return true;
 }

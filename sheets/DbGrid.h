@@ -27,8 +27,8 @@ public:
     bool appendRow();
     bool deleteRow();
     bool cancelRow();
-    // Whether the current row may be changed now, as its rules say before an edit; their refusal
-    // is shown. A row already being typed, or whose rules wait for the record's edit, may.
+    // Whether the current row may be changed now, as its rules say before an edit (their refusal
+    // shown). A row already being typed may.
     bool mayEditCurrentRow();
     using QTableView::edit;
 

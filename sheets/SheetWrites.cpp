@@ -45,7 +45,29 @@ public:
             connect(r.record, &Dataset::currentChanged, this, &Guard::apply);
         }
         sheet->installEventFilter(this);
+        // A record's own boxes, lists and check boxes begin its edit as ▲ does.
+        for (const Guarded& g : records_) {
+            QPointer<Dataset> record = g.record;
+            QPointer<Guard> guard(this);
+            FieldLink::setEditStarter(record, [guard, record] { return guard && record && guard->beginEdit(record); });
+        }
         apply();
+    }
+
+    // The record's edit begun through its navigator (its ▲, with the record read again, its lists
+    // and its locks), or by the record itself on a sheet without one. True once it is being edited.
+    bool beginEdit(Dataset* record)
+    {
+        if (DbNavigator* navigator = navigatorOf(record)) {
+            navigator->click(DbNavigator::Edit);
+        } else {
+            try {
+                record->edit();
+            } catch (const DatasetError& e) {
+                Messages::show(e.text);
+            }
+        }
+        return record->isEditing();
     }
 
     // Whether the field of ds may be written from the sheet now; grid: through a grid, whose move
@@ -169,19 +191,12 @@ private:
         // read again keeps the cell the key was typed in.
         auto* view = qobject_cast<QAbstractItemView*>(w);
         const int row = view ? view->currentIndex().row() : -1, column = view ? view->currentIndex().column() : -1;
-        if (DbNavigator* navigator = navigatorOf(record)) {
-            navigator->click(DbNavigator::Edit);
-        } else {
-            try {
-                record->edit();
-            } catch (const DatasetError& e) {
-                Messages::show(e.text);
-            }
-        }
-        if (!record->isEditing()) return false;
+        if (!beginEdit(record)) return false;
         editStarted_ = record;
-        if (view && row >= 0 && view->model() && row < view->model()->rowCount() && view->currentIndex().row() != row)
-            view->setCurrentIndex(view->model()->index(row, column));
+        if (view && row >= 0 && view->model() && row < view->model()->rowCount()) {
+            const QModelIndex cell = view->model()->index(row, column);
+            if (view->currentIndex() != cell) view->setCurrentIndex(cell);
+        }
         return true;
     }
 
