@@ -3,7 +3,8 @@
 // page, the main window's X), on each record sheet, with a box typed, a text typed and kept with
 // its own button, and a cell of the record's rows still open: afterwards another workstation reads
 // exactly what the user was told was kept. Buttons that would leave the edit otherwise than ✔ and
-// ✘ are greyed and say why; an edit begun by a key lists the record's own choices, as ▲'s does.
+// ✘ are greyed and say why. A new record ("+") of the owner and stand sheets meets every way
+// out likewise. One program per sheet, its last round ending with the main window's X and Oui.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -341,13 +342,57 @@ void round(RunningProgram& p, const Sheet& s, In in, Out out)
     EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
 }
 
+// "+": a new record, a box of it typed (its number the round's, so that each round's record is
+// told apart), then each way out; how many such records another workstation reads.
+struct NewRecord {
+    const char* sheet;
+    const char* box;
+    QString value;  // %1: the round
+    QString countSql;
+};
+
+const NewRecord* newRecordOf(const char* name)
+{
+    static const NewRecord list[] = {
+        {"owner", "E_2", "Nouvelle Cliente %1", "SELECT COUNT(*) FROM Inf_prod WHERE NOM_PROD = :v"},
+        {"stand", "E_1", "9%1", "SELECT COUNT(*) FROM Inf_peup WHERE ID_PROP = 'WAPO1TQDX8' AND NO_PEUP = :v"},
+    };
+    for (const NewRecord& r : list)
+        if (qstrcmp(r.sheet, name) == 0) return &r;
+    return nullptr;
+}
+
+void newRound(RunningProgram& p, const Sheet& s, const NewRecord& n, int number, Out out)
+{
+    SCOPED_TRACE(std::string(s.name) + ": +, then " + nameOf(out));
+    s.open(p);
+    p.messages.answers.clear();
+    showPage(s.sheet(), s.boxPage);
+    RunningProgram::press(navigatorOf(s), DbNavigator::Insert);
+    ASSERT_EQ(s.record()->state(), Dataset::State::Insert) << shown(p).toStdString();
+    const QVariantMap value{{"v", n.value.arg(number)}};
+    RunningProgram::retype(RunningProgram::control<QLineEdit>(s.sheet(), n.box), value["v"].toString());
+    p.messages.shown.clear();
+    const Kept kept = leave(p, s, out);
+    if (kept == Kept::Pending) {
+        EXPECT_EQ(s.record()->state(), Dataset::State::Insert) << "the new record waits";
+        EXPECT_EQ(p.readElsewhere(n.countSql, value), "0");
+        RunningProgram::press(navigatorOf(s), DbNavigator::Post);
+    }
+    EXPECT_FALSE(s.record()->isEditing()) << shown(p).toStdString();
+    EXPECT_EQ(p.readElsewhere(n.countSql, value), kept == Kept::Dropped ? "0" : "1");
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
+}
+
 // Every way in crossed with every way out, then the main window's X with Oui: stored, closed.
 void walk(RunningProgram& p, const char* name)
 {
     const Sheet& s = sheet(name);
+    const QList<Out> outs = {Out::Insert, Out::Delete, Out::Arrows, Out::Save, Out::Cancel, Out::Escape, Out::OtherPage, Out::Close};
     for (const In in : {In::Edit, In::KeyInBox, In::KeyInGrid})
-        for (const Out out : {Out::Insert, Out::Delete, Out::Arrows, Out::Save, Out::Cancel, Out::Escape, Out::OtherPage, Out::Close})
-            round(p, s, in, out);
+        for (const Out out : outs) round(p, s, in, out);
+    if (const NewRecord* n = newRecordOf(name))
+        for (int i = 0; i < outs.size(); ++i) newRound(p, s, *n, i, outs[i]);
 
     SCOPED_TRACE(std::string(s.name) + ": a key in a box, then the main window's X, Oui");
     s.open(p);
