@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,21 @@ struct Flag {
     ~Flag() { ref = false; }
 };
 
+QHash<const Dataset*, std::function<bool()>>& editStarters()
+{
+    static QHash<const Dataset*, std::function<bool()>> starters;
+    return starters;
+}
+
 } // namespace
+
+void FieldLink::setEditStarter(Dataset* dataset, std::function<bool()> start)
+{
+    if (!dataset) return;
+    if (!editStarters().contains(dataset))
+        QObject::connect(dataset, &QObject::destroyed, [dataset] { editStarters().remove(dataset); });
+    editStarters().insert(dataset, std::move(start));
+}
 
 FieldLink::FieldLink(QWidget* editor, Dataset* dataset, const QString& fieldName)
     : QObject(editor), dataset_(dataset), field_(fieldName), editor_(editor)
@@ -196,7 +211,8 @@ void FieldLink::userChanged(const QVariant& value, bool typed)
     }
     Flag<bool> writing(writing_);
     try {
-        if (!dataset_->isEditing() && !dataset_->edit()) {
+        const std::function<bool()> start = editStarters().value(dataset_.data());
+        if (!dataset_->isEditing() && !(start ? start() : dataset_->edit())) {
             writing_ = false;
             refresh();  // a rule refused the edit: the editor shows the field again
             return;

@@ -53,6 +53,10 @@ public:
     // a click elsewhere leaves it: what is typed in it is read and a refusal said. False when its
     // text was refused (the field then holds what it held before the typing).
     static bool finishTyping(QWidget* root);
+    // How the edit of dataset begins when the user changes one of its fields outside it (a record:
+    // as its ▲ begins it, with the same preparations); true once it is being edited. Unset: the
+    // dataset's own edit().
+    static void setEditStarter(Dataset* dataset, std::function<bool()> start);
     // Shows the field's current value (blank when the dataset is closed or empty).
     void refresh();
     // Puts back the value the field had when the editor took the focus, when the user has typed

@@ -78,6 +78,30 @@ bool DbGrid::cancelRow()
     return !ds->isEditing();
 }
 
+bool DbGrid::mayEditCurrentRow()
+{
+    Dataset* ds = dataset();
+    if (!ds || !ds->active() || ds->isEmpty() || ds->isEditing() || !ds->beforeEdit) return true;
+    try {
+        ds->beforeEdit(*ds);
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    } catch (const SilentAbort&) {
+        return false;  // refused, the rule having said why
+    }
+    return true;
+}
+
+bool DbGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Only where a cell's editor would open now, on the dataset's current row.
+    const bool opens = index.isValid() && state() != EditingState && (trigger == AllEditTriggers || (editTriggers() & trigger)) &&
+                       (model()->flags(index) & Qt::ItemIsEditable) && dataset() && dataset()->recNo() == index.row();
+    if (opens && !mayEditCurrentRow()) return false;
+    return QTableView::edit(index, trigger, event);
+}
+
 void DbGrid::keyPressEvent(QKeyEvent* event)
 {
     if (rowEntry_) {

@@ -6,6 +6,8 @@
 // without a word); Ctrl+Delete deletes the current row once the user confirms; Escape cancels the
 // row being entered or edited, asking first ("Annuler les modifications ?") when values were typed
 // in it. Escape reaches the sheet when the grid has nothing to cancel.
+// A row its rules keep from being changed (a works line invoiced) says why at the first key or
+// double-click into one of its cells, and no cell of it opens.
 #include <QTableView>
 
 class Dataset;
@@ -25,9 +27,14 @@ public:
     bool appendRow();
     bool deleteRow();
     bool cancelRow();
+    // Whether the current row may be changed now, as its rules say before an edit (their refusal
+    // shown). A row already being typed may.
+    bool mayEditCurrentRow();
+    using QTableView::edit;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     bool lastRow() const;

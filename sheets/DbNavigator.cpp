@@ -13,7 +13,9 @@
 
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
+#include "platform/Messages.h"
 #include "platform/Questions.h"
+#include "shell/EditLockHints.h"
 
 DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
 {
@@ -149,9 +151,42 @@ bool DbNavigator::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void DbNavigator::setRecordNavigator(const QList<Dataset*>& inner)
+{
+    recordNavigator_ = true;
+    for (Dataset* ds : inner) {
+        if (!ds) continue;
+        inner_ << ds;
+        connect(ds, &Dataset::stateChanged, this, &DbNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+bool DbNavigator::editLocked() const
+{
+    if (!recordNavigator_ || !dataset_ || !dataset_->active()) return false;
+    if (dataset_->isEditing() || (typedCell_ && typedCell_->isVisible())) return true;
+    for (const QPointer<Dataset>& ds : inner_)
+        if (ds && ds->isEditing()) return true;
+    return false;
+}
+
+namespace {
+
+bool endsTheEdit(DbNavigator::Button which)
+{
+    return which == DbNavigator::Post || which == DbNavigator::Cancel || which == DbNavigator::Edit;
+}
+
+} // namespace
+
 void DbNavigator::click(Button which)
 {
     if (!dataset_ || !dataset_->active()) return;
+    if (!endsTheEdit(which) && editLocked()) {
+        Messages::show(EditLockHints::reason() + QLatin1Char('.'));
+        return;
+    }
     // ✘ with a cell still open drops what the cell holds.
     if (QWidget* cell = typedCell_; which == Cancel && cell && cell->isVisible()) {
         typedCell_.clear();
@@ -265,6 +300,20 @@ void DbNavigator::updateButtons()
     const bool empty = !active || dataset_->isEmpty();
     const bool atStart = empty || dataset_->bof() || dataset_->recNo() <= 0;
     const bool atEnd = empty || dataset_->eof() || dataset_->recNo() >= dataset_->recordCount() - 1;
+    // A cell typed in and still open is an edit the dataset has not received yet.
+    const bool typing = active && typedCell_ && typedCell_->isVisible();
+    if (!typing) typedCell_.clear();
+    const bool locked = editLocked();
+    for (const Button b : {First, Prior, Next, Last, Insert, Delete, Refresh}) {
+        if (locked) EditLockHints::lock(buttons_[b]);
+        else EditLockHints::unlock(buttons_[b]);
+    }
+    if (locked) {
+        buttons_[Edit]->setEnabled(browsing && !empty && !typing);
+        buttons_[Post]->setEnabled(editing || typing);
+        buttons_[Cancel]->setEnabled(editing || typing);
+        return;
+    }
     buttons_[First]->setEnabled(browsing && !atStart);
     buttons_[Prior]->setEnabled(browsing && !atStart);
     buttons_[Next]->setEnabled(browsing && !atEnd);
@@ -272,9 +321,6 @@ void DbNavigator::updateButtons()
     buttons_[Insert]->setEnabled(active);
     buttons_[Delete]->setEnabled(browsing && !empty);
     buttons_[Edit]->setEnabled(browsing && !empty);
-    // A cell typed in and still open is an edit the dataset has not received yet.
-    const bool typing = active && typedCell_ && typedCell_->isVisible();
-    if (!typing) typedCell_.clear();
     buttons_[Post]->setEnabled(editing || typing);
     buttons_[Cancel]->setEnabled(editing || typing);
     buttons_[Refresh]->setEnabled(browsing);

@@ -41,6 +41,12 @@ public:
     std::function<bool()> dropsSavedRows;
     // Cancel when the user has already said so (Escape's or the closing question): not asked again.
     void cancelAnswered();
+    // A record's navigator (owner, lot, stand, prescription, report): while its record is edited,
+    // or a cell of it typed, only ✔ and ✘ end the edit. The other buttons would drop an open cell
+    // or a text, or save half the record without the user's word: they are greyed, their hint
+    // saying why, and a click run by the program is refused with that reason. inner: records
+    // edited within this one (an owner's lots), whose edit it would leave as well.
+    void setRecordNavigator(const QList<Dataset*>& inner = {});
 
 signals:
     // After a button's action (the sheets follow inserts and posts).
@@ -59,4 +65,8 @@ private:
     QPointer<QWidget> typedCell_;   // the open cell editor of such a grid, once typed in
     QToolButton* buttons_[ButtonCount] = {};
     bool cancelAnswered_ = false;
+    bool recordNavigator_ = false;
+    QList<QPointer<Dataset>> inner_;
+    // Whether the record's edit (or an inner record's) is under way: only ✔ and ✘ act.
+    bool editLocked() const;
 };

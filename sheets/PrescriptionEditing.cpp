@@ -432,7 +432,12 @@ bool PrescriptionEditing::readAgainBeforeEdit(const Dataset* navigated)
     if (!presc || navigated != presc || !presc->active() || presc->isEditing() || presc->isEmpty()) return true;
     const QString number = currentText(presc, QStringLiteral("NO_PRESC"));
     const RecordParts::Stored stored = RecordParts::readAgain(*presc, {QStringLiteral("NO_PRESC")});
-    if (stored != RecordParts::Stored::Gone) return stored == RecordParts::Stored::Same;
+    if (stored == RecordParts::Stored::Same) {
+        // Its rows too: a line another workstation saved since they were shown is edited as stored.
+        loaded_ = false;
+        return prescriptionChanged();
+    }
+    if (stored == RecordParts::Stored::Unread) return false;
     Messages::show(QStringLiteral("La prescription %1 a été supprimée par un autre poste : elle ne peut plus être modifiée.")
                        .arg(number));
     return false;

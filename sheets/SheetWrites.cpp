@@ -13,6 +13,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "sheets/DbGrid.h"
 #include "sheets/DbNavigator.h"
 
 namespace SheetWrites {
@@ -44,7 +45,29 @@ public:
             connect(r.record, &Dataset::currentChanged, this, &Guard::apply);
         }
         sheet->installEventFilter(this);
+        // A record's own boxes, lists and check boxes begin its edit as ▲ does.
+        for (const Guarded& g : records_) {
+            QPointer<Dataset> record = g.record;
+            QPointer<Guard> guard(this);
+            FieldLink::setEditStarter(record, [guard, record] { return guard && record && guard->beginEdit(record); });
+        }
         apply();
+    }
+
+    // The record's edit begun through its navigator (its ▲, with the record read again, its lists
+    // and its locks), or by the record itself on a sheet without one. True once it is being edited.
+    bool beginEdit(Dataset* record)
+    {
+        if (DbNavigator* navigator = navigatorOf(record)) {
+            navigator->click(DbNavigator::Edit);
+        } else {
+            try {
+                record->edit();
+            } catch (const DatasetError& e) {
+                Messages::show(e.text);
+            }
+        }
+        return record->isEditing();
     }
 
     // Whether the field of ds may be written from the sheet now; grid: through a grid, whose move
@@ -79,7 +102,7 @@ protected:
         if (event->type() == QEvent::ReadOnlyChange && !applying_ && watched != sheet_)
             if (auto* w = qobject_cast<QWidget*>(watched)) applyTo(w);
         if (event->type() == QEvent::KeyPress && watched != sheet_ && typing(static_cast<QKeyEvent*>(event)))
-            keyTyped(qobject_cast<QWidget*>(watched));
+            return !keyTyped(qobject_cast<QWidget*>(watched));
         return QObject::eventFilter(watched, event);
     }
 
@@ -95,43 +118,86 @@ private:
 
     // A key typed where the sheet takes no typing now is never dropped without a word: a locked
     // record says so; a record's rows typed in outside its edit start that edit (the key then
-    // goes in); a sheet without a record says that "+" makes one.
-    void keyTyped(QWidget* w)
+    // goes in); a sheet without a record says that "+" makes one. False when the key goes no
+    // further: a row that may not be changed said why, and the edit it started is over again.
+    bool keyTyped(QWidget* w)
+    {
+        auto* grid = qobject_cast<DbGrid*>(w);
+        const bool started = startEdit(w);
+        if (!grid || !grid->datasetModel() || grid->datasetModel()->readOnly()) return true;
+        if (grid->mayEditCurrentRow()) return true;
+        if (started)
+            if (DbNavigator* navigator = navigatorOf(editStarted_)) navigator->click(DbNavigator::Cancel);
+        return false;
+    }
+
+    // The sheet's navigator of record: its ▲ is the one way into the record's edit.
+    DbNavigator* navigatorOf(Dataset* record) const
+    {
+        if (!record || !sheet_) return nullptr;
+        for (DbNavigator* navigator : sheet_->findChildren<DbNavigator*>())
+            if (navigator->dataset() == record) return navigator;
+        return nullptr;
+    }
+
+    // Rows of several records (an owner's and its lot's remarks) go with the one whose ✔ and ✘ the
+    // user sees, else with the one listed last.
+    const Guarded* ownerOf(Dataset* ds) const
+    {
+        const Guarded* owner = nullptr;
+        const Guarded* seen = nullptr;
+        for (const Guarded& g : records_) {
+            if (!g.record || (ds != g.record.data() && !g.rows.contains(ds))) continue;
+            owner = &g;
+            DbNavigator* navigator = navigatorOf(g.record);
+            if (navigator && navigator->isVisible()) seen = &g;
+        }
+        return seen ? seen : owner;
+    }
+
+    // True when the key started the record's edit.
+    bool startEdit(QWidget* w)
     {
         Dataset* ds = nullptr;
         QString field;
         if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
             auto* model = qobject_cast<DatasetModel*>(view->model());
-            if (!model || !model->readOnly()) return;
+            if (!model || !model->readOnly()) return false;
             ds = model->dataset();
         } else if (FieldLink* link = w ? FieldLink::linkOf(w) : nullptr) {
             ds = link->dataset();
             field = link->fieldName();
-            if (!isReadOnly(w)) return;
+            if (!isReadOnly(w)) return false;
         }
-        if (!ds) return;
-        // Rows of several records go with the one listed last (a lot's visits: the lot's).
-        const Guarded* owner = nullptr;
-        for (const Guarded& g : records_)
-            if (g.record && (ds == g.record.data() || g.rows.contains(ds))) owner = &g;
-        if (!owner) return;
+        if (!ds) return false;
+        const Guarded* owner = ownerOf(ds);
+        if (!owner) return false;
         Dataset* record = owner->record;
         if (owner->locked && owner->locked()) {
             if (!owner->lockedMessage.isEmpty()) Messages::show(owner->lockedMessage);
-            return;
+            return false;
         }
-        if (record->isEditing() || (ds == record && owner->keys.contains(field, Qt::CaseInsensitive))) return;
-        if (field.size() && ds->active() && ds->fieldIndex(field) >= 0 && ds->isCalculatedField(ds->fieldIndex(field))) return;
+        // Rows of several records typed within the edit of either stay with it.
+        for (const Guarded& g : records_)
+            if (g.record && g.record->isEditing() && (ds == g.record.data() || g.rows.contains(ds))) return false;
+        if (ds == record && owner->keys.contains(field, Qt::CaseInsensitive)) return false;
+        if (field.size() && ds->active() && ds->fieldIndex(field) >= 0 && ds->isCalculatedField(ds->fieldIndex(field))) return false;
         if (!record->active() || record->isEmpty()) {
             Messages::show(QStringLiteral("Aucune fiche n'est affichée ici : ajoutez-en une avec « + » avant d'y inscrire "
                                           "quoi que ce soit."));
-            return;
+            return false;
         }
-        try {
-            record->edit();
-        } catch (const DatasetError& e) {
-            Messages::show(e.text);
+        // The edit begins as ▲ begins it (the record read again, its lists, its locks). A grid
+        // read again keeps the cell the key was typed in.
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        const int row = view ? view->currentIndex().row() : -1, column = view ? view->currentIndex().column() : -1;
+        if (!beginEdit(record)) return false;
+        editStarted_ = record;
+        if (view && row >= 0 && view->model() && row < view->model()->rowCount()) {
+            const QModelIndex cell = view->model()->index(row, column);
+            if (view->currentIndex() != cell) view->setCurrentIndex(cell);
         }
+        return true;
     }
 
     static bool isReadOnly(QWidget* w)
@@ -191,6 +257,7 @@ private:
     QPointer<QWidget> sheet_;
     QList<Guarded> records_;
     QList<QPointer<QWidget>> filtered_;
+    QPointer<Dataset> editStarted_;
     bool applying_ = false;
 };
 

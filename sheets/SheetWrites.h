@@ -12,8 +12,10 @@
 // field link giving them back their writing is overruled), grids read-only, the other editors and
 // the rows' navigators disabled. Buttons are the sheet's own business (RecordParts).
 // A key typed into a box or grid that takes none now is never dropped without a word: typed into
-// a record's rows outside its edit, it starts the edit and goes in; a locked record says why; a
-// sheet without a record (deleted meanwhile) takes no typing and says that "+" makes one.
+// a record's rows outside its edit, it starts the edit through the record's navigator, as ▲ does
+// (the same preparations), and goes in; a locked record, or a grid row its rules keep from being
+// changed, says why and nothing opens; a sheet without a record (deleted meanwhile) takes no
+// typing and says that "+" makes one.
 //
 //   SheetWrites::guard(sheet, {{prescriptions, {lines, plants, species, texts}, [&] { return sent(); }, {"NO_PRESC"}}});
 #include <QList>
@@ -28,7 +30,8 @@ namespace SheetWrites {
 struct Record {
     Dataset* record = nullptr;
     // Its rows; rows of several records (a lot's visits, typed within its owner's edit too) are
-    // listed under each, the record whose edit a key typed outside any starts last.
+    // listed under each: a key typed outside any edit starts the edit of the record whose
+    // navigator the user sees, else of the one listed last.
     QList<Dataset*> rows;
     // Whether the record may not be written at all now; unset: never locked.
     std::function<bool()> locked;

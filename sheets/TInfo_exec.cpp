@@ -192,6 +192,7 @@ void TInfo_exec::build()
         nav->beforeAction = [this](DbNavigator::Button b) { return DBNavigator1BeforeAction(b); };
         TF_recherche::follow(nav);
         RecordParts::readAgainWhenSaved({nav});
+        nav->setRecordNavigator();
     }
     setUpGrids();
     // The report's rows are typed in within its edit only; its key only shows.

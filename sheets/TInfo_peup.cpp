@@ -186,6 +186,18 @@ void TInfo_peup::build()
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) { NavigatorClick(int(b)); });
         TF_recherche::follow(nav);
         RecordParts::readAgainWhenSaved({nav});
+        nav->setRecordNavigator();
+        // A new stand saved is the one the tree selects (after the tree listed it).
+        connect(dm->Inf_peup, &Dataset::stateChanged, this, [this](Dataset::State state) {
+            if (state == Dataset::State::Insert) newStand_ = true;
+        });
+        connect(nav, &DbNavigator::clicked, this, [this, nav](DbNavigator::Button b) {
+            Dataset* stand = nav->dataset();
+            if (!newStand_ || !stand || stand->isEditing()) return;
+            newStand_ = false;
+            if (b == DbNavigator::Post && stand->active() && !stand->isEmpty())
+                TF_recherche::showStand(stand->value(QStringLiteral("ID_PEUP")).toString().trimmed());
+        });
     }
 
     RuleContext& context = RecordRules::programContext();

@@ -88,6 +88,7 @@ private:
     // basal areas untouched, until Nb. PE is typed.
     QMap<QString, QString> waitingCounts_;
     bool countsJustSaid_ = false;
+    bool newStand_ = false;  // the stand being inserted, until its ✔ or ✘
     // The stand whose species the twelve boxes show: a new stand starts with them empty.
     QString speciesOf_;
 };

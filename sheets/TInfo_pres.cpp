@@ -432,6 +432,7 @@ void TInfo_pres::setUpGrids()
         if (QLatin1String(name) == QLatin1String("DBNavigator1")) {
             TF_recherche::follow(nav);
             RecordParts::readAgainWhenSaved({nav});
+            nav->setRecordNavigator();
         }
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) {
             navigatorAfter(b == DbNavigator::Insert ? PrescriptionEditing::Button::Insert

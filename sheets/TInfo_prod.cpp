@@ -261,6 +261,9 @@ void TInfo_prod::build()
     });
     // Owners and lots saved, deleted or cancelled: the tree follows.
     for (const char* name : {"DBNavigator1", "DBNavigator2"}) TF_recherche::follow(built_.get<DbNavigator>(QLatin1String(name)));
+    // Moving to another owner would leave its lot's edit too.
+    built_.get<DbNavigator>("DBNavigator1")->setRecordNavigator({dm->wwInf_prop});
+    built_.get<DbNavigator>("DBNavigator2")->setRecordNavigator();
     RecordParts::readAgainWhenSaved({built_.get<DbNavigator>("DBNavigator1"), built_.get<DbNavigator>("DBNavigator2")});
     // A new owner saved shows in the tree, selected, under the number it was saved with.
     connect(dm->wwInf_prod, &Dataset::stateChanged, this, [this](Dataset::State state) {

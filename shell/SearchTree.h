@@ -108,6 +108,9 @@ public:
     // A new owner saved: listed with the owners shown (kept there by later refreshes whatever the
     // search), or listed alone when the tree shows no owner list, and selected.
     void showOwner(const QString& noAct);
+    // A new stand saved (listed by the refresh its save made): its node selected, as its sheet
+    // shows it. Nothing when its lot is not open in the tree.
+    void showStand(const QString& idPeup);
 
     // Rebuilds the tree around the lot cle and reaches the stand (10 characters), prescription
     // (13) or report (longer) of autreCle.

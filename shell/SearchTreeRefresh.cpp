@@ -2,6 +2,7 @@
 #include "shell/SearchTree.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/Dataset.h"
 #include "shell/DatasetCatalogue.h"
@@ -109,6 +110,23 @@ void SearchTree::showOwner(const QString& noAct)
         beforeNew_ = nullptr;
         notify();
     }
+}
+
+void SearchTree::showStand(const QString& idPeup)
+{
+    const std::function<TreeNode*(TreeNode*)> find = [&](TreeNode* node) -> TreeNode* {
+        if (node->kind == QLatin1String("M") && node->key == idPeup) return node;
+        for (auto& c : node->children)
+            if (TreeNode* found = find(c.get())) return found;
+        return nullptr;
+    };
+    for (auto& root : roots_)
+        if (TreeNode* node = idPeup.isEmpty() ? nullptr : find(root.get())) {
+            selected_ = node;
+            beforeNew_ = nullptr;
+            notify();
+            return;
+        }
 }
 
 void SearchTree::refresh(const QString& renamedFrom, const QString& renamedTo)

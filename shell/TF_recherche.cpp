@@ -392,6 +392,12 @@ void TF_recherche::showOwner(const QString& noAct)
     }
 }
 
+void TF_recherche::showStand(const QString& idPeup)
+{
+    if (!F_recherche || !DataModule1) return;
+    F_recherche->tree().showStand(idPeup);
+}
+
 void TF_recherche::follow(DbNavigator* navigator)
 {
     if (!navigator) return;

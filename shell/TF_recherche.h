@@ -37,6 +37,8 @@ public:
     static void follow(DbNavigator* navigator);
     // A new owner saved: listed in the tree (whatever the search) and selected.
     static void showOwner(const QString& noAct);
+    // A new stand saved: selected in the tree.
+    static void showStand(const QString& idPeup);
 
     void Button1Click();
     void Button3Click();

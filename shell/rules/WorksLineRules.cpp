@@ -9,8 +9,6 @@ using RuleSupport::refuse;
 
 namespace WorksLineRules {
 
-static const QString kRefus = QStringLiteral("Vous ne pouvez pas effectuer cette opération");
-
 // The rates row of a code and envelope, compared without regard to case; the dataset's current
 // row is left where the user put it.
 static int findRatesRow(Dataset& taux, const QString& codeInt, const QString& envBudget)
@@ -142,16 +140,25 @@ void executedNewRecord(Dataset& ds, const Rules& rules)
 
 static bool invoiced(Dataset& ds) { return !ds.field(QStringLiteral("NO_FACT")).asString().trimmed().isEmpty(); }
 
+// Why an invoiced line is not the user's to change: the line and its invoice named.
+static QString invoicedRefusal(Dataset& ds, const QString& verb)
+{
+    const QString code = ds.field(QStringLiteral("CODE_ACT")).asString().trimmed();
+    const QString line = code.isEmpty() ? QStringLiteral("no ") + ds.field(QStringLiteral("NO_LIGNE")).asString().trimmed() : code;
+    return QStringLiteral("La ligne de travaux %1 est facturée (facture %2) : seul le mode administrateur permet de la %3.")
+        .arg(line, ds.field(QStringLiteral("NO_FACT")).asString().trimmed(), verb);
+}
+
 void executedBeforeEdit(Dataset& ds, const Rules& rules)
 {
     if (!rules.rapportEnEdition()) throw SilentAbort{};
-    if (invoiced(ds) && !rules.administrateur()) refuse(kRefus);
+    if (invoiced(ds) && !rules.administrateur()) refuse(invoicedRefusal(ds, QStringLiteral("modifier")));
 }
 
 void executedBeforeDelete(Dataset& ds, const Rules& rules)
 {
     // Invoiced lines are protected from deletion as they are from editing.
-    if (invoiced(ds) && !rules.administrateur()) refuse(kRefus);
+    if (invoiced(ds) && !rules.administrateur()) refuse(invoicedRefusal(ds, QStringLiteral("supprimer")));
 }
 
 void executedBeforePost(Dataset& ds, const Rules&)

@@ -24,6 +24,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/DatasetValue.h"
 #include "shell/SearchTree.h"
+#include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "platform/DateBox.h"
 #include "sheets/DbGrid.h"
@@ -146,7 +147,12 @@ TEST_P(TextsReadWholeJourney, CodesEnvelopesAndInvoiceNumbersFitTheirCellsBoxesA
         EXPECT_LE(longest.first, cellRoom(works, model->columnOf(QLatin1String(c.field)))) << longest.second.toStdString();
     }
 
-    // In edit, the Act. cell's editor beside its arrow, then the list it opens.
+    // In edit, the Act. cell's editor beside its arrow, then the list it opens (the line is
+    // invoiced: its cells open for the administrator only).
+    struct Administrator {
+        Administrator() { Global_v::Mode_administrateur = true; }
+        ~Administrator() { Global_v::Mode_administrateur = false; }
+    } administrator;
     RunningProgram::press(RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1"), DbNavigator::Edit);
     ASSERT_TRUE(dm->Inf_rap->isEditing());
     RunningProgram::clickCell(works, 0, 0);

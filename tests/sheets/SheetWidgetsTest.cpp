@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "sheets/DbGrid.h"
 #include "sheets/SheetBuilder.h"
 #include "sheets/SheetWidgets.h"
 
@@ -136,6 +137,54 @@ TEST_F(SheetWidgetsTest, NavigatorHookRefusesAnActionBeforeItRuns)
     EXPECT_EQ(owners->recNo(), 1);
     EXPECT_EQ(asked, (QList<DbNavigator::Button>{DbNavigator::Edit, DbNavigator::Next}));
     EXPECT_EQ(done, QList<DbNavigator::Button>{DbNavigator::Next});
+}
+
+// A record's navigator during the record's edit (or an inner record's): only ✔ and ✘ act; the
+// others are greyed and say why, and a click the program runs is refused with that reason, the
+// edit untouched. A navigator of rows keeps its "+" (the next row) during the edit.
+TEST_F(SheetWidgetsTest, ARecordsNavigatorLeavesTheEditOnlyByPostOrCancel)
+{
+    auto* nav = built.get<DbNavigator>("Nav");
+    nav->setRecordNavigator({works.get()});
+    DbNavigator rows;
+    rows.setDataset(owners.get());
+    owners->open();
+    works->open();
+    const QList<DbNavigator::Button> leaving = {DbNavigator::First, DbNavigator::Prior,  DbNavigator::Next,
+                                                DbNavigator::Last,  DbNavigator::Insert, DbNavigator::Delete,
+                                                DbNavigator::Refresh};
+    nav->click(DbNavigator::Edit);
+    ASSERT_EQ(owners->state(), Dataset::State::Edit);
+    owners->field("LANGUE").setValue("A");
+    for (const DbNavigator::Button b : leaving) {
+        EXPECT_FALSE(nav->button(b)->isEnabled()) << b;
+        EXPECT_TRUE(nav->button(b)->toolTip().endsWith("Enregistrez ou annulez la fiche en cours")) << b;
+    }
+    EXPECT_TRUE(nav->button(DbNavigator::Post)->isEnabled());
+    EXPECT_TRUE(nav->button(DbNavigator::Cancel)->isEnabled());
+    EXPECT_TRUE(rows.button(DbNavigator::Insert)->isEnabled());
+
+    Messages::Recorder messages;
+    nav->click(DbNavigator::Insert);
+    nav->click(DbNavigator::Next);
+    EXPECT_EQ(messages.shown, QStringList({"Enregistrez ou annulez la fiche en cours.", "Enregistrez ou annulez la fiche en cours."}));
+    EXPECT_EQ(owners->state(), Dataset::State::Edit);
+    EXPECT_EQ(owners->value("LANGUE").toString(), "A");
+    EXPECT_EQ(owners->recordCount(), 3);
+    EXPECT_EQ(queryValue(db, "SELECT LANGUE FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "F") << "nothing saved";
+
+    nav->click(DbNavigator::Cancel);
+    EXPECT_TRUE(nav->button(DbNavigator::Insert)->isEnabled());
+    EXPECT_EQ(nav->button(DbNavigator::Insert)->toolTip(), "Insérer un enregistrement");
+    EXPECT_TRUE(nav->button(DbNavigator::Next)->isEnabled());
+
+    // An inner record's edit (a lot within its owner): the owner's moves would leave it too.
+    works->edit();
+    EXPECT_FALSE(nav->button(DbNavigator::Next)->isEnabled());
+    EXPECT_FALSE(nav->button(DbNavigator::Insert)->isEnabled());
+    EXPECT_TRUE(nav->button(DbNavigator::Edit)->isEnabled()) << "the owner's own edit may begin";
+    works->cancel();
+    EXPECT_TRUE(nav->button(DbNavigator::Next)->isEnabled());
 }
 
 // A works line's "Act." cell: the row stores the internal key, the cell and the list show the
@@ -314,6 +363,35 @@ TEST_F(SheetWidgetsTest, NavigatorPostTakesTheOpenCellAndInsertGoesToTheNewRow)
     nav->click(DbNavigator::Post);
     EXPECT_EQ(queryValue(db, "SELECT LANGUE FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "A");
     EXPECT_FALSE(cellOpen(view));
+}
+
+// A row its rules keep from being changed says why at the first key into one of its cells, and no
+// cell opens; another row opens as before.
+TEST_F(SheetWidgetsTest, AGridRowItsRulesLockSaysWhyAtTheFirstKey)
+{
+    DbGrid grid;
+    grid.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
+    auto* model = new DatasetModel(owners.get(), &grid);
+    model->setColumns({"NO_ACT", "LANGUE"});
+    model->attachView(&grid);
+    owners->beforeEdit = [](Dataset& ds) {
+        if (ds.value("NO_ACT").toString() == "0001") throw DatasetError("La ligne 0001 est facturée.");
+    };
+    grid.resize(300, 150);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    owners->open();
+    Messages::Recorder messages;
+    for (const int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        messages.shown.clear();
+        grid.setCurrentIndex(model->index(row, 1));
+        grid.setFocus();
+        QTest::keyClick(&grid, 'A');
+        EXPECT_EQ(messages.shown, row == 0 ? QStringList{"La ligne 0001 est facturée."} : QStringList());
+        EXPECT_EQ(cellOpen(&grid), row == 1);
+        EXPECT_EQ(owners->state(), Dataset::State::Browse);
+    }
 }
 
 // A list cell: typing replaces its text; a list of codes takes one of its codes only.

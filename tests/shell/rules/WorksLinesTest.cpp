@@ -9,7 +9,6 @@ using TestSupport::SqliteDb;
 
 namespace {
 const QString kPresc = "0103207240015";
-const QString kRefus = QStringLiteral("Vous ne pouvez pas effectuer cette opération");
 } // namespace
 
 TEST(PlannedLines, StoredRatesFollowTheRateType)
@@ -157,8 +156,8 @@ TEST(ExecutedLines, InvoicedLineLockedOutsideAdministratorMode)
         RulesFixture f(sqlite.db());
         f.addPrescription(kPresc);
         f.exec("INSERT INTO Inf_rap (NO_PRESC, NO_RAP) VALUES (:p, '1')", {{"p", kPresc}});
-        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, ENV_BUDGET, NO_FACT, ETAT) "
-               "VALUES (:p, '1', '1', '57', 'AR', '2024070001', 'PF')",
+        f.exec("INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_INT, CODE_ACT, ENV_BUDGET, NO_FACT, ETAT) "
+               "VALUES (:p, '1', '1', '57', 'PLRE', 'AR', '2024070001', 'PF')",
                {{"p", kPresc}});
         f.openReport(kPresc, "1");
         Global_v::Mode_administrateur = c.administrateur;
@@ -175,7 +174,9 @@ TEST(ExecutedLines, InvoicedLineLockedOutsideAdministratorMode)
                 EXPECT_EQ(f.value("SELECT ETAT FROM Banque_f").toString(), "PE");
             }
         }
-        EXPECT_EQ(f.messages->shown, c.allowed ? QStringList() : QStringList{kRefus});
+        const QString refusal = QStringLiteral("La ligne de travaux PLRE est facturée (facture 2024070001) : seul le mode "
+                                               "administrateur permet de la ") + (c.deleting ? "supprimer." : "modifier.");
+        EXPECT_EQ(f.messages->shown, c.allowed ? QStringList() : QStringList{refusal});
     }
 }
 
