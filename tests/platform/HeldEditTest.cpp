@@ -166,7 +166,7 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
          "SUPERFICIE : « 4 » (la vôtre : « 3.5 »)", false, "VM 3.5 PE, EC 2 PE, PL 1.25 PE"},
         {"the same line invoiced", "UPDATE Banque_f SET ETAT = 'PF', NO_FACT = '2026070006' WHERE CODE_INT = 'VM'",
          "ETAT : « PF » (lu : « PE »)", true, "VM 2 PF2026070006, EC 2 PE"},
-        {"the same line deleted", "DELETE FROM Banque_f WHERE CODE_INT = 'VM'", "a été supprimé par un autre poste", false,
+        {"the same line deleted", "DELETE FROM Banque_f WHERE CODE_INT = 'VM'", "a été supprimé entre-temps", false,
          "EC 2 PE, PL 1.25 PE"},
     };
     OtherWorkstation other(db);
@@ -289,7 +289,7 @@ TEST_P(HeldEditTest, ARecordGoneOrLockedMeanwhileIsNeverSavedOver)
         record->post();
     } catch (const DatasetError& e) {
         code = e.code;
-        EXPECT_TRUE(e.text.contains("a été supprimé par un autre poste")) << e.text.toStdString();
+        EXPECT_TRUE(e.text.contains("a été supprimé entre-temps")) << e.text.toStdString();
     }
     EXPECT_EQ(code, RecordEdit::RecordGone);
     EXPECT_FALSE(record->isEditing()) << "the sheet leaves the record";
