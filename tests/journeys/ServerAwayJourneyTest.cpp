@@ -45,9 +45,9 @@ protected:
         for (const auto& [name, value] : shared) qputenv(name, value);
     }
 
-    // ▲ on the prescription, its height typed, a plant row (type given or not) kept by its grid's
-    // ✔, then the works line's area changed and its row left open.
-    void typeEverything(const QString& plantType)
+    // ▲ on the prescription, its height typed, a plant row without its type kept by its grid's ✔
+    // (when plant), then the works line's area changed and its row left open.
+    void typeEverything(bool plant)
     {
         RunningProgram& p = *program;
         p.openPrescription(Owner, Lot, Prescription);
@@ -58,20 +58,25 @@ protected:
         RunningProgram::press(navigator(), DbNavigator::Edit);
         ASSERT_TRUE(DataModule1->Inf_pres->isEditing());
         RunningProgram::retype(RunningProgram::control<QLineEdit>(Info_pres, "E_16"), "12");
+        if (plant) keepAPlant(plants);
+        RunningProgram::typeInCell(works, 0, 2, "7.5");
+        ASSERT_TRUE(DataModule1->Banque_t->isEditing()) << "the works line's row is still open";
+        ASSERT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_EQ(p.readElsewhere(Stored, {{"n", Prescription}}), "3|3.1") << "nothing stored before the ✔";
+    }
+
+    void keepAPlant(DbGrid* plants)
+    {
         RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_pres, "TabbedNotebook2"), "Plants");
         RunningProgram::clickCell(plants, 0, 0);
         RunningProgram::key(plants, Qt::Key_Insert);
         ASSERT_EQ(plants->model()->rowCount(), 1);
         RunningProgram::typeInCell(plants, 0, 1, "EPN");
         RunningProgram::typeInCell(plants, 0, 2, "1200");
-        if (!plantType.isEmpty()) RunningProgram::typeInCell(plants, 0, 3, plantType);
         RunningProgram::press(RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator2"), DbNavigator::Post);
-        ASSERT_FALSE(DataModule1->Demande->isEditing()) << p.messages.shown.join(" | ").toStdString();
+        ASSERT_FALSE(DataModule1->Demande->isEditing()) << program->messages.shown.join(" | ").toStdString();
         RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_pres, "TabbedNotebook2"), "Parcelle");
-        RunningProgram::typeInCell(works, 0, 2, "7.5");
-        ASSERT_TRUE(DataModule1->Banque_t->isEditing()) << "the works line's row is still open";
-        ASSERT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
-        EXPECT_EQ(p.readElsewhere(Plants, {{"n", Prescription}}), "") << "nothing stored before the ✔";
+        EXPECT_EQ(program->readElsewhere(Plants, {{"n", Prescription}}), "") << "nothing stored before the ✔";
     }
 
     static DbNavigator* navigator() { return RunningProgram::control<DbNavigator>(Info_pres, "DBNavigator1"); }
@@ -94,7 +99,8 @@ protected:
 TEST_F(ServerAwayJourney, ASaveWhileTheServerIsStoppedLeavesTheEditWholeForTheSaveOnceItAnswers)
 {
     RunningProgram& p = *program;
-    typeEverything("RC");
+    // Nothing read or written within the edit before the stop: its connection opens at the ✔.
+    typeEverything(false);
     ASSERT_TRUE(server.stop());
     // ✔ twice while the server is away: refused in French each time, the edit kept.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -111,20 +117,20 @@ TEST_F(ServerAwayJourney, ASaveWhileTheServerIsStoppedLeavesTheEditWholeForTheSa
     EXPECT_FALSE(DataModule1->Inf_pres->isEditing()) << p.messages.shown.join(" | ").toStdString();
     expectFrench(p.messages.shown);
     EXPECT_EQ(p.readElsewhere(Stored, {{"n", Prescription}}), "12|7.5");
-    EXPECT_EQ(p.readElsewhere(Plants, {{"n", Prescription}}), "EPN|1200|RC");
 }
 
 TEST_F(ServerAwayJourney, ASaveRefusedByARuleAfterARestartLeavesTheEditWholeForTheNextSave)
 {
     RunningProgram& p = *program;
-    typeEverything(QString());
+    typeEverything(true);
     ASSERT_TRUE(server.restart());
     p.messages.shown.clear();
     RunningProgram::press(navigator(), DbNavigator::Post);
     EXPECT_TRUE(DataModule1->Inf_pres->isEditing());
     EXPECT_TRUE(p.messages.shown.join(' ').contains("Type de plant <> RC/RN/RS/NS/NT/")) << p.messages.shown.join(" | ").toStdString();
     expectFrench(p.messages.shown);
-    EXPECT_EQ(p.readElsewhere(Plants, {{"n", Prescription}}), "") << "nothing stored by the refused ✔";
+    EXPECT_EQ(p.readElsewhere(Stored, {{"n", Prescription}}), "3|3.1") << "nothing stored by the refused ✔";
+    EXPECT_EQ(p.readElsewhere(Plants, {{"n", Prescription}}), "");
 
     // The type given, ✔: everything stored once.
     auto* plants = RunningProgram::control<DbGrid>(Info_pres, "wwDBGrid2");
