@@ -1,16 +1,19 @@
 // A prescription being edited in the running program while its database server goes away: stopped
 // for a while, with ✔ pressed meanwhile, or restarted, with the next ✔ refused by a rule. Nothing
 // typed is lost, the refusals are in French, and the ✔ once the server answers (the value
-// corrected) stores everything once, as another workstation reads it afterwards.
+// corrected) stores everything once, as another workstation reads it afterwards. Any other
+// window's save after a restart goes through at the first try, as a record's does.
 #include <QLineEdit>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include "ModalWindows.h"
 #include "RunningProgram.h"
 #include "platform/Dataset.h"
 #include "sheets/DbGrid.h"
 #include "sheets/TInfo_pres.h"
 #include "shell/TDataModule1.h"
+#include "shell/TInfo_const.h"
 
 namespace {
 
@@ -143,4 +146,21 @@ TEST_F(ServerAwayJourney, ASaveRefusedByARuleAfterARestartLeavesTheEditWholeForT
     expectFrench(p.messages.shown);
     EXPECT_EQ(p.readElsewhere(Stored, {{"n", Prescription}}), "12|7.5");
     EXPECT_EQ(p.readElsewhere(Plants, {{"n", Prescription}}), "EPN|1200|RC");
+}
+
+TEST_F(ServerAwayJourney, TheConstantsWindowSavesAtTheFirstTryAfterARestart)
+{
+    RunningProgram& p = *program;
+    const bool shown = ModalWindows::inWindow<TInfo_const>("Gestiondesconstantes1", [&](TInfo_const* window) {
+        QLineEdit* name = window->companyEdit("NOM_CIE");
+        ASSERT_TRUE(name);
+        RunningProgram::retype(name, "Groupement du Lac");
+        ASSERT_TRUE(server.restart());
+        p.messages.shown.clear();
+        window->close();  // its company saved as it closes
+        if (window->isVisible()) window->done(QDialog::Rejected);
+    });
+    ASSERT_TRUE(shown) << "the constants window showed";
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(p.readElsewhere("SELECT NOM_CIE FROM constant"), "Groupement du Lac");
 }

@@ -202,6 +202,40 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
     }
 }
 
+// A line open in the edit that is deleted meanwhile (by another workstation, or a command of this
+// one): leaving it is refused naming the line as the user knows it, nothing written, the rest of
+// the edit kept for its Save.
+TEST_P(HeldEditTest, ALineDeletedWhileOpenIsNamedWhenLeft)
+{
+    RecordEdit::describeRows("Banque_f", [](const QVariantMap& row) {
+        return QStringLiteral("la ligne de travaux %1 du propriétaire %2").arg(row.value("CODE_INT").toString(),
+                                                                              row.value("NO_ACT").toString());
+    }, true);
+    struct Unnamed {
+        ~Unnamed() { RecordEdit::describeRows("Banque_f", {}, false); }
+    } unnamed;
+    OtherWorkstation other(db);
+    ASSERT_TRUE(record->edit());
+    record->field("NOM_PROD").setValue("Tremblay-Roy");
+    lines->first();
+    ASSERT_TRUE(lines->edit());
+    lines->field("SUPERFICIE").setValue(3.5);
+    QSqlQuery write(other.db());
+    ASSERT_TRUE(write.exec("DELETE FROM Banque_f WHERE CODE_INT = 'VM'")) << write.lastError().text().toStdString();
+    QString refusal;
+    try {
+        lines->post();
+    } catch (const DatasetError& e) {
+        refusal = e.text;
+    }
+    EXPECT_EQ(refusal, "La ligne de travaux VM du propriétaire 0001 est introuvable : elle a été supprimée ou modifiée "
+                       "entre-temps. Rien n'a été enregistré.");
+    lines->cancel();
+    EXPECT_TRUE(record->post());
+    EXPECT_EQ(linesOf(other.db()), "EC 2 PE");
+    EXPECT_EQ(queryValue(other.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "Tremblay-Roy");
+}
+
 // On SQLite a line added within the edit takes its key for good in the file, which needs the file's
 // write lock: while another program holds it, the line waits a moment at most, then is refused,
 // saying why, and kept on screen to be left again.
