@@ -107,7 +107,8 @@ void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
             if (begun != SQLITE_OK) {
                 const QString text = (begun & 0xFF) == SQLITE_BUSY || (begun & 0xFF) == SQLITE_LOCKED
                                          ? keyNotReserved(table)
-                                         : QStringLiteral("Le numéro de la nouvelle ligne ne peut pas être réservé : %1.").arg(sqliteErrorText(begun));
+                                         : QStringLiteral("Le numéro de la nouvelle ligne ne peut pas être réservé : %1.")
+                                               .arg(sqliteErrorText(begun));
                 sqlite3_result_error(context, text.toUtf8().constData(), -1);
                 return;
             }
