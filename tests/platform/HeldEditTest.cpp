@@ -3,6 +3,9 @@
 // alone, and what another workstation did meanwhile is met at the Save, which refuses in French
 // with nothing written and the edit kept whole (or, for a record gone or a row locked, for good).
 #include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QSqlError>
@@ -234,6 +237,68 @@ TEST_P(HeldEditTest, ALineDeletedWhileOpenIsNamedWhenLeft)
     EXPECT_TRUE(record->post());
     EXPECT_EQ(linesOf(other.db()), "EC 2 PE");
     EXPECT_EQ(queryValue(other.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "Tremblay-Roy");
+}
+
+// Two Saves changing the same lines in opposite orders would each hold one line and wait for the
+// other's: a Save locks the lines it changes in the order of their keys, whatever the order the
+// user changed them in. Here the other workstation holds the higher key's line; the Save, which
+// changed it first, waits for it holding the lower one already.
+TEST_P(HeldEditTest, ASaveLocksTheLinesItChangesInTheOrderOfTheirKeys)
+{
+    if (GetParam() != Engine::Postgres) GTEST_SKIP() << "SQLite locks its whole file";
+    const qlonglong low = queryValue(db, "SELECT MIN(ID) FROM Banque_f").toLongLong();
+    const qlonglong high = queryValue(db, "SELECT MAX(ID) FROM Banque_f").toLongLong();
+    ASSERT_TRUE(record->edit());
+    for (const qlonglong id : {high, low}) {
+        ASSERT_TRUE(lines->locate("ID", id));
+        ASSERT_TRUE(lines->edit());
+        lines->field("SUPERFICIE").setValue(double(100 + id));
+        ASSERT_TRUE(lines->post());
+    }
+    // The other workstation runs in a thread of its own (a connection belongs to its thread).
+    const QString schema = queryValue(db, "SELECT current_schema()").toString();
+    const QString host = db.hostName(), user = db.userName(), password = db.password(), name = db.databaseName();
+    const int port = db.port();
+    std::atomic<bool> holding{false}, saveEnded{false};
+    std::atomic<int> lowHeldBySave{-1};
+    std::thread other([&] {
+        {
+            QSqlDatabase b = QSqlDatabase::addDatabase("QPSQL", "poste_verrou");
+            b.setHostName(host), b.setPort(port), b.setUserName(user), b.setPassword(password), b.setDatabaseName(name);
+            if (!b.open()) {
+                holding = true;
+                return;
+            }
+            QSqlQuery q(b);
+            q.exec("SET search_path TO " + schema);
+            q.exec("BEGIN");
+            q.exec(QString("UPDATE Banque_f SET NO_FACT = NO_FACT WHERE ID = %1").arg(high));
+            holding = true;
+            // Until the Save waits for this transaction (for the line held here).
+            while (!saveEnded) {
+                q.exec("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND locktype = 'transactionid' "
+                       "AND transactionid = xid(pg_current_xact_id())");
+                if (q.next() && q.value(0).toInt() > 0) break;
+                QThread::msleep(5);
+            }
+            if (!saveEnded) lowHeldBySave = q.exec(QString("SELECT 1 FROM Banque_f WHERE ID = %1 FOR UPDATE NOWAIT").arg(low)) ? 0 : 1;
+            q.exec("ROLLBACK");
+            b.close();
+        }
+        QSqlDatabase::removeDatabase("poste_verrou");
+    });
+    while (!holding) QThread::msleep(5);
+    bool saved = false;
+    try {
+        saved = record->post();
+    } catch (const DatasetError& e) {
+        ADD_FAILURE() << e.text.toStdString();
+    }
+    saveEnded = true;
+    other.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(lowHeldBySave, 1) << "the Save waited for the higher key's line before locking the lower one";
+    EXPECT_EQ(queryValue(db, "SELECT SUM(SUPERFICIE) FROM Banque_f").toLongLong(), 200 + low + high);
 }
 
 // On SQLite a line added within the edit takes its key for good in the file, which needs the file's
