@@ -575,15 +575,16 @@ bool Dataset::post()
             throw;
         }
         d->holding = false;
-    } else if (beforeWrite) {
+    } else {
+        // In a transaction of its own, as a record's Save: a connection the server dropped since
+        // its last use is opened again as the transaction begins, rather than refuse this save.
+        // A refusal throws DatasetError: still editing, buffer intact.
         bool aborted = false;
         inTransaction(d->db, [&] {
-            aborted = !d->fire(beforeWrite);
+            aborted = beforeWrite && !d->fire(beforeWrite);
             if (!aborted) d->write();
         });
         if (aborted) return false;
-    } else {
-        d->write();  // throws DatasetError: still editing, buffer intact
     }
     wroteInEdit(this);
     const int physical = d->visible.at(d->cur);
@@ -638,7 +639,7 @@ bool Dataset::deleteRecord()
         saveEdit(this, {}, [&] { d->deleteRow(values); });
         d->holding = false;
     } else {
-        d->deleteRow(values);
+        inTransaction(d->db, [&] { d->deleteRow(values); });  // as post()
     }
     wroteInEdit(this);
     if (isEditing()) d->endEdit();

@@ -273,8 +273,11 @@ void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& val
     // A read cut by a lost connection (the server restarted) runs once more on the connection
     // opened again: a search or a list simply works once the server answers.
     if (!ok && isRead(sql) &&
-        ServerConnection::reopenAfterFailedRead(query.driver(), query.lastError().nativeErrorCode()))
+        ServerConnection::reopenAfterFailedRead(query.driver(), query.lastError().nativeErrorCode())) {
+        // On an edit connection the edits' writes run again first, for the read to see them.
+        if (target.routed) EditRouting::recover(target.db);
         ok = execute(true);
+    }
     if (!ok) {
         const QSqlError error = query.lastError();
         ServerConnection::throwIfLost(query.driver(), false, error.nativeErrorCode());

@@ -67,6 +67,9 @@ void beginOn(QSqlDatabase conn)
     QSqlQuery begin(conn);
     const bool sqlite = conn.driverName() == QLatin1String("QSQLITE");
     const bool edit = !EditOverlay::baseOf(driver).isEmpty();
+    // An edit connection opened again since its last use gets its edits' writes back outside the
+    // transaction: undoing the transaction never undoes them.
+    if (edit) EditRouting::recover(conn);
     bool ok = sqlite ? begin.exec(edit ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")) : conn.transaction();
     if (!ok && !sqlite) {
         // Nothing ran yet: a server connection dropped since the last statement (the server
@@ -77,6 +80,7 @@ void beginOn(QSqlDatabase conn)
         } catch (const DatasetError&) {
             throw DatasetError(ServerConnection::message(false));
         }
+        if (reopened && edit) EditRouting::recover(conn);
         ok = reopened && conn.transaction();
     }
     if (!ok) {

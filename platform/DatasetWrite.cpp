@@ -75,7 +75,8 @@ void Dataset::Private::loadTable()
     if (postgres()) {
         // unquoted names are folded to lower case by PostgreSQL, not by the driver's catalogue look-ups
         const QString name = DatasetSql::isPlainName(tableResolved) ? tableResolved.toLower() : tableResolved;
-        const QSqlRecord rec = db.record(name);
+        // Read as any read: a connection the server dropped is opened again and read once more.
+        const QSqlRecord rec = DatasetSql::columns(db, tableResolved);
         const QSqlIndex pk = db.primaryIndex(name);
         for (int i = 0; i < rec.count(); ++i)
             columns.append({rec.fieldName(i), rec.field(i).type(), rec.field(i).type() == QVariant::Bool,
@@ -93,6 +94,8 @@ void Dataset::Private::loadTable()
         }
     }
     tableFound = !columns.isEmpty();
+    // Not found (a connection lost and not opened again yet): looked for again at the next use.
+    tableLoaded = tableFound;
     bool keyComplete = true;
     for (const Column& c : columns) {
         const int i = byName.value(c.name.toCaseFolded(), -1);
@@ -148,8 +151,8 @@ QString Dataset::Private::rowCondition(const QVector<QVariant>& values, QVariant
 
 QString Dataset::Private::notFound() const
 {
-    return QStringLiteral("L'enregistrement est introuvable dans la table %1 : il a peut-être été modifié ou "
-                          "supprimé par un autre poste.").arg(tableResolved);
+    // Named as the user knows it: the row shown, as read.
+    return RecordEdit::Texts::notFound(rowName(cur >= 0 && cur < visible.size() ? rows.copy(visible.at(cur)) : original));
 }
 
 DatasetError Dataset::Private::duplicateKey(const DatasetError& error) const

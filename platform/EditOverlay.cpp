@@ -23,6 +23,7 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetSql.h"
 #include "platform/DbConnection.h"
+#include "platform/ErrorText.h"
 #include "platform/HeldEditState.h"
 #include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
@@ -144,7 +145,8 @@ void sqliteKey(sqlite3_context* context, int, sqlite3_value** argv)
             if (begun != SQLITE_OK) {
                 const QString text = (begun & 0xFF) == SQLITE_BUSY || (begun & 0xFF) == SQLITE_LOCKED
                                          ? keyNotReserved()
-                                         : QString::fromUtf8(sqlite3_errmsg(handle));
+                                         : QStringLiteral("Le numéro de la nouvelle ligne ne peut pas être réservé : %1.")
+                                               .arg(sqliteErrorText(begun));
                 sqlite3_result_error(context, text.toUtf8().constData(), -1);
                 return;
             }
@@ -209,6 +211,9 @@ QHash<QString, QStringList>& tentative()
     return names;
 }
 
+// Makes the overlay of an edit connection just opened: its settings, functions and own tables.
+void makeOverlay(const QSqlDatabase& base, const QSqlDatabase& edit);
+
 } // namespace
 
 QSqlDatabase editConnection(const QSqlDatabase& base)
@@ -217,7 +222,9 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
     if (QSqlDatabase::contains(name)) {
         {
             QSqlDatabase edit = QSqlDatabase::database(name, false);
-            if (postgres(edit)) return edit;  // a server connection lost is opened again by its statements
+            // A server connection lost is opened again by its statements; one never made whole
+            // (its opening refused) is made anew.
+            if (postgres(edit) && overlays().contains(name)) return edit;
             // A SQLite edit connection stays open between edits, while its base is the same file.
             const Overlay& kept = overlays()[name];
             if (edit.isOpen() && kept.file == base.databaseName() && kept.fileId == fileIdentity(kept.file)) return edit;
@@ -229,10 +236,28 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
         edit.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(DbConnection::lockWaitMilliseconds()));
     }
     if (!edit.open()) {
-        const QString why = edit.lastError().text();
+        const QSqlError error = edit.lastError();
+        closeFor(base.connectionName());
+        // The server away (stopped, restarting): said as of any save then, the edit kept whole.
+        if (postgres(base) && ServerConnection::notAnswering(error)) throw DatasetError(ServerConnection::message(false));
         throw DatasetError(QStringLiteral("La fiche ne peut pas être modifiée : la connexion de ses modifications en cours "
-                                          "à %1 ne s'ouvre pas (%2).").arg(DbConnection::describe(base), why));
+                                          "à %1 ne s'ouvre pas (%2).")
+                               .arg(DbConnection::describe(base), ServerConnection::whyNotOpened(error)));
     }
+    try {
+        makeOverlay(base, edit);
+    } catch (...) {
+        closeFor(base.connectionName());  // never left half made: the next use opens it anew
+        throw;
+    }
+    return edit;
+}
+
+namespace {
+
+void makeOverlay(const QSqlDatabase& base, const QSqlDatabase& edit)
+{
+    const QString name = edit.connectionName();
     Overlay& overlay = overlays()[name];
     overlay = Overlay{};
     overlay.base = base.connectionName();
@@ -263,8 +288,9 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
         sqlite3_create_function_v2(connection, "kaldo_key", 2, SQLITE_UTF8, names.value(name), sqliteKey, nullptr, nullptr, nullptr);
     }
     prepareConnection(edit);
-    return edit;
 }
+
+} // namespace
 
 QSqlDatabase connectionOf(const QString& baseName)
 {
@@ -469,7 +495,21 @@ QVector<Row> pending(const QSqlDatabase& edit, int editId)
         }
         for (int i = first; i < out.size(); ++i) out[i].original = originals.value(out.at(i).values.at(t.key).toString());
     }
-    std::sort(out.begin(), out.end(), [](const Row& a, const Row& b) { return a.order < b.order; });
+    // The stored rows in one order, by table and key, whatever the order the edit changed them in:
+    // two Saves changing the same rows lock them alike and never wait on each other in a circle.
+    // The rows added, which no other Save locks, follow in the order they were added.
+    const auto keyLess = [](const QVariant& a, const QVariant& b) {
+        bool numbers = false, both = false;
+        const qlonglong x = a.toLongLong(&numbers), y = b.toLongLong(&both);
+        return numbers && both ? x < y : a.toString() < b.toString();
+    };
+    std::sort(out.begin(), out.end(), [&](const Row& a, const Row& b) {
+        if ((a.state == 'I') != (b.state == 'I')) return b.state == 'I';
+        if (a.state == 'I') return a.order < b.order;
+        const int tables = a.table.compare(b.table, Qt::CaseInsensitive);
+        if (tables != 0) return tables < 0;
+        return keyLess(a.values.value(a.key), b.values.value(b.key));
+    });
     return out;
 }
 
@@ -561,8 +601,15 @@ QVariant nextKey(const QSqlDatabase& base, const QString& table)
         ok = q.prepare(QStringLiteral("SELECT kaldo_key(?, (SELECT MAX(%1) FROM %2))").arg(quoted(t.columns.at(t.key)), t.delta));
         q.addBindValue(t.name);
     }
-    // The function's refusal says what could not be done.
-    if (!ok || !q.exec()) throw DatasetError(q.lastError().databaseText());
+    // The function's refusal (SQLite's plain error) says in French what could not be done; the
+    // engine's own failure is said here.
+    if (!ok || !q.exec()) {
+        const QSqlError error = q.lastError();
+        const int code = error.nativeErrorCode().toInt();
+        if (ok && code == SQLITE_ERROR) throw DatasetError(error.databaseText());
+        throw DatasetError(QStringLiteral("Le numéro de la nouvelle ligne (table %1) ne peut pas être réservé : %2.")
+                               .arg(table, sqliteErrorText(code)));
+    }
     return q.next() ? q.value(0) : QVariant();
 }
 

@@ -86,6 +86,13 @@ void followSavepoint(const QSqlDatabase& edit, const QString& base, const QStrin
     }
 }
 
+// Edit connections whose writes were run again within the transaction open there.
+QSet<QString>& replayedWithin()
+{
+    static QSet<QString> names;
+    return names;
+}
+
 // The server connection was opened again: its temporary tables went with it. The writes of the
 // edits under way run again, in their order; one that no longer changes what it changed marks its
 // edit, whose Save then refuses rather than store less than the user typed. A server that does not
@@ -98,6 +105,8 @@ void replayAfterLoss(const QSqlDatabase& edit, const QString& base)
         if (!edit.isOpen()) throw DatasetError(ServerConnection::message(false));
     }
     EditOverlay::reset(edit);
+    // Run within a transaction, the writes would go with it if it is undone: they run again then.
+    if (DatasetImpl::transactionOpen(edit.connectionName())) replayedWithin().insert(edit.connectionName());
     for (const Entry& entry : registry().journal) {
         if (entry.connection != base) continue;
         Edit* e = editById(entry.edit);
@@ -205,6 +214,9 @@ Target route(const QSqlDatabase& db, const QString& sql)
     }
     if (!write && !isRead(sql) && !isSavepoint(sql)) return t;
     QSqlDatabase edit = EditOverlay::editConnection(db);
+    // The unit's transaction begins there first: a connection the server dropped is opened again
+    // and its edits' writes run again before it, so that a unit undone never undoes them.
+    DatasetImpl::beforeStatement(edit);
     if (EditOverlay::lost(edit)) replayAfterLoss(edit, name);
     if (isSavepoint(sql)) followSavepoint(edit, name, sql);
     if (write) {
@@ -316,6 +328,7 @@ void transactionBegun(const QSqlDatabase& conn)
 void transactionEnded(const QSqlDatabase& conn, bool committed)
 {
     EditOverlay::transactionEnded(conn, committed);
+    if (replayedWithin().remove(conn.connectionName()) && !committed) EditOverlay::markLost(conn);
     const QString base = EditOverlay::baseOf(conn.driver());
     if (base.isEmpty()) return;
     const int mark = registry().journalMark.take(conn.connectionName());

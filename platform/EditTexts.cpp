@@ -31,8 +31,9 @@ QString locked(const RowName& name, const QStringList& values)
 
 QString changed(const RowName& name, const QStringList& values)
 {
-    return QStringLiteral("%1 a été %2 par un autre poste depuis qu'%3 a été %4 : rien n'a été enregistré. Valeurs "
-                          "enregistrées par l'autre poste : %5. Elles sont maintenant affichées, sauf celles que vous avez "
+    // Not said "by another workstation": a command of this one may have changed it too.
+    return QStringLiteral("%1 a été %2 entre-temps, depuis qu'%3 a été %4 : rien n'a été enregistré. Valeurs "
+                          "enregistrées entre-temps : %5. Elles sont maintenant affichées, sauf celles que vous avez "
                           "changées : enregistrez de nouveau pour garder les vôtres, ou annulez.")
         .arg(name.capitalized(), name.agree(QStringLiteral("modifié")), name.pronoun(), name.agree(QStringLiteral("lu")),
              values.join(QStringLiteral(" ; ")));
@@ -40,7 +41,7 @@ QString changed(const RowName& name, const QStringList& values)
 
 QString gone(const RowName& name)
 {
-    return QStringLiteral("%1 a été %2 par un autre poste depuis qu'%3 a été %4 : rien n'a été enregistré.")
+    return QStringLiteral("%1 a été %2 entre-temps, depuis qu'%3 a été %4 : rien n'a été enregistré.")
         .arg(name.capitalized(), name.agree(QStringLiteral("supprimé")), name.pronoun(), name.agree(QStringLiteral("lu")));
 }
 
@@ -51,7 +52,7 @@ QString conflicts(const QList<SaveConflict>& rows)
     for (const SaveConflict& c : rows) {
         locked = locked || c.locked;
         if (c.gone)
-            lines << QStringLiteral("- %1 a été %2 par un autre poste.").arg(c.name.capitalized(), c.name.agree(QStringLiteral("supprimé")));
+            lines << QStringLiteral("- %1 a été %2 entre-temps.").arg(c.name.capitalized(), c.name.agree(QStringLiteral("supprimé")));
         else if (c.locked)
             lines << QStringLiteral("- %1 a changé entre-temps et ne peut plus être %2 : %3.")
                          .arg(c.name.capitalized(), c.name.agree(QStringLiteral("modifié")), c.values.join(QStringLiteral(" ; ")));
@@ -64,9 +65,15 @@ QString conflicts(const QList<SaveConflict>& rows)
     if (locked)
         text += QStringLiteral("Ces modifications ne peuvent plus être enregistrées : annulez-les (✘), puis reprenez la fiche.");
     else
-        text += QStringLiteral("Les valeurs des autres postes sont celles qui sont enregistrées : enregistrez de nouveau pour "
+        text += QStringLiteral("Les valeurs indiquées sont celles enregistrées entre-temps : enregistrez de nouveau pour "
                                "garder les vôtres, ou annulez.");
     return text;
+}
+
+QString notFound(const RowName& name)
+{
+    return QStringLiteral("%1 est introuvable : %2 a été %3 ou %4 entre-temps. Rien n'a été enregistré.")
+        .arg(name.capitalized(), name.pronoun(), name.agree(QStringLiteral("supprimé")), name.agree(QStringLiteral("modifié")));
 }
 
 QString commandRefused(const RowName& name)

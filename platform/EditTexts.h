@@ -17,9 +17,10 @@ QString otherValue(const QString& caption, const QString& stored, const QString&
 // A row whose locking columns changed since it was read (a line invoiced, a prescription
 // dispatched, here or on another workstation): refused for good.
 QString locked(const RowName& name, const QStringList& values);
-// A row another workstation changed since it was read; saving again keeps the user's values.
+// A row changed since it was read (by another workstation or a command of this one); saving again
+// keeps the user's values.
 QString changed(const RowName& name, const QStringList& values);
-// A record another workstation deleted since it was read.
+// A record deleted since it was read.
 QString gone(const RowName& name);
 // A Save meeting several rows so (gone, locked: per row; values: their differences), told at once.
 struct SaveConflict {
@@ -29,6 +30,8 @@ struct SaveConflict {
     QStringList values;
 };
 QString conflicts(const QList<SaveConflict>& rows);
+// A row to change or delete that is no longer stored as it was read (deleted, its key changed).
+QString notFound(const RowName& name);
 // A command whose own write changed a row an edit holds changed.
 QString commandRefused(const RowName& name);
 // The Save of an edit some of whose writes could not be run again after a lost server connection.

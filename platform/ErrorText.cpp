@@ -93,3 +93,40 @@ QString fileErrorText(const QFileDevice& file)
     default: return QStringLiteral("erreur d'accès au fichier");
     }
 }
+
+QString serverErrorText(const QString& sqlstate)
+{
+    static const struct {
+        const char* code;
+        const char* text;
+    } reasons[] = {
+        {"2BP01", "d'autres objets de la base de données en dépendent"},
+        {"42501", "l'utilisateur des réglages n'en a pas le droit"},
+        {"55P03", "une autre session du serveur la tient verrouillée"},
+        {"55006", "une autre session du serveur l'utilise"},
+        {"40P01", "une autre session du serveur attendait les mêmes données"},
+        {"42P01", "la table n'existe pas"},
+        {"53100", "plus d'espace libre sur le disque du serveur"},
+        {"57014", "l'instruction a été interrompue"},
+    };
+    for (const auto& r : reasons)
+        if (sqlstate == QLatin1String(r.code)) return QString::fromUtf8(r.text);
+    return QStringLiteral("erreur %1 du serveur de base de données").arg(sqlstate);
+}
+
+QString sqliteErrorText(int code)
+{
+    switch (code & 0xFF) {
+    case 3: return QStringLiteral("accès refusé");
+    case 5:
+    case 6: return QStringLiteral("un autre programme écrit dans la base de données");
+    case 7: return QStringLiteral("mémoire insuffisante");
+    case 8: return QStringLiteral("la base de données est en lecture seule");
+    case 10: return QStringLiteral("erreur d'entrée-sortie");
+    case 11: return QStringLiteral("le fichier de la base de données est endommagé");
+    case 13: return QStringLiteral("plus d'espace libre sur le disque");
+    case 14: return QStringLiteral("le fichier de la base de données ne peut pas être ouvert");
+    case 26: return QStringLiteral("le fichier n'est pas une base de données");
+    default: return QStringLiteral("erreur %1 de la base de données").arg(code);
+    }
+}

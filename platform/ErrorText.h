@@ -17,3 +17,10 @@ QString systemErrorText(const QString& systemText);
 
 // Why a file (QFile, QSaveFile, QTemporaryFile) could not be opened, written or closed, in French.
 QString fileErrorText(const QFileDevice& file);
+
+// Why the database server refused a statement, in French, by its SQLSTATE code (the server's own
+// text is in English): the reasons a user meets, others named by their code.
+QString serverErrorText(const QString& sqlstate);
+
+// The same for SQLite, by its result code (extended codes are taken by their primary code).
+QString sqliteErrorText(int code);

@@ -11,6 +11,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
+#include "platform/ErrorText.h"
 #include "platform/ServerCopyIn.h"
 #include "shell/CarryOverRows.h"
 #include "shell/MainSchema.h"
@@ -294,11 +295,11 @@ void dropReplaced(const QSqlDatabase& server, const QString& name)
         run(server, QStringLiteral("RELEASE SAVEPOINT kd_remplacement"));
         return;
     }
-    const QString serverText = q.lastError().text();
+    const QString serverText = serverErrorText(q.lastError().nativeErrorCode());
     run(server, QStringLiteral("ROLLBACK TO SAVEPOINT kd_remplacement"));
     const QString others = otherSessions(server);
     if (others.isEmpty())
-        throw DatasetError(QStringLiteral("La table %1 de la base de données %2 n'a pas pu être remplacée : %3 Rien n'a "
+        throw DatasetError(QStringLiteral("La table %1 de la base de données %2 n'a pas pu être remplacée : %3. Rien n'a "
                                           "été copié.").arg(name, serverLabel(server), serverText));
     throw DatasetError(QStringLiteral("La table %1 de la base de données %2 est utilisée par un autre poste : %3. Fermez "
                                       "le programme sur ce poste (une fiche y est peut-être en cours de modification), "

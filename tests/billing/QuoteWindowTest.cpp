@@ -225,7 +225,7 @@ TEST_F(QuoteWindow, AQuoteChangedOnAnotherWorkstationIsToldByItsLineAndCaptions)
     const QString told = said.shown.first();
     const QString quote = line == line1 ? "Le devis de la ligne de travaux 101 de la prescription 0101230000001"
                                         : "Le devis de la ligne de travaux 102 de la prescription 0101230000002";
-    EXPECT_TRUE(told.startsWith(quote + " a été modifié par un autre poste")) << told.toStdString();
+    EXPECT_TRUE(told.startsWith(quote + " a été modifié entre-temps")) << told.toStdString();
     for (const char* value : {"Remarques : « Pont à refaire » (la vôtre : « Attention au ruisseau »)",
                               "Accès aux travaux : « Chemin au sud » (la vôtre : « Chemin au nord »)"})
         EXPECT_TRUE(told.contains(QString::fromUtf8(value))) << value << "\n" << told.toStdString();

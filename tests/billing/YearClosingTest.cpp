@@ -223,7 +223,7 @@ TEST_P(YearClosingTest, AnotherWorkstationsEditNeverHoldsTheClosingAndMeetsItAtI
         } catch (const DatasetError& e) {
             told = e.text;
         }
-        EXPECT_TRUE(told.contains("a été supprimé par un autre poste")) << told.toStdString();
+        EXPECT_TRUE(told.contains("a été supprimé entre-temps")) << told.toStdString();
         EXPECT_TRUE(report.isEditing());
         EXPECT_EQ(world->value("SELECT SUPERFICIE FROM Banque_f WHERE ID = :i", {{"i", pending}}).toDouble(), 1.0);
         // Told, the user saves again: the line still there keeps the typed area.

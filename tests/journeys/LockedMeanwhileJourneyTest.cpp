@@ -326,17 +326,17 @@ TEST_P(LockedMeanwhileJourney, ARecordDeletedMeanwhileLeavesTheSheetWithNothingW
         {"a plant saved with its grid's ✔", [](RunningProgram& p) { editPrescription(p, Plant); },
          [](WorkstationB& b) { b.deletePrescription(Presc); }, [] { return DataModule1->Inf_pres; }, prescNavigator, PrescRows,
          {{"n", Presc}}, "NO_PRESC", "C",
-         "La prescription 0303507230003 a été supprimée par un autre poste depuis qu'elle a été lue : rien n'a été "
+         "La prescription 0303507230003 a été supprimée entre-temps, depuis qu'elle a été lue : rien n'a été "
          "enregistré."},
         {"a works line, the prescription found by its number", [](RunningProgram& p) { editPrescription(p, WorksLine, true); },
          [](WorkstationB& b) { b.deletePrescription(Presc); }, [] { return DataModule1->Inf_pres; }, prescNavigator, PrescRows,
          {{"n", Presc}}, "NO_PRESC", "C",
-         "La prescription 0303507230003 a été supprimée par un autre poste depuis qu'elle a été lue : rien n'a été "
+         "La prescription 0303507230003 a été supprimée entre-temps, depuis qu'elle a été lue : rien n'a été "
          "enregistré."},
         {"a works line changed", [](RunningProgram& p) { editPrescription(p, WorksLine); },
          [](WorkstationB& b) { b.deletePrescription(Presc); }, [] { return DataModule1->Inf_pres; }, prescNavigator, PrescRows,
          {{"n", Presc}}, "NO_PRESC", "C",
-         "La prescription 0303507230003 a été supprimée par un autre poste depuis qu'elle a été lue : rien n'a été "
+         "La prescription 0303507230003 a été supprimée entre-temps, depuis qu'elle a été lue : rien n'a été "
          "enregistré."},
         {"a report's lines left",
          [](RunningProgram& p) {
@@ -349,7 +349,7 @@ TEST_P(LockedMeanwhileJourney, ARecordDeletedMeanwhileLeavesTheSheetWithNothingW
          "(SELECT COUNT(*) FROM Banque_f WHERE NO_PRESC = :n) || '/' || "
          "(SELECT COUNT(*) FROM Rap_mem WHERE NO_PRESC = :n)",
          {{"n", ReportPresc}}, "NO_PRESC", "R",
-         "Le rapport 1 de la prescription 1203612230002 a été supprimé par un autre poste depuis qu'il a été lu : rien n'a "
+         "Le rapport 1 de la prescription 1203612230002 a été supprimé entre-temps, depuis qu'il a été lu : rien n'a "
          "été enregistré."},
         {"a stand's inventory typed",
          [](RunningProgram& p) {
@@ -361,7 +361,7 @@ TEST_P(LockedMeanwhileJourney, ARecordDeletedMeanwhileLeavesTheSheetWithNothingW
          "SELECT (SELECT COUNT(*) FROM Inf_peup WHERE ID_PEUP = :n) || '/' || "
          "(SELECT COUNT(*) FROM Inf_inv WHERE ID_PEUP = :n) || '/' || (SELECT COUNT(*) FROM Mem_peup WHERE ID_PEUP = :n)",
          {{"n", Stand}}, "ID_PEUP", "M",
-         "Le peuplement 2 a été supprimé par un autre poste depuis qu'il a été lu : rien n'a été enregistré."},
+         "Le peuplement 2 a été supprimé entre-temps, depuis qu'il a été lu : rien n'a été enregistré."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -179,7 +179,7 @@ TEST_P(PrescriptionJourney, ASaveOverAnotherWorkstationsChangeIsRefusedShowingIt
     RunningProgram::press(navigator, DbNavigator::Post);
     ASSERT_EQ(p.messages.shown.size(), 1) << p.messages.shown.join(" | ").toStdString();
     const QString told = p.messages.shown.first();
-    EXPECT_TRUE(told.contains("La prescription " + Prescription + " a été modifiée par un autre poste")) << told;
+    EXPECT_TRUE(told.contains("La prescription " + Prescription + " a été modifiée entre-temps")) << told;
     EXPECT_TRUE(told.contains("Age : « 50 » (la vôtre : « 60 »)")) << told << " (the field named by its caption)";
     EXPECT_TRUE(DataModule1->Inf_pres->isEditing()) << "the user's edit stays";
     EXPECT_EQ(p.value("SELECT AGE FROM Inf_pres WHERE NO_PRESC = :n", {{"n", Prescription}}).toInt(), 50);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "ModalWindows.h"
 #include "RunningProgram.h"
 #include "billing/TFiche_ferm.h"
 #include "sheets/DbNavigator.h"
@@ -36,27 +37,7 @@ void settle()
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-// Runs a menu command that opens a modal window, and drives the window once it shows; false when
-// it did not show.
-template <class Window>
-bool inWindow(const char* command, const std::function<void(Window*)>& drive)
-{
-    QAction* action = F_main->findChild<QAction*>(QLatin1String(command));
-    if (!action) return false;
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-        if (!window) return;
-        shown = true;
-        window->activateWindow();
-        settle();
-        drive(window);
-        if (window->isVisible()) window->close();
-    });
-    action->trigger();
-    settle();
-    return shown;
-}
+using ModalWindows::inWindow;
 
 QPushButton* button(QWidget* window, const QString& text)
 {

@@ -41,8 +41,8 @@ TEST_P(DatasetTest, ASaveOverAnotherWorkstationsChangeIsRefusedShowingItsValues)
             b.post();
             ADD_FAILURE() << "the second save overwrote the first without a word";
         } catch (const DatasetError& e) {
-            EXPECT_TRUE(e.text.contains(QString("L'enregistrement NO_ACT %1 de la table Inf_prod a été modifié par un "
-                                                "autre poste").arg(c.owner)))
+            EXPECT_TRUE(e.text.contains(QString("L'enregistrement NO_ACT %1 de la table Inf_prod a été modifié "
+                                                "entre-temps").arg(c.owner)))
                 << e.text;
             EXPECT_TRUE(e.text.contains(QString("%1 : %2").arg(c.field, c.shown))) << e.text;
         }

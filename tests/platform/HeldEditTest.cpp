@@ -3,6 +3,9 @@
 // alone, and what another workstation did meanwhile is met at the Save, which refuses in French
 // with nothing written and the edit kept whole (or, for a record gone or a row locked, for good).
 #include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QSqlError>
@@ -167,7 +170,7 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
          "SUPERFICIE : « 4 » (la vôtre : « 3.5 »)", false, "VM 3.5 PE, EC 2 PE, PL 1.25 PE"},
         {"the same line invoiced", "UPDATE Banque_f SET ETAT = 'PF', NO_FACT = '2026070006' WHERE CODE_INT = 'VM'",
          "ETAT : « PF » (lu : « PE »)", true, "VM 2 PF2026070006, EC 2 PE"},
-        {"the same line deleted", "DELETE FROM Banque_f WHERE CODE_INT = 'VM'", "a été supprimé par un autre poste", false,
+        {"the same line deleted", "DELETE FROM Banque_f WHERE CODE_INT = 'VM'", "a été supprimé entre-temps", false,
          "EC 2 PE, PL 1.25 PE"},
     };
     OtherWorkstation other(db);
@@ -201,6 +204,102 @@ TEST_P(HeldEditTest, AnotherWorkstationsChangeIsMetAtTheSaveNeverByWaiting)
         }
         EXPECT_EQ(linesOf(other.db()), c.stored);
     }
+}
+
+// A line open in the edit that is deleted meanwhile (by another workstation, or a command of this
+// one): leaving it is refused naming the line as the user knows it, nothing written, the rest of
+// the edit kept for its Save.
+TEST_P(HeldEditTest, ALineDeletedWhileOpenIsNamedWhenLeft)
+{
+    RecordEdit::describeRows("Banque_f", [](const QVariantMap& row) {
+        return QStringLiteral("la ligne de travaux %1 du propriétaire %2").arg(row.value("CODE_INT").toString(),
+                                                                              row.value("NO_ACT").toString());
+    }, true);
+    struct Unnamed {
+        ~Unnamed() { RecordEdit::describeRows("Banque_f", {}, false); }
+    } unnamed;
+    OtherWorkstation other(db);
+    ASSERT_TRUE(record->edit());
+    record->field("NOM_PROD").setValue("Tremblay-Roy");
+    lines->first();
+    ASSERT_TRUE(lines->edit());
+    lines->field("SUPERFICIE").setValue(3.5);
+    QSqlQuery write(other.db());
+    ASSERT_TRUE(write.exec("DELETE FROM Banque_f WHERE CODE_INT = 'VM'")) << write.lastError().text().toStdString();
+    QString refusal;
+    try {
+        lines->post();
+    } catch (const DatasetError& e) {
+        refusal = e.text;
+    }
+    EXPECT_EQ(refusal, "La ligne de travaux VM du propriétaire 0001 est introuvable : elle a été supprimée ou modifiée "
+                       "entre-temps. Rien n'a été enregistré.");
+    lines->cancel();
+    EXPECT_TRUE(record->post());
+    EXPECT_EQ(linesOf(other.db()), "EC 2 PE");
+    EXPECT_EQ(queryValue(other.db(), "SELECT NOM_PROD FROM Inf_prod WHERE NO_ACT = '0001'").toString(), "Tremblay-Roy");
+}
+
+// Two Saves changing the same lines in opposite orders would each hold one line and wait for the
+// other's: a Save locks the lines it changes in the order of their keys, whatever the order the
+// user changed them in. Here the other workstation holds the higher key's line; the Save, which
+// changed it first, waits for it holding the lower one already.
+TEST_P(HeldEditTest, ASaveLocksTheLinesItChangesInTheOrderOfTheirKeys)
+{
+    if (GetParam() != Engine::Postgres) GTEST_SKIP() << "SQLite locks its whole file";
+    const qlonglong low = queryValue(db, "SELECT MIN(ID) FROM Banque_f").toLongLong();
+    const qlonglong high = queryValue(db, "SELECT MAX(ID) FROM Banque_f").toLongLong();
+    ASSERT_TRUE(record->edit());
+    for (const qlonglong id : {high, low}) {
+        ASSERT_TRUE(lines->locate("ID", id));
+        ASSERT_TRUE(lines->edit());
+        lines->field("SUPERFICIE").setValue(double(100 + id));
+        ASSERT_TRUE(lines->post());
+    }
+    // The other workstation runs in a thread of its own (a connection belongs to its thread).
+    const QString schema = queryValue(db, "SELECT current_schema()").toString();
+    const QString host = db.hostName(), user = db.userName(), password = db.password(), name = db.databaseName();
+    const int port = db.port();
+    std::atomic<bool> holding{false}, saveEnded{false};
+    std::atomic<int> lowHeldBySave{-1};
+    std::thread other([&] {
+        {
+            QSqlDatabase b = QSqlDatabase::addDatabase("QPSQL", "poste_verrou");
+            b.setHostName(host), b.setPort(port), b.setUserName(user), b.setPassword(password), b.setDatabaseName(name);
+            if (!b.open()) {
+                holding = true;
+                return;
+            }
+            QSqlQuery q(b);
+            q.exec("SET search_path TO " + schema);
+            q.exec("BEGIN");
+            q.exec(QString("UPDATE Banque_f SET NO_FACT = NO_FACT WHERE ID = %1").arg(high));
+            holding = true;
+            // Until the Save waits for this transaction (for the line held here).
+            while (!saveEnded) {
+                q.exec("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND locktype = 'transactionid' "
+                       "AND transactionid = xid(pg_current_xact_id())");
+                if (q.next() && q.value(0).toInt() > 0) break;
+                QThread::msleep(5);
+            }
+            if (!saveEnded) lowHeldBySave = q.exec(QString("SELECT 1 FROM Banque_f WHERE ID = %1 FOR UPDATE NOWAIT").arg(low)) ? 0 : 1;
+            q.exec("ROLLBACK");
+            b.close();
+        }
+        QSqlDatabase::removeDatabase("poste_verrou");
+    });
+    while (!holding) QThread::msleep(5);
+    bool saved = false;
+    try {
+        saved = record->post();
+    } catch (const DatasetError& e) {
+        ADD_FAILURE() << e.text.toStdString();
+    }
+    saveEnded = true;
+    other.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(lowHeldBySave, 1) << "the Save waited for the higher key's line before locking the lower one";
+    EXPECT_EQ(queryValue(db, "SELECT SUM(SUPERFICIE) FROM Banque_f").toLongLong(), 200 + low + high);
 }
 
 // On SQLite a line added within the edit takes its key for good in the file, which needs the file's
@@ -285,7 +384,7 @@ TEST_P(HeldEditTest, ARecordGoneOrLockedMeanwhileIsNeverSavedOver)
         record->post();
     } catch (const DatasetError& e) {
         code = e.code;
-        EXPECT_TRUE(e.text.contains("a été supprimé par un autre poste")) << e.text.toStdString();
+        EXPECT_TRUE(e.text.contains("a été supprimé entre-temps")) << e.text.toStdString();
     }
     EXPECT_EQ(code, RecordEdit::RecordGone);
     EXPECT_FALSE(record->isEditing()) << "the sheet leaves the record";

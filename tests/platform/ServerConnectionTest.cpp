@@ -69,9 +69,9 @@ TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
             Cut cut;
             bool serverAway;  // logins refused until the second save
             QString typed;
-            const char* told;
+            const char* told;  // none: saved at once, the connection opened again as the save's transaction begins
         } cases[] = {
-            {"connection cut, server still there", Cut::BeforeSave, false, "Coupure", "La connexion est rétablie"},
+            {"connection cut, server still there", Cut::BeforeSave, false, "Coupure", nullptr},
             {"server away for a while", Cut::BeforeSave, true, "Absence", "Le serveur ne répond pas"},
             {"cut within the save's transaction", Cut::InsideSaveTransaction, false, "Transaction",
              "La connexion est rétablie"},
@@ -103,6 +103,12 @@ TEST(ServerConnection, DroppedMidEditLosesNothingAndRecovers)
                 ds.post();
             } catch (const DatasetError& e) {
                 message = e.text;
+            }
+            if (!c.told) {
+                EXPECT_EQ(message, "");
+                EXPECT_FALSE(ds.isEditing());
+                EXPECT_EQ(stored(), c.typed);
+                continue;
             }
             EXPECT_TRUE(message.startsWith("La connexion au serveur de base de données a été perdue : "
                                            "l'opération en cours n'a pas été enregistrée."))

@@ -174,6 +174,33 @@ TEST_F(ServerCarryOverTest, AReplacementDuringAnotherWorkstationsEditNamesIt)
     EXPECT_TRUE(replaced.ok) << replaced.error.toStdString();
 }
 
+// A table the server will not drop while no other session is there to name (a view of the
+// server's own depends on it): the reason is said in French, not in the server's words.
+TEST(ServerCarryOverAlone, AReplacementRefusedWithNoOtherSessionSaysWhyInFrench)
+{
+    TestSupport::OwnPostgresServer own;
+    if (!own.valid()) GTEST_SKIP() << "no PostgreSQL server of the test's own";
+    SqliteDb file;
+    fill(file.db());
+    {
+        QSqlDatabase server = own.connect("carry_alone");
+        ASSERT_TRUE(server.isOpen());
+        ASSERT_TRUE(ServerCarryOver::carryOver(file.db(), server).ok);
+        execSql(server, "CREATE VIEW vue_producteurs AS SELECT NO_ACT FROM inf_prod");
+        ServerCarryOver::Options replace;
+        replace.replace = true;
+        const ServerCarryOver::Result refused = ServerCarryOver::carryOver(file.db(), server, replace);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.error.contains("n'a pas pu être remplacée : d'autres objets de la base de données en dépendent. "
+                                           "Rien n'a été copié."))
+            << refused.error.toStdString();
+        for (const char* english : {"cannot", "depend on", "ERROR", "DETAIL"})
+            EXPECT_FALSE(refused.error.contains(english)) << refused.error.toStdString();
+        EXPECT_EQ(queryValue(server, "SELECT COUNT(*) FROM Inf_prod").toInt(), 3) << "the server as it was";
+    }
+    QSqlDatabase::removeDatabase("carry_alone");
+}
+
 TEST_F(ServerCarryOverTest, AFailureLeavesTheServerAsItWas)
 {
     const QStringList fileTables = MainSchema::tableNames(file.db());

@@ -266,7 +266,7 @@ TEST(RecordEdit, ARecordDeletedMeanwhileIsLeftWithNoneOfItsRowsWritten)
             elsewhere(db, c.deletes);
             const auto [code, text] = save(record);
             EXPECT_EQ(code, RecordEdit::RecordGone) << text.toStdString();
-            EXPECT_TRUE(text.contains("par un autre poste")) << text.toStdString();
+            EXPECT_TRUE(text.contains("entre-temps")) << text.toStdString();
             EXPECT_FALSE(record.isEditing());
             EXPECT_FALSE(grid.isEditing());
             EXPECT_EQ(f.value(c.rows, {{"p", kPresc}}).toInt(), 0) << "a row of the deleted record written back";
