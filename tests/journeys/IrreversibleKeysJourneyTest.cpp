@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "EditScenes.h"
+#include "ModalWindows.h"
 #include "RunningProgram.h"
 #include "billing/TFiche_ferm.h"
 #include "sheets/DbNavigator.h"
@@ -112,26 +113,7 @@ bool returnInTextBox(QAbstractButton* button)
     return shown;
 }
 
-// Runs a menu command that opens a modal window and drives it once it shows; false when it did not.
-template <class Window>
-bool inWindow(const char* command, const std::function<void(Window*)>& drive)
-{
-    QAction* action = F_main->findChild<QAction*>(QLatin1String(command));
-    if (!action) return false;
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-        if (!window) return;
-        shown = true;
-        window->activateWindow();
-        settle();
-        drive(window);
-        if (window->isVisible()) window->close();
-    });
-    action->trigger();
-    settle();
-    return shown;
-}
+using ModalWindows::inWindow;
 
 // A key typed where the focus is in the window (a box, a grid, a button).
 void type(QWidget* widget, int key)
