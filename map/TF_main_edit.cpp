@@ -429,10 +429,7 @@ bool TF_main::settleMapEdit()
         return true;
     }
     const QString theme = tools->state.vertexLayer;
-    const Messages::Answer answer = Messages::ask(
-        QStringLiteral("Les noeuds déplacés, ajoutés ou éliminés dans le thème %1 ne sont pas enregistrés. Enregistrer "
-                       "les modifications ?").arg(theme),
-        true);
+    const Messages::Answer answer = Questions::ask(Questions::Id::SaveVertexMoves, {theme});
     if (answer == Messages::Answer::Cancel) return false;
     if (answer == Messages::Answer::No) {
         cancelVertexEdit(*this, *tools);

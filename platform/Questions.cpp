@@ -42,6 +42,9 @@ QList<Declared> declaredQuestions()
         {Id::SaveShapeValues, Y::KeepsWork, true,
          QStringLiteral("Les valeurs saisies pour la forme %1 du thème %2 ne sont pas enregistrées. "
                         "Enregistrer les modifications ?")},
+        {Id::SaveVertexMoves, Y::KeepsWork, true,
+         QStringLiteral("Les noeuds déplacés, ajoutés ou éliminés dans le thème %1 ne sont pas enregistrés. "
+                        "Enregistrer les modifications ?")},
 
         {Id::ReplaceLotPlan, Y::Replaces, true,
          QStringLiteral("Plan existant !!! Desirez-vous remplacer ce plan ?\n\n%1")},

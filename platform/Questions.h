@@ -42,6 +42,7 @@ enum class Id {
     CloseMapSettingsWithoutZone,
     CloseMapSettingsUnsaved,
     SaveShapeValues,
+    SaveVertexMoves,
     // exchange
     ReplaceLotPlan,
     ImportFieldForms,

@@ -108,7 +108,7 @@ const std::vector<Sheet>& sheets()
         {"owner", [](RunningProgram& p) { p.openOwner("0002"); },
          [] { return static_cast<QWidget*>(Info_prod); }, "DBNavigator1", [] { return DataModule1->wwInf_prod; },
          {nullptr, nullptr}, "E_3", {"1 rue des Pins", "2 rue des Cèdres"},
-         {"TabbedNotebook1", "Appels telephoniques"}, "wwDBGrid9", 0, 1, {"Rappeler lundi", "Rappeler mardi"},
+         {"TabbedNotebook1", "Appels téléphoniques"}, "wwDBGrid9", 0, 1, {"Rappeler lundi", "Rappeler mardi"},
          {"TabbedNotebook1", "Remarques"}, "Memo1", "Button_sauve",
          "SELECT ADRESSE FROM Inf_prod WHERE NO_ACT = :k",
          "SELECT DESCRIPTIO FROM Inf_appel WHERE NO_ACT = :k ORDER BY DATE_APPEL, ID LIMIT 1",
