@@ -458,14 +458,22 @@ void lotBeforeWrite(Dataset& ds, const Rules& rules)
     NewRecordKeys::follow(ds, {{remarks, QStringLiteral("NO_ACT"), QStringLiteral("NO_ACT")},
                                {remarks, QStringLiteral("NO_PROP"), QStringLiteral("NO_PROP")},
                                {rules.find(QStringLiteral("wwSuivie_p")), QStringLiteral("NO_PROP"), QStringLiteral("NO_PROP")}});
+    if (ds.state() != Dataset::State::Insert) return;
+    // The remarks typed while the owner had no lot hold no property number, and a lot's remarks
+    // page reads them by its own: the lot added takes them, other lots' rows staying as they are.
+    execSql(ds.database(),
+            QStringLiteral("UPDATE Mem_prop SET NO_PROP = :prop WHERE NO_ACT = :act AND COALESCE(TRIM(NO_PROP), '') = ''"),
+            {{QStringLiteral("prop"), ds.value(QStringLiteral("NO_PROP"))}, {QStringLiteral("act"), ds.value(QStringLiteral("NO_ACT"))}});
 }
 
 void lotAfterPost(Dataset& ds, const Rules& rules)
 {
     const bool inserted = NewRecordKeys::startKey(ds).isValid();
     NewRecordKeys::forget(ds);
-    // The visits shown hold the keys they were saved with.
-    if (inserted) RuleSupport::reread(rules.find(QStringLiteral("wwSuivie_p")));
+    // The visits and remarks shown hold the keys they were saved with.
+    if (!inserted) return;
+    RuleSupport::reread(rules.find(QStringLiteral("wwSuivie_p")));
+    RuleSupport::reread(rules.find(QStringLiteral("mem_prop")));
 }
 
 void lotRowWritten(Dataset& ds, const Rules& rules)

@@ -69,7 +69,8 @@ void reportAfterPost(Dataset& ds, const Rules& rules);
 void ownerRowWritten(Dataset& ds, const Rules& rules);
 void reportRowWritten(Dataset& ds, const Rules& rules);
 void newRecordEnded(Dataset& ds, const Rules& rules);
-// A new lot's remarks and visits follow its keys as it is saved (NewRecordKeys).
+// A new lot's remarks and visits follow its keys as it is saved (NewRecordKeys), and so do its
+// owner's remarks typed while it had no lot.
 void lotBeforeWrite(Dataset& ds, const Rules& rules);
 void lotAfterPost(Dataset& ds, const Rules& rules);
 void lotRowWritten(Dataset& ds, const Rules& rules);

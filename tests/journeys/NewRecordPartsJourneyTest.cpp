@@ -129,6 +129,47 @@ TEST_P(NewRecordPartsJourney, ANewLotsRemarksAndVisitsTakeItsKeysWhateverTheOrde
     }
 }
 
+// A new owner's remarks typed and saved with it (no lot: no property number), then its first lot
+// added: the remarks are that lot's, shown on its remarks page and stored under its keys. A lot
+// added to an owner that has lots leaves the remarks of its other lots as they are.
+TEST_P(NewRecordPartsJourney, ANewOwnersRemarksGoWithItsFirstLot)
+{
+    RunningProgram& p = program();
+    const QString text = "Plantation de 1998";
+    p.openOwner("0002");
+    P::press(P::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Insert);
+    ASSERT_EQ(DataModule1->wwInf_prod->state(), Dataset::State::Insert) << shown(p).toStdString();
+    P::retype(P::control<QLineEdit>(Info_prod, "E_2"), "Cliente Trois");
+    typeRemarks(text, false);
+    P::press(P::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Post);
+    ASSERT_FALSE(DataModule1->wwInf_prod->isEditing()) << shown(p).toStdString();
+    const QString owner = DataModule1->wwInf_prod->value("NO_ACT").toString();
+    ASSERT_EQ(p.readElsewhere(Remarks, {{"t", text}}), owner + "|");
+
+    const QString others = "SELECT NO_ACT || '|' || NO_PROP || '|' || COALESCE(MEMO_GEN, '') FROM Mem_prop "
+                           "WHERE NO_ACT <> :o ORDER BY ID";
+    const QString before = p.readElsewhere(others, {{"o", owner}});
+    for (const auto& [who, number] : {std::pair{owner, QString("01")}, std::pair{QString("0002"), QString("46")}}) {
+        SCOPED_TRACE(who.toStdString());
+        p.openOwner(who);
+        P::chooseTab(pages(), "Gestion des lots");
+        auto* lots = P::control<DbNavigator>(Info_prod, "DBNavigator2");
+        P::press(lots, DbNavigator::Insert);
+        ASSERT_EQ(DataModule1->wwInf_prop->state(), Dataset::State::Insert) << shown(p).toStdString();
+        P::retype(P::control<QLineEdit>(Info_prod, "E_33"), "L-80");
+        P::retype(P::control<QLineEdit>(Info_prod, "E_30"), number);
+        P::press(lots, DbNavigator::Post);
+        ASSERT_FALSE(DataModule1->wwInf_prop->isEditing()) << shown(p).toStdString();
+        EXPECT_EQ(p.readElsewhere(Remarks, {{"t", text}}), owner + "|01");
+        EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Mem_prop WHERE COALESCE(TRIM(NO_PROP), '') = ''"), "0");
+        EXPECT_EQ(p.readElsewhere(others, {{"o", owner}}), before) << "the other owners' remarks stay as they are";
+    }
+    p.openOwner(owner);
+    P::chooseTab(pages(), "Gestion des lots");
+    P::chooseTab(pages(), "Remarques");
+    EXPECT_EQ(remarksBox()->toPlainText(), text) << "shown on the first lot's remarks page";
+}
+
 // A visit added to a lot that is stored carries the lot's property number, as the visits of the
 // demonstration do.
 TEST_P(NewRecordPartsJourney, ANewVisitCarriesItsLotsPropertyNumber)

@@ -182,6 +182,48 @@ TEST(LotKeys, ANewLotsRemarksAndVisitsTakeThePropertyNumberItIsSavedWith)
     });
 }
 
+// The remarks typed while an owner had no lot (no property number) go with the lot added next,
+// whatever its number; the remarks of the owner's other lots and of other owners stay as they are,
+// and once taken, a further lot leaves them with the first one.
+TEST(LotKeys, AnOwnersLotlessRemarksGoWithTheLotAdded)
+{
+    onEachEngine([](const QSqlDatabase& db) {
+        RulesFixture f(db);
+        f.exec("INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES ('0042', 'Autre')");
+        const struct {
+            const char *owner, *number, *text;  // number nullptr: stored NULL
+        } rows[] = {{"0041", nullptr, "sans lot"}, {"0041", "", "vide"}, {"0041", " ", "blanc"},
+                    {"0041", "01", "lot 01"},      {"0042", nullptr, "autre sans lot"}};
+        for (const auto& r : rows)
+            f.exec("INSERT INTO Mem_prop (NO_ACT, NO_PROP, MEMO_GEN) VALUES (:o, :p, :t)",
+                   {{"o", r.owner}, {"p", r.number ? QVariant(r.number) : QVariant(QVariant::String)}, {"t", r.text}});
+        f.ds("wwInf_prod").open();
+        ASSERT_TRUE(f.ds("wwInf_prod").locate("NO_ACT", "0041"));
+        Dataset& lots = f.ds("wwInf_prop");
+        lots.open();
+        Dataset& remarks = f.ds("mem_prop");
+        remarks.open();
+        const auto keysOf = [&](const char* text) {
+            return f.value("SELECT NO_ACT || '|' || COALESCE(NO_PROP, 'NULL') FROM Mem_prop WHERE MEMO_GEN = :t", {{"t", text}})
+                .toString();
+        };
+        for (const char* number : {"", "07"}) {
+            SCOPED_TRACE(*number ? number : "no number");
+            ASSERT_TRUE(lots.append());
+            lots.field("LOT").setValue("13");
+            lots.field("NO_PROP").setValue(number);
+            ASSERT_TRUE(lots.post()) << f.messages->shown.join(" | ").toStdString();
+            for (const char* text : {"sans lot", "vide", "blanc"}) EXPECT_EQ(keysOf(text), "0041|99") << text;
+            EXPECT_EQ(keysOf("lot 01"), "0041|01");
+            EXPECT_EQ(keysOf("autre sans lot"), "0042|NULL");
+            EXPECT_EQ(f.count("Mem_prop", "NO_ACT = '0041' AND NO_PROP = '07'"), 0);
+        }
+        // The remarks dataset holds the keys stored.
+        ASSERT_TRUE(remarks.locate("MEMO_GEN", "sans lot"));
+        EXPECT_EQ(remarks.value("NO_PROP").toString(), "99");
+    });
+}
+
 TEST(PrescriptionNumbers, AgencyAndSectorCounters)
 {
     struct Case {
