@@ -53,6 +53,7 @@ struct Overlay {
     QSet<QString> written;         // folded names of the tables written since their rows were last all gone
     QString file;                  // SQLite: the file it was opened on, and that file's identity
     quint64 fileId = 0;
+    QHash<QString, QSqlQuery> pendingReads;  // SQLite: each table's read of an edit's rows, prepared once
 };
 
 // A SQLite file's identity: another file put in its place (a copy restored) is another database.
@@ -461,14 +462,38 @@ qlonglong writeClock(const QSqlDatabase& edit)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+namespace {
+
+// An edit's rows of one table, in their order. On SQLite the statement is kept prepared between
+// Saves (a wide table's column list costs more to prepare than its rows to read); one that no
+// longer runs is prepared anew.
+QSqlQuery pendingRows(const QSqlDatabase& edit, const Table& t, int editId)
+{
+    const QString sql = QStringLiteral("SELECT %1, kd_state, kd_seq FROM %2 WHERE kd_edit = ? ORDER BY kd_seq").arg(list(t.columns), t.delta);
+    if (postgres(edit)) return select(edit, sql, {editId});
+    QSqlQuery& kept = overlayOf(edit).pendingReads[t.label.toLower()];
+    if (kept.isActive() || kept.lastQuery() != sql || kept.driver() != edit.driver()) {
+        kept = QSqlQuery(edit);
+        kept.setForwardOnly(true);
+        if (!kept.prepare(sql)) return select(edit, sql, {editId});
+    }
+    kept.bindValue(0, editId);
+    if (!kept.exec()) {
+        kept = QSqlQuery();
+        return select(edit, sql, {editId});
+    }
+    return kept;
+}
+
+} // namespace
+
 QVector<Row> pending(const QSqlDatabase& edit, int editId)
 {
     QVector<Row> out;
     for (const Table& t : writtenTables(edit)) {
         const int first = out.size();
         bool stored = false;  // a row changes or deletes a stored one: its row as read is wanted
-        QSqlQuery d = select(edit, QStringLiteral("SELECT %1, kd_state, kd_seq FROM %2 WHERE kd_edit = ? ORDER BY kd_seq").arg(list(t.columns), t.delta),
-                             {editId});
+        QSqlQuery d = pendingRows(edit, t, editId);
         while (d.next()) {
             Row r;
             r.table = t.label;
@@ -482,6 +507,7 @@ QVector<Row> pending(const QSqlDatabase& edit, int editId)
             stored = stored || r.state != 'I';
             out << r;
         }
+        d.finish();  // the statement kept holds no read open
         if (!stored) continue;
         const QString k = quoted(t.columns.at(t.key));
         QHash<QString, QVariantList> originals;

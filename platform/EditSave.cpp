@@ -62,27 +62,37 @@ bool readStored(const QSqlDatabase& db, const EditOverlay::Row& row, QVariantLis
                            row.columns, stored);
 }
 
+// A table's insert of the rows added, made once per Save: its statement is written and prepared
+// for the first row only (a wide table's column list costs as much as the row itself).
+struct Insert {
+    QString sql;
+    QSqlQuery query;
+};
+
 // Writes one pending row where what was read is still stored; a row that cannot be written so is
 // described in found instead.
-// inserts: one query per table, so that a table's new rows are prepared once.
-void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found, QHash<QString, QSqlQuery>* inserts,
+// inserts: one per table, by the table's name as the edit holds it.
+void applyRow(const QSqlDatabase& db, const EditOverlay::Row& row, QVector<Conflict>* found, QHash<QString, Insert>* inserts,
               const Datasets& datasets)
 {
+    if (row.state == 'I') {
+        auto insert = inserts->find(row.table);
+        if (insert == inserts->end()) {
+            QStringList cols, marks;
+            for (const QString& c : row.columns) {
+                cols << DatasetSql::quoteColumn(c);
+                marks << QStringLiteral("?");
+            }
+            insert = inserts->insert(row.table, {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                     .arg(DatasetSql::quoteTable(db, row.table), cols.join(", "), marks.join(", ")),
+                                                 QSqlQuery(db)});
+        }
+        DatasetSql::runPositional(insert->query, insert->sql, row.values);
+        return;
+    }
     const bool pg = DatasetSql::isPostgres(db);
     const QString table = DatasetSql::quoteTable(db, row.table);
     const QString key = DatasetSql::quoteColumn(row.columns.at(row.key));
-    if (row.state == 'I') {
-        QStringList cols, marks;
-        for (const QString& c : row.columns) {
-            cols << DatasetSql::quoteColumn(c);
-            marks << QStringLiteral("?");
-        }
-        auto insert = inserts->find(table);
-        if (insert == inserts->end()) insert = inserts->insert(table, QSqlQuery(db));
-        DatasetSql::runPositional(*insert, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(", "), marks.join(", ")),
-                                  row.values);
-        return;
-    }
     const QStringList locking = RecordEdit::lockingColumns(row.table);
     QSqlQuery q(db);
     QVector<int> changed, guarded;
@@ -177,7 +187,7 @@ void writePending(const QString& base, int id, const Datasets& datasets, const s
     try {
         inTransaction(db, [&] {
             if (before) before();
-            QHash<QString, QSqlQuery> inserts;
+            QHash<QString, Insert> inserts;
             for (const EditOverlay::Row& row : rows) applyRow(db, row, &found, &inserts, datasets);
             if (!found.isEmpty()) throw ConflictsFound{};
             if (after) after();
