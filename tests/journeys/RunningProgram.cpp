@@ -22,8 +22,11 @@
 #include <qgslayertree.h>
 #include <qgslayertreelayer.h>
 #include <qgslayertreeview.h>
+#include <qgsfeatureiterator.h>
+#include <qgsgeometry.h>
 #include <qgsmapcanvas.h>
 #include <qgsproject.h>
+#include <qgsvectorlayer.h>
 
 #include "map/MapWorkspace.h"
 #include "platform/ComboPopups.h"
@@ -484,6 +487,17 @@ void RunningProgram::chooseTab(QTabWidget* tabs, const QString& caption)
 }
 
 // ---- Map ----
+
+bool RunningProgram::coveredAt(const QString& layerName, const QgsPointXY& point)
+{
+    QgsVectorLayer* layer = F_main->mapWorkspace()->vectorLayer(layerName);
+    if (!layer) return false;
+    const QgsGeometry at = QgsGeometry::fromPointXY(point);
+    QgsFeatureIterator it = layer->getFeatures(QgsFeatureRequest().setFilterRect(at.boundingBox().buffered(0.01)));
+    for (QgsFeature f; it.nextFeature(f);)
+        if (f.geometry().intersects(at)) return true;
+    return false;
+}
 
 QgsMapCanvas* RunningProgram::canvas() const { return F_main->mapWorkspace() ? F_main->mapWorkspace()->canvas() : nullptr; }
 

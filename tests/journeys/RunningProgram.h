@@ -39,6 +39,7 @@ class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QgsMapCanvas;
+class QgsPointXY;
 class TreeNode;
 
 class RunningProgram {
@@ -121,6 +122,8 @@ public:
 
     // ---- Map ----
     QgsMapCanvas* canvas() const;
+    // Whether a polygon of the map's layer lies over the point (map units).
+    static bool coveredAt(const QString& layerName, const QgsPointXY& point);
     // The viewer pixel of a map point (map units), and a plain click of the current tool there.
     QPoint pixel(double x, double y) const;
     void clickMap(double x, double y, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

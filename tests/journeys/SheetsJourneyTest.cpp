@@ -83,18 +83,6 @@ QTreeWidgetItem* firstStand(RunningProgram& p)
     return nullptr;
 }
 
-// Whether a polygon of the layer lies over the point.
-bool coveredAt(const QString& layerName, const QgsPointXY& point)
-{
-    QgsVectorLayer* layer = F_main->mapWorkspace()->vectorLayer(layerName);
-    if (!layer) return false;
-    const QgsGeometry at = QgsGeometry::fromPointXY(point);
-    QgsFeatureIterator it = layer->getFeatures(QgsFeatureRequest().setFilterRect(at.boundingBox().buffered(0.01)));
-    for (QgsFeature f; it.nextFeature(f);)
-        if (f.geometry().intersects(at)) return true;
-    return false;
-}
-
 QString current(Dataset* ds, const char* field) { return ds->value(QLatin1String(field)).toString().trimmed(); }
 
 } // namespace
@@ -154,7 +142,7 @@ TEST_P(SheetsJourney, AStandClickedOnTheMapOpensItsSheetAndShowsAboveEveryOutlin
         const QList<QgsFeature> found = MapLink::matching(stands, "ID_PEUP", key);
         if (found.size() != 1) continue;
         const QgsPointXY point = found.first().geometry().pointOnSurface().asPoint();
-        if (coveredAt(Global_v::Layer_prescription, point) || coveredAt(Global_v::Layer_travaux, point)) continue;
+        if (RunningProgram::coveredAt(Global_v::Layer_prescription, point) || RunningProgram::coveredAt(Global_v::Layer_travaux, point)) continue;
         standKey = key;
         stand = found.first();
         inside = point;

@@ -84,18 +84,6 @@ QStringList faults()
     return found;
 }
 
-// Whether a polygon of the layer lies over the point.
-bool coveredAt(const QString& layerName, const QgsPointXY& point)
-{
-    QgsVectorLayer* layer = F_main->mapWorkspace()->vectorLayer(layerName);
-    if (!layer) return false;
-    const QgsGeometry at = QgsGeometry::fromPointXY(point);
-    QgsFeatureIterator it = layer->getFeatures(QgsFeatureRequest().setFilterRect(at.boundingBox().buffered(0.01)));
-    for (QgsFeature f; it.nextFeature(f);)
-        if (f.geometry().intersects(at)) return true;
-    return false;
-}
-
 } // namespace
 
 TEST_P(ThemeBarJourney, ThemesDraggedAnywhereInTheThemeBarStayOnTheMapAndTheirStandsOpen)
@@ -130,7 +118,7 @@ TEST_P(ThemeBarJourney, ThemesDraggedAnywhereInTheThemeBarStayOnTheMapAndTheirSt
         const QList<QgsFeature> found = MapLink::matching(stands, "ID_PEUP", key);
         if (found.size() != 1) continue;
         const QgsPointXY point = found.first().geometry().pointOnSurface().asPoint();
-        if (coveredAt(Global_v::Layer_prescription, point) || coveredAt(Global_v::Layer_travaux, point)) continue;
+        if (RunningProgram::coveredAt(Global_v::Layer_prescription, point) || RunningProgram::coveredAt(Global_v::Layer_travaux, point)) continue;
         standKey = key;
         stand = found.first();
         inside = point;

@@ -54,7 +54,7 @@ protected:
             const QList<QgsFeature> found = MapLink::matching(stands, "ID_PEUP", key);
             if (found.size() != 1) continue;
             const QgsPointXY point = found.first().geometry().pointOnSurface().asPoint();
-            if (coveredAt(Global_v::Layer_prescription, point) || coveredAt(Global_v::Layer_travaux, point)) continue;
+            if (RunningProgram::coveredAt(Global_v::Layer_prescription, point) || RunningProgram::coveredAt(Global_v::Layer_travaux, point)) continue;
             moved.standKey = key;
             stand = found.first();
             inside = point;
@@ -137,16 +137,6 @@ private:
         QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(w, &event);
         settle();
-    }
-    static bool coveredAt(const QString& layerName, const QgsPointXY& point)
-    {
-        QgsVectorLayer* layer = F_main->mapWorkspace()->vectorLayer(layerName);
-        if (!layer) return false;
-        const QgsGeometry at = QgsGeometry::fromPointXY(point);
-        QgsFeatureIterator it = layer->getFeatures(QgsFeatureRequest().setFilterRect(at.boundingBox().buffered(0.01)));
-        for (QgsFeature f; it.nextFeature(f);)
-            if (f.geometry().intersects(at)) return true;
-        return false;
     }
 };
 
