@@ -28,6 +28,7 @@
 #include <qgsproject.h>
 #include <qgsvectorlayer.h>
 
+#include "map/MapLink.h"
 #include "map/MapWorkspace.h"
 #include "platform/ComboPopups.h"
 #include "platform/ComboTyping.h"
@@ -488,7 +489,10 @@ void RunningProgram::chooseTab(QTabWidget* tabs, const QString& caption)
 
 // ---- Map ----
 
-bool RunningProgram::coveredAt(const QString& layerName, const QgsPointXY& point)
+namespace {
+
+// Whether a polygon of the map's layer lies over the point (map units).
+bool coveredAt(const QString& layerName, const QgsPointXY& point)
 {
     QgsVectorLayer* layer = F_main->mapWorkspace()->vectorLayer(layerName);
     if (!layer) return false;
@@ -497,6 +501,23 @@ bool RunningProgram::coveredAt(const QString& layerName, const QgsPointXY& point
     for (QgsFeature f; it.nextFeature(f);)
         if (f.geometry().intersects(at)) return true;
     return false;
+}
+
+} // namespace
+
+QString RunningProgram::standInTheOpen(QgsVectorLayer* stands, QSqlQuery& keys, QgsFeature* stand, QgsPointXY* inside)
+{
+    while (keys.next()) {
+        const QString key = keys.value(0).toString().trimmed();
+        const QList<QgsFeature> found = MapLink::matching(stands, "ID_PEUP", key);
+        if (found.size() != 1) continue;
+        const QgsPointXY point = found.first().geometry().pointOnSurface().asPoint();
+        if (coveredAt(Global_v::Layer_prescription, point) || coveredAt(Global_v::Layer_travaux, point)) continue;
+        *stand = found.first();
+        *inside = point;
+        return key;
+    }
+    return QString();
 }
 
 QgsMapCanvas* RunningProgram::canvas() const { return F_main->mapWorkspace() ? F_main->mapWorkspace()->canvas() : nullptr; }

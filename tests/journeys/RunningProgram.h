@@ -39,7 +39,10 @@ class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QgsMapCanvas;
+class QgsFeature;
 class QgsPointXY;
+class QgsVectorLayer;
+class QSqlQuery;
 class TreeNode;
 
 class RunningProgram {
@@ -122,8 +125,9 @@ public:
 
     // ---- Map ----
     QgsMapCanvas* canvas() const;
-    // Whether a polygon of the map's layer lies over the point (map units).
-    static bool coveredAt(const QString& layerName, const QgsPointXY& point);
+    // The first stand of the keys read (ID_PEUP) whose polygon has a point no parcel or works
+    // polygon covers: its key, its shape and that point; empty when none has.
+    static QString standInTheOpen(QgsVectorLayer* stands, QSqlQuery& keys, QgsFeature* stand, QgsPointXY* inside);
     // The viewer pixel of a map point (map units), and a plain click of the current tool there.
     QPoint pixel(double x, double y) const;
     void clickMap(double x, double y, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -137,16 +137,7 @@ TEST_P(SheetsJourney, AStandClickedOnTheMapOpensItsSheetAndShowsAboveEveryOutlin
     keys.prepare("SELECT ID_PEUP FROM Inf_peup WHERE ID_PROP = :l ORDER BY NO_PEUP");
     keys.bindValue(":l", Lot);
     ASSERT_TRUE(keys.exec());
-    while (standKey.isEmpty() && keys.next()) {
-        const QString key = keys.value(0).toString().trimmed();
-        const QList<QgsFeature> found = MapLink::matching(stands, "ID_PEUP", key);
-        if (found.size() != 1) continue;
-        const QgsPointXY point = found.first().geometry().pointOnSurface().asPoint();
-        if (RunningProgram::coveredAt(Global_v::Layer_prescription, point) || RunningProgram::coveredAt(Global_v::Layer_travaux, point)) continue;
-        standKey = key;
-        stand = found.first();
-        inside = point;
-    }
+    standKey = RunningProgram::standInTheOpen(stands, keys, &stand, &inside);
     ASSERT_FALSE(standKey.isEmpty()) << "no stand of the lot in the open";
     const QgsGeometry shape = stand.geometry();
 

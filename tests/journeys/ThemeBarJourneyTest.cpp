@@ -113,16 +113,7 @@ TEST_P(ThemeBarJourney, ThemesDraggedAnywhereInTheThemeBarStayOnTheMapAndTheirSt
     QgsPointXY inside;
     QSqlQuery keys(p.db());
     ASSERT_TRUE(keys.exec("SELECT ID_PEUP FROM Inf_peup ORDER BY ID_PEUP"));
-    while (standKey.isEmpty() && keys.next()) {
-        const QString key = keys.value(0).toString().trimmed();
-        const QList<QgsFeature> found = MapLink::matching(stands, "ID_PEUP", key);
-        if (found.size() != 1) continue;
-        const QgsPointXY point = found.first().geometry().pointOnSurface().asPoint();
-        if (RunningProgram::coveredAt(Global_v::Layer_prescription, point) || RunningProgram::coveredAt(Global_v::Layer_travaux, point)) continue;
-        standKey = key;
-        stand = found.first();
-        inside = point;
-    }
+    standKey = RunningProgram::standInTheOpen(stands, keys, &stand, &inside);
     ASSERT_FALSE(standKey.isEmpty()) << "no stand in the open";
     QgsRectangle view = stand.geometry().boundingBox();
     view.scale(3);

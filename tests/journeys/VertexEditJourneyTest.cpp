@@ -49,16 +49,7 @@ protected:
         QgsPointXY inside;
         QSqlQuery keys(p.db());
         keys.exec("SELECT ID_PEUP FROM Inf_peup ORDER BY ID_PEUP");
-        while (moved.standKey.isEmpty() && keys.next()) {
-            const QString key = keys.value(0).toString().trimmed();
-            const QList<QgsFeature> found = MapLink::matching(stands, "ID_PEUP", key);
-            if (found.size() != 1) continue;
-            const QgsPointXY point = found.first().geometry().pointOnSurface().asPoint();
-            if (RunningProgram::coveredAt(Global_v::Layer_prescription, point) || RunningProgram::coveredAt(Global_v::Layer_travaux, point)) continue;
-            moved.standKey = key;
-            stand = found.first();
-            inside = point;
-        }
+        moved.standKey = RunningProgram::standInTheOpen(stands, keys, &stand, &inside);
         if (moved.standKey.isEmpty()) {
             ADD_FAILURE() << "no stand in the open";
             return moved;
