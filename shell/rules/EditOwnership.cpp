@@ -68,7 +68,37 @@ void declare(const DatasetCatalogue& c)
     }, true, {{"QUANTITE_P", "Quantité"}, {"QUANTITE_E", "Quantité"}});
     RecordEdit::describeRows(QStringLiteral("Inf_appel"), [](const QVariantMap& r) {
         return QStringLiteral("l'appel du %1 au propriétaire %2").arg(text(r, "DATE_APPEL"), text(r, "NO_ACT"));
+    }, false, {{"DATE_APPEL", "Date"}, {"DESCRIPTIO", "Description"}, {"RESP", "Responsable"}});
+
+    // The other parts of the records, by the captions of their pages and grids.
+    RecordEdit::describeRows(QStringLiteral("Rap_mem"), [](const QVariantMap& r) {
+        return QStringLiteral("la description %1").arg(ofReport(r));
+    }, true, {{"DESCRIP", "Description"}, {"DEROG_REG", "Dérogation à un règlement"}, {"AJUST_PPMV", "Ajustement au PPMV"},
+        {"JUST_PPMV", "Justification ou précision"}});
+    RecordEdit::describeRows(QStringLiteral("Pres_mem"), [](const QVariantMap& r) {
+        return QStringLiteral("la description de la prescription %1").arg(text(r, "NO_PRESC"));
+    }, true, {{"DESCRIP", "Description"}, {"MOD_INTERV", "Modalité d'intervention"}, {"TYPE_MOD", "Type de modalité"},
+        {"DEROG_REG", "Dérogation à un règlement"}, {"AJUST_PPMV", "Ajustement au PPMV"}, {"JUST_PPMV", "Justification ou précision"}});
+    RecordEdit::describeRows(QStringLiteral("Presc_inv"), [](const QVariantMap& r) {
+        return QStringLiteral("l'inventaire de l'essence %1 de la prescription %2").arg(text(r, "ESSENCE"), text(r, "NO_PRESC"));
+    }, false, {{"ESSENCE", "Ess"}, {"TNM_NB_HA", "Tnm"}, {"TNM_PR_HA", "Tnm prév."}, {"TM_NB_HA", "Tm"}});
+    RecordEdit::describeRows(QStringLiteral("Mem_prop"), [](const QVariantMap& r) {
+        return QStringLiteral("la page Remarques de la propriété %1 du propriétaire %2").arg(text(r, "NO_PROP"), text(r, "NO_ACT"));
+    }, true, {{"MEMO_GEN", "Remarques générales"}, {"MEMO_OBJ", "Objectifs"}, {"MEMO_TRAV", "Travaux"}});
+    RecordEdit::describeRows(QStringLiteral("Suivie_p"), [](const QVariantMap& r) {
+        return QStringLiteral("la visite du %1 de la propriété %2").arg(text(r, "DATE_V"), text(r, "ID_PROP"));
+    }, true, {{"REMARQUE", "Remarque"}});
+    RecordEdit::describeRows(QStringLiteral("Action"), [](const QVariantMap& r) {
+        return QStringLiteral("l'action %1 du propriétaire %2").arg(text(r, "TYPE_ACT"), text(r, "NO_ACT"));
+    }, true, {{"TYPE_ACT", "Type d'action"}, {"NO_CERT", "No.cert."}, {"NB_ACT", "Nb."}, {"VALEUR", "Valeur"},
+        {"ANNULE", "Annulée"}, {"DATE_EMIS", "Date d'émission"}});
+    RecordEdit::describeRows(QStringLiteral("Inf_inv"), [](const QVariantMap& r) {
+        return QStringLiteral("l'inventaire du peuplement %1").arg(text(r, "ID_PEUP"));
     }, false);
+    RecordEdit::describeRows(QStringLiteral("Mem_peup"), [](const QVariantMap& r) {
+        return QStringLiteral("la page Textes descriptifs du peuplement %1").arg(text(r, "ID_PEUP"));
+    }, true, {{"MEMO_PEUP", "Peuplement"}, {"MEMO_TRAV", "Travaux"}, {"MEMO_FAUN", "Faune"}, {"MEMO_PPMV", "Ppmv"},
+        {"MEMO_FAU2", "Faune 2"}, {"MEMO_FAU3", "Faune 3"}, {"MEMO_FAU4", "Faune 4"}});
 }
 
 } // namespace EditOwnership
