@@ -6,6 +6,7 @@
 #include "documents/TRap_ing_f.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/ServerConnection.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -68,6 +69,9 @@ void TF_main::DeleteSessionWorkRows()
 {
     const QSqlDatabase db = mainDatabase();
     if (!db.isOpen()) return;
+    // A server connection dropped meanwhile (the server restarted) is opened again first; a server
+    // that does not answer keeps this session's rows, which are only its own: nothing to tell then.
+    if (!ServerConnection::ready(db, nullptr)) return;
     try {
         FieldVisitForms::clearSession(db, Global_v::Cle_session);
     } catch (const DatasetError& e) {

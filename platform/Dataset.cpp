@@ -13,6 +13,7 @@
 #include "platform/DatasetPrivate.h"
 #include "platform/DatasetSql.h"
 #include "platform/DatasetValue.h"
+#include "platform/EditTexts.h"
 #include "platform/Formats.h"
 #include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
@@ -543,6 +544,7 @@ bool Dataset::post()
     if (!isEditing()) return true;
     EditScope scope(this);
     if (!d->fire(beforePost)) return false;
+    bool saved = false;  // the record's Save went through: what fails after it never tells it lost
     if (d->holding) {
         // The record's Save: the rows its edit kept and its own row in one transaction. A refusal
         // (a check, another workstation's change, a lost connection) writes nothing and keeps the
@@ -575,6 +577,7 @@ bool Dataset::post()
             throw;
         }
         d->holding = false;
+        saved = true;
     } else {
         // In a transaction of its own, as a record's Save: a connection the server dropped since
         // its last use is opened again as the transaction begins, rather than refuse this save.
@@ -592,7 +595,12 @@ bool Dataset::post()
     d->rows.assign(physical, d->buffer);
     d->endEdit();
     d->signalRow();
-    d->fire(afterPost);
+    try {
+        d->fire(afterPost);
+    } catch (const DatasetError& e) {
+        if (!saved) throw;
+        throw DatasetError(RecordEdit::Texts::savedThen(e.text), e.code);
+    }
     return true;
 }
 

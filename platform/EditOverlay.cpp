@@ -658,4 +658,38 @@ void adopt(const QSqlDatabase& edit, const Row& row, const QStringList& columns,
         stored + QVariantList{row.values.at(row.key)});
 }
 
+QVector<QVariantList> takeFirstRead(const QSqlDatabase& edit, const QString& table)
+{
+    QVector<QVariantList> out;
+    const Table t = overlayOf(edit).tables.value(table.toLower());
+    if (!postgres(edit) || t.original.isEmpty()) return out;
+    QSqlQuery q = select(edit, QStringLiteral("UPDATE %1 SET kd_kept = true WHERE kd_kept IS NOT TRUE RETURNING %2")
+                                   .arg(t.original, list(t.columns)));
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < t.columns.size(); ++i) row << q.value(i);
+        out << row;
+    }
+    return out;
+}
+
+void restoreFirstRead(const QSqlDatabase& edit, const QString& table, int editId, const QVector<QVariantList>& rows)
+{
+    if (rows.isEmpty() || !cover(edit, table)) return;
+    const Table t = overlayOf(edit).tables.value(table.toLower());
+    QStringList marks;
+    for (int i = 0; i < t.columns.size(); ++i) marks << QStringLiteral("?");
+    const QString cols = list(t.columns), values = marks.join(QStringLiteral(", "));
+    // Kept once per key: a later write of the same rows found them read already.
+    const QString asRead = QStringLiteral("INSERT INTO %1 (%2, kd_kept) VALUES (%3, true) ON CONFLICT DO NOTHING")
+                               .arg(t.original, cols, values);
+    const QString asOwn = QStringLiteral("INSERT INTO %1 (%2, kd_state, kd_edit, kd_seq) VALUES (%3, 'U', ?, "
+                                         "nextval('pg_temp.kd_clock')) ON CONFLICT DO NOTHING")
+                              .arg(t.delta, cols, values);
+    for (const QVariantList& row : rows) {
+        run(edit, asRead, row);
+        run(edit, asOwn, row + QVariantList{editId});
+    }
+}
+
 } // namespace EditOverlay

@@ -76,6 +76,14 @@ bool holdsRows(const QSqlDatabase& edit, int editId);
 // The edit's pending rows go (its Save wrote them, or its Cancel dropped them); rows: when given,
 // all the edit's pending rows, as pending() read them (only their tables are gone through).
 void forget(const QSqlDatabase& edit, int editId, const QVector<Row>* rows = nullptr);
+// Server: the rows of table that the writes since the last call first read (each row as stored
+// when an edit first touched it), in the table's column order. The program keeps them, for the
+// overlay made anew on a connection opened again to start from what the user read
+// (restoreFirstRead), not from what another workstation stored meanwhile.
+QVector<QVariantList> takeFirstRead(const QSqlDatabase& edit, const QString& table);
+// On an edit connection opened again, before its writes run again: rows the edit first read, back
+// as read and as the edit's own rows unchanged, so that each write finds them as it first did.
+void restoreFirstRead(const QSqlDatabase& edit, const QString& table, int editId, const QVector<QVariantList>& rows);
 // After a Save refused for another workstation's change: the values stored now become what the
 // edit read for these columns of that row, so that saving again knowingly keeps the edit's values.
 void adopt(const QSqlDatabase& edit, const Row& row, const QStringList& columns, const QVariantList& stored);

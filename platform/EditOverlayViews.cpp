@@ -243,7 +243,9 @@ void coverServer(const QSqlDatabase& edit, Table& t, const Catalogue& c)
     run(edit, QStringLiteral("ALTER TABLE %1 ADD COLUMN kd_state CHAR(1), ADD COLUMN kd_edit INTEGER, ADD COLUMN kd_seq BIGINT")
                   .arg(t.delta));
     run(edit, QStringLiteral("CREATE UNIQUE INDEX ON %1 (%2)").arg(t.delta, k));
-    run(edit, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2)").arg(originalName, t.stored));
+    // kd_kept: the row as first read is kept by the program too (takeFirstRead), for a connection
+    // lost and opened again to get it back.
+    run(edit, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2, kd_kept BOOLEAN)").arg(originalName, t.stored));
     run(edit, QStringLiteral("CREATE UNIQUE INDEX ON %1 (%2)").arg(t.original, k));
     run(edit, QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM %3 m WHERE NOT EXISTS (SELECT 1 FROM %4 d WHERE d.%5 = m.%5) "
                              "UNION ALL SELECT %6 FROM %4 WHERE kd_state <> 'D'")

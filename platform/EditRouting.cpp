@@ -107,6 +107,12 @@ void replayAfterLoss(const QSqlDatabase& edit, const QString& base)
     EditOverlay::reset(edit);
     // Run within a transaction, the writes would go with it if it is undone: they run again then.
     if (DatasetImpl::transactionOpen(edit.connectionName())) replayedWithin().insert(edit.connectionName());
+    // The rows as the edits first read them come back first: each write then finds its rows as it
+    // did, whatever another workstation stored meanwhile, and the Save meets that change as it
+    // would have without the loss (told with both values, the user's kept for the next Save).
+    for (const Entry& entry : registry().journal)
+        if (entry.connection == base && !entry.firstRead.isEmpty() && editById(entry.edit))
+            EditOverlay::restoreFirstRead(edit, writeTable(entry.sql), entry.edit, entry.firstRead);
     for (const Entry& entry : registry().journal) {
         if (entry.connection != base) continue;
         Edit* e = editById(entry.edit);
@@ -131,6 +137,15 @@ void replayAfterLoss(const QSqlDatabase& edit, const QString& base)
             continue;
         }
         if (q.numRowsAffected() != entry.rows) e->replayFailed = true;
+    }
+    for (const Refused& r : registry().refused) {
+        if (r.connection != base || !editById(r.edit)) continue;
+        EditOverlay::Row row;
+        row.table = r.table;
+        row.columns = r.columns;
+        row.values = {r.key};
+        if (r.columns.isEmpty()) EditOverlay::discard(edit, row);
+        else EditOverlay::adopt(edit, row, r.columns, r.stored);
     }
 }
 
@@ -237,9 +252,24 @@ int afterStatement(const Target& target, const QString& sql, const QVariantList&
     const int rows = postgres(target.db) ? engineCount : int(EditOverlay::writeClock(target.db) - target.clock);
     if (rows > 0) {
         if (Edit* e = editById(target.edit)) e->wrote = true;
-        registry().journal.append(Entry{target.edit, EditOverlay::baseOf(target.db.driver()), sql, values, rows});
+        Entry entry{target.edit, EditOverlay::baseOf(target.db.driver()), sql, values, rows, {}};
+        // An insert reads no stored row; only the server loses its overlay with its connection.
+        if (postgres(target.db) && firstWord(sql, nullptr) != QLatin1String("INSERT"))
+            entry.firstRead = EditOverlay::takeFirstRead(target.db, target.table);
+        registry().journal.append(entry);
     }
     return rows;
+}
+
+void adopted(const QString& base, int edit, const EditOverlay::Row& row, const QStringList& columns,
+             const QVariantList& stored)
+{
+    registry().refused.append(Refused{edit, base, row.table, row.values.value(row.key), columns, stored});
+}
+
+void dropped(const QString& base, int edit, const EditOverlay::Row& row)
+{
+    registry().refused.append(Refused{edit, base, row.table, row.values.value(row.key), {}, {}});
 }
 
 namespace {
@@ -317,6 +347,20 @@ void checkCommand(const Target& target)
 void recover(const QSqlDatabase& edit)
 {
     if (EditOverlay::lost(edit)) replayAfterLoss(edit, EditOverlay::baseOf(edit.driver()));
+}
+
+bool readyToSave(const QSqlDatabase& db, QString* why)
+{
+    if (!DatasetSql::isPostgres(db)) return true;
+    // Each one-row read opens again a connection the server dropped.
+    const QSqlDatabase edit = EditOverlay::connectionOf(db.connectionName());
+    const bool editIdle = edit.isValid() && !DatasetImpl::transactionOpen(edit.connectionName());
+    if (!ServerConnection::ready(db, nullptr) || (editIdle && !ServerConnection::ready(edit, nullptr))) {
+        if (why) *why = RecordEdit::Texts::serverAway();
+        return false;
+    }
+    if (editIdle) recover(edit);
+    return true;
 }
 
 void transactionBegun(const QSqlDatabase& conn)

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVector>
 
+#include "platform/EditOverlay.h"
 #include "platform/RecordEdit.h"
 
 namespace EditRouting {
@@ -50,6 +51,14 @@ void checkCommand(const Target& target);
 
 // The edit connection's pending rows written again when its server connection was opened anew.
 void recover(const QSqlDatabase& edit);
+// A refused Save adopted the values stored now in these columns of a pending row of base's edit
+// connection, or dropped the row (edit: its edit): so too when its writes run again.
+void adopted(const QString& base, int edit, const EditOverlay::Row& row, const QStringList& columns,
+             const QVariantList& stored);
+void dropped(const QString& base, int edit, const EditOverlay::Row& row);
+
+// RecordEdit::readyToSave.
+bool readyToSave(const QSqlDatabase& db, QString* why);
 
 // A transaction began or ended on an edit connection: what a write within one undone kept goes.
 void transactionBegun(const QSqlDatabase& conn);

@@ -182,6 +182,8 @@ void writePending(const QString& base, int id, const Datasets& datasets, const s
             rows = EditOverlay::pending(edit, id);
         }
     }
+    // Writes that could not run again would store less than the user typed.
+    if (const Edit* e = editById(id); e && e->replayFailed) throw DatasetError(RecordEdit::Texts::notReplayed());
     QVector<Conflict> found;
     RecordEdit::Outside direct(db);
     try {
@@ -195,8 +197,13 @@ void writePending(const QString& base, int id, const Datasets& datasets, const s
     } catch (const ConflictsFound&) {
         for (const Conflict& c : found) {
             if (c.told.locked) continue;
-            if (c.told.gone) EditOverlay::discard(edit, c.row);
-            else EditOverlay::adopt(edit, c.row, c.adopted, c.stored);
+            if (c.told.gone) {
+                EditOverlay::discard(edit, c.row);
+                EditRouting::dropped(base, id, c.row);
+            } else {
+                EditOverlay::adopt(edit, c.row, c.adopted, c.stored);
+                EditRouting::adopted(base, id, c.row, c.adopted, c.stored);
+            }
         }
         throw DatasetError(message(found));
     }
@@ -251,7 +258,7 @@ void saveEdit(Dataset* record, const std::function<void()>& check, const std::fu
     QVector<QPointer<Dataset>> merged;
     for (const QPointer<Dataset>& ds : rowsOf(done))
         if (ds && updated.contains(ds->updateTable().toLower())) merged << ds;
-    reread(merged, record);
+    reread(merged, record, RecordEdit::Texts::savedThen);
 }
 
 } // namespace DatasetImpl

@@ -1,6 +1,8 @@
 // The refusals of records' edits (EditTexts.h).
 #include "platform/EditTexts.h"
 
+#include "platform/ServerConnection.h"
+
 namespace RecordEdit {
 namespace Texts {
 
@@ -88,6 +90,23 @@ QString notReplayed()
     return QStringLiteral("La connexion au serveur a été perdue pendant cette modification et une partie de ce que vous avez "
                           "saisi n'a pas pu être reprise, un autre poste ayant modifié les mêmes lignes entre-temps : rien n'a "
                           "été enregistré. Annulez (✘) puis recommencez.");
+}
+
+QString serverAway()
+{
+    return QStringLiteral("Le serveur de base de données ne répond pas pour l'instant : rien n'a été enregistré. Vos "
+                          "modifications restent à l'écran : enregistrez-les de nouveau quand le serveur sera revenu, "
+                          "sans redémarrer le programme.");
+}
+
+QString savedThen(const QString& error)
+{
+    const QString saved = QStringLiteral("Les modifications sont enregistrées.");
+    if (error == ServerConnection::readMessage())
+        return saved + QStringLiteral(" La connexion au serveur de base de données a été perdue juste après et le serveur ne "
+                                      "répond pas pour l'instant : ce qui est affiché n'a pas pu être relu. Il le sera "
+                                      "quand le serveur sera revenu, sans redémarrer le programme.");
+    return saved + QStringLiteral(" Ensuite : ") + error;
 }
 
 } // namespace Texts

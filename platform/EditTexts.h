@@ -36,6 +36,11 @@ QString notFound(const RowName& name);
 QString commandRefused(const RowName& name);
 // The Save of an edit some of whose writes could not be run again after a lost server connection.
 QString notReplayed();
+// A ✔ while the database server does not answer.
+QString serverAway();
+// What went wrong after a Save went through (a read of what it stored, the server gone just
+// after the commit): told as such, the Save never as lost.
+QString savedThen(const QString& error);
 
 } // namespace Texts
 } // namespace RecordEdit

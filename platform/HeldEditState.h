@@ -22,6 +22,21 @@ struct Entry {
     QString sql;
     QVariantList values;
     int rows = 0;        // the rows it changed
+    // Server: the rows it was the first write of the edits to touch, as they were stored then
+    // (in the table's column order); what the Save guards them with.
+    QVector<QVariantList> firstRead;
+};
+
+// What a refused Save did to a pending row: dropped it (its stored row deleted meanwhile), or took
+// the values stored now in some columns as read (adopted). Done again should its edit's writes
+// run again, after them.
+struct Refused {
+    int edit = 0;
+    QString connection;
+    QString table;
+    QVariant key;
+    QStringList columns;  // none: dropped
+    QVariantList stored;
 };
 
 struct Edit {
@@ -50,6 +65,7 @@ struct Registry {
     QHash<QString, QStringList> locking;   // folded table → locking columns
     QHash<QString, Naming> naming;         // folded table → how messages name its rows
     QVector<Entry> journal;
+    QVector<Refused> refused;
     QHash<QString, int> journalMark;       // edit connection → journal size when its transaction began
     QHash<QString, QVector<QPair<QString, int>>> savepointMarks;  // edit connection → its savepoints, journal size at each
     int lastId = 0;
@@ -64,6 +80,8 @@ void endEdit(int id);
 void closeIdleEditConnections();
 // The datasets that hold the edit's rows: declared as its record's, and those that wrote within it.
 QVector<QPointer<Dataset>> rowsOf(const Edit& e);
-void reread(const QVector<QPointer<Dataset>>& datasets, const Dataset* skip);
+// told: how a failure is said (the Save's: after it went through).
+void reread(const QVector<QPointer<Dataset>>& datasets, const Dataset* skip,
+            const std::function<QString(const QString&)>& told = nullptr);
 
 } // namespace HeldEditState

@@ -50,15 +50,18 @@ int currentEdit()
     return stack.isEmpty() ? 0 : stack.last();
 }
 
-void reread(const QVector<QPointer<Dataset>>& datasets, const Dataset* skip)
+void reread(const QVector<QPointer<Dataset>>& datasets, const Dataset* skip, const std::function<QString(const QString&)>& told)
 {
+    QStringList shown;
     for (const QPointer<Dataset>& w : datasets) {
         if (!w || w == skip || !w->active()) continue;
         try {
             if (w->isEditing()) w->cancel();
             w->refresh();
         } catch (const DatasetError& e) {
-            Messages::show(e.text);
+            const QString text = told ? told(e.text) : e.text;
+            if (!shown.contains(text)) Messages::show(text);  // the others cannot be read either: said once
+            shown << text;
         }
     }
 }
@@ -83,6 +86,8 @@ void endEdit(int id)
     QVector<Entry>& journal = r.journal;
     for (int i = journal.size() - 1; i >= 0; --i)
         if (journal.at(i).edit == id) journal.remove(i);
+    for (int i = r.refused.size() - 1; i >= 0; --i)
+        if (r.refused.at(i).edit == id) r.refused.remove(i);
     closeIdleEditConnections();
 }
 
@@ -101,6 +106,7 @@ void closeIdleEditConnections()
             EditOverlay::closeFor(base);
     }
     r.journal.clear();
+    r.refused.clear();
     r.journalMark.clear();
 }
 
@@ -266,6 +272,8 @@ bool RecordEdit::isHeld(const QSqlDatabase& db)
     if (!e || registry().outside.value(db.connectionName()) > 0) return false;
     return e->base == db.connectionName() || registry().companions.value(e->base).contains(db.connectionName());
 }
+
+bool RecordEdit::readyToSave(const QSqlDatabase& db, QString* why) { return EditRouting::readyToSave(db, why); }
 
 // ---------------------------------------------------------------- the dataset layer's side
 

@@ -95,4 +95,9 @@ void whenSaved(const QSqlDatabase& db, const std::function<void()>& work);
 // Whether what runs on db now goes with a record's edit.
 bool isHeld(const QSqlDatabase& db);
 
+// Before a ✔ on db: a server connection dropped meanwhile (the server restarted) is opened again,
+// its edits' rows written again, so that the Save goes through at the first try. False when the
+// server does not answer; why then says the typed values stay on screen, to save again later.
+bool readyToSave(const QSqlDatabase& db, QString* why);
+
 } // namespace RecordEdit

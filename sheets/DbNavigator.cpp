@@ -14,6 +14,7 @@
 #include "platform/DatasetModel.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "platform/RecordEdit.h"
 #include "platform/Questions.h"
 #include "shell/EditLockHints.h"
 
@@ -197,6 +198,21 @@ void DbNavigator::click(Button which)
     // What a cell of the window holds is saved too: the record's grids' rows go with its Save. The
     // box being typed in is read first: a text it refuses stops the Save, said in French.
     if (which == Post && !FieldLink::finishTyping(window())) return;
+    // A server that dropped the connection meanwhile is found before anything is written.
+    if (which == Post && dataset_) {
+        QString away;
+        bool ready = false;
+        try {
+            ready = RecordEdit::readyToSave(dataset_->database(), &away);
+        } catch (const DatasetError& e) {
+            away = e.text;
+        }
+        if (!ready) {
+            Messages::show(away);
+            updateButtons();
+            return;
+        }
+    }
     if (which == Post) commitOpenCells(viewsOf(this, nullptr));
     // A cell left open on the current row is left first, as a click elsewhere leaves it: it would
     // otherwise close after the new row came, and write into the row under it.

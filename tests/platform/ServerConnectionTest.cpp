@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "platform/Dataset.h"
+#include "platform/Messages.h"
 #include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
 
@@ -306,6 +307,138 @@ TEST(ServerConnection, AnEditsRowsSurviveALostConnectionAndAreSavedOnceTheServer
     QSqlDatabase::removeDatabase("poste_edition");
     run(admin.db(), "DROP TABLE Fiche");
     run(admin.db(), "DROP TABLE Ligne");
+    run(admin.db(), "DROP OWNED BY " + role);
+    run(admin.db(), "DROP ROLE " + role);
+}
+
+// Another workstation's change to a line the edit changed and left, met after the connection was
+// lost: told as without the loss (the line by its name, the column by its caption, both values),
+// the edit kept whole, the next Save storing the user's values once. So too when the change was
+// told before the loss, or the line deleted meanwhile. A Save that went through before the server
+// went away is told as done.
+TEST(ServerConnection, AnotherWorkstationsChangeMetAfterALostConnectionIsToldAsWithoutTheLoss)
+{
+    TestSupport::PostgresDb admin;
+    if (!admin.valid()) GTEST_SKIP() << "no PostgreSQL test server";
+    const QString role = "kaldo_conflit_" + QString::number(QCoreApplication::applicationPid());
+    run(admin.db(), "DROP ROLE IF EXISTS " + role);
+    run(admin.db(), "CREATE ROLE " + role + " LOGIN");
+    run(admin.db(), "GRANT USAGE ON SCHEMA " + admin.schema() + " TO " + role);
+    run(admin.db(), "ALTER ROLE " + role + " SET search_path = " + admin.schema());
+    run(admin.db(), "CREATE TABLE Chantier (ID serial PRIMARY KEY, NOM varchar(20))");
+    run(admin.db(), "CREATE TABLE Travail (ID serial PRIMARY KEY, CODE varchar(4), SURF real)");
+    run(admin.db(), "GRANT SELECT, INSERT, UPDATE, DELETE ON Chantier, Travail TO " + role);
+    run(admin.db(), "GRANT USAGE ON SEQUENCE chantier_id_seq, travail_id_seq TO " + role);
+    RecordEdit::describeRows("Travail", [](const QVariantMap& r) { return "la ligne " + r.value("CODE").toString(); }, true,
+                             {{"SURF", "Surface"}});
+    const auto stored = [&] {
+        QSqlQuery q(admin.db());
+        q.exec("SELECT (SELECT NOM FROM Chantier) || ' / ' || COALESCE((SELECT string_agg(CODE || ' ' || SURF, ', ' "
+               "ORDER BY ID) FROM Travail), '')");
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    const auto cut = [&] {
+        run(admin.db(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE usename = '" + role + "'");
+    };
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(admin.db(), "poste_conflit");
+        db.setUserName(role);
+        db.setPassword(QString());
+        ASSERT_TRUE(db.open());
+        Dataset record(db);
+        record.setSql("SELECT ID, NOM FROM Chantier");
+        RecordEdit::declareRecord(&record);
+        Dataset lines(db);
+        lines.setSql("SELECT ID, CODE, SURF FROM Travail ORDER BY ID");
+        RecordEdit::belongsTo(&lines, {&record});
+
+        const struct {
+            const char* name;
+            const char* other;     // the other workstation's write
+            bool toldBeforeTheCut;
+            const char* told;      // what the refusal says of the line
+            const char* saved;     // stored by the next Save
+        } cases[] = {
+            {"changed, then the cut", "UPDATE Travail SET SURF = 4 WHERE CODE = 'DMEC'", false,
+             "La ligne DMEC : Surface : « 4 » (la vôtre : « 3.5 »)", "Nouveau / DMEC 3.5, PMEC 2"},
+            {"changed, told, then the cut", "UPDATE Travail SET SURF = 4 WHERE CODE = 'DMEC'", true,
+             "La ligne DMEC : Surface : « 4 » (la vôtre : « 3.5 »)", "Nouveau / DMEC 3.5, PMEC 2"},
+            {"deleted, then the cut", "DELETE FROM Travail WHERE CODE = 'DMEC'", false,
+             "La ligne DMEC a été supprimée entre-temps", "Nouveau / PMEC 2"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            run(admin.db(), "DELETE FROM Travail");
+            run(admin.db(), "DELETE FROM Chantier");
+            run(admin.db(), "INSERT INTO Chantier (NOM) VALUES ('Ancien')");
+            run(admin.db(), "INSERT INTO Travail (CODE, SURF) VALUES ('DMEC', 3), ('PMEC', 1)");
+            for (Dataset* ds : {&record, &lines}) {
+                ds->close();
+                ds->open();
+            }
+            ASSERT_TRUE(record.edit());
+            record.field("NOM").setValue("Nouveau");
+            for (const auto& [code, surf] : {std::pair<const char*, double>{"DMEC", 3.5}, {"PMEC", 2}}) {
+                ASSERT_TRUE(lines.locate("CODE", code));
+                ASSERT_TRUE(lines.edit());
+                lines.field("SURF").setValue(surf);
+                ASSERT_TRUE(lines.post());
+            }
+            run(admin.db(), c.other);
+            const QString byOther = stored();
+            const auto refused = [&] {
+                try {
+                    record.post();
+                    ADD_FAILURE() << "saved over the other workstation's change";
+                } catch (const DatasetError& e) {
+                    EXPECT_TRUE(e.text.contains(c.told)) << e.text.toStdString();
+                    EXPECT_FALSE(e.text.contains("Annulez")) << e.text.toStdString();
+                }
+                EXPECT_TRUE(record.isEditing());
+                EXPECT_EQ(stored(), byOther) << "nothing stored";
+            };
+            if (c.toldBeforeTheCut) refused();
+            cut();
+            if (!c.toldBeforeTheCut) refused();
+            // Told again after a second cut: nothing more is lost.
+            cut();
+            try {
+                EXPECT_TRUE(record.post());
+            } catch (const DatasetError& e) {
+                ADD_FAILURE() << "the Save once told: " << e.text.toStdString();
+            }
+            EXPECT_FALSE(record.isEditing());
+            EXPECT_EQ(stored(), c.saved);
+        }
+
+        SCOPED_TRACE("the server gone just after the Save's commit");
+        ASSERT_TRUE(record.edit());
+        record.field("NOM").setValue("Dernier");
+        ASSERT_TRUE(lines.locate("CODE", "PMEC"));
+        ASSERT_TRUE(lines.edit());
+        lines.field("SURF").setValue(5);
+        ASSERT_TRUE(lines.post());
+        {
+            RecordEdit::Within within(&record);
+            RecordEdit::whenSaved(db, [&] {
+                run(admin.db(), "ALTER ROLE " + role + " NOLOGIN");
+                cut();
+            });
+        }
+        Messages::Recorder messages;
+        try {
+            EXPECT_TRUE(record.post());
+        } catch (const DatasetError& e) {
+            ADD_FAILURE() << e.text.toStdString();
+        }
+        EXPECT_EQ(stored(), "Dernier / PMEC 5");
+        ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join(" | ").toStdString();
+        EXPECT_TRUE(messages.shown.first().startsWith("Les modifications sont enregistrées.")) << messages.shown.first().toStdString();
+        run(admin.db(), "ALTER ROLE " + role + " LOGIN");
+    }
+    QSqlDatabase::removeDatabase("poste_conflit");
+    run(admin.db(), "DROP TABLE Chantier");
+    run(admin.db(), "DROP TABLE Travail");
     run(admin.db(), "DROP OWNED BY " + role);
     run(admin.db(), "DROP ROLE " + role);
 }
