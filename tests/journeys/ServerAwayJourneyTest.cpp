@@ -247,6 +247,8 @@ const HeldRecord ThePrescription{
     {"de la prescription 0403715230002", "Superficie : « 5 » (la vôtre : « 7.5 »)"},
     Stored + " ORDER BY T.NO_LIGNE", "3|5\n3|4.1", "12|7.5\n12|4.1"};
 
+void PrintTo(const OutageCase& c, std::ostream* os) { *os << c.name; }
+
 class OutageConflictJourney : public ServerAwayJourney, public testing::WithParamInterface<OutageCase> {
 protected:
     DbNavigator* save() const
@@ -321,8 +323,9 @@ INSTANTIATE_TEST_SUITE_P(Records, OutageConflictJourney,
                                          OutageCase{"PrescriptionRestarted", &ThePrescription, Outage::Restart}),
                          [](const testing::TestParamInfo<OutageCase>& info) { return std::string(info.param.name); });
 
-// The owner sheet's name typed, then the server restarted, or stopped with ✔ pressed meanwhile:
-// the first ✔ once the server answers stores it; the one while it is away says the typed values stay.
+// The owner sheet's name typed and a call kept with the calls' own ✔, then the server restarted, or
+// stopped with ✔ pressed meanwhile: the first ✔ once the server answers stores them; the one while
+// it is away says the typed values stay.
 TEST_F(ServerAwayJourney, TheOwnerSheetSavesAtTheFirstTryOnceTheServerAnswers)
 {
     RunningProgram& p = *program;
@@ -335,15 +338,23 @@ TEST_F(ServerAwayJourney, TheOwnerSheetSavesAtTheFirstTryOnceTheServerAnswers)
     const struct {
         const char* outage;
         QString typed;
-    } cases[] = {{"restart", "Gagnon, Louise"}, {"stop", "Gagnon, Louise-Anne"}};
+    } cases[] = {{"restart", "Gagnon, Louise"}, {"stop", "Gagnon, Louise-Anne"}, {"restart before ▲", "Gagnon, Anne"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outage);
+        const bool before = QString(c.outage).endsWith("▲");
+        if (before) ASSERT_TRUE(server.restart());
         RunningProgram::press(navigator, DbNavigator::Edit);
         ASSERT_TRUE(DataModule1->wwInf_prod->isEditing());
+        if (before) EditScenes::saveACall(p);
         RunningProgram::retype(name, c.typed);
         if (QLatin1String(c.outage) == QLatin1String("restart")) {
+            // The call's own ✔ is the first one after the restart.
             ASSERT_TRUE(server.restart());
-        } else {
+            p.messages.shown.clear();
+            EditScenes::saveACall(p);
+            EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+        } else if (!before) {
+            EditScenes::saveACall(p);
             ASSERT_TRUE(server.stop());
             p.messages.shown.clear();
             RunningProgram::press(navigator, DbNavigator::Post);
@@ -357,6 +368,8 @@ TEST_F(ServerAwayJourney, TheOwnerSheetSavesAtTheFirstTryOnceTheServerAnswers)
         EXPECT_FALSE(DataModule1->wwInf_prod->isEditing()) << p.messages.shown.join(" | ").toStdString();
         EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
         EXPECT_EQ(p.readElsewhere(stored, {{"a", Owner}}), c.typed);
+        EXPECT_EQ(p.readElsewhere(EditScenes::Calls, {{"a", Owner}}).count("2026-12-14|Rappeler pour la visite"), &c - cases + 1)
+            << "each call stored once";
     }
 }
 

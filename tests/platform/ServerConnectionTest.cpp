@@ -335,7 +335,7 @@ TEST(ServerConnection, AnotherWorkstationsChangeMetAfterALostConnectionIsToldAsW
         QSqlQuery q(admin.db());
         q.exec("SELECT (SELECT NOM FROM Chantier) || ' / ' || COALESCE((SELECT string_agg(CODE || ' ' || SURF, ', ' "
                "ORDER BY ID) FROM Travail), '')");
-        return q.next() ? q.value(0).toString() : QString();
+        return (q.next() ? q.value(0).toString() : QString()).toStdString();
     };
     const auto cut = [&] {
         run(admin.db(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE usename = '" + role + "'");
@@ -385,7 +385,7 @@ TEST(ServerConnection, AnotherWorkstationsChangeMetAfterALostConnectionIsToldAsW
                 ASSERT_TRUE(lines.post());
             }
             run(admin.db(), c.other);
-            const QString byOther = stored();
+            const std::string byOther = stored();
             const auto refused = [&] {
                 try {
                     record.post();
