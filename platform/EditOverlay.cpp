@@ -3,6 +3,7 @@
 //
 // The overlay's own names, on the edit connection only: kd_d_<table> holds an edit's pending rows
 // (kd_state I/U/D, kd_edit: the edit, kd_seq: their order), kd_o_<table> the rows as first read;
+// kd_n_<table> (server) those not yet taken by the program (kept for a connection lost);
 // kd_ctx (SQLite) or the setting kaldo.edit (server) tells the views which edit writes now, and
 // kd_clock counts the rows the views wrote (SQLite does not count a view's triggers' writes).
 #include "platform/EditOverlay.h"
@@ -662,9 +663,8 @@ QVector<QVariantList> takeFirstRead(const QSqlDatabase& edit, const QString& tab
 {
     QVector<QVariantList> out;
     const Table t = overlayOf(edit).tables.value(table.toLower());
-    if (!postgres(edit) || t.original.isEmpty()) return out;
-    QSqlQuery q = select(edit, QStringLiteral("UPDATE %1 SET kd_kept = true WHERE kd_kept IS NOT TRUE RETURNING %2")
-                                   .arg(t.original, list(t.columns)));
+    if (t.firstRead.isEmpty()) return out;
+    QSqlQuery q = select(edit, QStringLiteral("DELETE FROM %1 RETURNING %2").arg(t.firstRead, list(t.columns)));
     while (q.next()) {
         QVariantList row;
         for (int i = 0; i < t.columns.size(); ++i) row << q.value(i);
@@ -681,7 +681,7 @@ void restoreFirstRead(const QSqlDatabase& edit, const QString& table, int editId
     for (int i = 0; i < t.columns.size(); ++i) marks << QStringLiteral("?");
     const QString cols = list(t.columns), values = marks.join(QStringLiteral(", "));
     // Kept once per key: a later write of the same rows found them read already.
-    const QString asRead = QStringLiteral("INSERT INTO %1 (%2, kd_kept) VALUES (%3, true) ON CONFLICT DO NOTHING")
+    const QString asRead = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
                                .arg(t.original, cols, values);
     const QString asOwn = QStringLiteral("INSERT INTO %1 (%2, kd_state, kd_edit, kd_seq) VALUES (%3, 'U', ?, "
                                          "nextval('pg_temp.kd_clock')) ON CONFLICT DO NOTHING")

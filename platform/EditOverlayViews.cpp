@@ -243,10 +243,12 @@ void coverServer(const QSqlDatabase& edit, Table& t, const Catalogue& c)
     run(edit, QStringLiteral("ALTER TABLE %1 ADD COLUMN kd_state CHAR(1), ADD COLUMN kd_edit INTEGER, ADD COLUMN kd_seq BIGINT")
                   .arg(t.delta));
     run(edit, QStringLiteral("CREATE UNIQUE INDEX ON %1 (%2)").arg(t.delta, k));
-    // kd_kept: the row as first read is kept by the program too (takeFirstRead), for a connection
-    // lost and opened again to get it back.
-    run(edit, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2, kd_kept BOOLEAN)").arg(originalName, t.stored));
+    run(edit, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2)").arg(originalName, t.stored));
     run(edit, QStringLiteral("CREATE UNIQUE INDEX ON %1 (%2)").arg(t.original, k));
+    // The rows first read since the program last took them (takeFirstRead): it keeps them too, for
+    // a connection lost and opened again to get them back.
+    t.firstRead = QStringLiteral("pg_temp.") + quoted(QStringLiteral("kd_n_") + t.name);
+    run(edit, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2)").arg(quoted(QStringLiteral("kd_n_") + t.name), t.stored));
     run(edit, QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM %3 m WHERE NOT EXISTS (SELECT 1 FROM %4 d WHERE d.%5 = m.%5) "
                              "UNION ALL SELECT %6 FROM %4 WHERE kd_state <> 'D'")
                   .arg(name, list(c.columns, QStringLiteral("m.")), t.stored, t.delta, k, cols));
@@ -278,9 +280,10 @@ void coverServer(const QSqlDatabase& edit, Table& t, const Catalogue& c)
     // committed a second read would see another workstation's commit that landed meanwhile, which
     // the Save's guard would then take for what the user read. OLD comes from the stored table
     // only when the edit holds no row of that key yet.
-    const QString keepOriginal = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM %4 d "
-                                                "WHERE d.%5 = OLD.%5) ON CONFLICT DO NOTHING; ")
-                                     .arg(t.original, cols, list(c.columns, QStringLiteral("OLD.")), t.delta, k);
+    const QString keepOriginal = QStringLiteral("WITH kept AS (INSERT INTO %1 (%2) SELECT %3 WHERE NOT EXISTS (SELECT 1 FROM "
+                                                "%4 d WHERE d.%5 = OLD.%5) ON CONFLICT DO NOTHING RETURNING %2) "
+                                                "INSERT INTO %6 (%2) SELECT %2 FROM kept; ")
+                                     .arg(t.original, cols, list(c.columns, QStringLiteral("OLD.")), t.delta, k, t.firstRead);
     QStringList sets;
     for (const QString& col : c.columns) sets << quoted(col) + QStringLiteral(" = EXCLUDED.") + quoted(col);
     const QString mineEdit = QStringLiteral("(SELECT kd_edit FROM %1 WHERE %2 = OLD.%2)").arg(t.delta, k);

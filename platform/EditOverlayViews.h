@@ -18,6 +18,7 @@ struct Table {
     QString label;       // as the program names it (messages)
     QString stored;      // the stored table, qualified and quoted
     QString delta, original;  // the temporary tables of pending rows and of rows as first read
+    QString firstRead;   // server: the rows as first read not yet taken by the program
     QStringList columns; // quoted, in the table's order
     QVector<bool> yesNo; // the columns holding yes/no values
     int key = -1;
