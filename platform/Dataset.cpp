@@ -543,6 +543,20 @@ bool Dataset::post()
 {
     if (!isEditing()) return true;
     EditScope scope(this);
+    // A new record whose key another workstation took at the very instant of this save, after the
+    // rules chose it: the save runs again from the rules, which choose the next one (as often as
+    // the instant repeats, a few times at most).
+    for (int again = 3;; --again) {
+        try {
+            return postOnce();
+        } catch (const DatasetError&) {
+            if (again == 0 || state_ != State::Insert || !keyTakenMeanwhile || !keyTakenMeanwhile(*this)) throw;
+        }
+    }
+}
+
+bool Dataset::postOnce()
+{
     if (!d->fire(beforePost)) return false;
     bool saved = false;  // the record's Save went through: what fails after it never tells it lost
     if (d->holding) {

@@ -218,6 +218,10 @@ public:
     // such as a number another workstation may have taken since it was prepared. It may change
     // the edit buffer or throw SilentAbort; messages shown here would hold the transaction open.
     Event beforeWrite;
+    // Asked when the save of a new record was refused: whether a key the rules gave it was taken
+    // by another workstation meanwhile (at the very instant of the save). True runs the save once
+    // more from beforePost, whose rules give it a free key and carry its rows over to it.
+    std::function<bool(Dataset&)> keyTakenMeanwhile;
     Event beforeDelete, afterDelete;
     Event beforeCancel, afterCancel;
     Event beforeScroll, afterScroll;
@@ -231,6 +235,7 @@ signals:
     void stateChanged(Dataset::State state);
 
 private:
+    bool postOnce();
     friend class Field;
     friend struct DatasetAccess;
     struct Private;

@@ -55,15 +55,10 @@ DatasetError refusal(const QSqlError& error, const QString& prefix)
                             code);
     }
     // The server's lock timeout: another workstation holds the row for longer than a save lasts.
-    if (code == QLatin1String("55P03")) {
-        static const QRegularExpression relation(QStringLiteral("relation \"([^\"]+)\""));
-        const QRegularExpressionMatch m = relation.match(error.databaseText());
-        const QString table = m.hasMatch() ? QStringLiteral(" (table %1)").arg(m.captured(1)) : QString();
-        return DatasetError(QStringLiteral("Ces données%1 sont en cours d'enregistrement sur un autre poste de travail : "
-                                           "rien n'a été écrit ; recommencez dans un instant.")
-                                .arg(table),
+    if (code == QLatin1String("55P03"))
+        return DatasetError(QStringLiteral("Ces données sont en cours d'enregistrement sur un autre poste de travail : "
+                                           "rien n'a été écrit ; recommencez dans un instant."),
                             code);
-    }
     // SQLite's read-only refusal: the file was opened for reading only (another workstation
     // writes it through a share).
     bool number = false;
@@ -187,10 +182,15 @@ int rowsAffected(const QSqlQuery& query) { return affected().value(query.driver(
 
 namespace {
 
-// The row a statement waited for in vain, by connection, as the server's refusal names it ("while
-// updating tuple (0,5) in relation "banque_f""): the sessions holding that row are the ones to name.
+// The rows a statement waited for in vain, by connection, as the statement itself names them (the
+// server's refusal says which row only in its own words, in its own language): its table, and the
+// condition that finds its rows with the values bound to it. The sessions holding those rows are
+// the ones to name.
 struct LockWait {
-    QString tuple, relation;
+    QString from;   // the table as the statement names it, its alias included
+    QString table;  // the table alone
+    QString where;  // empty: the statement's rows cannot be told apart (an insert, a join)
+    QVariantList values;
 };
 
 QHash<QString, LockWait>& lockWaits()
@@ -199,14 +199,94 @@ QHash<QString, LockWait>& lockWaits()
     return waits;
 }
 
-void noteLockWait(const QSqlDatabase& db, const QSqlError& error)
+struct Word {
+    int start, end;
+};
+
+// The words of the statement outside quotes and parentheses, and where each "?" stands.
+void topLevelWords(const QString& sql, QVector<Word>* words, QVector<int>* marks)
+{
+    int depth = 0;
+    int i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == '\'' || c == '"' || c == '[') {
+            const int end = skipQuoted(sql, i);
+            if (depth == 0 && c != '\'') words->append({i, end});  // a quoted name
+            i = end;
+            continue;
+        }
+        if (c == '?') marks->append(i);
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (isNameStart(c) && (i == 0 || !isNameChar(sql.at(i - 1)))) {
+            int j = i;
+            while (j < sql.size() && (isNameChar(sql.at(j)) || sql.at(j) == '.')) ++j;
+            if (depth == 0) words->append({i, j});
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+}
+
+LockWait lockedRowsOf(const QString& sql, const QVariantList& values)
+{
+    QVector<Word> words;
+    QVector<int> marks;
+    topLevelWords(sql, &words, &marks);
+    const auto word = [&](int n) { return n < words.size() ? sql.mid(words[n].start, words[n].end - words[n].start).toUpper() : QString(); };
+    const auto find = [&](const QStringList& any, int from) {
+        for (int n = from; n < words.size(); ++n)
+            if (any.contains(word(n))) return n;
+        return int(words.size());
+    };
+    int tableWord = -1, fromEnds = -1;
+    const QString verb = word(0);
+    if (verb == QLatin1String("UPDATE")) {
+        tableWord = word(1) == QLatin1String("ONLY") ? 2 : 1;
+        fromEnds = find({QStringLiteral("SET")}, tableWord);
+    } else if (verb == QLatin1String("DELETE") || verb == QLatin1String("SELECT")) {
+        tableWord = find({QStringLiteral("FROM")}, 1) + 1;
+        if (tableWord < words.size() && word(tableWord) == QLatin1String("ONLY")) ++tableWord;
+        fromEnds = find({QStringLiteral("WHERE"), QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("FOR"),
+                         QStringLiteral("RETURNING"), QStringLiteral("GROUP")},
+                        tableWord);
+    } else if (verb == QLatin1String("INSERT")) {
+        tableWord = find({QStringLiteral("INTO")}, 1) + 1;
+    }
+    LockWait wait;
+    if (tableWord < 0 || tableWord >= words.size()) return wait;
+    wait.table = sql.mid(words[tableWord].start, words[tableWord].end - words[tableWord].start);
+    if (fromEnds < 0) return wait;
+    const int fromEnd = fromEnds < words.size() ? words[fromEnds].start : sql.size();
+    wait.from = sql.mid(words[tableWord].start, fromEnd - words[tableWord].start).trimmed();
+    // One table alone: its rows are the condition's.
+    if (wait.from.contains(QLatin1Char(',')) || find({QStringLiteral("JOIN")}, tableWord) < fromEnds) return wait;
+    const int where = find({QStringLiteral("WHERE")}, tableWord);
+    if (where >= words.size()) return wait;
+    const int whereEnd = find({QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("FOR"), QStringLiteral("RETURNING"),
+                               QStringLiteral("GROUP")},
+                              where);
+    const int start = words[where].end;
+    const int end = whereEnd < words.size() ? words[whereEnd].start : sql.size();
+    int before = 0, within = 0;
+    for (int m : marks) {
+        if (m < start) ++before;
+        else if (m < end) ++within;
+    }
+    if (before + within > values.size()) return wait;
+    wait.where = sql.mid(start, end - start).trimmed();
+    wait.values = values.mid(before, within);
+    return wait;
+}
+
+void noteLockWait(const QSqlDatabase& db, const QString& sql, const QVariantList& values, const QSqlError& error)
 {
     if (error.nativeErrorCode() != QLatin1String("55P03")) return;
-    static const QRegularExpression row(
-        QStringLiteral("while (?:updating|deleting|locking) tuple (\\(\\d+,\\d+\\)) in relation \"([^\"]+)\""));
-    const QRegularExpressionMatch m = row.match(error.databaseText());
-    if (m.hasMatch()) lockWaits().insert(db.connectionName(), {m.captured(1), m.captured(2)});
-    else lockWaits().remove(db.connectionName());
+    const LockWait wait = lockedRowsOf(sql, values);
+    if (wait.table.isEmpty()) lockWaits().remove(db.connectionName());
+    else lockWaits().insert(db.connectionName(), wait);
 }
 
 } // namespace
@@ -214,23 +294,26 @@ void noteLockWait(const QSqlDatabase& db, const QSqlError& error)
 DatasetError namingHolders(const QSqlDatabase& db, const DatasetError& error)
 {
     if (error.code != QLatin1String("55P03") || !isPostgres(db) || DatasetImpl::transactionOpen(db.connectionName())) return error;
-    // Each workstation's sessions carry their name (DbConnection). The row waited for names the
-    // transaction that holds it (its xmax), whose session alone blocked this one: the session
-    // holding that transaction and the table is named, any role's. A wait the server did not tie
-    // to a row (a whole table), or a holder gone since, names nobody: "un autre poste" stays.
+    // Each workstation's sessions carry their name (DbConnection). The rows waited for name the
+    // transactions that hold them (their xmax), whose sessions alone blocked this one: the sessions
+    // holding such a transaction and a lock to write the table are named, any role's. Rows the
+    // statement does not tell apart (an insert's) name the sessions writing the table. A wait whose
+    // holder has gone since names nobody: "un autre poste" stays.
     const LockWait wait = lockWaits().take(db.connectionName());
-    if (wait.relation.isEmpty()) return error;
+    if (wait.table.isEmpty()) return error;
     QSqlQuery q(db);
-    const QString relation = QLatin1Char('"') + QString(wait.relation).replace('"', QLatin1String("\"\"")) + QLatin1Char('"');
-    const bool ok = q.prepare(QStringLiteral(
-                        "SELECT string_agg(DISTINCT a.application_name, ', ') FROM pg_locks x "
-                        "JOIN pg_stat_activity a ON a.pid = x.pid WHERE x.locktype = 'transactionid' AND x.granted "
-                        "AND x.pid <> pg_backend_pid() AND a.application_name <> '' "
-                        "AND x.transactionid = (SELECT xmax FROM %1 WHERE ctid = ?::tid) "
-                        "AND EXISTS (SELECT 1 FROM pg_locks r WHERE r.pid = x.pid AND r.locktype = 'relation' AND r.granted "
-                        "AND r.relation = to_regclass(quote_ident(?)))").arg(relation));
-    q.addBindValue(wait.tuple);
-    q.addBindValue(wait.relation);
+    QString sql = QStringLiteral(
+        "SELECT string_agg(DISTINCT a.application_name, ', ') FROM pg_locks x "
+        "JOIN pg_stat_activity a ON a.pid = x.pid WHERE x.locktype = 'transactionid' AND x.granted "
+        "AND x.pid <> pg_backend_pid() AND a.application_name <> '' "
+        "AND EXISTS (SELECT 1 FROM pg_locks r WHERE r.pid = x.pid AND r.locktype = 'relation' AND r.granted "
+        "AND r.mode <> 'AccessShareLock' AND r.relation = to_regclass(?))");
+    // The statement's own condition, as it ran: a text of the program, never typed by the user.
+    if (!wait.where.isEmpty())
+        sql += QStringLiteral(" AND x.transactionid = ANY (ARRAY(SELECT xmax FROM %1 WHERE %2))").arg(wait.from, wait.where);
+    const bool ok = q.prepare(sql);
+    q.addBindValue(wait.table);
+    for (const QVariant& v : wait.values) q.addBindValue(toDb(true, v));
     if (!ok || !q.exec() || !q.next() || q.value(0).toString().isEmpty()) return error;
     QString text = error.text;
     text.replace(QStringLiteral("sur un autre poste de travail"), QStringLiteral("sur le poste %1").arg(q.value(0).toString()));
@@ -281,8 +364,16 @@ void runPositional(QSqlQuery& query, const QString& sql, const QVariantList& val
     if (!ok) {
         const QSqlError error = query.lastError();
         ServerConnection::throwIfLost(query.driver(), false, error.nativeErrorCode());
-        noteLockWait(target.db, error);
-        throw namingHolders(target.db, refusal(error));
+        noteLockWait(target.db, sql, values, error);
+        DatasetError refused = refusal(error);
+        // The table waited for, as the statement names it (the server's text is in its language).
+        if (refused.code == QLatin1String("55P03") && lockWaits().contains(target.db.connectionName())) {
+            QString name = lockWaits().value(target.db.connectionName()).table;
+            name.remove(QLatin1Char('"'));
+            const QString table = QStringLiteral("Ces données (table %1) sont").arg(name);
+            refused = DatasetError(QString(refused.text).replace(QStringLiteral("Ces données sont"), table), refused.code);
+        }
+        throw namingHolders(target.db, refused);
     }
     if (EditRouting::isWrite(sql)) {
         affected().insert(query.driver(), EditRouting::afterStatement(target, sql, values, query.numRowsAffected()));

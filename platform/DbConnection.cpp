@@ -17,6 +17,7 @@
 #include "platform/NameOrder.h"
 #include "platform/NetworkShare.h"
 #include "platform/ServerConnection.h"
+#include "platform/ServerOpening.h"
 #include "platform/Settings.h"
 #include "platform/ShareLock.h"
 
@@ -200,7 +201,7 @@ QSqlDatabase openServerDatabase(const QString& name, const QString& database)
                              .arg(host.isEmpty() ? QStringLiteral("Kaldo") : host.left(60)));
     if (!db.open())
         throw DatasetError(QStringLiteral("Impossible de se connecter au serveur de base de données %1 : %2")
-                               .arg(db.hostName(), ServerConnection::whyNotOpened(db.lastError())));
+                               .arg(db.hostName(), ServerOpening::of(db).why));
     return db;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/HeldEditState.h"
 #include "platform/RecordEdit.h"
 #include "platform/ServerConnection.h"
+#include "platform/ServerOpening.h"
 #include "platform/WaitNotice.h"
 
 namespace EditOverlay {
@@ -121,6 +122,7 @@ int waitForWriter(void* data, int)
     if (waited >= KeyWaitShownAfterMilliseconds)
         wait->notice.tell(QStringLiteral("Un autre programme enregistre dans la base de données : attente de la fin "
                                          "de son enregistrement…"));
+    wait->notice.waiting();
     sqlite3_sleep(waited < 100 ? 2 : 20);
     return 1;
 }
@@ -238,13 +240,14 @@ QSqlDatabase editConnection(const QSqlDatabase& base)
         edit.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(DbConnection::lockWaitMilliseconds()));
     }
     if (!edit.open()) {
-        const QSqlError error = edit.lastError();
+        const ServerOpening::Refusal refused =
+            postgres(base) ? ServerOpening::of(edit) : ServerOpening::Refusal{true, edit.lastError().text().trimmed()};
         closeFor(base.connectionName());
         // The server away (stopped, restarting): said as of any save then, the edit kept whole.
-        if (postgres(base) && ServerConnection::notAnswering(error)) throw DatasetError(ServerConnection::message(false));
+        if (!refused.answering) throw DatasetError(ServerConnection::message(false));
         throw DatasetError(QStringLiteral("La fiche ne peut pas être modifiée : la connexion de ses modifications en cours "
                                           "à %1 ne s'ouvre pas (%2).")
-                               .arg(DbConnection::describe(base), ServerConnection::whyNotOpened(error)));
+                               .arg(DbConnection::describe(base), refused.why));
     }
     try {
         makeOverlay(base, edit);

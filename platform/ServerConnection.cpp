@@ -135,38 +135,6 @@ QString message(bool reopened, bool atCommit)
                                             "sans redémarrer le programme."));
 }
 
-namespace {
-
-// The driver's text of a refused opening, lower case: libpq's own words, the server's for a
-// refusal after it answered (both in English whatever the workstation's language).
-QString openingText(const QSqlError& error) { return (error.databaseText() + ' ' + error.driverText()).toLower(); }
-
-} // namespace
-
-bool notAnswering(const QSqlError& error)
-{
-    const QString text = openingText(error);
-    for (const char* answered : {"password", "authentication", "role", "does not exist", "too many", "connection slots",
-                                 "not permitted", "no pg_hba.conf"})
-        if (text.contains(QLatin1String(answered))) return false;
-    return true;
-}
-
-QString whyNotOpened(const QSqlError& error)
-{
-    const QString text = openingText(error);
-    if (text.contains(QLatin1String("password")) || text.contains(QLatin1String("authentication")) ||
-        text.contains(QLatin1String("role")) || text.contains(QLatin1String("not permitted")) ||
-        text.contains(QLatin1String("no pg_hba.conf")))
-        return QStringLiteral("le serveur refuse l'utilisateur ou le mot de passe des réglages");
-    if (text.contains(QLatin1String("does not exist"))) return QStringLiteral("la base de données n'existe pas sur le serveur");
-    if (text.contains(QLatin1String("too many")) || text.contains(QLatin1String("connection slots")))
-        return QStringLiteral("le serveur n'accepte plus de connexions pour l'instant");
-    if (text.contains(QLatin1String("translate host name")) || text.contains(QLatin1String("unknown host")))
-        return QStringLiteral("le nom du serveur est inconnu");
-    return QStringLiteral("le serveur ne répond pas");
-}
-
 QString readMessage()
 {
     return QStringLiteral("La connexion au serveur de base de données a été perdue et le serveur ne répond pas pour "

@@ -44,11 +44,6 @@ int openings(const QString& connection);
 // inTransaction marks the span of its transactions, so that nothing reopens within one.
 void setInTransaction(const QSqlDriver* driver, bool open);
 
-// Why a connection to the server could not be opened, in French (the driver says it in English);
-// whether that is the server not answering (stopped, restarting, out of reach).
-QString whyNotOpened(const QSqlError& error);
-bool notAnswering(const QSqlError& error);
-
 // The message of a statement cut by a lost connection; reopened: whether it is open again.
 QString message(bool reopened, bool atCommit = false);
 // The message of a read that could not run because the server does not answer.

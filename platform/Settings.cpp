@@ -179,6 +179,14 @@ QString unknownEntries()
                              .arg(key, lines.join(QStringLiteral(", ")));
             else if (!wrong.isEmpty())
                 unfit << wrong;
+            // The value is read trimmed: a password meant to begin or end with a blank would be cut
+            // without a word. Named by its key alone, never by its value.
+            for (const SettingsText::Entry& other : entries)
+                if (other.key == key && other.blanksAround && other.line == lines.last().toInt())
+                    unfit << QStringLiteral("la valeur du réglage %1 (ligne %2), entourée d'espaces : ils ne sont pas lus, "
+                                            "une valeur ne peut ni commencer ni finir par une espace")
+                                 .arg(key)
+                                 .arg(other.line);
             continue;
         }
         const bool sectionKnown = key.contains(QLatin1Char('/')) && sections.contains(sectionOf(key));

@@ -72,6 +72,20 @@ bool isSectionTitle(const QString& trimmed, QString* section)
     return true;
 }
 
+int leadingBlanks(const QString& text)
+{
+    int n = 0;
+    while (n < text.size() && text.at(n).isSpace()) ++n;
+    return n;
+}
+
+int trailingBlanks(const QString& text)
+{
+    int n = 0;
+    while (n < text.size() && text.at(text.size() - 1 - n).isSpace()) ++n;
+    return n;
+}
+
 bool isComment(const QString& trimmed)
 {
     return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
@@ -91,7 +105,15 @@ QVector<Entry> entries(const QByteArray& text)
         const int equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0) continue;
         const QString name = line.left(equals).trimmed();
-        found.push_back({section.isEmpty() ? name : section + QLatin1Char('/') + name, line.mid(equals + 1).trimmed(), n + 1});
+        // The blanks are seen on the line as written (its Windows line end aside), before trimming.
+        QString raw = lines.at(n);
+        if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
+        const int rawEquals = raw.indexOf(QLatin1Char('='));
+        const QString after = raw.mid(rawEquals + 1);
+        const bool blanks = !after.trimmed().isEmpty() &&
+                            (trailingBlanks(after) > 0 || leadingBlanks(after) > trailingBlanks(raw.left(rawEquals)));
+        found.push_back({section.isEmpty() ? name : section + QLatin1Char('/') + name, line.mid(equals + 1).trimmed(), n + 1,
+                         blanks});
     }
     return found;
 }

@@ -11,11 +11,14 @@ namespace SettingsText {
 
 // One "Key=value" line: its key as "Section/Key" ("Key" before any section), its value as written
 // after the first "=" (commas, semicolons, backslashes, quotes and further "=" included; only the
-// spaces around it are not part of it), and its line number from 1.
+// spaces around it are not part of it), and its line number from 1. blanksAround: the value had
+// blanks after it, or more blanks before it than the key has before the "=" ("Key = value" is
+// the file's usual style, "Key= value" is not): blanks its writer may have meant as part of it.
 struct Entry {
     QString key;
     QString value;
     int line = 0;
+    bool blanksAround = false;
 };
 
 // The entries of a settings text (UTF-8, a mark at its start skipped), in the file's order. Blank

@@ -14,7 +14,31 @@ Sink& current()
     return sink;
 }
 
+Pump& currentPump()
+{
+    static Pump pump;
+    return pump;
+}
+
 } // namespace
+
+Pump installPump(Pump pump)
+{
+    Pump previous = currentPump();
+    currentPump() = std::move(pump);
+    return previous;
+}
+
+void Scope::waiting()
+{
+    if (!told() || !currentPump()) return;
+    // A pump that waits itself (a window painted meanwhile reading the database) is not entered twice.
+    static bool pumping = false;
+    if (pumping) return;
+    pumping = true;
+    currentPump()();
+    pumping = false;
+}
 
 Sink install(Sink sink)
 {

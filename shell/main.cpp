@@ -13,6 +13,7 @@
 #include "shell/ProgramBody.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
+#include "shell/WaitShown.h"
 
 int main(int argc, char** argv)
 {
@@ -40,23 +41,8 @@ int main(int argc, char** argv)
     if (Translations::installReportFrench(&translationError) < 3) qWarning("%s", qUtf8Printable(translationError));
     Translations::installFrenchCalendars();
     // A wait on another program (its write to the database file) is said in the status bar's first
-    // panel, under the wait cursor, painted at once: the wait holds the message loop.
-    WaitNotice::install([](const QString& text) {
-        static bool shown = false;
-        static QString before;
-        QLabel* panel = F_main ? F_main->statusPanel(0) : nullptr;
-        if (text.isEmpty() != shown) return;  // an end without a beginning
-        if (!text.isEmpty()) {
-            Messages::log(text);
-            shown = true;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            before = panel ? panel->text() : QString();
-        } else {
-            shown = false;
-            QApplication::restoreOverrideCursor();
-        }
-        if (panel) panel->setText(text.isEmpty() ? before : text), panel->repaint();
-    });
+    // panel, the windows kept painted meanwhile.
+    WaitShown::install([]() -> QLabel* { return F_main ? F_main->statusPanel(0) : nullptr; });
     ComboPopups::installWideDropDowns();
     ComboTyping::installTypedTextKept();
     const QString straySettings = Settings::strayFileMessage();

@@ -392,10 +392,30 @@ static void takeFreeReportNumber(Dataset& ds)
     ds.field(QStringLiteral("NO_RAP")).setValue(QString::number(next));
 }
 
+// The rows the report's parts hold under its number (its works lines, plants and text), which
+// follow the number it is saved with.
+static QList<NewRecordKeys::Rows> reportParts(const Rules& rules)
+{
+    return {{rules.find(QStringLiteral("Banque_f")), QStringLiteral("NO_RAP")},
+            {rules.find(QStringLiteral("Demande_exec")), QStringLiteral("NO_RAP")},
+            {rules.find(QStringLiteral("Rap_memo")), QStringLiteral("NO_RAP")}};
+}
+
+bool reportNumberTaken(Dataset& ds)
+{
+    return ds.state() == Dataset::State::Insert &&
+           RuleSupport::countRows(ds.database(), QStringLiteral("Inf_rap"),
+                                  {{"NO_PRESC", ds.field(QStringLiteral("NO_PRESC")).asString()},
+                                   {"NO_RAP", ds.field(QStringLiteral("NO_RAP")).asString()}}) > 0;
+}
+
 void reportBeforePost(Dataset& ds, const Rules& rules)
 {
     if (ds.state() != Dataset::State::Insert) return;
     takeFreeReportNumber(ds);
+    // The parts already kept by the edit go with it now, so that none is stored under a number
+    // another workstation took (a text row of that number would refuse them all).
+    NewRecordKeys::follow(ds, reportParts(rules));
     const QSqlDatabase db = ds.database();
     const QString presc = ds.field(QStringLiteral("NO_PRESC")).asString();
     const QString rap = ds.field(QStringLiteral("NO_RAP")).asString();
@@ -407,14 +427,23 @@ void reportBeforePost(Dataset& ds, const Rules& rules)
     for (const char* name : {"Banque_f", "Demande_exec", "Rap_memo"})
         if (Dataset* rows = rules.find(QLatin1String(name)); typed(rows)) rows->field(QStringLiteral("NO_RAP")).setValue(rap);
     // A text row left by a report whose creation was abandoned would double this one's (the one
-    // typed in, when it is that row, stays); one whose report exists stays too.
+    // typed in, and those this report's insert wrote, stay); one whose report exists stays too.
     Dataset* memo = rules.find(QStringLiteral("Rap_memo"));
     const bool textTyped = typed(memo);
-    const QVariant typedRow = textTyped && memo->state() == Dataset::State::Edit ? memo->value(QStringLiteral("ID")) : QVariant();
+    QVariantList own = memo ? NewRecordKeys::writtenIds(ds, *memo) : QVariantList();
+    if (textTyped && memo->state() == Dataset::State::Edit) own << memo->value(QStringLiteral("ID"));
+    QVariantMap values{{"p", presc}, {"r", rap}, {"p2", presc}, {"r2", rap}, {"own", -1}};
+    QStringList ownKeys{QStringLiteral(":own")};
+    for (int i = 0; i < own.size(); ++i) {
+        if (own.at(i).isNull()) continue;
+        ownKeys << QStringLiteral(":own%1").arg(i);
+        values.insert(QStringLiteral("own%1").arg(i), own.at(i));
+    }
     execSql(db,
-            QStringLiteral("DELETE FROM Rap_mem WHERE NO_PRESC = :p AND NO_RAP = :r AND ID <> :own AND NOT EXISTS "
-                           "(SELECT 1 FROM Inf_rap WHERE NO_PRESC = :p2 AND NO_RAP = :r2)"),
-            {{"p", presc}, {"r", rap}, {"own", typedRow.isNull() ? QVariant(-1) : typedRow}, {"p2", presc}, {"r2", rap}});
+            QStringLiteral("DELETE FROM Rap_mem WHERE NO_PRESC = :p AND NO_RAP = :r AND ID NOT IN (%1) AND NOT EXISTS "
+                           "(SELECT 1 FROM Inf_rap WHERE NO_PRESC = :p2 AND NO_RAP = :r2)")
+                .arg(ownKeys.join(QStringLiteral(", "))),
+            values);
     // Every report has its text row, typed in or not.
     if (!memo || textTyped) return;
     if (memo->isEditing()) memo->cancel();  // another prescription's row: not this report's
@@ -428,9 +457,7 @@ void reportBeforeWrite(Dataset& ds, const Rules& rules)
     if (ds.state() != Dataset::State::Insert) return;
     // Taken between the checks above and this transaction: the next one, all rows following.
     takeFreeReportNumber(ds);
-    NewRecordKeys::follow(ds, {{rules.find(QStringLiteral("Banque_f")), QStringLiteral("NO_RAP")},
-                               {rules.find(QStringLiteral("Demande_exec")), QStringLiteral("NO_RAP")},
-                               {rules.find(QStringLiteral("Rap_memo")), QStringLiteral("NO_RAP")}});
+    NewRecordKeys::follow(ds, reportParts(rules));
 }
 
 void reportAfterPost(Dataset& ds, const Rules& rules)

@@ -62,6 +62,8 @@ void reportNewRecord(Dataset& ds, const Rules& rules);
 // A new report's Save: the next free number when the one shown was taken meanwhile, the rows
 // typed under it following, its text row made under the number it is saved with.
 void reportBeforePost(Dataset& ds, const Rules& rules);
+// Whether the number of the report being inserted was taken by another workstation meanwhile.
+bool reportNumberTaken(Dataset& ds);
 void reportBeforeWrite(Dataset& ds, const Rules& rules);
 void reportAfterPost(Dataset& ds, const Rules& rules);
 // The rows a new owner's or report's grids write follow its number when its Save changes it

@@ -72,6 +72,16 @@ void follow(Dataset& record, const QList<Rows>& rows)
     }
 }
 
+QVariantList writtenIds(const Dataset& record, const Dataset& rows)
+{
+    QVariantList ids;
+    const auto it = inserts().constFind(&record);
+    if (it == inserts().constEnd()) return ids;
+    for (const Row& row : it->written)
+        if (row.rows == &rows) ids << row.id;
+    return ids;
+}
+
 QVariant startKey(const Dataset& record)
 {
     const auto it = inserts().constFind(&record);

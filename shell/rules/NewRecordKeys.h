@@ -32,6 +32,9 @@ void written(const Dataset& record, Dataset& rows);
 // Within the record's write: the rows written since its insert started take the keys it has now
 // (only rows holding another value are written).
 void follow(Dataset& record, const QList<Rows>& rows);
+// The keys (their table's "ID" or "ID_PROP") of the rows of rows written since the record's
+// insert started: the record's own.
+QVariantList writtenIds(const Dataset& record, const Dataset& rows);
 // The key the record's insert started with (invalid when none is followed).
 QVariant startKey(const Dataset& record);
 // The record saved or dropped.

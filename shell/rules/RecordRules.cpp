@@ -92,6 +92,7 @@ void attach(DatasetCatalogue& catalogue, RuleContext& context)
     hang("Inf_rap", &D::onNewRecord, {reportNewRecord});
     hang("Inf_rap", &D::beforePost, {KeyRules::reportBeforePost, GuardRules::reportBeforePost});
     hang("Inf_rap", &D::beforeWrite, {reportBeforeWrite});
+    if (Dataset* report = rules->find(QStringLiteral("Inf_rap"))) report->keyTakenMeanwhile = reportNumberTaken;
     hang("Inf_rap", &D::afterPost, {reportAfterPost});
     hang("Inf_rap", &D::afterCancel, {GuardRules::reportAfterCancel, newRecordEnded});
     for (const char* rows : {"Banque_f", "Demande_exec", "Rap_memo"}) hang(rows, &D::afterPost, {reportRowWritten});

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "EditScenes.h"
@@ -57,8 +58,9 @@ QString reportRows(RunningProgram& p, const QString& r)
 } // namespace
 
 // "+", a line of 2.5 ha, a plant row and a text typed; meanwhile, or not, another workstation
-// saves its own report under the number shown. ✔ saves this one under the next free number with
-// all it holds; the tree shows both, this one selected.
+// saves its own report under the number shown, during the typing or at the very instant of the ✔
+// (once this one's rules chose its number). ✔ saves this one under the next free number with all it
+// holds; the tree shows both, this one selected.
 TEST_P(NewRecordKeyJourney, ANewReportTakenMeanwhileIsSavedUnderTheNextNumberWithItsRows)
 {
     RunningProgram& p = program();
@@ -72,14 +74,16 @@ TEST_P(NewRecordKeyJourney, ANewReportTakenMeanwhileIsSavedUnderTheNextNumberWit
     ASSERT_EQ(p.readElsewhere("SELECT NO_RAP FROM Inf_rap WHERE NO_PRESC = :n", {{"n", ReportPresc}}), "1");
     const QString first = reportRows(p, "1");
 
+    enum class Taken { No, WhileTyping, AtTheSave };
     struct Case {
         const char* name;
         const char* shown;  // the number "+" shows
-        bool other;         // another workstation saves a report under it meanwhile
+        Taken other;        // another workstation saves a report under it, and when
         const char* saved;  // the number this report is saved under
         const char* reports;
     };
-    for (const Case c : {Case{"alone", "2", false, "2", "1\n2"}, Case{"taken elsewhere", "3", true, "4", "1\n2\n3\n4"}}) {
+    for (const Case c : {Case{"alone", "2", Taken::No, "2", "1\n2"}, Case{"taken elsewhere", "3", Taken::WhileTyping, "4", "1\n2\n3\n4"},
+                         Case{"taken at the same instant", "5", Taken::AtTheSave, "6", "1\n2\n3\n4\n5\n6"}}) {
         SCOPED_TRACE(c.name);
         RunningProgram::press(navigator, DbNavigator::Insert);
         ASSERT_EQ(DataModule1->Inf_rap->state(), Dataset::State::Insert);
@@ -105,28 +109,37 @@ TEST_P(NewRecordKeyJourney, ANewReportTakenMeanwhileIsSavedUnderTheNextNumberWit
         ASSERT_EQ(reportRows(p, c.shown), " /  / ") << "nothing of the new report seen elsewhere before its ✔";
 
         QString others;
-        if (c.other) {
-            const QVariantMap key{{"n", ReportPresc}, {"r", QString(c.shown)}};
+        const auto otherSaves = [&](const QString& number) {
+            const QVariantMap key{{"n", ReportPresc}, {"r", number}};
             ASSERT_TRUE(p.writeElsewhere(
                 {{"INSERT INTO Inf_rap (NO_PRESC, NO_RAP, DATE_EXC) VALUES (:n, :r, '2026-05-04')", key},
                  {"INSERT INTO Rap_mem (NO_PRESC, NO_RAP, DESCRIP) VALUES (:n, :r, 'Texte de l''autre poste')", key},
                  {"INSERT INTO Banque_f (NO_PRESC, NO_RAP, NO_LIGNE, CODE_ACT, SUPERFICIE, ETAT) "
                   "VALUES (:n, :r, '1', 'DMEC', 1.1, 'PE')",
                   key}}));
-            others = reportRows(p, c.shown);
+            others = reportRows(p, number);
             ASSERT_EQ(others, "DMEC|1.1 /  / Texte de l'autre poste");
-        }
+        };
+        if (c.other == Taken::WhileTyping) otherSaves(c.shown);
+        // At the ✔: once this report's rules chose its number, before it is written.
+        const Dataset::Event rules = DataModule1->Inf_rap->beforePost;
+        if (c.other == Taken::AtTheSave)
+            DataModule1->Inf_rap->beforePost = [&, rules, taken = false](Dataset& ds) mutable {
+                rules(ds);
+                if (!std::exchange(taken, true)) otherSaves(ds.value("NO_RAP").toString());
+            };
 
         p.messages.shown.clear();
         RunningProgram::press(navigator, DbNavigator::Post);
+        DataModule1->Inf_rap->beforePost = rules;
         ASSERT_FALSE(DataModule1->Inf_rap->isEditing()) << shown(p).toStdString();
         EXPECT_EQ(reportRows(p, c.saved), "PMEC|2.5 / 500 / Éclaircie faite.");
         EXPECT_EQ(reportRows(p, "1"), first);
-        if (c.other) {
+        if (c.other != Taken::No) {
             EXPECT_EQ(reportRows(p, c.shown), others) << "the other workstation's report keeps exactly its own";
-            EXPECT_EQ(shown(p), "Le rapport d'exécution no 3 de la prescription " + ReportPresc +
+            EXPECT_EQ(shown(p), "Le rapport d'exécution no " + QString(c.shown) + " de la prescription " + ReportPresc +
                                     " a été ajouté par un autre poste pendant la saisie : celui-ci est enregistré sous le "
-                                    "no 4, avec ses lignes de travaux, ses plants et son texte.");
+                                    "no " + c.saved + ", avec ses lignes de travaux, ses plants et son texte.");
         } else {
             EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
         }
@@ -145,7 +158,8 @@ TEST_P(NewRecordKeyJourney, ANewReportTakenMeanwhileIsSavedUnderTheNextNumberWit
         EXPECT_TRUE(p.node("R", saved)) << "the report saved is not listed";
         ASSERT_TRUE(p.tree()->currentItem());
         EXPECT_EQ(p.nodeOf(p.tree()->currentItem())->key, saved);
-        if (c.other) EXPECT_TRUE(p.node("R", ReportPresc + "-" + c.shown)) << "the other workstation's report is listed too";
+        if (c.other != Taken::No)
+            EXPECT_TRUE(p.node("R", ReportPresc + "-" + c.shown)) << "the other workstation's report is listed too";
     }
 }
 

@@ -238,7 +238,8 @@ TEST(SettingsFile, ValuesAreReadAsWritten)
         {"MotDePasse=p@ss\\word", "p@ss\\word"},
         {"MotDePasse=\"entre guillemets\"", "\"entre guillemets\""},
         {"MotDePasse=a=b==", "a=b=="},
-        {"MotDePasse = #pas un commentaire ; non plus  ", "#pas un commentaire ; non plus"},
+        {"MotDePasse = #pas un commentaire ; non plus", "#pas un commentaire ; non plus"},
+        {"\tMotDePasse\t=\tà tabulations", "à tabulations"},
         {"MotDePasse=%40%U0041\\x41\\n", "%40%U0041\\x41\\n"},
         {"MotDePasse=", ""},
     };
@@ -287,6 +288,17 @@ TEST(SettingsFile, ValuesTheProgramCannotTakeAreNamed)
          "la valeur « oui » du réglage BaseDeDonnees/PartageReseau (true ou false)."},
         {"a password twice", "[BaseDeDonnees]\nMotDePasse=secret\nHote=h\nMotDePasse=secret2\n",
          "le réglage BaseDeDonnees/MotDePasse, écrit plusieurs fois (lignes 2, 4 : seule la dernière est lue)."},
+        // The value is read trimmed; blanks its writer may have meant as part of it are named.
+        {"a password ending in blanks", "[BaseDeDonnees]\nMotDePasse = secret  \r\n",
+         "la valeur du réglage BaseDeDonnees/MotDePasse (ligne 2), entourée d'espaces : ils ne sont pas lus, une valeur "
+         "ne peut ni commencer ni finir par une espace."},
+        {"a blank after the = alone", "[BaseDeDonnees]\nHote=h\nMotDePasse= secret\n",
+         "la valeur du réglage BaseDeDonnees/MotDePasse (ligne 3), entourée d'espaces : ils ne sont pas lus, une valeur "
+         "ne peut ni commencer ni finir par une espace."},
+        {"blanks around the = alike", "[BaseDeDonnees]\nMotDePasse  =  secret\r\nUtilisateur =kaldo\n", ""},
+        {"an empty value after a blank", "[BaseDeDonnees]\nMotDePasse= \n", ""},
+        {"only the line read counts", "[BaseDeDonnees]\nMotDePasse= secret \nMotDePasse=secret\n",
+         "le réglage BaseDeDonnees/MotDePasse, écrit plusieurs fois (lignes 2, 3 : seule la dernière est lue)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
