@@ -39,6 +39,7 @@
 #include "shell/TDataModule1.h"
 #include "shell/TF_recherche.h"
 #include "shell/TSelect_mult.h"
+#include "shell/rules/LotRemarks.h"
 #include "shell/rules/RecordRules.h"
 
 TInfo_prod* Info_prod = nullptr;
@@ -235,7 +236,9 @@ void TInfo_prod::build()
                     if (tabs->currentIndex() != 3 || !memo || !memo->active() || memo->isEditing()) return;
                     const bool editing = DataModule1->wwInf_prop->isEditing() || DataModule1->wwInf_prod->isEditing();
                     const QStringList keys = lotKeys();
-                    if ((editing && memo->isEmpty()) || (!keys.isEmpty() && keys != memoKeys_)) TabbedNotebook1Change(3);
+                    const bool newLot = DataModule1->wwInf_prop->state() == Dataset::State::Insert;
+                    if ((editing && memo->isEmpty()) || (!keys.isEmpty() && (keys != memoKeys_ || newLot != memoForNewLot_)))
+                        TabbedNotebook1Change(3);
                 });
             });
     }
@@ -353,7 +356,15 @@ void TInfo_prod::TabbedNotebook1Change(int page)
             Dataset* memo = DataModule1->mem_prop;
             if (!OwnerLots::settle(memo)) return;
             memo->close();
-            memo->setSql(QStringLiteral("SELECT * FROM Mem_prop WHERE NO_ACT = :Pno_act AND NO_PROP = :Pno_prop"));
+            // A lot being added shows the remarks its owner got while it had no lot: its ✔ makes
+            // them the lot's, one row with whatever else it holds (LotRemarks), so they are the
+            // text the user reads and types in now.
+            memoForNewLot_ = DataModule1->wwInf_prop->state() == Dataset::State::Insert;
+            memo->setSql(memoForNewLot_ ? QStringLiteral("SELECT * FROM Mem_prop WHERE NO_ACT = :Pno_act AND "
+                                                         "(NO_PROP = :Pno_prop OR %1) ORDER BY CASE WHEN %1 THEN 0 "
+                                                         "ELSE 1 END, ID")
+                                              .arg(LotRemarks::lotlessCondition())
+                                        : QStringLiteral("SELECT * FROM Mem_prop WHERE NO_ACT = :Pno_act AND NO_PROP = :Pno_prop"));
             memo->setParam(QStringLiteral("Pno_act"), noAct);
             memo->setParam(QStringLiteral("Pno_prop"), noProp);
             memo->open();
