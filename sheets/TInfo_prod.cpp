@@ -268,6 +268,26 @@ void TInfo_prod::build()
     built_.get<DbNavigator>("DBNavigator1")->setRecordNavigator({dm->wwInf_prop});
     built_.get<DbNavigator>("DBNavigator2")->setRecordNavigator();
     RecordParts::readAgainWhenSaved({built_.get<DbNavigator>("DBNavigator1"), built_.get<DbNavigator>("DBNavigator2")});
+    // The edit of an owner or a lot begins from it and every row the sheet shows of it as stored now.
+    if (auto* owners = built_.get<DbNavigator>("DBNavigator1"))
+        owners->beforeAction = [dm](DbNavigator::Button b) {
+            Dataset* owner = dm->wwInf_prod;
+            if (b != DbNavigator::Edit || !owner->active() || owner->isEmpty()) return true;
+            return RecordParts::readAgainBeforeEdit(
+                *owner, {QStringLiteral("NO_ACT")}, {dm->wwInf_prop, dm->wwAction_p, dm->wwinf_appel, dm->wwSuivie_p, dm->mem_prop},
+                QStringLiteral("Le propriétaire %1 a été supprimé par un autre poste : il ne peut plus être modifié.")
+                    .arg(owner->value(QStringLiteral("NO_ACT")).toString().trimmed()));
+        };
+    if (auto* lots = built_.get<DbNavigator>("DBNavigator2"))
+        lots->beforeAction = [dm](DbNavigator::Button b) {
+            Dataset* lot = dm->wwInf_prop;
+            if (b != DbNavigator::Edit || !lot->active() || lot->isEmpty()) return true;
+            return RecordParts::readAgainBeforeEdit(
+                *lot, {QStringLiteral("ID_PROP")}, {dm->wwSuivie_p, dm->mem_prop},
+                QStringLiteral("Le lot %1 du propriétaire %2 a été supprimé par un autre poste : il ne peut plus être modifié.")
+                    .arg(lot->value(QStringLiteral("LOT")).toString().trimmed(),
+                         lot->value(QStringLiteral("NO_ACT")).toString().trimmed()));
+        };
     // A new owner saved shows in the tree, selected, under the number it was saved with.
     connect(dm->wwInf_prod, &Dataset::stateChanged, this, [this](Dataset::State state) {
         if (state == Dataset::State::Insert) newOwner_ = true;
