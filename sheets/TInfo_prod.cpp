@@ -27,6 +27,7 @@
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "sheets/CompanionSaves.h"
+#include "sheets/DbGrid.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/OwnerLots.h"
@@ -34,6 +35,7 @@
 #include "sheets/RecordParts.h"
 #include "sheets/SheetWrites.h"
 #include "sheets/SheetWidgets.h"
+#include "shell/EditLockHints.h"
 #include "shell/Global_v.h"
 #include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
@@ -171,6 +173,11 @@ void TInfo_prod::build()
              {"Annulée", "ANNULE"}, {"Date d'émisson", "DATE_EMIS"}});
     setGrid(built_, "wwDBGrid9", {{"Date", "DATE_APPEL"}, {"Description", "DESCRIPTIO"}, {"Responsable", "RESP"}});
     if (auto* grid = built_.get<QTableView>("wwDBGrid1")) {
+        // A lot typed in here is saved or dropped by its ✔ or ✘ ("Gestion des lots", or its
+        // owner's ✘), never by a click on another lot.
+        if (auto* lots = qobject_cast<DbGrid*>(grid))
+            lots->setRecordRows(EditLockHints::reason() +
+                                QStringLiteral(" : le lot en cours se termine par ✔ ou ✘ de la page « Gestion des lots »."));
         grid->setItemDelegate(new ReferenceRows(dm->wwInf_prop, grid));
         for (const char* field : {"Nom_munic", "Nom_cadas", "RANG"}) keepColumnWhole(grid, QLatin1String(field));
     }
