@@ -534,13 +534,14 @@ void TInfo_prod::RenumeroterClick()
                               .trimmed();
     if (!ok) return;
     try {
-        switch (lots_->renumber(oldNo, newNo)) {
+        switch (lots_->renumber(oldNo, newNo, Global_v::Path_geomatique)) {
         case OwnerLots::Renumbered::Taken: Messages::show(QStringLiteral("No. déja existant !!!")); break;
         case OwnerLots::Renumbered::Invalid:
             Messages::show(QStringLiteral("Le no. d'actionnaire doit compter quatre chiffres."));
             break;
         case OwnerLots::Renumbered::Done: TF_recherche::followRecords(oldNo, newNo); break;
-        case OwnerLots::Renumbered::Declined: break;
+        case OwnerLots::Renumbered::Declined:
+        case OwnerLots::Renumbered::Failed: break;
         }
     } catch (const DatasetError& e) {
         Messages::show(e.text);
