@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
@@ -128,4 +129,39 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+bool DbGrid::rowHeld(int row) const
+{
+    Dataset* ds = dataset();
+    if (recordRows_.isEmpty() || !ds || !ds->isEditing() || row < 0 || row == ds->recNo()) return false;
+    Messages::show(recordRows_);
+    return true;
+}
+
+void DbGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex at = indexAt(event->pos());
+    if (at.isValid() && rowHeld(at.row())) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void DbGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex at = indexAt(event->pos());
+    if (at.isValid() && rowHeld(at.row())) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+QModelIndex DbGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex to = QTableView::moveCursor(action, modifiers);
+    if (to.isValid() && currentIndex().isValid() && to.row() != currentIndex().row() && rowHeld(to.row())) return currentIndex();
+    return to;
 }

@@ -31,14 +31,25 @@ public:
     // shown). A row already being typed may.
     bool mayEditCurrentRow();
     using QTableView::edit;
+    // A grid of records (an owner's lots): while the row's record is being edited or inserted, its
+    // row is left only through its ✔ or ✘, as the navigator's arrows are: a click on another row
+    // or a key that would move there is refused, refusal said (moving would save the row unasked).
+    void setRecordRows(const QString& refusal) { recordRows_ = refusal; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     bool lastRow() const;
     void focusColumn(int row);
 
+    // Whether moving to row would leave a record being edited (said when it does).
+    bool rowHeld(int row) const;
+
     bool rowEntry_ = false;
+    QString recordRows_;
 };

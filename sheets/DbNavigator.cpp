@@ -188,12 +188,18 @@ void DbNavigator::click(Button which)
         Messages::show(EditLockHints::reason() + QLatin1Char('.'));
         return;
     }
-    // ✘ with a cell still open drops what the cell holds.
-    if (QWidget* cell = typedCell_; which == Cancel && cell && cell->isVisible()) {
+    // ✘ drops what the cells it ends hold (its record's, and those of the records edited within
+    // it): none stays open to take keys outside any edit.
+    if (which == Cancel) {
         typedCell_.clear();
-        for (QAbstractItemView* view : viewsOf(this, dataset_))
-            if (cell->parentWidget() == view->viewport())
-                emit view->itemDelegate(view->currentIndex())->closeEditor(cell, QAbstractItemDelegate::RevertModelCache);
+        QList<QAbstractItemView*> views = viewsOf(this, dataset_);
+        for (const QPointer<Dataset>& ds : inner_)
+            if (ds && ds->isEditing()) views += viewsOf(this, ds);
+        for (QAbstractItemView* view : views)
+            // Open on a page turned away from too: shown again, it would take keys outside any edit.
+            for (QWidget* cell : view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (cell->isVisibleTo(view->viewport()))
+                    emit view->itemDelegate(view->currentIndex())->closeEditor(cell, QAbstractItemDelegate::RevertModelCache);
     }
     // What a cell of the window holds is saved too: the record's grids' rows go with its Save. The
     // box being typed in is read first: a text it refuses stops the Save, said in French.

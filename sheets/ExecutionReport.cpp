@@ -426,14 +426,12 @@ void ExecutionReport::prepareEditing(bool inserting)
 bool ExecutionReport::readAgainBeforeEdit()
 {
     Dataset* report = data_.Inf_rap;
-    if (!report || !report->active() || report->isEditing() || report->isEmpty()) return true;
-    const QString presc = text(*report, "NO_PRESC"), number = text(*report, "NO_RAP");
-    const RecordParts::Stored stored = RecordParts::readAgain(*report, {QStringLiteral("NO_PRESC"), QStringLiteral("NO_RAP")});
-    if (stored != RecordParts::Stored::Gone) return stored == RecordParts::Stored::Same;
-    Messages::show(QStringLiteral("Le rapport %1 de la prescription %2 a été supprimé par un autre poste : il ne peut plus "
-                                  "être modifié.")
-                       .arg(number.trimmed(), presc.trimmed()));
-    return false;
+    if (!report || !report->active() || report->isEmpty()) return true;
+    const QString presc = text(*report, "NO_PRESC").trimmed(), number = text(*report, "NO_RAP").trimmed();
+    return RecordParts::readAgainBeforeEdit(
+        *report, {QStringLiteral("NO_PRESC"), QStringLiteral("NO_RAP")}, {data_.Banque_f, data_.Demande_exec, data_.Rap_memo},
+        QStringLiteral("Le rapport %1 de la prescription %2 a été supprimé par un autre poste : il ne peut plus être modifié.")
+            .arg(number, presc));
 }
 
 bool ExecutionReport::Is_numeric_key(const QString& key) { return TypedInput::keyMayBeFigure(key); }

@@ -91,8 +91,9 @@ public:
     // Before Insert or Edit: the prescription's works list reloaded, the map theme and key set; a
     // new report belongs to the prescription whose reports are shown.
     void prepareEditing(bool inserting);
-    // Before Edit: the report read again, so that a deletion or an invoicing made since it was
-    // shown shows. False, said, when it is no longer stored.
+    // Before Edit: the report and its works lines, plants and text read again, so that what
+    // another workstation saved, deleted or invoiced since they were shown shows. False, said,
+    // when the report is no longer stored.
     bool readAgainBeforeEdit();
 
     // The key filter of the numeric editors: a letter is dropped; every other key goes in, and the

@@ -89,7 +89,27 @@ void OwnerLots::transfer(const QString& idProp, const QString& oldPhotoKey, cons
     ownerChanged();
 }
 
-OwnerLots::Renumbered OwnerLots::renumber(const QString& oldNo, const QString& newNo)
+namespace {
+
+const char* const kOwnerTables[] = {"Inf_prod", "Inf_prop", "Action", "Inf_appel", "Mem_prop", "Archive"};
+
+// The owner's documents: the files of the Documents folder named after its number and a dash.
+QStringList ownerDocuments(const QString& folder, const QString& noAct)
+{
+    if (folder.isEmpty()) return {};
+    return QDir(folder).entryList({noAct + QStringLiteral("-*")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void renumberRows(const QSqlDatabase& db, const QString& from, const QString& to)
+{
+    for (const char* table : kOwnerTables)
+        execSql(db, QStringLiteral("UPDATE %1 SET NO_ACT = :Pnew WHERE NO_ACT = :Pold").arg(QLatin1String(table)),
+                {{QStringLiteral("Pnew"), to}, {QStringLiteral("Pold"), from}});
+}
+
+} // namespace
+
+OwnerLots::Renumbered OwnerLots::renumber(const QString& oldNo, const QString& newNo, const QString& dataRoot)
 {
     static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
     if (!fourDigits.match(newNo).hasMatch()) return Renumbered::Invalid;
@@ -100,6 +120,17 @@ OwnerLots::Renumbered OwnerLots::renumber(const QString& oldNo, const QString& n
     };
     // Said before the question rather than after a Oui; checked again within the transaction.
     if (numberTaken()) return Renumbered::Taken;
+    const QString folder = dataRoot.isEmpty() ? QString() : Paths::findExisting(Paths::join(dataRoot, QStringLiteral("Documents")));
+    const QStringList documents = ownerDocuments(folder, oldNo);
+    const auto renamed = [&](const QString& name, const QString& from, const QString& to) { return to + name.mid(from.size()); };
+    // A document already under the new number would be overwritten, or the two mixed up.
+    for (const QString& name : documents)
+        if (QFile::exists(QDir(folder).filePath(renamed(name, oldNo, newNo)))) {
+            Messages::show(QStringLiteral("Le document « %1 » existe déjà dans le dossier Documents : le no. d'actionnaire "
+                                          "%2 n'a pas été changé.")
+                               .arg(renamed(name, oldNo, newNo), oldNo));
+            return Renumbered::Failed;
+        }
     if (!Questions::yes(Questions::Id::RenumberOwner, {oldNo, newNo})) return Renumbered::Declined;
     Dataset* owners = data_.wwInf_prod;
     if (!settle(owners)) return Renumbered::Invalid;
@@ -107,12 +138,36 @@ OwnerLots::Renumbered OwnerLots::renumber(const QString& oldNo, const QString& n
     inTransaction(db_, [&] {
         taken = numberTaken();
         if (taken) return;
-        // The calls and remarks follow their owner; photos and documents keep their names.
-        for (const char* table : {"Inf_prod", "Inf_prop", "Action", "Inf_appel", "Mem_prop"})
-            execSql(db_, QStringLiteral("UPDATE %1 SET NO_ACT = :Pnew WHERE NO_ACT = :Pold").arg(QLatin1String(table)),
-                    {{QStringLiteral("Pnew"), newNo}, {QStringLiteral("Pold"), oldNo}});
+        // The calls, remarks and the documents' list follow their owner; photos keep their names.
+        renumberRows(db_, oldNo, newNo);
     });
     if (taken) return Renumbered::Taken;
+    // The files once the rows are committed: a file that cannot be renamed puts back the names
+    // and the rows, so that rows and files always agree.
+    QStringList moved;
+    for (const QString& name : documents) {
+        if (QFile::rename(QDir(folder).filePath(name), QDir(folder).filePath(renamed(name, oldNo, newNo)))) {
+            moved << name;
+            continue;
+        }
+        for (const QString& back : moved)
+            QFile::rename(QDir(folder).filePath(renamed(back, oldNo, newNo)), QDir(folder).filePath(back));
+        try {
+            inTransaction(db_, [&] { renumberRows(db_, newNo, oldNo); });
+        } catch (const DatasetError& e) {
+            Messages::show(QStringLiteral("Le propriétaire porte maintenant le no. %1, mais le document « %2 » n'a pas pu "
+                                          "être renommé dans le dossier Documents et garde le no. %3 : renommez-le "
+                                          "« %4 » pour qu'il figure dans ses archives.\n%5")
+                               .arg(newNo, name, oldNo, renamed(name, oldNo, newNo), e.text));
+            break;
+        }
+        Messages::show(QStringLiteral("Le document « %1 » du dossier Documents n'a pas pu être renommé (fichier ouvert ou "
+                                      "dossier protégé ?) : le no. d'actionnaire %2 n'a pas été changé.")
+                           .arg(name, oldNo));
+        loaded_ = false;
+        ownerChanged();
+        return Renumbered::Failed;
+    }
     if (owners && owners->active()) {
         owners->refresh();
         owners->locate(QStringLiteral("NO_ACT"), newNo);

@@ -34,11 +34,13 @@ public:
     void transfer(const QString& idProp, const QString& oldPhotoKey, const QString& target,
                   const QString& pictureRoot);
 
-    enum class Renumbered { Done, Taken, Invalid, Declined };
-    // Gives owner oldNo the number newNo in one transaction: owner, lots, certificates, calls and
-    // remarks, once the user said Oui to the question. A number that is not four digits is
-    // refused; a taken one changes nothing.
-    Renumbered renumber(const QString& oldNo, const QString& newNo);
+    enum class Renumbered { Done, Taken, Invalid, Declined, Failed };
+    // Gives owner oldNo the number newNo in one transaction: owner, lots, certificates, calls,
+    // remarks and its documents' list (Archive), once the user said Oui to the question; then its
+    // documents, the files <oldNo>-… of dataRoot's Documents folder, take the new number. A number
+    // that is not four digits is refused; a taken one changes nothing. Failed (said in French,
+    // nothing changed): a document of the new name exists already, or one could not be renamed.
+    Renumbered renumber(const QString& oldNo, const QString& newNo, const QString& dataRoot = QString());
 
     // Each run of the owner's lots with one property number gets its first lot as reference "O";
     // the others ("N") hand it their stands, prescriptions and planned and pending works, in one

@@ -105,4 +105,20 @@ Stored readAgain(Dataset& record, const QStringList& keyColumns)
     return !record.isEmpty() && keys() == shown ? Stored::Same : Stored::Gone;
 }
 
+bool readAgainBeforeEdit(Dataset& record, const QStringList& keyColumns, const QList<Dataset*>& rows, const QString& gone)
+{
+    if (!record.active() || record.isEditing() || record.isEmpty()) return true;
+    const Stored stored = readAgain(record, keyColumns);
+    if (stored == Stored::Gone) Messages::show(gone);
+    if (stored != Stored::Same) return false;
+    try {
+        for (Dataset* ds : rows)
+            if (ds && ds->active() && !ds->isEditing()) ds->refresh();
+    } catch (const DatasetError& e) {
+        Messages::show(e.text);
+        return false;
+    }
+    return true;
+}
+
 } // namespace RecordParts

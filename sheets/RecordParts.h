@@ -33,4 +33,10 @@ void readAgainWhenSaved(const QList<DbNavigator*>& navigators);
 enum class Stored { Same, Gone, Unread };
 Stored readAgain(Dataset& record, const QStringList& keyColumns);
 
+// The one preparation of a record's edit, whichever way it begins (its ▲, or a key typed into its
+// sheet, which goes through ▲): the record and every row its sheet shows of it (rows) read again,
+// so that what another workstation saved meanwhile is what the user sees and types on. False (no
+// edit) when the record was deleted meanwhile (gone is said) or could not be read (said too).
+bool readAgainBeforeEdit(Dataset& record, const QStringList& keyColumns, const QList<Dataset*>& rows, const QString& gone);
+
 } // namespace RecordParts

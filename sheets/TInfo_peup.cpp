@@ -182,7 +182,18 @@ void TInfo_peup::build()
     RecordParts::follow({dm->Inf_peup}, {control("Button_totaux"), control("Button_calcul"), control("Button_retour"),
                                          control("Button_ajout"), control("Button_sauver")});
     if (auto* nav = built_.get<DbNavigator>("DBNavigator1")) {
-        nav->beforeAction = [this](DbNavigator::Button b) { return b != DbNavigator::Post || !countsWait(); };
+        nav->beforeAction = [this, dm](DbNavigator::Button b) {
+            // The edit begins from the stand and its inventory, works and texts as stored now.
+            if (b == DbNavigator::Edit) {
+                Dataset* stand = dm->Inf_peup;
+                if (!stand || !stand->active() || stand->isEmpty()) return true;
+                return RecordParts::readAgainBeforeEdit(
+                    *stand, {QStringLiteral("ID_PEUP")}, {dm->wwInf_inv, dm->Banque_t, dm->mem_peup},
+                    QStringLiteral("Le peuplement %1 a été supprimé par un autre poste : il ne peut plus être modifié.")
+                        .arg(stand->value(QStringLiteral("NO_PEUP")).toString().trimmed()));
+            }
+            return b != DbNavigator::Post || !countsWait();
+        };
         connect(nav, &DbNavigator::clicked, this, [this](DbNavigator::Button b) { NavigatorClick(int(b)); });
         TF_recherche::follow(nav);
         RecordParts::readAgainWhenSaved({nav});

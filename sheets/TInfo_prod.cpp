@@ -27,6 +27,7 @@
 #include "platform/NameOrder.h"
 #include "platform/Paths.h"
 #include "sheets/CompanionSaves.h"
+#include "sheets/DbGrid.h"
 #include "sheets/Form_tools_g.h"
 #include "sheets/LayoutFile.h"
 #include "sheets/OwnerLots.h"
@@ -34,11 +35,13 @@
 #include "sheets/RecordParts.h"
 #include "sheets/SheetWrites.h"
 #include "sheets/SheetWidgets.h"
+#include "shell/EditLockHints.h"
 #include "shell/Global_v.h"
 #include "shell/PickLists.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_recherche.h"
 #include "shell/TSelect_mult.h"
+#include "shell/rules/LotRemarks.h"
 #include "shell/rules/RecordRules.h"
 
 TInfo_prod* Info_prod = nullptr;
@@ -170,6 +173,11 @@ void TInfo_prod::build()
              {"Annulée", "ANNULE"}, {"Date d'émisson", "DATE_EMIS"}});
     setGrid(built_, "wwDBGrid9", {{"Date", "DATE_APPEL"}, {"Description", "DESCRIPTIO"}, {"Responsable", "RESP"}});
     if (auto* grid = built_.get<QTableView>("wwDBGrid1")) {
+        // A lot typed in here is saved or dropped by its ✔ or ✘ ("Gestion des lots", or its
+        // owner's ✘), never by a click on another lot.
+        if (auto* lots = qobject_cast<DbGrid*>(grid))
+            lots->setRecordRows(EditLockHints::reason() +
+                                QStringLiteral(" : le lot en cours se termine par ✔ ou ✘ de la page « Gestion des lots »."));
         grid->setItemDelegate(new ReferenceRows(dm->wwInf_prop, grid));
         for (const char* field : {"Nom_munic", "Nom_cadas", "RANG"}) keepColumnWhole(grid, QLatin1String(field));
     }
@@ -235,7 +243,9 @@ void TInfo_prod::build()
                     if (tabs->currentIndex() != 3 || !memo || !memo->active() || memo->isEditing()) return;
                     const bool editing = DataModule1->wwInf_prop->isEditing() || DataModule1->wwInf_prod->isEditing();
                     const QStringList keys = lotKeys();
-                    if ((editing && memo->isEmpty()) || (!keys.isEmpty() && keys != memoKeys_)) TabbedNotebook1Change(3);
+                    const bool newLot = DataModule1->wwInf_prop->state() == Dataset::State::Insert;
+                    if ((editing && memo->isEmpty()) || (!keys.isEmpty() && (keys != memoKeys_ || newLot != memoForNewLot_)))
+                        TabbedNotebook1Change(3);
                 });
             });
     }
@@ -265,6 +275,26 @@ void TInfo_prod::build()
     built_.get<DbNavigator>("DBNavigator1")->setRecordNavigator({dm->wwInf_prop});
     built_.get<DbNavigator>("DBNavigator2")->setRecordNavigator();
     RecordParts::readAgainWhenSaved({built_.get<DbNavigator>("DBNavigator1"), built_.get<DbNavigator>("DBNavigator2")});
+    // The edit of an owner or a lot begins from it and every row the sheet shows of it as stored now.
+    if (auto* owners = built_.get<DbNavigator>("DBNavigator1"))
+        owners->beforeAction = [dm](DbNavigator::Button b) {
+            Dataset* owner = dm->wwInf_prod;
+            if (b != DbNavigator::Edit || !owner->active() || owner->isEmpty()) return true;
+            return RecordParts::readAgainBeforeEdit(
+                *owner, {QStringLiteral("NO_ACT")}, {dm->wwInf_prop, dm->wwAction_p, dm->wwinf_appel, dm->wwSuivie_p, dm->mem_prop},
+                QStringLiteral("Le propriétaire %1 a été supprimé par un autre poste : il ne peut plus être modifié.")
+                    .arg(owner->value(QStringLiteral("NO_ACT")).toString().trimmed()));
+        };
+    if (auto* lots = built_.get<DbNavigator>("DBNavigator2"))
+        lots->beforeAction = [dm](DbNavigator::Button b) {
+            Dataset* lot = dm->wwInf_prop;
+            if (b != DbNavigator::Edit || !lot->active() || lot->isEmpty()) return true;
+            return RecordParts::readAgainBeforeEdit(
+                *lot, {QStringLiteral("ID_PROP")}, {dm->wwSuivie_p, dm->mem_prop},
+                QStringLiteral("Le lot %1 du propriétaire %2 a été supprimé par un autre poste : il ne peut plus être modifié.")
+                    .arg(lot->value(QStringLiteral("LOT")).toString().trimmed(),
+                         lot->value(QStringLiteral("NO_ACT")).toString().trimmed()));
+        };
     // A new owner saved shows in the tree, selected, under the number it was saved with.
     connect(dm->wwInf_prod, &Dataset::stateChanged, this, [this](Dataset::State state) {
         if (state == Dataset::State::Insert) newOwner_ = true;
@@ -353,7 +383,15 @@ void TInfo_prod::TabbedNotebook1Change(int page)
             Dataset* memo = DataModule1->mem_prop;
             if (!OwnerLots::settle(memo)) return;
             memo->close();
-            memo->setSql(QStringLiteral("SELECT * FROM Mem_prop WHERE NO_ACT = :Pno_act AND NO_PROP = :Pno_prop"));
+            // A lot being added shows the remarks its owner got while it had no lot: its ✔ makes
+            // them the lot's, one row with whatever else it holds (LotRemarks), so they are the
+            // text the user reads and types in now.
+            memoForNewLot_ = DataModule1->wwInf_prop->state() == Dataset::State::Insert;
+            memo->setSql(memoForNewLot_ ? QStringLiteral("SELECT * FROM Mem_prop WHERE NO_ACT = :Pno_act AND "
+                                                         "(NO_PROP = :Pno_prop OR %1) ORDER BY CASE WHEN %1 THEN 0 "
+                                                         "ELSE 1 END, ID")
+                                              .arg(LotRemarks::lotlessCondition())
+                                        : QStringLiteral("SELECT * FROM Mem_prop WHERE NO_ACT = :Pno_act AND NO_PROP = :Pno_prop"));
             memo->setParam(QStringLiteral("Pno_act"), noAct);
             memo->setParam(QStringLiteral("Pno_prop"), noProp);
             memo->open();
@@ -496,13 +534,14 @@ void TInfo_prod::RenumeroterClick()
                               .trimmed();
     if (!ok) return;
     try {
-        switch (lots_->renumber(oldNo, newNo)) {
+        switch (lots_->renumber(oldNo, newNo, Global_v::Path_geomatique)) {
         case OwnerLots::Renumbered::Taken: Messages::show(QStringLiteral("No. déja existant !!!")); break;
         case OwnerLots::Renumbered::Invalid:
             Messages::show(QStringLiteral("Le no. d'actionnaire doit compter quatre chiffres."));
             break;
         case OwnerLots::Renumbered::Done: TF_recherche::followRecords(oldNo, newNo); break;
-        case OwnerLots::Renumbered::Declined: break;
+        case OwnerLots::Renumbered::Declined:
+        case OwnerLots::Renumbered::Failed: break;
         }
     } catch (const DatasetError& e) {
         Messages::show(e.text);

@@ -47,6 +47,7 @@ private:
     bool built__ = false;
     int memoKind_ = 0;
     QStringList memoKeys_;  // the owner and property numbers the remarks shown were read for
+    bool memoForNewLot_ = false;  // read for a lot being added: with the owner's lotless remarks
     bool parcelWaits_ = false;
     bool newOwner_ = false;     // the owner being inserted, until its ✔ or ✘  // the visits to filter once the visit being typed ends
 };

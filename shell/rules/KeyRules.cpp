@@ -13,6 +13,7 @@
 #include "platform/Formats.h"
 #include "platform/RecordEdit.h"
 #include "shell/Global_v.h"
+#include "shell/rules/LotRemarks.h"
 #include "shell/rules/NewRecordKeys.h"
 #include "shell/rules/RuleSupport.h"
 
@@ -487,10 +488,9 @@ void lotBeforeWrite(Dataset& ds, const Rules& rules)
                                {rules.find(QStringLiteral("wwSuivie_p")), QStringLiteral("NO_PROP"), QStringLiteral("NO_PROP")}});
     if (ds.state() != Dataset::State::Insert) return;
     // The remarks typed while the owner had no lot hold no property number, and a lot's remarks
-    // page reads them by its own: the lot added takes them, other lots' rows staying as they are.
-    execSql(ds.database(),
-            QStringLiteral("UPDATE Mem_prop SET NO_PROP = :prop WHERE NO_ACT = :act AND COALESCE(TRIM(NO_PROP), '') = ''"),
-            {{QStringLiteral("prop"), ds.value(QStringLiteral("NO_PROP"))}, {QStringLiteral("act"), ds.value(QStringLiteral("NO_ACT"))}});
+    // page reads them by its own: the lot added takes them, one row with what it had already.
+    LotRemarks::gather(ds.database(), ds.value(QStringLiteral("NO_ACT")).toString(),
+                       ds.value(QStringLiteral("NO_PROP")).toString());
 }
 
 void lotAfterPost(Dataset& ds, const Rules& rules)

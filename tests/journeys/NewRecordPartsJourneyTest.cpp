@@ -170,6 +170,50 @@ TEST_P(NewRecordPartsJourney, ANewOwnersRemarksGoWithItsFirstLot)
     EXPECT_EQ(remarksBox()->toPlainText(), text) << "shown on the first lot's remarks page";
 }
 
+// A new owner's remarks saved with it, then its first lot added: during the lot's insert its
+// remarks page shows the owner's remarks, the user types on after them, and the lot's ✔ stores one
+// remarks row under the lot's keys holding both, which the page shows after the ✔ and once the
+// owner is chosen again. The lot's ✘ leaves the owner's remarks as they were.
+TEST_P(NewRecordPartsJourney, AFirstLotsRemarksAreItsOwnersTypedOnInOneRow)
+{
+    RunningProgram& p = program();
+    const QString ownerText = "Boise herite de son pere.", lotText = " Drainage a refaire.";
+    p.openOwner("0002");
+    P::press(P::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Insert);
+    P::retype(P::control<QLineEdit>(Info_prod, "E_2"), "Cliente Quatre");
+    typeRemarks(ownerText, true);
+    P::press(P::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Post);
+    ASSERT_FALSE(DataModule1->wwInf_prod->isEditing()) << shown(p).toStdString();
+    const QString owner = DataModule1->wwInf_prod->value("NO_ACT").toString();
+    const QVariantMap key{{"o", owner}};
+    const QString rows = "SELECT COALESCE(NO_PROP, '') || '|' || COALESCE(MEMO_GEN, '') FROM Mem_prop WHERE NO_ACT = :o ORDER BY ID";
+    ASSERT_EQ(p.readElsewhere(rows, key), "|" + ownerText);
+
+    auto* lots = P::control<DbNavigator>(Info_prod, "DBNavigator2");
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "lot saved" : "lot dropped");
+        P::chooseTab(pages(), "Gestion des lots");
+        P::press(lots, DbNavigator::Insert);
+        ASSERT_EQ(DataModule1->wwInf_prop->state(), Dataset::State::Insert) << shown(p).toStdString();
+        P::retype(P::control<QLineEdit>(Info_prod, "E_33"), "L-81");
+        P::retype(P::control<QLineEdit>(Info_prod, "E_30"), "01");
+        P::chooseTab(pages(), "Remarques");
+        EXPECT_EQ(remarksBox()->toPlainText(), ownerText) << "the remarks the lot is to hold";
+        typeRemarks(lotText, true);
+        P::chooseTab(pages(), "Gestion des lots");
+        P::press(lots, save ? DbNavigator::Post : DbNavigator::Cancel);
+        ASSERT_FALSE(DataModule1->wwInf_prop->isEditing()) << shown(p).toStdString();
+        EXPECT_EQ(p.readElsewhere(rows, key), save ? "01|" + ownerText + lotText : "|" + ownerText);
+    }
+    P::chooseTab(pages(), "Remarques");
+    EXPECT_EQ(remarksBox()->toPlainText(), ownerText + lotText) << "after the ✔";
+    p.openOwner("0002");
+    p.openOwner(owner);
+    P::chooseTab(pages(), "Gestion des lots");
+    P::chooseTab(pages(), "Remarques");
+    EXPECT_EQ(remarksBox()->toPlainText(), ownerText + lotText) << "the owner chosen again";
+}
+
 // A visit added to a lot that is stored carries the lot's property number, as the visits of the
 // demonstration do.
 TEST_P(NewRecordPartsJourney, ANewVisitCarriesItsLotsPropertyNumber)

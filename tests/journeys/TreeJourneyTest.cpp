@@ -1,7 +1,13 @@
 // The search tree follows what the commands do to the records, and is driven from the keyboard as
 // well as with the mouse, in the running program.
 #include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -158,6 +164,53 @@ TEST_P(TreeJourney, TheReferenceMarkOfALotIsStoredShownAndSaid)
         ASSERT_TRUE(node);
         EXPECT_EQ(node->text(0).startsWith("[" + property + "]"), marked) << node->text(0);
     }
+}
+
+// An owner renumbered with its "No.act" button (the new number typed, Oui to the question) keeps
+// its documents: their list and their files take the new number, and its "Archives" branch lists
+// them under it; another owner's documents stay as they are.
+TEST_P(TreeJourney, ARenumberedOwnersArchivesFollowIt)
+{
+    RunningProgram& p = program();
+    ASSERT_TRUE(Global_v::Documents_present);
+    const QDir documents(QDir(p.dataRoot()).filePath("Documents"));
+    for (const char* name : {"0002-plan.pdf", "0002-lettre de l'agence.txt", "0003-plan.pdf"}) {
+        QFile file(documents.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+        const QString fichier = QString::fromUtf8(name).mid(5);
+        p.exec("INSERT INTO Archive (NO_ACT, FICHIER, DATE_ASS) VALUES (:a, :f, :d)",
+               {{"a", QString::fromUtf8(name).left(4)}, {"f", fichier}, {"d", QDate(2026, 12, 1)}});
+    }
+    const QString archived = "SELECT NO_ACT || '-' || FICHIER FROM Archive WHERE FICHIER IN ('plan.pdf', "
+                             "'lettre de l''agence.txt') ORDER BY NO_ACT, FICHIER";
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    QTimer::singleShot(0, [] {
+        auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!prompt) return;
+        prompt->setTextValue("0777");
+        prompt->accept();
+    });
+    p.messages.answers = {Messages::Answer::Yes};
+    QTest::mouseClick(RunningProgram::control<QToolButton>(Info_prod, "SpeedButton1"), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(p.readElsewhere("SELECT COUNT(*) FROM Inf_prod WHERE NO_ACT = '0777'"), "1");
+    EXPECT_EQ(p.readElsewhere(archived), "0003-plan.pdf\n0777-lettre de l'agence.txt\n0777-plan.pdf");
+    EXPECT_EQ(documents.entryList({"*-plan.pdf", "*-lettre de l'agence.txt"}, QDir::Files, QDir::Name),
+              (QStringList{"0003-plan.pdf", "0777-lettre de l'agence.txt", "0777-plan.pdf"}));
+
+    QTreeWidgetItem* owner = p.node("P", "0777");
+    ASSERT_TRUE(owner);
+    p.click(owner);
+    owner = p.node("P", "0777");
+    QTreeWidgetItem* archives = p.child(owner, "Archives");
+    ASSERT_TRUE(archives);
+    QStringList listed;
+    for (int i = 0; i < archives->childCount(); ++i) listed << p.nodeOf(archives->child(i))->key;
+    EXPECT_TRUE(listed.contains("0777-plan.pdf") && listed.contains("0777-lettre de l'agence.txt")) << listed.join(" | ").toStdString();
+    EXPECT_FALSE(listed.filter("0002-").size()) << listed.join(" | ").toStdString();
 }
 
 ON_BOTH_ENGINES(TreeJourney);

@@ -135,6 +135,55 @@ TEST_P(OwnerLotsTest, RenumberingMovesCallsAndRemarksOrChangesNothing)
     EXPECT_EQ(column("SELECT NO_ACT FROM Inf_prod ORDER BY NO_ACT"), (QStringList{"0002", "0007"}));
 }
 
+// The owner's documents follow its new number: their list (which the tree's "Archives" branch reads
+// by owner number) and their files, and nothing else's. A document already under the new number
+// stops the renumbering before anything changes, said in French.
+TEST_P(OwnerLotsTest, RenumberingMovesTheOwnersDocumentsOrNothing)
+{
+    const struct Case {
+        const char* name;
+        QStringList extraFiles;  // besides the owners' documents
+        OwnerLots::Renumbered result;
+        QStringList filesAfter;
+        QString archiveOwners;   // NO_ACT of the Archive rows, by FICHIER
+    } cases[] = {
+        {"documents moved", {}, OwnerLots::Renumbered::Done,
+         {"0002-lettre.pdf", "0007-Note 2024-01-02.txt", "0007-plan.pdf"}, "0007,0002,0007"},
+        {"a document of the new number there already", {"0007-plan.pdf"}, OwnerLots::Renumbered::Failed,
+         {"0001-Note 2024-01-02.txt", "0001-plan.pdf", "0002-lettre.pdf", "0007-plan.pdf"}, "0001,0002,0001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execSql(db(), "DELETE FROM Archive");
+        execSql(db(), "UPDATE Inf_prod SET NO_ACT = '0001' WHERE NO_ACT = '0007'");
+        for (const char* table : {"Inf_prop", "Inf_appel", "Mem_prop"})
+            execSql(db(), QStringLiteral("UPDATE %1 SET NO_ACT = '0001' WHERE NO_ACT = '0007'").arg(QLatin1String(table)));
+        catalogue_.wwInf_prod->refresh();
+        ASSERT_TRUE(catalogue_.wwInf_prod->locate(QStringLiteral("NO_ACT"), QStringLiteral("0001")));
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(QStringLiteral("Documents"));
+        const QDir documents(root.filePath(QStringLiteral("Documents")));
+        for (const QString& name : QStringList{"0001-plan.pdf", "0001-Note 2024-01-02.txt", "0002-lettre.pdf"} + c.extraFiles) {
+            QFile f(documents.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        }
+        for (const char* row : {"('0001', 'plan.pdf')", "('0002', 'lettre.pdf')", "('0001', 'Note 2024-01-02.txt')"})
+            execSql(db(), QStringLiteral("INSERT INTO Archive (NO_ACT, FICHIER) VALUES %1").arg(QLatin1String(row)));
+        messages_.clear();
+        EXPECT_EQ(lots_->renumber(QStringLiteral("0001"), QStringLiteral("0007"), root.path()), c.result);
+        EXPECT_EQ(documents.entryList(QDir::Files, QDir::Name), c.filesAfter);
+        EXPECT_EQ(column("SELECT NO_ACT FROM Archive ORDER BY ID").join(','), c.archiveOwners);
+        if (c.result == OwnerLots::Renumbered::Done) {
+            EXPECT_TRUE(messages_.isEmpty()) << messages_.join(" | ").toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages_.size(), 1);
+        EXPECT_TRUE(messages_.first().contains("« 0007-plan.pdf » existe déjà")) << messages_.first().toStdString();
+        EXPECT_EQ(column("SELECT NO_ACT FROM Inf_prod ORDER BY NO_ACT"), (QStringList{"0001", "0002"}));
+    }
+}
+
 TEST_P(OwnerLotsTest, ReorganisationMergesEachPropertyIntoItsFirstLot)
 {
     Global_v::Mode_administrateur = false;

@@ -183,8 +183,8 @@ TEST(LotKeys, ANewLotsRemarksAndVisitsTakeThePropertyNumberItIsSavedWith)
 }
 
 // The remarks typed while an owner had no lot (no property number) go with the lot added next,
-// whatever its number; the remarks of the owner's other lots and of other owners stay as they are,
-// and once taken, a further lot leaves them with the first one.
+// whatever its number, as one row; the remarks of the owner's other lots and of other owners stay
+// as they are, and once taken, a further lot leaves them with the first one.
 TEST(LotKeys, AnOwnersLotlessRemarksGoWithTheLotAdded)
 {
     onEachEngine([](const QSqlDatabase& db) {
@@ -207,20 +207,87 @@ TEST(LotKeys, AnOwnersLotlessRemarksGoWithTheLotAdded)
             return f.value("SELECT NO_ACT || '|' || COALESCE(NO_PROP, 'NULL') FROM Mem_prop WHERE MEMO_GEN = :t", {{"t", text}})
                 .toString();
         };
+        const char* gathered = "sans lot\n\nvide\n\nblanc";
         for (const char* number : {"", "07"}) {
             SCOPED_TRACE(*number ? number : "no number");
             ASSERT_TRUE(lots.append());
             lots.field("LOT").setValue("13");
             lots.field("NO_PROP").setValue(number);
             ASSERT_TRUE(lots.post()) << f.messages->shown.join(" | ").toStdString();
-            for (const char* text : {"sans lot", "vide", "blanc"}) EXPECT_EQ(keysOf(text), "0041|99") << text;
+            EXPECT_EQ(keysOf(gathered), "0041|99");
+            EXPECT_EQ(f.count("Mem_prop", "NO_ACT = '0041' AND NO_PROP = '99'"), 1) << "one remarks row per lot";
             EXPECT_EQ(keysOf("lot 01"), "0041|01");
             EXPECT_EQ(keysOf("autre sans lot"), "0042|NULL");
             EXPECT_EQ(f.count("Mem_prop", "NO_ACT = '0041' AND NO_PROP = '07'"), 0);
         }
         // The remarks dataset holds the keys stored.
-        ASSERT_TRUE(remarks.locate("MEMO_GEN", "sans lot"));
+        remarks.refresh();
+        ASSERT_TRUE(remarks.locate("MEMO_GEN", gathered));
         EXPECT_EQ(remarks.value("NO_PROP").toString(), "99");
+    });
+}
+
+// A new lot's own remarks, typed within its insert, meet its owner's lotless remarks at its Save:
+// one row under the lot's keys, the owner's texts first, a text already there not repeated, and
+// the lot's own value in a column that is no text. The lot's Cancel leaves the lotless remarks.
+TEST(LotKeys, ALotsOwnRemarksAndItsOwnersLotlessOnesBecomeOneRow)
+{
+    const struct Case {
+        const char* name;
+        QVariantMap lotless, own, stored;  // MEMO_GEN, MEMO_OBJ, OBJECTIF1
+    } cases[] = {
+        {"both general texts", {{"MEMO_GEN", "Plantation 1998"}}, {{"MEMO_GEN", "Drainage a refaire"}},
+         {{"MEMO_GEN", "Plantation 1998\n\nDrainage a refaire"}, {"MEMO_OBJ", ""}, {"OBJECTIF1", ""}}},
+        {"texts of other kinds", {{"MEMO_OBJ", "Bois de chauffage"}}, {{"MEMO_GEN", "Erabliere"}},
+         {{"MEMO_GEN", "Erabliere"}, {"MEMO_OBJ", "Bois de chauffage"}, {"OBJECTIF1", ""}}},
+        {"the owner's text kept and typed on", {{"MEMO_GEN", "Plantation"}}, {{"MEMO_GEN", "Plantation 1998"}},
+         {{"MEMO_GEN", "Plantation 1998"}, {"MEMO_OBJ", ""}, {"OBJECTIF1", ""}}},
+        {"no text of the lot's own", {{"MEMO_GEN", "Plantation"}, {"OBJECTIF1", "A"}}, {{"OBJECTIF1", "B"}},
+         {{"MEMO_GEN", "Plantation"}, {"MEMO_OBJ", ""}, {"OBJECTIF1", "B"}}},
+    };
+    onEachEngine([&](const QSqlDatabase& db) {
+        RulesFixture f(db);
+        const auto owner = [&](const Case& c) { return QString("%1").arg(61 + int(&c - cases), 4, 10, QChar('0')); };
+        for (const Case& c : cases) {
+            f.exec("INSERT INTO Inf_prod (NO_ACT, NOM_PROD) VALUES (:o, 'Sans lot')", {{"o", owner(c)}});
+            f.exec("INSERT INTO Mem_prop (NO_ACT, MEMO_GEN, MEMO_OBJ, OBJECTIF1) VALUES (:o, :g, :m, :b)",
+                   {{"o", owner(c)}, {"g", c.lotless.value("MEMO_GEN", QVariant(QVariant::String))},
+                    {"m", c.lotless.value("MEMO_OBJ", QVariant(QVariant::String))},
+                    {"b", c.lotless.value("OBJECTIF1", QVariant(QVariant::String))}});
+        }
+        Dataset& owners = f.ds("wwInf_prod");
+        Dataset& lots = f.ds("wwInf_prop");
+        Dataset& remarks = f.ds("mem_prop");
+        owners.open();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QVariantMap where{{"o", owner(c)}};
+            ASSERT_TRUE(owners.locate("NO_ACT", owner(c)));
+            lots.reopen("SELECT * FROM Inf_prop WHERE NO_ACT = :o", where);
+            remarks.reopen("SELECT * FROM Mem_prop WHERE NO_ACT = :o AND NO_PROP = '08'", where);
+            for (const bool save : {false, true}) {
+                ASSERT_TRUE(lots.append());
+                lots.field("LOT").setValue("14");
+                lots.field("NO_PROP").setValue("08");
+                ASSERT_TRUE(remarks.append());
+                for (auto it = c.own.begin(); it != c.own.end(); ++it) remarks.field(it.key()).setValue(it.value());
+                ASSERT_TRUE(remarks.post());
+                if (save) {
+                    ASSERT_TRUE(lots.post()) << f.messages->shown.join(" | ").toStdString();
+                    break;
+                }
+                lots.cancel();
+                EXPECT_EQ(f.count("Mem_prop", "NO_ACT = :o", where), 1) << "the Cancel leaves the owner's remarks";
+                EXPECT_EQ(f.count("Mem_prop", "NO_ACT = :o AND COALESCE(TRIM(NO_PROP), '') = ''", where), 1);
+            }
+            EXPECT_EQ(f.count("Mem_prop", "NO_ACT = :o", where), 1) << "one row";
+            EXPECT_EQ(f.value("SELECT NO_PROP || '|' || COALESCE(MEMO_GEN, '') || '|' || COALESCE(MEMO_OBJ, '') || '|' || "
+                              "COALESCE(OBJECTIF1, '') FROM Mem_prop WHERE NO_ACT = :o",
+                              where)
+                          .toString(),
+                      "08|" + c.stored.value("MEMO_GEN").toString() + "|" + c.stored.value("MEMO_OBJ").toString() + "|" +
+                          c.stored.value("OBJECTIF1").toString());
+        }
     });
 }
 
