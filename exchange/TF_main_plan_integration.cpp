@@ -1,6 +1,7 @@
 // "Intégration du plan à la couche de peuplements" of the main window: the preconditions, then
 // the integration with the workbook source, the assignment dialog and the map's layers.
 #include <QApplication>
+#include <QFileInfo>
 
 #include <qgsvectorlayer.h>
 
@@ -10,6 +11,8 @@
 #include "exchange/PlanIntegration.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
+#include "map/ManagementPlan.h"
+#include "map/PlanKeeping.h"
 #include "map/TImportPlanGestSelPeup.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
@@ -64,6 +67,8 @@ void TF_main::Plandegestion2Click()
         return dialog.GetListe();
     };
     context.writePoints = FieldFormCommands::writePoints;
+    const bool planInProgress = QFileInfo(plan->source().section(QLatin1Char('|'), 0, 0)).canonicalFilePath()
+                                == QFileInfo(ManagementPlan::planPath(Global_v::Path_projet)).canonicalFilePath();
     PlanIntegration::Result result = PlanIntegration::Result::Stopped;
     {
         const WaitCursor wait;
@@ -72,6 +77,8 @@ void TF_main::Plandegestion2Click()
     if (result == PlanIntegration::Result::Done) {
         // The stand layer's files were rewritten: its shape numbers changed.
         if (MapTools* tools = mapTools()) tools->state.forgetLayer(stands->name());
+        // The plan's work is in the stands now: replacing it loses nothing.
+        if (planInProgress) PlanKeeping::noteKept(Global_v::Path_projet);
         workspace->refresh();
         if (StandRecords* records = Info_peup->records()) records->standChanged();
     }

@@ -41,6 +41,16 @@ private:
 
 QString flag(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
 
+// The folder line holds one value, the folder, followed by ";": a folder name may itself hold ";",
+// ",", "#" or "=", so the line is read whole, less that last ";".
+QString folderOf(const QString& line)
+{
+    QString folder = line;
+    while (folder.endsWith(QLatin1Char(' ')) || folder.endsWith(QLatin1Char('\t'))) folder.chop(1);
+    if (folder.endsWith(QLatin1Char(';'))) folder.chop(1);
+    return folder;
+}
+
 } // namespace
 
 bool ConfigGis::read(const QString& path, QString* error, SharedFile::Stamp* stamp)
@@ -91,7 +101,7 @@ bool ConfigGis::read(const QString& path, QString* error, SharedFile::Stamp* sta
         sansNumerotationPaf = l7.isEmpty() ? false : toFlag(Values(l7).next());
         const QString l8 = valueLine(8), l9 = valueLine(9);
         if (!l8.isEmpty()) {
-            defautDir = Values(l8).next();
+            defautDir = folderOf(l8);
             defautDirLine = l8;
         }
         if (!l9.isEmpty()) zoneMtm = l9;
@@ -124,7 +134,7 @@ QByteArray ConfigGis::toText() const
         flag(sansNumerotationPaf) + ';',
         QStringLiteral("[DEFAUT DIR]"),
         // A folder nobody changed goes back as it was read, whatever else its line held.
-        !defautDirLine.isEmpty() && Values(defautDirLine).next() == defautDir ? defautDirLine : defautDir + ';',
+        !defautDirLine.isEmpty() && folderOf(defautDirLine) == defautDir ? defautDirLine : defautDir + ';',
         QStringLiteral("[ZONE MTM]"),
         zoneMtm.trimmed().isEmpty() ? QStringLiteral("0") : zoneMtm.trimmed(),
     };

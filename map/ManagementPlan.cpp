@@ -276,9 +276,14 @@ QgsFeatureList annotationPoints(QgsVectorLayer* plan, const QgsFields& fields, c
     return points;
 }
 
-QString setAside(const QString& projectFolder, const QString& folder, QgsVectorLayer* annotations)
+QString setAside(const QString& projectFolder, const QString& folder, QgsVectorLayer* annotations, const OwnLayerFiles& own)
 {
     auto failed = [](const QString& why) { return SetAsideFailed + QLatin1Char('\n') + why; };
+    const QString annotationFile = QDir(folder).filePath(QStringLiteral("Paf_temp/Temp_anno.shp"));
+    QStringList targets{QDir(folder).filePath(QStringLiteral("Temp_paf.shp"))};
+    if (annotations && !LayerReplace::isFileLayer(annotations)) targets << annotationFile;
+    for (const QString& target : targets)
+        if (const QString refused = own.refusal(target); !refused.isEmpty()) return failed(refused);
     if (folder.trimmed().isEmpty() || !QDir().mkpath(folder))
         return failed(QStringLiteral("Le répertoire %1 ne peut pas être créé.").arg(folder));
     QString error;
@@ -295,8 +300,7 @@ QString setAside(const QString& projectFolder, const QString& folder, QgsVectorL
             QgsFeature point;
             while (it.nextFeature(point))
                 if (point.hasGeometry()) points << point;
-            const QString target = QDir(folder).filePath(QStringLiteral("Paf_temp/Temp_anno.shp"));
-            if (!LayerReplace::create(target, annotations->fields(), annotations->wkbType(), annotations->crs(), points, &error))
+            if (!LayerReplace::create(annotationFile, annotations->fields(), annotations->wkbType(), annotations->crs(), points, &error))
                 return failed(error);
         }
     }
@@ -331,6 +335,13 @@ bool convertTheme(QgsVectorLayer* theme, const QString& projectFolder, int epsg,
 {
     if (!theme) {
         if (error) *error = QStringLiteral("Vous devez sélectionner un thème actif");
+        return false;
+    }
+    // Points or lines would make an empty plan in place of the one in progress.
+    if (theme->geometryType() != QgsWkbTypes::PolygonGeometry) {
+        if (error)
+            *error = QStringLiteral("Le thème actif %1 n'est pas un thème de polygones : le plan de gestion n'a pas été "
+                                    "remplacé.").arg(theme->name());
         return false;
     }
     const QgsFields fields = planFields();

@@ -12,6 +12,7 @@
 #include <qgsfeature.h>
 
 #include "map/MapEditing.h"
+#include "map/OwnLayerFiles.h"
 
 class ConfigGis;
 class QgsVectorLayer;
@@ -48,8 +49,10 @@ MapEditing::Outcome number(QgsVectorLayer* plan, int first, bool byX);
 QgsFeatureList annotationPoints(QgsVectorLayer* plan, const QgsFields& annotationFields, const ConfigGis& settings);
 
 // Set aside into folder: the plan's files, then the annotations (a file layer saved, an
-// in-memory one written to <folder>/Paf_temp/Temp_anno.shp). Answers the message to show.
-QString setAside(const QString& projectFolder, const QString& folder, QgsVectorLayer* annotations);
+// in-memory one written to <folder>/Paf_temp/Temp_anno.shp). Answers the message to show. A
+// folder where these files would replace those of a layer among own is refused.
+QString setAside(const QString& projectFolder, const QString& folder, QgsVectorLayer* annotations,
+                 const OwnLayerFiles& own = OwnLayerFiles());
 inline const QString SetAsideDone = QStringLiteral("Mise de coté effectué avec succès !!!");
 inline const QString SetAsideFailed = QStringLiteral("Mise de coté non effectué !!!");
 // Recovery: the plan files of sourceFolder copied in place of the current plan, all or none.

@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
+#include <functional>
 
 #include "map/LayerRoles.h"
+#include "map/OwnLayerFiles.h"
 #include "platform/SharedFile.h"
 
 class QImage;
@@ -106,11 +108,18 @@ public:
     QList<qint64> selectedFeatureIds(const QString& name, int max) const;
     void clearSelection(const QString& name);
 
+    // The map project files whose layers are kept from being written over, besides the layers on
+    // the map and those of the projects this workspace read or saved (the data root's project,
+    // for one).
+    std::function<QStringList()> keptProjects;
+    // The files of the layers on the map and of every layer those projects name.
+    OwnLayerFiles ownLayerFiles() const;
+
     // Writes the layer's selected features (all when none is selected) as a new shapefile
-    // without the key fields that give a role, then adds it to the map named by its file. The
-    // files of a theme on the map are refused (error says so): nothing is written over them.
-    bool copyTheme(const QString& layerName, const QString& target, QString* error = nullptr);
+    // without the key fields that give a role, then adds it to the map named by its file.
     // Writes every feature and field of the layer as a shapefile; not added to the map.
+    // Both refuse a target among ownLayerFiles() (error says which theme): nothing is written.
+    bool copyTheme(const QString& layerName, const QString& target, QString* error = nullptr);
     bool exportTheme(const QString& layerName, const QString& target, QString* error = nullptr);
     // Copies features of source into target: the geometry, every field of the same name and
     // the record keys into the target's EX_ fields. All or none are saved. Answers the number

@@ -114,17 +114,8 @@ bool MapWorkspace::copyTheme(const QString& layerName, const QString& target, QS
         if (error) *error = QStringLiteral("Vous devez sélectionner un thème vectoriel actif.");
         return false;
     }
-    // The files of a theme on the map are never written over: the copy, stripped of the keys,
-    // would take the place of the theme's shapes and records.
-    const QFileInfo wanted(target);
-    for (QgsMapLayer* shown : layers()) {
-        const QFileInfo file(shown->source().section(QLatin1Char('|'), 0, 0));
-        if (shown->providerType() != QLatin1String("ogr") || !file.exists() || !wanted.exists()) continue;
-        if (file.canonicalFilePath() != wanted.canonicalFilePath()) continue;
-        if (error)
-            *error = QStringLiteral("Le fichier %1 est celui du thème %2 de la carte : il n'est pas remplacé. Choisissez "
-                                    "un autre nom ; rien n'a été copié.")
-                         .arg(QDir::toNativeSeparators(wanted.absoluteFilePath()), shown->name());
+    if (const QString refused = ownLayerFiles().refusal(target); !refused.isEmpty()) {
+        if (error) *error = refused;
         return false;
     }
     QgsVectorFileWriter::SaveVectorOptions options;
@@ -154,7 +145,24 @@ bool MapWorkspace::exportTheme(const QString& layerName, const QString& target, 
         if (error) *error = QStringLiteral("Vous devez sélectionner un thème vectoriel actif.");
         return false;
     }
+    if (const QString refused = ownLayerFiles().refusal(target); !refused.isEmpty()) {
+        if (error) *error = refused;
+        return false;
+    }
     return writeShapefile(source, target, QgsVectorFileWriter::SaveVectorOptions(), error);
+}
+
+OwnLayerFiles MapWorkspace::ownLayerFiles() const
+{
+    OwnLayerFiles own;
+    for (QgsMapLayer* layer : layers())
+        if (layer->providerType() == QLatin1String("ogr") || layer->providerType() == QLatin1String("gdal"))
+            own.add(layer->name(), layer->source().section(QLatin1Char('|'), 0, 0));
+    QStringList projects = projectsRead_.keys();
+    if (keptProjects) projects << keptProjects();
+    projects.removeDuplicates();
+    for (const QString& project : projects) own.addProject(project);
+    return own;
 }
 
 int MapWorkspace::transferFeatures(const QString& sourceName, const QString& targetName, const QList<qint64>& ids,

@@ -68,9 +68,11 @@ struct Side {
     QHash<QString, Layer> layers;
     QStringList sectionKeys;
     QHash<QString, QDomElement> sections;
+    QHash<QString, QString> groups;  // group path ("A/B") → its own settings (ticked or not, …)
 
     Value style(const QString& id) const { return layers.contains(id) ? layers[id].style : Value(); }
     Value box(const QString& id) const { return layers.contains(id) ? layers[id].box : Value(); }
+    Value group(const QString& path) const { return groups.contains(path) ? Value(groups.value(path)) : Value(); }
     Value section(const QString& key) const
     {
         return sections.contains(key) ? Value(canonical(sections.value(key))) : Value();
@@ -185,6 +187,39 @@ QDomElement groupAt(const QDomElement& top, const QStringList& path)
         group = found;
     }
     return group;
+}
+
+// A group's own attributes (its box ticked or not, its options), not its content nor whether it is
+// unfolded.
+QString groupSettings(const QDomElement& group)
+{
+    QStringList attributes;
+    const QDomNamedNodeMap map = group.attributes();
+    for (int i = 0; i < map.count(); ++i) {
+        const QDomAttr attribute = map.item(i).toAttr();
+        if (!ignored(attribute.name())) attributes << attribute.name() + QLatin1Char('=') + attribute.value();
+    }
+    attributes.sort();
+    return attributes.join(QLatin1Char(' '));
+}
+
+// The theme bar's groups under its top, each path once (the first group of a path stands for it).
+QList<QDomElement> nestedGroups(const QDomElement& top)
+{
+    QList<QDomElement> out;
+    const QDomNodeList nested = top.elementsByTagName(GroupTag);
+    for (int i = 0; i < nested.count(); ++i) {
+        const QDomElement g = nested.at(i).toElement();
+        if (groupAt(top, ownPath(g)) == g) out << g;
+    }
+    return out;
+}
+
+void readGroups(Side& side)
+{
+    if (!side.ok || side.empty) return;
+    for (const QDomElement& g : nestedGroups(side.doc.documentElement().firstChildElement(GroupTag)))
+        side.groups.insert(ownPath(g).join(QLatin1Char('/')), groupSettings(g));
 }
 
 } // namespace
@@ -308,6 +343,21 @@ struct ProjectMerge::Impl {
         return out;
     }
 
+    // The groups whose settings come from this workstation (paths), conflicts listed when wanted.
+    QSet<QString> groupsOurs(bool keepOurs, QStringList* conflicts) const
+    {
+        QSet<QString> out;
+        for (auto it = theirs.groups.cbegin(); it != theirs.groups.cend(); ++it) {
+            if (!ours.groups.contains(it.key())) continue;
+            const Take take = decide(base.group(it.key()), it.value(), ours.group(it.key()));
+            if (take == Take::Conflict && conflicts)
+                *conflicts << QStringLiteral("le groupe %1 : sa case dans la barre de thèmes (affiché ou masqué)")
+                                  .arg(QString(it.key()).replace(QLatin1Char('/'), QStringLiteral(" / ")));
+            if (take == Take::Ours || (take == Take::Conflict && keepOurs)) out.insert(it.key());
+        }
+        return out;
+    }
+
     QStringList sectionKeys() const
     {
         QStringList keys = theirs.sectionKeys;
@@ -338,6 +388,7 @@ ProjectMerge::ProjectMerge(const QByteArray& base, const QByteArray& theirs, con
     d->ours = read(ours);
     // A base that cannot be read says nothing: every theme counts as added on both sides.
     if (!d->base.ok) d->base = Side();
+    for (Side* side : {&d->base, &d->theirs, &d->ours}) readGroups(*side);
     d->sameAdditions();
 }
 
@@ -353,6 +404,7 @@ bool ProjectMerge::oursUnchanged() const
     if (idsOf(d->ours) != idsOf(d->base) || d->ours.order != d->base.order) return false;
     for (const QString& id : idsOf(d->ours))
         if (!d->ours.sameLayer(d->base, id)) return false;
+    if (d->ours.groups != d->base.groups) return false;
     QStringList keys = d->ours.sectionKeys;
     for (const QString& key : d->base.sectionKeys)
         if (!keys.contains(key)) keys << key;
@@ -369,6 +421,7 @@ QStringList ProjectMerge::conflicts() const
     QSet<QString> ids;
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) ids.insert(it.key());
     d->order(ids, false, &out);
+    d->groupsOurs(false, &out);
     d->sectionsOurs(false, &out);
     return out;
 }
@@ -475,6 +528,26 @@ QByteArray ProjectMerge::merged(bool keepOurs) const
     QDomElement group = root.firstChildElement(GroupTag);
     if (group.isNull()) group = root.insertBefore(doc.createElement(GroupTag), definitions).toElement();
     placeBoxes(group, order, [&](const QString& id) { return element(id, choices[id].boxOurs, true); }, orderOurs);
+    // A group ticked or unticked on this workstation only keeps its tick, as a theme's box does.
+    const QSet<QString> groupsOurs = d->groupsOurs(keepOurs, nullptr);
+    QHash<QString, QDomElement> oursGroups;
+    for (const QDomElement& g : nestedGroups(ours.doc.documentElement().firstChildElement(GroupTag)))
+        oursGroups.insert(ownPath(g).join(QLatin1Char('/')), g);
+    for (QDomElement& g : nestedGroups(group)) {
+        const QString path = ownPath(g).join(QLatin1Char('/'));
+        if (!groupsOurs.contains(path)) continue;
+        const QDomElement mine = oursGroups.value(path);
+        const QDomNamedNodeMap now = g.attributes();
+        QStringList names;
+        for (int i = 0; i < now.count(); ++i) names << now.item(i).toAttr().name();
+        for (const QString& name : names)
+            if (!ignored(name) && !mine.hasAttribute(name)) g.removeAttribute(name);
+        const QDomNamedNodeMap settings = mine.attributes();
+        for (int i = 0; i < settings.count(); ++i) {
+            const QDomAttr attribute = settings.item(i).toAttr();
+            if (!ignored(attribute.name())) g.setAttribute(attribute.name(), attribute.value());
+        }
+    }
     QDomElement custom = group.firstChildElement(QStringLiteral("custom-order"));
     if (!custom.isNull()) {
         removeChildren(custom);

@@ -2,7 +2,8 @@
 // Two workstations closing one map project: what each changed since it read the file is kept.
 // The project is compared by what it says, not by its bytes (each save writes a new date and its
 // attributes in another order): each theme (layer) with its style, its box in the theme bar
-// (shown or hidden), the order of the themes, the view, and every other section of the file
+// (shown or hidden), each group's box there, the order of the themes, the view, and every other
+// section of the file
 // (coordinate system, saved map themes, properties). Against the version this workstation read
 // (base), the file as another workstation saved it since (theirs) and this workstation's project
 // (ours) are merged: what only one side changed is taken from it; what both changed the same way

@@ -138,10 +138,25 @@ Result toTemporaryFile(const QString& folder, QgsVectorLayer* source, const QgsG
     return r;
 }
 
-Result buffers(QgsVectorLayer* source, const QString& sourceKey, double distance, QgsVectorLayer* target,
+Result buffers(QgsVectorLayer* source, FileKind kind, const QString& sourceKey, double distance, QgsVectorLayer* target,
                const QString& targetKey)
 {
     Result r;
+    const QgsWkbTypes::GeometryType wanted = kind == FileKind::Points ? QgsWkbTypes::PointGeometry : QgsWkbTypes::LineGeometry;
+    if (source->geometryType() != wanted) {
+        const auto kindName = [](QgsWkbTypes::GeometryType type) {
+            switch (type) {
+            case QgsWkbTypes::PointGeometry: return QStringLiteral("de points");
+            case QgsWkbTypes::LineGeometry: return QStringLiteral("de lignes");
+            case QgsWkbTypes::PolygonGeometry: return QStringLiteral("de polygones");
+            default: return QStringLiteral("sans géométrie");
+            }
+        };
+        r.message = QStringLiteral("Le thème actif %1 est un thème %2 : cette commande convertit un fichier %3. "
+                                   "Choisissez un thème %3 dans la barre de thèmes ; rien n'a été ajouté au thème %4.")
+                        .arg(source->name(), kindName(source->geometryType()), kindName(wanted), target->name());
+        return r;
+    }
     const int from = source->fields().lookupField(sourceKey);
     const int to = target->fields().lookupField(targetKey);
     QgsFeatureList made;

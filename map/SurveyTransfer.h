@@ -28,10 +28,14 @@ Result toWorks(QgsVectorLayer* source, qint64 fid, const QgsGeometry& drawn, Qgs
 Result toTemporaryFile(const QString& folder, QgsVectorLayer* source, const QgsGeometry& drawn,
                        const QList<qint64>& ids);
 
+// The shapes a point or line file holds.
+enum class FileKind { Points, Lines };
+
 // Every shape of source buffered by distance into target, keyed with sourceKey's text in
 // targetKey; the target is saved. The message says how many polygons were added, or that the
-// source had nothing to convert.
-Result buffers(QgsVectorLayer* source, const QString& sourceKey, double distance, QgsVectorLayer* target,
+// source had nothing to convert. A source that is not a theme of that kind (the polygons of a
+// works layer buffered into the works layer) is refused, named: nothing is added.
+Result buffers(QgsVectorLayer* source, FileKind kind, const QString& sourceKey, double distance, QgsVectorLayer* target,
                const QString& targetKey);
 
 inline const QString TemporaryFileName = QStringLiteral("Temp_poly_s.shp");

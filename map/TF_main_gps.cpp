@@ -117,8 +117,8 @@ void transferSurvey(TF_main* window, const QString& targetName, const QString& m
     Messages::show(QStringLiteral("Relevé transféré dans la couche %1.").arg(target->name()));
 }
 
-void bufferConversion(TF_main* window, const QString& targetName, const QString& missing, const char* sourceKey,
-                      double distance, const char* targetKey)
+void bufferConversion(TF_main* window, SurveyTransfer::FileKind kind, const QString& targetName, const QString& missing,
+                      const char* sourceKey, double distance, const char* targetKey)
 {
     MapWorkspace* workspace = window->mapWorkspace();
     if (!workspace) return;
@@ -133,7 +133,7 @@ void bufferConversion(TF_main* window, const QString& targetName, const QString&
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SurveyTransfer::Result r = SurveyTransfer::buffers(source, QLatin1String(sourceKey), distance, target, QLatin1String(targetKey));
+    const SurveyTransfer::Result r = SurveyTransfer::buffers(source, kind, QLatin1String(sourceKey), distance, target, QLatin1String(targetKey));
     workspace->refresh();
     QApplication::restoreOverrideCursor();
     Messages::show(r.message);
@@ -224,22 +224,24 @@ void TF_main::Transfertdurelevversunfichiertemporaire1Click()
 
 void TF_main::Ficherdepointsenpolygonesprescrits1Click()
 {
-    bufferConversion(this, Global_v::Layer_prescription, NoPrescribedLayer, "ID_PRESC_P", 4, "ID_PRESC");
+    bufferConversion(this, SurveyTransfer::FileKind::Points, Global_v::Layer_prescription, NoPrescribedLayer, "ID_PRESC_P", 4,
+                     "ID_PRESC");
 }
 
 void TF_main::Fichierdeligneenpolygoneprescrits1Click()
 {
-    bufferConversion(this, Global_v::Layer_prescription, NoPrescribedLayer, "ID_PRESC_L", 2, "ID_PRESC");
+    bufferConversion(this, SurveyTransfer::FileKind::Lines, Global_v::Layer_prescription, NoPrescribedLayer, "ID_PRESC_L", 2,
+                     "ID_PRESC");
 }
 
 void TF_main::Fichierdepointsenpolygonesexcuts1Click()
 {
-    bufferConversion(this, Global_v::Layer_travaux, NoWorksLayer, "ID_TRAV_P", 2, "ID_TRAVAUX");
+    bufferConversion(this, SurveyTransfer::FileKind::Points, Global_v::Layer_travaux, NoWorksLayer, "ID_TRAV_P", 2, "ID_TRAVAUX");
 }
 
 void TF_main::Fichierdeligneenpolygoneexcuts1Click()
 {
-    bufferConversion(this, Global_v::Layer_travaux, NoWorksLayer, "ID_TRAV_P", 4, "ID_TRAVAUX");
+    bufferConversion(this, SurveyTransfer::FileKind::Lines, Global_v::Layer_travaux, NoWorksLayer, "ID_TRAV_P", 4, "ID_TRAVAUX");
 }
 
 // Network layers live in an Access database this system does not write: the append is refused

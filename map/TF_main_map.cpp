@@ -60,6 +60,13 @@ MapWorkspace* TF_main::mapWorkspace()
     fillPanel(legendArea(), workspace->legendWidget());
     workspace->legendWidget()->show();
     workspace->setMapEpsg(mapSettings.epsg());
+    // The project folder's map and the data root's base map.
+    workspace->keptProjects = [] {
+        QStringList files;
+        for (const QString& folder : {Global_v::Path_projet, Global_v::Path_geomatique})
+            if (!folder.isEmpty()) files << projectFile(folder);
+        return files;
+    };
     connect(workspace, &MapWorkspace::transferRequested, this, &TF_main::AddPolyTo);
     return workspace;
 }

@@ -21,11 +21,13 @@
 #include "map/MapToolDispatcher.h"
 #include "map/MapTools.h"
 #include "map/MapWorkspace.h"
+#include "map/PlanKeeping.h"
 #include "map/ResultLayer.h"
 #include "platform/Colors.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Dataset.h"
+#include "platform/Questions.h"
 #include "shell/Global_v.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
@@ -60,6 +62,17 @@ QgsVectorLayer* loadPlan(MapTools& tools)
     Annotations::showLabels(layer, QStringLiteral("No_peup"), Qt::black, 10);
     tools.workspace.addLayerOnTop(layer);
     return layer;
+}
+
+// A command about to replace the plan in progress asks first when the plan holds work kept
+// nowhere else (by: what takes its place); false when the user keeps it.
+bool planMayBeReplaced(const QString& by)
+{
+    const int shapes = PlanKeeping::unkeptShapes(Global_v::Path_projet);
+    return shapes == 0
+           || Questions::yes(Questions::Id::ReplacePlanInProgress,
+                             {QDir::toNativeSeparators(ManagementPlan::planPath(Global_v::Path_projet)),
+                              QString::number(shapes), by});
 }
 
 void numberUnlessOff(TF_main& w)
@@ -149,6 +162,7 @@ void TF_main::Mthodebasesurlaphotointerprtation1Click()
                                       "n'a pas été créée."));
         return;
     }
+    if (!planMayBeReplaced(QStringLiteral("une nouvelle couche de base"))) return;
     CreateNewPaf(QString());
     QgsVectorLayer* plan = tools->workspace.vectorLayer(PlanLayer);
     if (!plan) return;
@@ -157,6 +171,7 @@ void TF_main::Mthodebasesurlaphotointerprtation1Click()
     numberUnlessOff(*this);
     Global_v::Theme_actif = PlanLayer;
     SelectLayer(PlanLayer);
+    PlanKeeping::noteKept(Global_v::Path_projet);
     if ((plan = tools->workspace.vectorLayer(PlanLayer)))
         Messages::show(QStringLiteral("Couche de base créée : %1 polygone(s).").arg(plan->featureCount()));
 }
@@ -237,9 +252,15 @@ void TF_main::Mettredectduplandegestion1Click()
     if (!tools) return;
     const QString folder = askNewName(QStringLiteral("Inscrire un nom de sous-répertoire"), Paths::userFolder());
     if (folder.isEmpty()) return;
+    if (const int replaced = PlanKeeping::replacedSetAside(Global_v::Path_projet, folder);
+        replaced > 0
+        && !Questions::yes(Questions::Id::ReplaceSetAsidePlan, {QDir::toNativeSeparators(folder), QString::number(replaced)}))
+        return;
     QgsVectorLayer* annotations = tools->workspace.vectorLayer(Annotations::FileLayer);
     if (!annotations) annotations = tools->workspace.vectorLayer(Annotations::MemoryLayer);
-    Messages::show(ManagementPlan::setAside(Global_v::Path_projet, folder, annotations));
+    const QString outcome = ManagementPlan::setAside(Global_v::Path_projet, folder, annotations, tools->workspace.ownLayerFiles());
+    if (outcome == ManagementPlan::SetAsideDone) PlanKeeping::noteKept(Global_v::Path_projet);
+    Messages::show(outcome);
 }
 
 void TF_main::Rcuprerunplanmisdect1Click()
@@ -248,6 +269,8 @@ void TF_main::Rcuprerunplanmisdect1Click()
     if (!tools) return;
     const QString chosen = askOpenFile(QStringLiteral("Récupérer un plan mis de côté"), Paths::userFolder());
     if (chosen.isEmpty()) return;
+    if (!planMayBeReplaced(QStringLiteral("le plan mis de côté dans %1").arg(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()))))
+        return;
     QString error;
     if (!ManagementPlan::recover(Global_v::Path_projet, QFileInfo(chosen).absolutePath(), &error)) {
         Messages::show(ManagementPlan::SetAsideFailed + QLatin1Char('\n') + error);
@@ -257,12 +280,15 @@ void TF_main::Rcuprerunplanmisdect1Click()
     tools->state.forgetLayer(PlanLayer);
     FindLayers();
     numberUnlessOff(*this);
+    PlanKeeping::noteKept(Global_v::Path_projet);
 }
 
 void TF_main::ConvertirlethemeactifenPAFactif1Click()
 {
     MapTools* tools = mapTools();
     if (!tools) return;
+    QgsVectorLayer* theme = tools->workspace.vectorLayer(Global_v::Theme_actif);
+    if (theme && theme->geometryType() == QgsWkbTypes::PolygonGeometry && !planMayBeReplaced(QStringLiteral("les polygones du thème %1").arg(theme->name()))) return;
     tools->state.Activeshp.reset();
     tools->state.ActiveMergeshp = QgsGeometry();
     QString error;
@@ -272,6 +298,7 @@ void TF_main::ConvertirlethemeactifenPAFactif1Click()
         return;
     }
     tools->state.forgetLayer(PlanLayer);
+    PlanKeeping::noteKept(Global_v::Path_projet);
     if (loadPlan(*tools)) FindLayers();
 }
 

@@ -22,6 +22,10 @@ QList<Declared> declaredQuestions()
         {Id::DuplicateLot, Y::Adds, false, QStringLiteral("Voulez-vous réellement créer un duplicata de ce lot ?")},
         {Id::DuplicateReport, Y::Adds, false,
          QStringLiteral("Souhaitez-vous vraiment dupliquer ce rapport d'exécution?")},
+        {Id::ReorganiseLots, Y::Replaces, false,
+         QStringLiteral("La réorganisation rattache à chaque lot de référence les dossiers des autres lots de la même "
+                        "propriété :\n%1\n\nLes visites et les polygones de la carte restent à leur lot. Ce "
+                        "déplacement ne se défait pas automatiquement. Réorganiser les lots ? (Non : rien n'est changé)")},
 
         {Id::Dissociate, Y::Deletes, false,
          QStringLiteral("Item déja associé, désirez-vous détruire l'association?")},
@@ -45,6 +49,14 @@ QList<Declared> declaredQuestions()
         {Id::SaveVertexMoves, Y::KeepsWork, true,
          QStringLiteral("Les noeuds déplacés, ajoutés ou éliminés dans le thème %1 ne sont pas enregistrés. "
                         "Enregistrer les modifications ?")},
+        {Id::ReplacePlanInProgress, Y::Replaces, false,
+         QStringLiteral("Le plan de gestion en cours (%1, %2 polygone(s)) a été modifié depuis sa création, sa "
+                        "récupération ou sa dernière mise de côté : ce travail n'est ni intégré ni mis de côté.\n"
+                        "Le remplacer par %3 ? (Non : le plan en cours est gardé ; mettez-le de côté d'abord)")},
+        {Id::ReplaceSetAsidePlan, Y::Replaces, false,
+         QStringLiteral("Le répertoire %1 contient déjà un plan mis de côté (%2 polygone(s)), différent du plan en "
+                        "cours.\nLe remplacer par le plan en cours ? (Non : rien n'est écrit ; choisissez un autre "
+                        "répertoire)")},
 
         {Id::ReplaceLotPlan, Y::Replaces, true,
          QStringLiteral("Plan existant !!! Desirez-vous remplacer ce plan ?\n\n%1")},

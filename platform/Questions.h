@@ -34,6 +34,7 @@ enum class Id {
     RenumberOwner,
     DuplicateLot,
     DuplicateReport,
+    ReorganiseLots,
     // map
     Dissociate,
     AllLinesOnePolygon,
@@ -43,6 +44,8 @@ enum class Id {
     CloseMapSettingsUnsaved,
     SaveShapeValues,
     SaveVertexMoves,
+    ReplacePlanInProgress,
+    ReplaceSetAsidePlan,
     // exchange
     ReplaceLotPlan,
     ImportFieldForms,

@@ -177,6 +177,46 @@ OwnerLots::Renumbered OwnerLots::renumber(const QString& oldNo, const QString& n
     return Renumbered::Done;
 }
 
+namespace {
+
+// The records a lot hands to its run's reference lot, as the question names them.
+const struct {
+    const char* table;
+    const char* label;
+} HandedOver[] = {{"Inf_peup", "peuplement(s)"},
+                  {"Inf_pres", "prescription(s)"},
+                  {"Banque_r", "ligne(s) de travaux en cours"},
+                  {"Banque_t", "ligne(s) de travaux prévus"}};
+
+// The owner's lots in their order, each with the first lot of its run of one property number.
+struct RunLot {
+    QString id, lot, reference, referenceLot;
+};
+
+QList<RunLot> runLots(const QSqlDatabase& db, const QString& noAct)
+{
+    Dataset lots(db);
+    lots.setSql(QStringLiteral("SELECT ID_PROP, NO_PROP, LOT FROM Inf_prop WHERE NO_ACT = :Pno_act ORDER BY NO_PROP, LOT"));
+    lots.setParam(QStringLiteral("Pno_act"), noAct);
+    lots.open();
+    QList<RunLot> out;
+    QString property;
+    for (lots.first(); !lots.eof(); lots.next()) {
+        const QString id = lots.field(QStringLiteral("ID_PROP")).asString();
+        const QString prop = lots.field(QStringLiteral("NO_PROP")).asString();
+        const QString lot = lots.field(QStringLiteral("LOT")).asString().trimmed();
+        if (out.isEmpty() || prop != property) {
+            property = prop;
+            out << RunLot{id, lot, id, lot};
+        } else {
+            out << RunLot{id, lot, out.last().reference, out.last().referenceLot};
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 bool OwnerLots::reorganise(const QString& noAct)
 {
     if (!Global_v::Mode_administrateur) {
@@ -184,30 +224,36 @@ bool OwnerLots::reorganise(const QString& noAct)
         return false;
     }
     if (!settle(data_.wwInf_prop)) return false;
+    // What moves, said before anything does: nothing brings it back but retyping.
+    QStringList moves;
+    for (const RunLot& lot : runLots(db_, noAct)) {
+        if (lot.id == lot.reference || lot.id.trimmed().isEmpty()) continue;
+        QStringList counts;
+        for (const auto& records : HandedOver) {
+            const int n = queryValue(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID_PROP = :Pid").arg(QLatin1String(records.table)),
+                                     {{QStringLiteral("Pid"), lot.id}})
+                              .toInt();
+            if (n > 0) counts << QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(records.label));
+        }
+        const auto name = [](const QString& lotNo, const QString& id) { return lotNo.isEmpty() ? id : lotNo; };
+        if (!counts.isEmpty())
+            moves << QStringLiteral("- du lot %1 au lot %2 : %3")
+                         .arg(name(lot.lot, lot.id), name(lot.referenceLot, lot.reference), counts.join(QStringLiteral(", ")));
+    }
+    if (!moves.isEmpty() && !Questions::yes(Questions::Id::ReorganiseLots, {moves.join(QLatin1Char('\n'))})) return false;
     inTransaction(db_, [&] {
-        Dataset lots(db_);
-        lots.setSql(QStringLiteral("SELECT ID_PROP, NO_PROP FROM Inf_prop WHERE NO_ACT = :Pno_act ORDER BY NO_PROP, LOT"));
-        lots.setParam(QStringLiteral("Pno_act"), noAct);
-        lots.open();
-        QString property, reference;
-        bool first = true;
-        for (lots.first(); !lots.eof(); lots.next()) {
-            const QString id = lots.field(QStringLiteral("ID_PROP")).asString();
-            const QString prop = lots.field(QStringLiteral("NO_PROP")).asString();
-            if (first || prop != property) {
-                first = false;
-                property = prop;
-                reference = id;
+        for (const RunLot& lot : runLots(db_, noAct)) {
+            if (lot.id == lot.reference) {
                 execSql(db_, QStringLiteral("UPDATE Inf_prop SET REFERENCE = 'O' WHERE ID_PROP = :Pid"),
-                        {{QStringLiteral("Pid"), id}});
+                        {{QStringLiteral("Pid"), lot.id}});
                 continue;
             }
-            if (id.trimmed().isEmpty()) continue;
-            for (const char* table : {"Inf_peup", "Inf_pres", "Banque_r", "Banque_t"})
-                execSql(db_, QStringLiteral("UPDATE %1 SET ID_PROP = :Pref WHERE ID_PROP = :Pid").arg(QLatin1String(table)),
-                        {{QStringLiteral("Pref"), reference}, {QStringLiteral("Pid"), id}});
+            if (lot.id.trimmed().isEmpty()) continue;
+            for (const auto& records : HandedOver)
+                execSql(db_, QStringLiteral("UPDATE %1 SET ID_PROP = :Pref WHERE ID_PROP = :Pid").arg(QLatin1String(records.table)),
+                        {{QStringLiteral("Pref"), lot.reference}, {QStringLiteral("Pid"), lot.id}});
             execSql(db_, QStringLiteral("UPDATE Inf_prop SET REFERENCE = 'N' WHERE ID_PROP = :Pid"),
-                    {{QStringLiteral("Pid"), id}});
+                    {{QStringLiteral("Pid"), lot.id}});
         }
     });
     loaded_ = false;

@@ -78,3 +78,39 @@ TEST(ConfigGisFile, TolerantReading)
         EXPECT_EQ(config.epsg(), c.epsg) << c.name;
     }
 }
+
+// The default folder is the whole line less its final ";": a folder name holding ";", ",", "#" or
+// "=" comes back whole, from a file as written and through a write and a read.
+TEST(ConfigGisFile, DefaultFolderReadWhole)
+{
+    const struct {
+        QByteArray line;
+        QString folder;
+    } cases[] = {
+        {"C:\\Data\\Couches;", "C:\\Data\\Couches"},
+        {"/données/Cartes; été, 2024 #1=x;", "/données/Cartes; été, 2024 #1=x"},
+        {"D:\\Cartes;;", "D:\\Cartes;"},
+        {"D:\\Sans point-virgule", "D:\\Sans point-virgule"},
+        {"E:\\Couches; ", "E:\\Couches"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        QTemporaryDir dir;
+        QByteArray content = ConfigGisExample;
+        content.replace("C:\\Data\\Couches;", c.line);
+        ConfigGis config;
+        QString error;
+        ASSERT_TRUE(config.read(TestSupport::writeFile(dir.filePath("Config_gis.ini"), content), &error)) << error.toStdString();
+        EXPECT_EQ(config.defautDir, c.folder);
+        EXPECT_EQ(config.zone(), 8) << "the pair after it read as before";
+        // Written back unchanged, then as the window writes a folder chosen anew.
+        EXPECT_EQ(config.toText(), content);
+        ConfigGis chosen = config;
+        chosen.defautDir = c.folder;
+        chosen.defautDirLine.clear();
+        ASSERT_TRUE(chosen.write(dir.filePath("Config_gis.ini"), &error)) << error.toStdString();
+        ConfigGis again;
+        ASSERT_TRUE(again.read(dir.filePath("Config_gis.ini"), &error)) << error.toStdString();
+        EXPECT_EQ(again.defautDir, c.folder);
+    }
+}

@@ -170,4 +170,29 @@ print(json.dumps([{k: v.hex() for k, v in record.items()} for record in DBF(sys.
     return rows;
 }
 
+Summary ogrinfo(const QString& shp)
+{
+    Summary s;
+    QProcess reader;
+    reader.start(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), shp});
+    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
+        s.error = QStringLiteral("ogrinfo : ") + QString::fromLocal8Bit(reader.readAllStandardError()) + reader.errorString();
+        return s;
+    }
+    s.error = QString::fromLocal8Bit(reader.readAllStandardError()).trimmed();
+    bool header = true;
+    for (const QString& line : QString::fromLocal8Bit(reader.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Feature Count: "))) s.announced = line.mid(15).trimmed().toInt();
+        if (line.startsWith(QLatin1String("OGRFeature("))) {
+            header = false;
+            ++s.read;
+        }
+        // Field lines of the layer's header: "NAME: Type (width.decimals)".
+        if (header && !line.startsWith(QLatin1Char(' ')) && line.contains(QLatin1String(": "))
+            && line.trimmed().endsWith(QLatin1Char(')')) && !line.startsWith(QLatin1String("Extent")))
+            s.fields << line.section(QLatin1Char(':'), 0, 0);
+    }
+    return s;
+}
+
 } // namespace ExportReadBack

@@ -34,4 +34,15 @@ QList<QVariantMap> dbfDeclared(const QString& dbf, QString* declared, QString* e
 // undecoded.
 QList<QMap<QString, QByteArray>> dbfRaw(const QString& dbf, QString* error);
 
+// The shapefile read whole by the ogrinfo program: the count its header announces, the features
+// it read, its fields ("NAME" in file order); error holds what ogrinfo reported on its error
+// output, or why it could not run.
+struct Summary {
+    int announced = -1;
+    int read = 0;
+    QStringList fields;
+    QString error;
+};
+Summary ogrinfo(const QString& shp);
+
 } // namespace ExportReadBack

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -175,6 +176,40 @@ TEST(GpsWindow, MissingLayersAndEditModeAreTold)
     map.window->AjouterunfichierSHPunecoucherseauxexistante1Click();
     ASSERT_EQ(map.messages.shown.size(), 1);
     EXPECT_TRUE(map.messages.shown.first().contains("Access"));
+}
+
+// The point and line conversions with the parcels' polygons active: refused, naming the theme, and
+// the target's files untouched.
+TEST(GpsWindow, ConversionsRefuseAThemeOfAnotherKind)
+{
+    TestSupport::SqliteDb sqlite;
+    LinkedMap map(sqlite.db());
+    const struct {
+        const char* name;
+        void (TF_main::*command)();
+        const char* target;
+        const char* wanted;
+    } cases[] = {
+        {"points to executed", &TF_main::Fichierdepointsenpolygonesexcuts1Click, LinkedMap::Works, "de points"},
+        {"lines to executed", &TF_main::Fichierdeligneenpolygoneexcuts1Click, LinkedMap::Works, "de lignes"},
+        {"points to prescribed", &TF_main::Ficherdepointsenpolygonesprescrits1Click, LinkedMap::Parcels, "de points"},
+    };
+    map.choose(LinkedMap::Parcels);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QgsVectorLayer* target = map.layer(c.target);
+        const long long before = target->featureCount();
+        const QFileInfo file(target->source().section('|', 0, 0));
+        const auto files = TestSupport::folderFiles(file.absolutePath(), {file.completeBaseName() + ".*"});
+        map.messages.shown.clear();
+        (map.window.get()->*c.command)();
+        EXPECT_EQ(map.messages.shown,
+                  QStringList{QStringLiteral("Le thème actif %1 est un thème de polygones : cette commande convertit un "
+                                             "fichier %2. Choisissez un thème %2 dans la barre de thèmes ; rien n'a été "
+                                             "ajouté au thème %3.").arg(LinkedMap::Parcels, c.wanted, c.target)});
+        EXPECT_EQ(target->featureCount(), before);
+        EXPECT_EQ(TestSupport::folderFiles(file.absolutePath(), {file.completeBaseName() + ".*"}), files);
+    }
 }
 
 TEST(GpsWindow, SurveyBecomesAPrescribedParcel)

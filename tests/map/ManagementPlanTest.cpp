@@ -15,6 +15,7 @@
 #include "map/ConfigGis.h"
 #include "map/LayerReplace.h"
 #include "map/ManagementPlan.h"
+#include "map/PlanKeeping.h"
 
 namespace {
 
@@ -195,6 +196,44 @@ TEST(ManagementPlan, SetAsideAndRecovery)
     EXPECT_TRUE(ManagementPlan::setAside(empty.path(), other.filePath("vide"), nullptr).startsWith(ManagementPlan::SetAsideFailed));
 }
 
+// A plan holds work kept nowhere else once it differs from what was last made, recovered or set
+// aside; a folder's plan set aside differs from the current one or not; and setting aside over the
+// plan's own files is refused with the files left as they were.
+TEST(ManagementPlan, WorkKeptNowhereElse)
+{
+    QTemporaryDir project, other;
+    const QString planFolder = QFileInfo(ManagementPlan::planPath(project.path())).absolutePath();
+    EXPECT_EQ(PlanKeeping::unkeptShapes(project.path()), 0) << "no plan";
+    ASSERT_TRUE(ManagementPlan::create(project.path(), 32188, QgsGeometry()));
+    EXPECT_EQ(PlanKeeping::unkeptShapes(project.path()), 0) << "an empty plan";
+
+    auto layer = plan(project.path(), {{square(50, 50, 10000), {"1", "G1"}}});
+    EXPECT_EQ(PlanKeeping::unkeptShapes(project.path()), 1) << "a plan never noted";
+    PlanKeeping::noteKept(project.path());
+    EXPECT_EQ(PlanKeeping::unkeptShapes(project.path()), 0) << "as made";
+    ASSERT_TRUE(ManagementPlan::updateFromPolygon(layer.get(), QgsGeometry::fromRect(QgsRectangle(50, 0, 400, 100))).ok());
+    EXPECT_EQ(PlanKeeping::unkeptShapes(project.path()), 2) << "a polygon cut since";
+
+    const QString aside = other.filePath("printemps");
+    EXPECT_EQ(PlanKeeping::replacedSetAside(project.path(), aside), 0) << "nothing there yet";
+    ASSERT_EQ(ManagementPlan::setAside(project.path(), aside, nullptr), ManagementPlan::SetAsideDone);
+    PlanKeeping::noteKept(project.path());
+    EXPECT_EQ(PlanKeeping::unkeptShapes(project.path()), 0) << "as set aside";
+    EXPECT_EQ(PlanKeeping::replacedSetAside(project.path(), aside), 0) << "the same plan there";
+    ASSERT_TRUE(ManagementPlan::number(layer.get(), 10, true).ok());
+    EXPECT_EQ(PlanKeeping::replacedSetAside(project.path(), aside), 2) << "another plan there";
+    EXPECT_EQ(PlanKeeping::unkeptShapes(project.path()), 2) << "renumbered since";
+
+    // The plan's own folder chosen for setting it aside: its files are a layer of the map.
+    OwnLayerFiles own;
+    own.add(ManagementPlan::LayerName, ManagementPlan::planPath(project.path()));
+    const auto before = TestSupport::folderFiles(planFolder);
+    const QString refused = ManagementPlan::setAside(project.path(), planFolder, nullptr, own);
+    EXPECT_TRUE(refused.startsWith(ManagementPlan::SetAsideFailed + "\nLe fichier ")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("du thème Temp_paf.shp de la carte")) << refused.toStdString();
+    EXPECT_EQ(TestSupport::folderFiles(planFolder), before);
+}
+
 TEST(ManagementPlan, ThemeConvertedIntoItselfKeepsItsStrata)
 {
     QTemporaryDir dir;
@@ -203,6 +242,15 @@ TEST(ManagementPlan, ThemeConvertedIntoItselfKeepsItsStrata)
     QgsVectorLayer again(ManagementPlan::planPath(dir.path()), "again", "ogr");
     EXPECT_EQ(strata(again), QStringList({"1/G1/10000", "2/G2/900"}));
     EXPECT_EQ(again.crs().authid(), "EPSG:32188");
+
+    // A theme of points would leave an empty plan: refused, the plan's files as they were.
+    QgsVectorLayer points("Point?crs=EPSG:32188&field=No_peup:string(5)", "releves", "memory");
+    const QString planFolder = QFileInfo(ManagementPlan::planPath(dir.path())).absolutePath();
+    const auto before = TestSupport::folderFiles(planFolder);
+    QString error;
+    EXPECT_FALSE(ManagementPlan::convertTheme(&points, dir.path(), 32188, &error));
+    EXPECT_EQ(error, "Le thème actif releves n'est pas un thème de polygones : le plan de gestion n'a pas été remplacé.");
+    EXPECT_EQ(TestSupport::folderFiles(planFolder), before);
 }
 
 TEST(ManagementPlan, PpmvClipAndLegend)

@@ -10,6 +10,7 @@
 #include <qgsrasterlayer.h>
 #include <qgsvectorlayer.h>
 
+#include "ExportReadBack.h"
 #include "MapFixtures.h"
 #include "TestSupport.h"
 #include "map/MapWorkspace.h"
@@ -36,6 +37,13 @@ QList<QStringList> rows(QgsVectorLayer* layer)
     }
     std::sort(result.begin(), result.end());
     return result;
+}
+
+// Every file of a shapefile (.shp, .shx, .dbf, .prj, …), by name, with its bytes.
+QMap<QString, QByteArray> filesOf(const QString& shp)
+{
+    const QFileInfo info(shp);
+    return TestSupport::folderFiles(info.absolutePath(), {info.completeBaseName() + ".*"});
 }
 
 const QList<MapFixtures::Polygon> ThreeStands{
@@ -149,8 +157,8 @@ TEST(MapThemes, CopyHoldsTheSelectionWithoutRoleKeysAndExportHoldsAll)
         const QString name = QFileInfo(over).fileName();
         error.clear();
         EXPECT_FALSE(workspace.copyTheme("peup.shp", over, &error));
-        EXPECT_EQ(error, QStringLiteral("Le fichier %1 est celui du thème %2 de la carte : il n'est pas remplacé. "
-                                        "Choisissez un autre nom ; rien n'a été copié.").arg(over, name));
+        EXPECT_EQ(error, QStringLiteral("Le fichier %1 est un fichier du thème %2 de la carte : il n'est jamais "
+                                        "remplacé. Choisissez un autre nom ; rien n'a été écrit.").arg(over, name));
         QgsVectorLayer reread(over, "reread", "ogr");
         EXPECT_EQ(reread.featureCount(), over == copyPath ? 2 : 3);
         EXPECT_EQ(fieldNames(&reread).size(), over == copyPath ? 1 : 4);
@@ -172,6 +180,82 @@ TEST(MapThemes, CopyHoldsTheSelectionWithoutRoleKeysAndExportHoldsAll)
 
     EXPECT_FALSE(workspace.copyTheme("", dir.filePath("rien.shp"), &error));
     EXPECT_FALSE(QFile::exists(dir.filePath("rien.shp")));
+}
+
+// A copy or an export aimed at a file of one of the map's own layers (on the map, or named by the
+// project or by the data root's base map while off the map) is refused, naming the theme: every
+// file of every layer stays byte for byte and reads whole.
+TEST(MapThemes, ExportsAndCopiesNeverWriteOverTheMapsOwnLayers)
+{
+    QTemporaryDir root;
+    const QString projet = QDir(root.path()).filePath("Projet");
+    QDir().mkpath(projet);
+    MapFixtures::shapefile(projet, "Lots.shp", {"ID_PROP"}, {{QRectF(300000, 5000000, 300, 100), {"L1"}}});
+    MapFixtures::shapefile(projet, "Peuplements.shp", {"ID_PEUP", "ID_PROP", "NOM", "UID"}, ThreeStands);
+    MapFixtures::shapefile(projet, "Travaux.shp", {"ID_TRAVAUX"}, {{QRectF(300000, 5000000, 10, 10), {"T1"}}});
+    MapFixtures::shapefile(root.path(), "Base.shp", {"NOM"}, {{QRectF(300000, 5000000, 10, 10), {"B"}}});
+    const QString baseProject = QDir(root.path()).filePath("Defaut.ttkgp");
+    {
+        MapWorkspace base;
+        base.addTheme(root.path(), "Base.shp");
+        ASSERT_EQ(base.saveProject(baseProject), MapWorkspace::SaveOutcome::Saved);
+    }
+    const QString project = QDir(projet).filePath("Defaut.ttkgp");
+    MapWorkspace workspace;
+    for (const char* file : {"Travaux.shp", "Peuplements.shp", "Lots.shp"}) workspace.addTheme(projet, file);
+    ASSERT_EQ(workspace.saveProject(project), MapWorkspace::SaveOutcome::Saved);
+    // Taken off the map: the project still names it.
+    workspace.removeLayer("Travaux.shp");
+    workspace.keptProjects = [&] { return QStringList{project, baseProject}; };
+
+    const QStringList layers{QDir(projet).filePath("Lots.shp"), QDir(projet).filePath("Peuplements.shp"),
+                             QDir(projet).filePath("Travaux.shp"), QDir(root.path()).filePath("Base.shp")};
+    QMap<QString, QMap<QString, QByteArray>> before;
+    QMap<QString, ExportReadBack::Summary> read;
+    for (const QString& layer : layers) {
+        before.insert(layer, filesOf(layer));
+        read.insert(layer, ExportReadBack::ogrinfo(layer));
+        ASSERT_GE(before[layer].size(), 3) << layer;
+        ASSERT_TRUE(read[layer].error.isEmpty()) << read[layer].error;
+    }
+    const QString onMap = QStringLiteral("de la carte");
+    const QString inProject = QStringLiteral("du projet cartographique ") + project;
+    const struct {
+        QString target, theme, where;
+    } cases[] = {
+        {QDir(projet).filePath("Peuplements.shp"), "Peuplements.shp", onMap},
+        {QDir(projet).filePath("PEUPLEMENTS.SHP"), "Peuplements.shp", onMap},
+        {projet + "/../Projet/peuplements.shp", "Peuplements.shp", onMap},
+        {QDir(projet).filePath("Lots.shp"), "Lots.shp", onMap},
+        {QDir(projet).filePath("Travaux.shp"), "Travaux.shp", inProject},
+        {QDir(projet).filePath("travaux.Shp"), "Travaux.shp", inProject},
+        {QDir(root.path()).filePath("Base.shp"), "Base.shp", QStringLiteral("du projet cartographique ") + baseProject},
+    };
+    using Command = bool (MapWorkspace::*)(const QString&, const QString&, QString*);
+    for (const auto& [command, name] : {std::pair<Command, const char*>{&MapWorkspace::exportTheme, "export"},
+                                        std::pair<Command, const char*>{&MapWorkspace::copyTheme, "copy"}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((QString(name) + " over " + c.target).toStdString());
+            QString error;
+            EXPECT_FALSE((workspace.*command)("Lots.shp", c.target, &error));
+            EXPECT_EQ(error, QStringLiteral("Le fichier %1 est un fichier du thème %2 %3 : il n'est jamais remplacé. "
+                                            "Choisissez un autre nom ; rien n'a été écrit.")
+                                 .arg(QDir::cleanPath(c.target), c.theme, c.where));
+            for (const QString& layer : layers) EXPECT_EQ(filesOf(layer), before[layer]) << layer;
+        }
+    }
+    for (const QString& layer : layers) {
+        const ExportReadBack::Summary now = ExportReadBack::ogrinfo(layer);
+        EXPECT_TRUE(now.error.isEmpty()) << now.error;
+        EXPECT_EQ(now.announced, read[layer].announced) << layer;
+        EXPECT_EQ(now.read, read[layer].announced) << layer;
+        EXPECT_EQ(now.fields, read[layer].fields) << layer;
+    }
+    EXPECT_EQ(workspace.layers().size(), 2) << "nothing was added to the map";
+    // Another name beside them is written.
+    QString error;
+    EXPECT_TRUE(workspace.exportTheme("Peuplements.shp", QDir(projet).filePath("Peuplements_copie.shp"), &error)) << error;
+    EXPECT_EQ(ExportReadBack::ogrinfo(QDir(projet).filePath("Peuplements_copie.shp")).read, 3);
 }
 
 TEST(MapThemes, TransferKeepsTheOriginKeysUnderTheirExNames)

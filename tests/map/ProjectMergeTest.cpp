@@ -236,6 +236,86 @@ TEST_F(ProjectMergeTest, ThemesStayInTheirGroups)
     }
 }
 
+// A group's box in the theme bar is merged as a theme's is: the workstation that ticked or
+// unticked it keeps that, whichever closes second; both changing it differently is asked.
+TEST_F(ProjectMergeTest, GroupTicksAreMergedAsThemeBoxesAre)
+{
+    const QString group = QStringLiteral("Interventions");
+    {
+        // The group "Interventions" holding peup.shp, above lots.shp.
+        MapWorkspace base;
+        QString error;
+        ASSERT_TRUE(base.openProject(project, &error)) << error.toStdString();
+        QgsLayerTreeGroup* root = base.project()->layerTreeRoot();
+        QgsLayerTreeGroup* works = root->insertGroup(0, group);
+        QgsLayerTreeLayer* box = root->findLayer(base.layerByName("peup.shp"));
+        works->insertChildNode(0, box->clone());
+        root->removeChildNode(box);
+        ASSERT_EQ(base.saveProject(project, &error), MapWorkspace::SaveOutcome::Saved) << error.toStdString();
+    }
+    const auto tick = [&](bool ticked) {
+        return [=](MapWorkspace& w) { w.project()->layerTreeRoot()->findGroup(group)->setItemVisibilityChecked(ticked); };
+    };
+    const auto exclusive = [&](MapWorkspace& w) { w.project()->layerTreeRoot()->findGroup(group)->setIsMutuallyExclusive(true); };
+    // The theme bar from the top: the group with its tick (and "exclusif"), then the themes at the top.
+    const auto bar = [&] {
+        MapWorkspace w;
+        QString error;
+        if (!w.openProject(project, &error)) return QStringLiteral("illisible : ") + error;
+        QStringList out;
+        for (QgsLayerTreeNode* node : w.project()->layerTreeRoot()->children()) {
+            QString item = node->name();
+            if (auto* g = qobject_cast<QgsLayerTreeGroup*>(node)) {
+                item += g->itemVisibilityChecked() ? QStringLiteral(" coché") : QStringLiteral(" décoché");
+                if (g->isMutuallyExclusive()) item += QStringLiteral(" exclusif");
+            }
+            out << item;
+        }
+        return out.join(QStringLiteral(" | "));
+    };
+    ASSERT_EQ(bar(), group + " coché | lots.shp");
+    struct Case {
+        const char* name;
+        Change theirs, ours;
+        QList<Messages::Answer> answers;  // empty: nothing asked
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"unticked here, a theme moved there", raise("lots.shp"), tick(false), {}, "lots.shp | " + group + " décoché"},
+        {"unticked there, a theme hidden here", tick(false), hide("lots.shp"), {}, group + " décoché | lots.shp"},
+        {"unticked here, a theme hidden there", hide("lots.shp"), tick(false), {}, group + " décoché | lots.shp"},
+        {"unticked on both", tick(false), tick(false), {}, group + " décoché | lots.shp"},
+        {"unticked there, made exclusive here, Non", tick(false), exclusive, {Messages::Answer::No},
+         group + " décoché | lots.shp"},
+        {"unticked there, made exclusive here, Oui", tick(false), exclusive, {Messages::Answer::Yes},
+         group + " coché exclusif | lots.shp"},
+    };
+    const QByteArray original = bytes(project);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(project);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        MapWorkspace other, here;
+        QString error;
+        ASSERT_TRUE(other.openProject(project, &error)) << error.toStdString();
+        ASSERT_TRUE(here.openProject(project, &error)) << error.toStdString();
+        c.theirs(other);
+        ASSERT_EQ(other.saveProject(project, &error), MapWorkspace::SaveOutcome::Saved) << error.toStdString();
+        c.ours(here);
+        Messages::Recorder recorder;
+        recorder.answers = c.answers;
+        EXPECT_EQ(here.saveProject(project, &error), MapWorkspace::SaveOutcome::Saved) << error.toStdString();
+        ASSERT_EQ(recorder.asked.size(), c.answers.size()) << recorder.asked.join('\n').toStdString();
+        if (!c.answers.isEmpty())
+            EXPECT_TRUE(recorder.asked.first().contains("le groupe Interventions : sa case dans la barre de thèmes"))
+                << recorder.asked.first().toStdString();
+        EXPECT_EQ(bar(), c.expected);
+    }
+}
+
 // The question names each thing both changed, and when the other workstation saved.
 TEST_F(ProjectMergeTest, TheQuestionNamesWhatBothChanged)
 {

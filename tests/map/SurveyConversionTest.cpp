@@ -105,7 +105,7 @@ TEST(LayerConversions, PointsBufferedIntoKeyedPolygonsAndSaved)
     QgsVectorLayer target(path, "parcelles.shp", "ogr");
     auto points = memory("Point?crs=EPSG:32188&field=ID_PRESC_P:string(13)",
                          {{"POINT(300000 5000000)", {"0103207230012"}}, {"POINT(300100 5000000)", {"L'ÎLE"}}});
-    const SurveyTransfer::Result r = SurveyTransfer::buffers(points.get(), "ID_PRESC_P", 4, &target, "ID_PRESC");
+    const SurveyTransfer::Result r = SurveyTransfer::buffers(points.get(), SurveyTransfer::FileKind::Points, "ID_PRESC_P", 4, &target, "ID_PRESC");
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.added, 2);
     EXPECT_EQ(r.message, "2 polygone(s) ajouté(s) au thème parcelles.shp : tampon de 4 m autour des éléments du thème "
@@ -120,10 +120,51 @@ TEST(LayerConversions, PointsBufferedIntoKeyedPolygonsAndSaved)
 
     // A theme with nothing to convert adds nothing and says so.
     auto none = memory("Point?crs=EPSG:32188&field=ID_PRESC_P:string(13)", {});
-    const SurveyTransfer::Result empty = SurveyTransfer::buffers(none.get(), "ID_PRESC_P", 4, &target, "ID_PRESC");
+    const SurveyTransfer::Result empty = SurveyTransfer::buffers(none.get(), SurveyTransfer::FileKind::Points, "ID_PRESC_P", 4, &target, "ID_PRESC");
     EXPECT_EQ(empty.added, 0);
     EXPECT_EQ(empty.message, "Le thème " + none->name() + " n'a aucun élément à convertir : rien n'a été ajouté au thème "
                                                           "parcelles.shp.");
+    EXPECT_EQ(ExportReadBack::ogr(path).rows.size(), 2);
+}
+
+// A conversion reads the active theme as a file of its kind: another kind of theme (the parcels'
+// polygons when points were meant) is refused, named, and the target's file stays as it was.
+TEST(LayerConversions, AThemeOfAnotherKindIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = MapFixtures::shapefile(dir.path(), "travaux.shp", {"ID_TRAVAUX"},
+                                                {{QRectF(300000, 5000000, 10, 10), {"T1"}}});
+    QgsVectorLayer target(path, "travaux.shp", "ogr");
+    const auto files = [&] { return TestSupport::folderFiles(dir.path(), {"travaux.*"}); };
+    const auto before = files();
+    auto polygons = memory("Polygon?crs=EPSG:32188&field=ID_PRESC:string(13)",
+                           {{"POLYGON((300000 5000000, 300050 5000000, 300050 5000050, 300000 5000000))", {"P1"}}});
+    auto lines = memory("LineString?crs=EPSG:32188&field=ID_TRAV_P:string(13)",
+                        {{"LINESTRING(300000 5000000, 300100 5000000)", {"T2"}}});
+    auto points = memory("Point?crs=EPSG:32188&field=ID_TRAV_P:string(13)", {{"POINT(300000 5000000)", {"T3"}}});
+    using Kind = SurveyTransfer::FileKind;
+    const struct {
+        QgsVectorLayer* source;
+        Kind kind;
+        QString theirs, wanted;
+    } cases[] = {
+        {polygons.get(), Kind::Points, "de polygones", "de points"},
+        {lines.get(), Kind::Points, "de lignes", "de points"},
+        {polygons.get(), Kind::Lines, "de polygones", "de lignes"},
+        {points.get(), Kind::Lines, "de points", "de lignes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.theirs + " read as " + c.wanted).toStdString());
+        const SurveyTransfer::Result r = SurveyTransfer::buffers(c.source, c.kind, "ID_TRAV_P", 2, &target, "ID_TRAVAUX");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.added, 0);
+        EXPECT_EQ(r.message, QStringLiteral("Le thème actif %1 est un thème %2 : cette commande convertit un fichier %3. "
+                                            "Choisissez un thème %3 dans la barre de thèmes ; rien n'a été ajouté au "
+                                            "thème travaux.shp.").arg(c.source->name(), c.theirs, c.wanted));
+        EXPECT_EQ(files(), before);
+    }
+    const SurveyTransfer::Result r = SurveyTransfer::buffers(lines.get(), Kind::Lines, "ID_TRAV_P", 4, &target, "ID_TRAVAUX");
+    EXPECT_TRUE(r.ok) << r.message;
     EXPECT_EQ(ExportReadBack::ogr(path).rows.size(), 2);
 }
 

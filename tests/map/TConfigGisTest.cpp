@@ -169,3 +169,26 @@ TEST_F(SettingsWindow, AFileAnotherWorkstationSavedIsKept)
         << recorder.asked[0];
     EXPECT_EQ(readAll(file()), other);
 }
+
+// A folder whose name holds ";", ",", "#" and "=" chosen in the window is shown whole when the
+// window opens again, and is the theme panel's folder at the next start.
+TEST_F(SettingsWindow, AFolderNameWithSemicolonsComesBackWhole)
+{
+    TestSupport::writeFile(file(), ConfigGisExample);
+    const QString folder = dir.filePath("Cartes; été, 2024 #1=x");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        TConfig_gis window;
+        window.FormActivate();
+        window.DirectoryListBox1Change(folder);
+        ASSERT_TRUE(window.FormClose());
+    }
+    Global_v::Defaut_dir.clear();
+    TConfig_gis window;
+    window.FormActivate();
+    EXPECT_EQ(window.L_default_dir->text(), QDir::toNativeSeparators(folder));
+    ConfigGis atStart;
+    ASSERT_TRUE(atStart.read(file()));
+    EXPECT_EQ(atStart.defautDir, QDir::toNativeSeparators(folder));
+    EXPECT_TRUE(recorder.shown.isEmpty()) << recorder.shown.join('\n').toStdString();
+}

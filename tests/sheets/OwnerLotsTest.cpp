@@ -191,14 +191,39 @@ TEST_P(OwnerLotsTest, ReorganisationMergesEachPropertyIntoItsFirstLot)
     EXPECT_EQ(messages_, QStringList{"Vous ne pouvez pas effectuer cette opération"});
     EXPECT_EQ(value("SELECT ID_PROP FROM Inf_peup"), QStringLiteral("0001010002"));
 
+    // What moves is said first; Non changes nothing.
+    execSql(db(), "INSERT INTO Suivie_p (ID_PROP, NO_PARC) VALUES ('0001010002', '3')");
     Global_v::Mode_administrateur = true;
+    const QString question = Questions::text(Questions::Id::ReorganiseLots,
+                                             {"- du lot B au lot A : 1 peuplement(s), 1 prescription(s), 1 ligne(s) de "
+                                              "travaux en cours, 1 ligne(s) de travaux prévus"});
+    const QStringList tables{"Inf_peup", "Inf_pres", "Banque_t", "Banque_r"};
+    const auto lotsOf = [&] {
+        QStringList out;
+        for (const QString& table : tables) out << value(QStringLiteral("SELECT ID_PROP FROM %1").arg(table));
+        return out;
+    };
+    answer_ = Messages::Answer::No;
+    messages_.clear();
+    EXPECT_FALSE(lots_->reorganise(QStringLiteral("0001")));
+    EXPECT_EQ(asked_, QStringList{question});
+    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_EQ(lotsOf(), QStringList(QVector<QString>(4, "0001010002").toList()));
+    EXPECT_EQ(column("SELECT COALESCE(REFERENCE, '-') FROM Inf_prop ORDER BY ID_PROP"), (QStringList{"-", "-", "-"}));
+
+    asked_.clear();
+    answer_ = Messages::Answer::Yes;
+    EXPECT_TRUE(lots_->reorganise(QStringLiteral("0001")));
+    EXPECT_EQ(asked_, QStringList{question});
+    EXPECT_EQ(column("SELECT REFERENCE FROM Inf_prop ORDER BY ID_PROP"), (QStringList{"O", "N", "O"}));
+    EXPECT_EQ(lotsOf(), QStringList(QVector<QString>(4, "0001010001").toList()));
+    EXPECT_EQ(value("SELECT ID_PROP FROM Suivie_p WHERE NO_PARC = '3'"), "0001010002") << "a visit stays with its lot";
+    EXPECT_EQ(messages_.last(), QStringLiteral("Mise à jour terminée !!!"));
+    // Run again, nothing left to move: nothing asked.
+    asked_.clear();
     EXPECT_TRUE(lots_->reorganise(QStringLiteral("0001")));
     Global_v::Mode_administrateur = false;
-    EXPECT_EQ(column("SELECT REFERENCE FROM Inf_prop ORDER BY ID_PROP"), (QStringList{"O", "N", "O"}));
-    for (const char* table : {"Inf_peup", "Inf_pres", "Banque_t", "Banque_r"})
-        EXPECT_EQ(value(QStringLiteral("SELECT ID_PROP FROM %1").arg(QLatin1String(table))), QStringLiteral("0001010001"))
-            << table;
-    EXPECT_EQ(messages_.last(), QStringLiteral("Mise à jour terminée !!!"));
+    EXPECT_TRUE(asked_.isEmpty());
 }
 
 TEST_P(OwnerLotsTest, VisitsFollowTheLotAndPendingEditsSurviveAnOwnerChange)
