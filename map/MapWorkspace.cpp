@@ -95,10 +95,13 @@ MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
         Global_v::Theme_actif = layer ? layer->name() : QString();
         emit selectedLayerChanged(Global_v::Theme_actif);
     });
-    // The view (extent, coordinate system) travels in the project file.
+    // The view (extent, coordinate system) travels in the project file. A project written without
+    // a viewer (by a script, another tool) holds none: the viewer is then not asked to read it, as
+    // it would look for the project's default view through a sender this relay does not give it;
+    // openProject shows the whole map instead.
     connect(project_, &QgsProject::readProject, this, [this](const QDomDocument& doc) {
         extentRead_ = !doc.elementsByTagName(QStringLiteral("mapcanvas")).isEmpty();
-        canvas_->readProject(doc);
+        if (extentRead_) canvas_->readProject(doc);
     });
     connect(project_, &QgsProject::writeProject, canvas_, &QgsMapCanvas::writeProject);
     // Every file layer, read from the project or added since, in the code page its table
