@@ -129,6 +129,15 @@ void MapWorkspace::setMapEpsg(int epsg)
 
 bool MapWorkspace::openProject(const QString& file, QString* error)
 {
+    // Reading the project drops every layer on the map, with whatever edit is pending in them.
+    if (keepsLayer && QFileInfo::exists(file))
+        for (QgsMapLayer* layer : layers())
+            if (!keepsLayer(layer)) {
+                if (error)
+                    *error = QStringLiteral("Le projet cartographique n'a pas été relu : le thème %1 et sa modification "
+                                            "en cours restent affichés.").arg(layer->name());
+                return false;
+            }
     extentRead_ = false;
     recovered_ = ProjectFolders::recoverInterruptedWrites(file, {Paths::userFolder()});
     // Kept as read before the library reads it: another workstation's save made meanwhile is then
@@ -378,9 +387,15 @@ void MapWorkspace::addLayerBeneath(QgsMapLayer* layer, const QStringList& names)
 
 bool MapWorkspace::removeLayer(const QString& name) { return removeLayer(layerByName(name)); }
 
+bool MapWorkspace::makeRoomFor(const QString& name)
+{
+    return removeLayer(name) || !layerByName(name);
+}
+
 bool MapWorkspace::removeLayer(QgsMapLayer* layer)
 {
     if (!layer || !project_->mapLayer(layer->id())) return false;
+    if (keepsLayer && !keepsLayer(layer)) return false;
     const QString removed = layer->name();
     if (legend_->currentLayer() == layer) legend_->setCurrentLayer(nullptr);
     if (canvas_->currentLayer() == layer) canvas_->setCurrentLayer(nullptr);
