@@ -95,17 +95,23 @@ bool done(TF_main& window, MapTools& tools, QgsVectorLayer* layer, const MapEdit
     return true;
 }
 
-void endVertexEdit(TF_main& window, MapTools& tools)
+bool endVertexEdit(TF_main& window, MapTools& tools)
 {
     MapToolState& state = tools.state;
-    if (state.vertexLayer.isEmpty()) return;
+    if (state.vertexLayer.isEmpty()) return true;
     QgsVectorLayer* layer = tools.workspace.vectorLayer(state.vertexLayer);
     const QString name = state.vertexLayer;
     state.vertexLayer.clear();
     state.draggedVertex = -1;
     tools.dispatcher->setMode(MapToolDispatcher::Mode::Select);
     window.B_edit_node->setChecked(false);
-    if (!layer || !layer->isEditable()) return;
+    if (!layer || !layer->isEditable()) return true;
+    // Moves put back where they were leave the file as it is.
+    if (!MapEditing::editChangesLayer(layer)) {
+        layer->rollBack();
+        tools.workspace.refresh();
+        return true;
+    }
     // The press and release steps refuse what would spoil a shape; whatever still would is not
     // written: the file stays as it was.
     if (const QgsVectorLayerEditBuffer* buffer = layer->editBuffer()) {
@@ -120,16 +126,17 @@ void endVertexEdit(TF_main& window, MapTools& tools)
             tools.workspace.refresh();
             Messages::show(QStringLiteral("La modification des noeuds ne peut pas être enregistrée : %1. Le thème %2 "
                                           "n'a pas été modifié.").arg(why, name));
-            return;
+            return false;
         }
     }
     QString error;
     if (!LayerReplace::save(layer, &error)) {
         Messages::show(error);
-        return; // the moved vertices stay pending in the layer, nothing lost
+        return false;
     }
     if (LayerReplace::isFileLayer(layer)) state.forgetLayer(name);
     tools.workspace.refresh();
+    return true;
 }
 
 void cancelVertexEdit(TF_main& window, MapTools& tools)

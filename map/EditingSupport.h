@@ -26,8 +26,11 @@ qint64 addShape(QgsVectorLayer* layer, const QgsGeometry& geometry, const QStrin
 // redrawn. Answers whether it succeeded.
 bool done(TF_main& window, MapTools& tools, QgsVectorLayer* layer, const MapEditing::Outcome& outcome);
 
-// Ends a vertex edit in progress: the edited shape saved through the replace step, mode Select.
-void endVertexEdit(TF_main& window, MapTools& tools);
+// Ends a vertex edit in progress: the edited shape saved through the replace step (nothing
+// written when the shapes are as stored), mode Select. False when it could not be written (the
+// reason told): the moves stay pending in the layer, or were dropped with it read again as
+// another workstation wrote it.
+bool endVertexEdit(TF_main& window, MapTools& tools);
 // Abandons a vertex edit in progress (Escape): the moves undone, nothing saved, mode Select.
 void cancelVertexEdit(TF_main& window, MapTools& tools);
 

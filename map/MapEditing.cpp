@@ -8,7 +8,9 @@
 #include <qgsgeometrycollection.h>
 #include <qgsmultipolygon.h>
 #include <qgspolygon.h>
+#include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
+#include <qgsvectorlayereditbuffer.h>
 
 #include "map/CopyRule.h"
 #include "map/LayerReplace.h"
@@ -109,6 +111,23 @@ QString vertexEditProblem(const QgsGeometry& before, const QgsGeometry& after)
     if (problem.isEmpty()) return problem;
     const QString was = shapeProblem(before);
     return was.isEmpty() || problem != was ? problem : QString();
+}
+
+bool editChangesLayer(QgsVectorLayer* layer)
+{
+    const QgsVectorLayerEditBuffer* buffer = layer && layer->isEditable() ? layer->editBuffer() : nullptr;
+    if (!buffer) return false;
+    if (!buffer->addedFeatures().isEmpty() || !buffer->deletedFeatureIds().isEmpty() ||
+        !buffer->changedAttributeValues().isEmpty() || !buffer->addedAttributes().isEmpty() ||
+        !buffer->deletedAttributeIds().isEmpty())
+        return true;
+    const QgsGeometryMap changed = buffer->changedGeometries();
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        QgsFeature stored;
+        layer->dataProvider()->getFeatures(QgsFeatureRequest(it.key())).nextFeature(stored);
+        if (!stored.geometry().equals(it.value())) return true;
+    }
+    return false;
 }
 
 namespace {

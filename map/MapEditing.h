@@ -47,6 +47,11 @@ Outcome fillHole(QgsVectorLayer* layer, qint64 id, const QgsPointXY& point);
 // its file may still be reshaped, but never emptied.
 QString vertexEditProblem(const QgsGeometry& before, const QgsGeometry& after);
 
+// Whether the layer's pending edits change anything its stored shapes hold: shapes added or
+// deleted, values changed, or an outline whose vertices differ from the stored one's. A vertex
+// dragged away and put back (a refused move) changes nothing.
+bool editChangesLayer(QgsVectorLayer* layer);
+
 // The drawn polygon minus every shape of the theme its interior meets.
 QgsGeometry adjacentPolygon(QgsVectorLayer* theme, const QgsGeometry& drawn);
 

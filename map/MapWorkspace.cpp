@@ -95,10 +95,13 @@ MapWorkspace::MapWorkspace(QObject* parent) : QObject(parent)
         Global_v::Theme_actif = layer ? layer->name() : QString();
         emit selectedLayerChanged(Global_v::Theme_actif);
     });
-    // The view (extent, coordinate system) travels in the project file.
+    // The view (extent, coordinate system) travels in the project file. A project written without
+    // a viewer (by a script, another tool) holds none: the viewer is then not asked to read it, as
+    // it would look for the project's default view through a sender this relay does not give it;
+    // openProject shows the whole map instead.
     connect(project_, &QgsProject::readProject, this, [this](const QDomDocument& doc) {
         extentRead_ = !doc.elementsByTagName(QStringLiteral("mapcanvas")).isEmpty();
-        canvas_->readProject(doc);
+        if (extentRead_) canvas_->readProject(doc);
     });
     connect(project_, &QgsProject::writeProject, canvas_, &QgsMapCanvas::writeProject);
     // Every file layer, read from the project or added since, in the code page its table
@@ -126,6 +129,15 @@ void MapWorkspace::setMapEpsg(int epsg)
 
 bool MapWorkspace::openProject(const QString& file, QString* error)
 {
+    // Reading the project drops every layer on the map, with whatever edit is pending in them.
+    if (keepsLayer && QFileInfo::exists(file))
+        for (QgsMapLayer* layer : layers())
+            if (!keepsLayer(layer)) {
+                if (error)
+                    *error = QStringLiteral("Le projet cartographique n'a pas été relu : le thème %1 et sa modification "
+                                            "en cours restent affichés.").arg(layer->name());
+                return false;
+            }
     extentRead_ = false;
     recovered_ = ProjectFolders::recoverInterruptedWrites(file, {Paths::userFolder()});
     // Kept as read before the library reads it: another workstation's save made meanwhile is then
@@ -375,9 +387,15 @@ void MapWorkspace::addLayerBeneath(QgsMapLayer* layer, const QStringList& names)
 
 bool MapWorkspace::removeLayer(const QString& name) { return removeLayer(layerByName(name)); }
 
+bool MapWorkspace::makeRoomFor(const QString& name)
+{
+    return removeLayer(name) || !layerByName(name);
+}
+
 bool MapWorkspace::removeLayer(QgsMapLayer* layer)
 {
     if (!layer || !project_->mapLayer(layer->id())) return false;
+    if (keepsLayer && !keepsLayer(layer)) return false;
     const QString removed = layer->name();
     if (legend_->currentLayer() == layer) legend_->setCurrentLayer(nullptr);
     if (canvas_->currentLayer() == layer) canvas_->setCurrentLayer(nullptr);

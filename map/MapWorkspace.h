@@ -97,6 +97,13 @@ public:
     // tools.
     bool removeLayer(const QString& name);
     bool removeLayer(QgsMapLayer* layer);
+    // The layer of that name, if any, leaves the map so that a new one may take its place: false
+    // when it stays (the user kept its pending edit, see keepsLayer).
+    bool makeRoomFor(const QString& name);
+    // Asked before a layer leaves the map, removed or dropped by a project read: true when it may
+    // go. Set by the window whose tools keep pending edits in layers (they are settled then, as the
+    // user answers); unset, every layer may go.
+    std::function<bool(QgsMapLayer*)> keepsLayer;
     // The extent of every layer on the map, the layers added last included.
     QgsRectangle fullExtent() const;
 

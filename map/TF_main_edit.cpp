@@ -3,6 +3,7 @@
 // collect points and picks; the geometry work is MapEditing's.
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 
 #include <qgsmapcanvas.h>
@@ -281,6 +282,14 @@ void installEditingTools(TF_main& w, MapTools& tools)
         else abandonDrawing(tools);
     });
 
+    // A layer leaving the map (its theme removed, the project read again) takes its pending
+    // vertex moves with it: they are asked about first, as at the close.
+    QPointer<MapTools> alive(&tools);
+    tools.workspace.keepsLayer = [&w, alive](QgsMapLayer* layer) {
+        if (!alive || alive->state.vertexLayer.compare(layer->name(), Qt::CaseInsensitive) != 0) return true;
+        return w.settleMapEdit();
+    };
+
     // Whichever tool ends a vertex edit commits it.
     for (QAction* action : w.ToolBar2->actions()) {
         if (action == w.B_edit_node) continue;
@@ -424,7 +433,7 @@ bool TF_main::settleMapEdit()
     MapTools* tools = mapTools();
     if (!tools || tools->state.vertexLayer.isEmpty()) return true;
     QgsVectorLayer* layer = tools->workspace.vectorLayer(tools->state.vertexLayer);
-    if (!layer || !layer->isModified()) {
+    if (!MapEditing::editChangesLayer(layer)) {
         cancelVertexEdit(*this, *tools);
         return true;
     }
@@ -435,15 +444,16 @@ bool TF_main::settleMapEdit()
         cancelVertexEdit(*this, *tools);
         return true;
     }
-    endVertexEdit(*this, *tools);
-    // A layer that could not be written keeps the moves pending: the window stays open with them.
+    if (endVertexEdit(*this, *tools)) return true;
+    // A layer that could not be written keeps the moves pending, the tool armed on them; one read
+    // again as another workstation wrote it meanwhile lost them: what asked for the answer (the
+    // close, the theme's removal) does not go on either, so that the move can be done again.
     if (layer->isEditable()) {
         tools->state.vertexLayer = theme;
         tools->dispatcher->setMode(Mode::Edit);
         B_edit_node->setChecked(true);
-        return false;
     }
-    return true;
+    return false;
 }
 
 void TF_main::ToolButton2Click()

@@ -50,7 +50,7 @@ QString legendFile()
 // Loads the plan file as the layer "Temp_paf.shp" on top of the map (any older one removed).
 QgsVectorLayer* loadPlan(MapTools& tools)
 {
-    tools.workspace.removeLayer(PlanLayer);
+    if (!tools.workspace.makeRoomFor(PlanLayer)) return nullptr;
     const QString path = ManagementPlan::planPath(Global_v::Path_projet);
     auto* layer = new QgsVectorLayer(path, PlanLayer, QStringLiteral("ogr"));
     if (!layer->isValid()) {
@@ -144,7 +144,7 @@ void TF_main::CreateNewPaf(const QString&)
     const QgsGeometry first = !state.ActiveMergeshp.isNull() ? state.ActiveMergeshp
                               : state.Activeshp           ? state.Activeshp->geometry
                                                           : QgsGeometry();
-    tools->workspace.removeLayer(PlanLayer);
+    if (!tools->workspace.makeRoomFor(PlanLayer)) return;
     QString error;
     if (!ManagementPlan::create(Global_v::Path_projet, tools->workspace.mapEpsg(), first, &error)) {
         Messages::show(error);

@@ -12,6 +12,7 @@
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
 #include "sheets/TInfo_prod.h"
+#include "shell/PaneRow.h"
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
@@ -42,21 +43,8 @@ void TF_main::setPanelLeftOpen(bool open)
     Panel_left->setVisible(open);
     leftZone_->setVisible(open);
     if (!open) return;
-    // The docking area takes its open width from the map column; the other panes keep theirs.
-    QList<int> sizes = horizontalSplitter_->sizes();
-    const int zone = horizontalSplitter_->indexOf(leftZone_);
-    const int map = horizontalSplitter_->indexOf(Panel1->parentWidget());
-    if (zone >= 0 && map >= 0) {
-        const int total = std::max(horizontalSplitter_->width(), PanelLeftOpenWidth * 2);
-        int others = 0;
-        for (int i = 0; i < sizes.size(); ++i)
-            if (i != zone && i != map) others += sizes[i];
-        sizes[zone] = PanelLeftOpenWidth;
-        sizes[map] = std::max(total - PanelLeftOpenWidth - others, 1);
-        horizontalSplitter_->setSizes(sizes);
-    }
-    leftZone_->resize(PanelLeftOpenWidth, leftZone_->height());
-    Panel_left->resize(PanelLeftOpenWidth, Panel_left->height());
+    // The docking area takes its open width from the row's share (PaneRow), at once.
+    if (auto* keeper = PaneRow::Keeper::of(horizontalSplitter_)) keeper->fit();
 }
 
 int TF_main::panelLeftWidth() const { return panelLeftWidth_; }
@@ -86,6 +74,8 @@ void TF_main::dockSheet(QWidget* sheet)
     sheet->setGeometry(Panel_left->rect());
     sheet->show();
     sheet->raise();
+    // The area's width and scrolled room follow the window now shown in it.
+    if (auto* keeper = PaneRow::Keeper::of(horizontalSplitter_)) keeper->fit();
 }
 
 void TF_main::closeEmptyDockingArea()

@@ -11,14 +11,19 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTreeView>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "map/LegendWidth.h"
 #include "platform/ToolBarFit.h"
 #include "platform/WrapRow.h"
 #include "shell/MainMenu.h"
+#include "shell/PaneRow.h"
 #include "shell/TF_main.h"
 #include "shell/TF_recherche.h"
 
@@ -38,6 +43,19 @@ QIcon glyphIcon(const QString& glyph)
     painter.setPen(QColor(0x1f, 0x3a, 0x68));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
     return QIcon(pixmap);
+}
+
+// The narrowest the docking area and the map are of use at.
+constexpr int DockingLeast = 260;
+constexpr int MapLeast = 320;
+
+// The room a window docked in the left area needs: what its layout asks for, or, laid out by
+// hand, the corner its farthest control reaches.
+QSize neededSize(const QWidget* window)
+{
+    if (window->layout()) return window->minimumSizeHint();
+    const QRect controls = window->childrenRect();
+    return controls.isEmpty() ? QSize() : QSize(controls.right() + 4, controls.bottom() + 4);
 }
 
 QWidget* namedPanel(const QString& name, QWidget* parent)
@@ -70,14 +88,20 @@ void TF_main::buildFrame()
     // Docking area: the record sheets are laid over it, one on top of the others. It sits alone in
     // a plain zone of the same size, so that a window given Panel_left's parent and geometry covers
     // it exactly (a splitter would take such a window in as one more pane).
+    // A sheet laid out wider or taller than the room the row leaves it is scrolled to, never cut.
     leftZone_ = new QWidget(horizontalSplitter_);
     leftZone_->setObjectName(QStringLiteral("Panel_left_zone"));
     auto* zoneLayout = new QVBoxLayout(leftZone_);
     zoneLayout->setContentsMargins(0, 0, 0, 0);
-    Panel_left = new QGroupBox(leftZone_);
+    auto* dockScroll = new QScrollArea(leftZone_);
+    dockScroll->setObjectName(QStringLiteral("Panel_left_defilement"));
+    dockScroll->setFrameShape(QFrame::NoFrame);
+    dockScroll->setWidgetResizable(true);
+    Panel_left = new QGroupBox;
     Panel_left->setObjectName(QStringLiteral("Panel_left"));
+    dockScroll->setWidget(Panel_left);
     Panel_left->installEventFilter(this);
-    zoneLayout->addWidget(Panel_left);
+    zoneLayout->addWidget(dockScroll);
     Panel_left->hide();
     leftZone_->hide();
 
@@ -98,8 +122,35 @@ void TF_main::buildFrame()
     Panel4->hide();
     horizontalSplitter_->setStretchFactor(2, 1);
     connect(horizontalSplitter_, &QSplitter::splitterMoved, this, [this] {
-        if (!Panel_left->isHidden() && Panel_left->width() > 0) panelLeftWidth_ = Panel_left->width();
+        if (!Panel_left->isHidden() && leftZone_->width() > 0) panelLeftWidth_ = leftZone_->width();
     });
+    // The row's width shared: the docking area at its open width or what its window needs, the
+    // theme bar with its names whole, the map the rest. Short of room the theme bar gives way
+    // first, then the docking area (scrolled), then the GPS panel; the map keeps a usable width.
+    const auto describe = [this, mapColumn] {
+        using PaneRow::Pane;
+        QSize need(0, 0);
+        for (QWidget* docked : Panel_left->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!docked->isHidden()) need = need.expandedTo(neededSize(docked));
+        // The docking area's content is never narrower than its window: the rest is scrolled to.
+        Panel_left->setMinimumSize(need);
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const Pane zone{DockingLeast, std::max(panelLeftWidth_, need.width() + (need.height() > leftZone_->height() ? scrollBar : 0))};
+        Pane legend{GIS_ControlLegend1->minimumSizeHint().width(), GIS_ControlLegend1->sizeHint().width(), true};
+        if (const auto* view = GIS_ControlLegend1->findChild<QTreeView*>()) {
+            const int names = LegendWidth::namesWidth(view);
+            legend = Pane{std::min(names, LegendWidth::Least), names, true};
+        }
+        // A window docked over the map asks for the width it is laid out for.
+        Pane map{std::max(MapLeast, mapColumn->minimumSizeHint().width()), 0};
+        for (const auto* place : mapColumn->findChildren<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!place->isHidden() && place->widget())
+                map.wanted = std::max(map.wanted, place->x() + place->widget()->minimumSizeHint().width() + scrollBar);
+        const Pane gps{Panel4->minimumSizeHint().width(), Panel4->sizeHint().width()};
+        return QVector<Pane>{zone, legend, map, gps};
+    };
+    auto* keeper = new PaneRow::Keeper(horizontalSplitter_, 2, {1, 0, 3}, describe);
+    keeper->holdShares({1});
 
     Panel5 = namedPanel(QStringLiteral("Panel5"), vertical);
     Panel5->hide();
@@ -252,6 +303,9 @@ void TF_main::buildStatusBar()
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
         panel->setContentsMargins(4, 0, 4, 0);
+        // Its text's width when there is room; narrower on a small screen, so that the panels never
+        // make the window wider than the screen (the map and docked windows would run off it).
+        panel->setMinimumWidth(1);
         StatusBar1->addWidget(panel, i == 0 ? 1 : 0);
         statusPanels_ << panel;
     }

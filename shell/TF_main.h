@@ -366,8 +366,9 @@ public:
     void B_edit_nodeClick();
     // A vertex edit in progress: its tool armed, its moves not yet written (map/TF_main_edit.cpp).
     bool mapEditPending();
-    // Before the window closes: that edit written or dropped as the user answers; false when the
-    // user cancels, or when it could not be written (the reason told, the edit kept).
+    // Before the window closes or the edited layer leaves the map: that edit written or dropped as
+    // the user answers (not asked when it changes nothing); false when the user cancels, or when it
+    // could not be written (the reason told; the edit kept, or lost to another workstation's write).
     bool settleMapEdit();
     void B_add_roadClick();
     void B_select_editClick();

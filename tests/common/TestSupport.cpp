@@ -232,6 +232,54 @@ QString writeFile(const QString& path, const QByteArray& content)
     return path;
 }
 
+bool rewriteProjectWithPython(const QString& file, QString* why, bool* unavailable)
+{
+    // The system's interpreter: the binding is a Debian package.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "try:\n"
+        "    from qgis.core import QgsApplication, QgsProject\n"
+        "except ImportError:\n"
+        "    sys.exit(3)\n"
+        "app = QgsApplication([], False)\n"
+        "app.initQgis()\n"
+        "project = QgsProject.instance()\n"
+        "ok = project.read(sys.argv[1]) and project.write(sys.argv[1])\n"
+        "print(project.error())\n"
+        "project.clear()\n"
+        "app.exitQgis()\n"
+        "sys.exit(0 if ok else 1)\n");
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(env);
+    run.start(python, {QStringLiteral("-c"), script, file});
+    const bool finished = run.waitForFinished(120000);
+    if (unavailable) *unavailable = !finished ? false : run.exitCode() == 3 || run.error() == QProcess::FailedToStart;
+    if (finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) {
+        QFile::remove(file + QLatin1Char('~'));
+        return true;
+    }
+    if (why) *why = QStringLiteral("python3-qgis: ") + QString::fromUtf8(run.readAll()) + run.errorString();
+    return false;
+}
+
+bool dropViewFromProject(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    const QRegularExpression view(QStringLiteral("<mapcanvas\\b.*?</mapcanvas>\\s*"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    if (!text.contains(view)) return false;
+    text.remove(view);
+    writeFile(file, text.toUtf8());
+    return true;
+}
+
 QMap<QString, QByteArray> folderFiles(const QString& folder, const QStringList& nameFilters)
 {
     QMap<QString, QByteArray> files;

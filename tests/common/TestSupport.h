@@ -115,6 +115,13 @@ QMap<QString, QString> databaseDump(const QSqlDatabase& db);
 // Writes text to a file (folders created), answers the path.
 QString writeFile(const QString& path, const QByteArray& content);
 
+// A map project as other tools write it, without a viewer: read and written again through the map
+// library's Python binding (python3-qgis, QgsProject.write()), in place. False with the reason when
+// it could not be; unavailable then tells whether the binding is missing.
+bool rewriteProjectWithPython(const QString& file, QString* why, bool* unavailable = nullptr);
+// The project file without its viewer's element (<mapcanvas>), as a hand-edited one may come.
+bool dropViewFromProject(const QString& file);
+
 // The bytes of the folder's files (hidden ones too) by name, those matching the name filters when
 // any are given: two readings compare equal when no file was written, added or removed.
 QMap<QString, QByteArray> folderFiles(const QString& folder, const QStringList& nameFilters = {});

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <qgsfeatureiterator.h>
@@ -231,5 +232,45 @@ TEST(MapEditing, FailedWriteLeavesTheFiles)
         EXPECT_EQ(TestSupport::folderFiles(dir.path()), before) << name;
         EXPECT_EQ(layer.featureCount(), 2) << name;
         LayerReplace::beforeMove = nullptr;
+    }
+}
+
+// Whether a layer's pending edits would change its file: a vertex put back where it was (a move
+// refused) changes nothing, whatever else does.
+TEST(MapEditing, PendingEditsChangeTheFileOnlyWhenTheyDiffer)
+{
+    using Edit = std::function<void(QgsVectorLayer&, qint64, const QgsPointXY& corner)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+        bool changes;
+    };
+    const std::vector<Case> cases{
+        {"nothing done", [](QgsVectorLayer&, qint64, const QgsPointXY&) {}, false},
+        {"a corner moved", [](QgsVectorLayer& l, qint64 id, const QgsPointXY&) { l.moveVertex(50, 50, id, 0); }, true},
+        {"a corner moved and put back",
+         [](QgsVectorLayer& l, qint64 id, const QgsPointXY& corner) {
+             l.moveVertex(50, 50, id, 0);
+             l.moveVertex(corner.x(), corner.y(), id, 0);
+         },
+         false},
+        {"a vertex added on a side",
+         [](QgsVectorLayer& l, qint64 id, const QgsPointXY&) { l.insertVertex(QgsPoint(0, 50), id, 1); }, true},
+        {"a value typed", [](QgsVectorLayer& l, qint64 id, const QgsPointXY&) { l.changeAttributeValue(id, 1, "Z"); }, true},
+        {"a shape deleted", [](QgsVectorLayer& l, qint64 id, const QgsPointXY&) { l.deleteFeature(id); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = MapFixtures::shapefile(dir.path(), "peup.shp", {"ID_PEUP", "GR_ESS"},
+                                                    {{QRectF(0, 0, 100, 100), {"P1", "A"}}});
+        QgsVectorLayer layer(path, "peup.shp", "ogr");
+        EXPECT_FALSE(MapEditing::editChangesLayer(&layer)) << "not being edited";
+        QgsFeature first;
+        layer.getFeatures().nextFeature(first);
+        ASSERT_TRUE(layer.startEditing());
+        c.edit(layer, first.id(), QgsPointXY(first.geometry().vertexAt(0)));
+        EXPECT_EQ(MapEditing::editChangesLayer(&layer), c.changes);
+        layer.rollBack();
     }
 }

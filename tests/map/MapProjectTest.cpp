@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -348,6 +349,51 @@ TEST(MapProject, SavedViewOutsideEveryLayerOpensOnTheWholeMap)
         EXPECT_TRUE(shown.intersects(QgsRectangle(300000, 5000000, 300100, 5000100))) << c.name;
         EXPECT_EQ(shown.contains(QgsPointXY(-499500, 600)), false) << c.name;
         if (c.kept) EXPECT_TRUE(shown.contains(inside.center())) << c.name;
+    }
+}
+
+// A project whose file holds no view, written by another tool that has no viewer or edited by hand,
+// opens on the whole map with its layers drawn.
+TEST(MapProject, AProjectWithoutAViewOpensOnTheWholeMapDrawn)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QString& file, QString* why)> rewrite;
+    } cases[] = {
+        {"its view taken out", [](const QString& file, QString*) { return TestSupport::dropViewFromProject(file); }},
+        {"written by the map library's Python binding",
+         [](const QString& file, QString* why) { return TestSupport::rewriteProjectWithPython(file, why); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"});
+        const QString projectFile = dir.filePath("Defaut.ttkgp");
+        {
+            MapWorkspace workspace;
+            workspace.setMapEpsg(32188);
+            workspace.addTheme(dir.path(), "lots.shp");
+            workspace.canvas()->setExtent(QgsRectangle(300020, 5000020, 300040, 5000040));
+            ASSERT_EQ(workspace.saveProject(projectFile), MapWorkspace::SaveOutcome::Saved);
+        }
+        QString why;
+        ASSERT_TRUE(c.rewrite(projectFile, &why)) << why.toStdString();
+        QFile written(projectFile);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        ASSERT_FALSE(written.readAll().contains("<mapcanvas"));
+
+        MapWorkspace reopened;
+        reopened.setMapEpsg(32188);
+        QString error;
+        ASSERT_TRUE(reopened.openProject(projectFile, &error)) << error.toStdString();
+        ASSERT_EQ(names(reopened), QStringList{"lots.shp"});
+        EXPECT_TRUE(reopened.canvas()->extent().contains(QgsRectangle(300000, 5000000, 300100, 5000100)))
+            << reopened.canvas()->extent().toString().toStdString();
+        const QImage drawn = reopened.render(QSize(120, 120));
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) inked += QColor(drawn.pixel(x, y)) != Qt::white;
+        EXPECT_GT(inked, 100) << "the lots are not drawn";
     }
 }
 

@@ -423,3 +423,42 @@ TEST(EarlierDataRoot, ItsShippedTemplatesAreMendedAndTheAgencysNamedOnce)
     EXPECT_FALSE(program.log().contains("Ces formulaires ont été modifiés")) << program.log().toStdString();
     EXPECT_EQ(read(rtm + "facture.rtm"), agencyInvoice);
 }
+
+// A map project that holds no view, written by another tool that has no viewer or edited by hand:
+// the program starts on it, as a workstation starts it, and keeps running with its map open (the
+// works theme's files taken away, the start names them once the project is read), then ends as
+// the session's end asks.
+TEST(MapProjectWithoutView, TheProgramStartsOnIt)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QString& file, QString* why)> rewrite;
+    } cases[] = {
+        {"its view taken out", [](const QString& file, QString*) { return TestSupport::dropViewFromProject(file); }},
+        {"written by the map library's Python binding",
+         [](const QString& file, QString* why) { return TestSupport::rewriteProjectWithPython(file, why); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramProcess program;
+        ASSERT_TRUE(program.ready());
+        const QString folder = program.dataRoot() + "/Projet";
+        QString why;
+        ASSERT_TRUE(c.rewrite(folder + "/Defaut.ttkgp", &why)) << why.toStdString();
+        QFile project(folder + "/Defaut.ttkgp");
+        ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+        ASSERT_FALSE(project.readAll().contains("<mapcanvas"));
+        for (const QString& part : QDir(folder).entryList({"Travaux_executes.*"})) QFile::remove(folder + "/" + part);
+
+        program.start();
+        const bool opened = program.waitForLog("introuvables ou illisibles : Travaux_executes.shp");
+        EXPECT_EQ(program.process().state(), QProcess::Running);
+        program.signal(SIGTERM);
+        const bool ended = program.waitForEnd();
+        if (!ended) program.process().kill();
+        ASSERT_TRUE(opened) << program.log().toStdString();
+        ASSERT_TRUE(ended) << program.log().toStdString();
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << program.log().toStdString();
+        EXPECT_EQ(program.process().exitCode(), 0) << program.log().toStdString();
+    }
+}
