@@ -8,7 +8,7 @@ namespace {
 Decimal value(const QVariant& v) { return Decimal::fromVariant(v).value_or(Decimal()); }
 } // namespace
 
-Decimal quantity(const QVariant& superficie) { return value(superficie).roundedHalfEven(6); }
+Decimal quantity(const QVariant& superficie) { return value(superficie).roundedHalfEven(3); }
 
 QString quantityText(const QVariant& superficie) { return Formats::quantity(quantity(superficie)); }
 

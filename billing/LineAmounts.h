@@ -12,8 +12,9 @@
 
 namespace LineAmounts {
 
-// The quantity as stored, read to the millionth (the binary noise of a stored real dropped);
-// empty counts as 0.
+// The quantity as stored, to the thousandth, the finest the agency bills and documents print (a
+// stored real's binary noise, or a finer figure come from elsewhere, goes with it: the quantity
+// used is always the one printed); empty counts as 0.
 Decimal quantity(const QVariant& superficie);
 // The quantity as documents print it: the decimals it holds, two at least, three at most.
 QString quantityText(const QVariant& superficie);
