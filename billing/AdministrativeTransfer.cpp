@@ -38,7 +38,7 @@ QVector<DbfField> AdministrativeTransfer::layout(const QString& fileName)
         return {c("NOPRESC", 13), c("ESSENCE", 3), n("QTE_DEM", 8), n("DENSITE", 6), c("ESPACE", 10), c("TYPE", 2),
                 c("OBJ_REB", 2)};
     if (f == "traitpr.dbf")
-        return {c("NOPRESC", 13), c("CODE_PR", 4), c("PROGRAMME", 6), n("ANNEE", 4), n("NBR_UNI", 10, 2), c("TYPE_TERR", 1)};
+        return {c("NOPRESC", 13), c("CODE_PR", 4), c("PROGRAMME", 6), n("ANNEE", 4), n("NBR_UNI", 10, 3), c("TYPE_TERR", 1)};
     if (f == "rapport.dbf")
         return {c("NOPRESC", 13), c("NOFACT", 10), DbfField{QStringLiteral("DATEFACT"), 'D', 8, 0}, n("SUPERF_R", 10, 2),
                 c("REALISE", 1), c("DATE_R", 6)};
@@ -47,7 +47,7 @@ QVector<DbfField> AdministrativeTransfer::layout(const QString& fileName)
                 c("NO_STOCK", 12), c("ESSENCE", 3), n("QTE_LIV", 8),   c("ESPACE", 10), n("DENSITE", 6)};
     if (f == "traitex.dbf")
         return {c("NOPRESC", 13),  c("CODE_PR", 4),    c("PROGRAMME", 6),  n("ANNEE", 4),        c("DATE_R", 6),
-                n("NBR_UNI", 10, 2), n("TEX_RED_EX", 10, 2), n("TEX_RED_TE", 10, 2), c("TEX_BEN_TE", 1),
+                n("NBR_UNI", 10, 3), n("TEX_RED_EX", 10, 2), n("TEX_RED_TE", 10, 2), c("TEX_BEN_TE", 1),
                 c("TEX_BEN_EX", 1), c("TEX_TEG", 1),   n("TOT", 12, 2),    c("QUALITE", 3),      c("CHEQUE_C", 1),
                 c("FEUILLET", 19),  c("CODE_PRE", 4),  c("TYPE_TERR", 1),  c("AN_PREP", 4),      c("REG_KYO", 1),
                 n("DATUM", 4),      n("LONG_DEC", 12, 6), n("LATI_DEC", 12, 6)};
@@ -92,8 +92,9 @@ QVariant number(const QVariant& v)
     return d ? QVariant(d->toDouble()) : QVariant();
 }
 
-// An area to the hundredth, as the amounts are made from it.
-QVariant printedArea(const QVariant& v) { return Decimal::fromVariant(v) ? QVariant(LineAmounts::area(v).toDouble()) : QVariant(); }
+// The quantity as the amounts are made from it; the file keeps as many of its decimals as the
+// field holds.
+QVariant quantity(const QVariant& v) { return Decimal::fromVariant(v) ? QVariant(LineAmounts::quantity(v).toDouble()) : QVariant(); }
 
 QString objective(const QString& objr)
 {
@@ -214,7 +215,7 @@ bool AdministrativeTransfer::build(DbfFileSet& files, const TransferSelection& s
             const auto quality = Decimal::fromVariant(v("Qual_pl"));
             const bool hasQuality = quality && Decimal() < *quality;
             Record(traitex, &ok)("NOPRESC", noPresc)("CODE_PR", v("Code_Act"))("PROGRAMME", programme)("ANNEE", year)
-                ("DATE_R", dateCode)("NBR_UNI", printedArea(v("Superficie")))("TEX_RED_EX", number(v("Tex_red_e")))
+                ("DATE_R", dateCode)("NBR_UNI", quantity(v("Superficie")))("TEX_RED_EX", number(v("Tex_red_e")))
                 ("TEX_RED_TE", number(v("Tex_red_t")))("TEX_BEN_TE", v("Tex_ben_t"))("TEX_BEN_EX", v("Tex_ben_e"))
                 ("TEX_TEG", v("Tex_teg"))("TOT", total.toDouble())("QUALITE", hasQuality ? v("Qual_pl") : v("Eff_trait"))
                 ("CHEQUE_C", txt("Cheque_c").isEmpty() ? QStringLiteral("A") : txt("Cheque_c"))("FEUILLET", v("Feuillet"))

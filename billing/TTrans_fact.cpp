@@ -457,7 +457,7 @@ void TTrans_fact::showLines()
         const int title = metrics.horizontalAdvance(columns[col].title) + 16;
         wwDBGrid1->setColumnWidth(col, qMax(title, (columns[col].chars + 2) * metrics.horizontalAdvance(QLatin1Char('0'))));
         for (int row = 0; row < lines.size(); ++row)
-            wwDBGrid1->setItem(row, col, new QTableWidgetItem(TransferGrid::cellText(lines.rows[row].value(columns[col].queryColumn))));
+            wwDBGrid1->setItem(row, col, new QTableWidgetItem(TransferGrid::cellText(columns[col], lines.rows[row].value(columns[col].queryColumn))));
     }
     if (lines.size() > 0) wwDBGrid1->selectRow(0);
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "billing/LineAmounts.h"
 #include "platform/NameOrder.h"
 #include "reports/ReportDataSource.h"
 
@@ -54,6 +55,17 @@ QVector<Column> lineColumns(const TransferLines& lines)
 }
 
 QString cellText(const QVariant& value) { return ReportDataSource::display(value).toString(); }
+
+QString cellText(const Column& column, const QVariant& value)
+{
+    const auto number = Decimal::fromVariant(value);
+    if (!number) return cellText(value);
+    static const QStringList amounts = {"Stotal", "Total", "Tex_red_e", "Tex_red_t"};
+    if (amounts.contains(column.field, Qt::CaseInsensitive)) return number->toString(2);
+    if (column.field.compare(QLatin1String("Superficie"), Qt::CaseInsensitive) == 0)
+        return LineAmounts::quantityText(value);
+    return cellText(value);
+}
 
 QStringList rejectionCells(const Rejection& r)
 {

@@ -24,6 +24,9 @@ struct Column {
 QVector<Column> lineColumns(const TransferLines& lines);
 // A value as the grids show it (dates as yyyy-mm-dd, numbers with a point).
 QString cellText(const QVariant& value);
+// A line's cell in its column: amounts (sub-total, total, reductions) to the cent, the quantity
+// with the decimals its amounts are made from (two to three), the others as cellText(value).
+QString cellText(const Column& column, const QVariant& value);
 
 // The rejection list's cells: the line's record, the prescription, the message, the owner.
 QStringList rejectionCells(const Rejection& rejection);

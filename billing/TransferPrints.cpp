@@ -79,7 +79,7 @@ Print invoice(const QSqlDatabase& db, const TransferSelection& s, Document docum
         total += lineTotal;
         QVariantList& values = lines.rows[row];
         while (values.size() <= payee) values.append(QVariant());
-        if (areaAt >= 0) values[areaAt] = LineAmounts::area(values[areaAt]).toDouble();
+        if (areaAt >= 0) values[areaAt] = LineAmounts::quantity(values[areaAt]).toDouble();
         values[subtotalAt] = lineSubtotal.toDouble();
         values[totalAt] = lineTotal.toDouble();
         values[reductions] = (lineSubtotal - lineTotal).toDouble();

@@ -1,7 +1,7 @@
 #include "documents/ExecutionReportRows.h"
 
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
-#include "platform/DatasetValue.h"
 #include "sheets/InfoExecLayout.h"
 
 namespace {
@@ -113,7 +113,7 @@ ExecutionReportRows::Rows ExecutionReportRows::build(const QSqlDatabase& db, con
     }
     copy(main, s.texts, {{"DEROG_REG", "DEROG_REG"}, {"AJUST_PPMV", "AJUST_PPMV"}, {"JUST_PPMV", "JUST_PPMV"}});
 
-    long double total = 0, totalExec = 0, totalTech = 0;
+    Decimal total, totalExec, totalTech;
     for (int k = 1; k <= 4 && k <= s.works.size(); ++k) {
         const SourceRow& line = s.works.at(k - 1);
         if (line.text("No_presc") != number || line.text("No_rap") != reportNumber) {
@@ -136,20 +136,19 @@ ExecutionReportRows::Rows ExecutionReportRows::build(const QSqlDatabase& db, con
             second.set(numbered("CODE_TRAV", k), catalogue.value("Code_trav"));
             second.set(numbered("DESC_TRA", k), catalogue.value("Traitement"));
         }
-        // The amounts use the line's own rates, the printed rates the rate table's of today.
-        const long double area = DatasetValue::number(line.value("Superficie"));
-        const long double sExec = area * DatasetValue::number(line.value("Taux_exec"));
-        const long double sTech = area * DatasetValue::number(line.value("Taux_tech"));
-        const long double tExec = sExec - DatasetValue::number(line.value("TEX_RED_E"));
-        const long double tTech = sTech - DatasetValue::number(line.value("TEX_RED_T"));
+        // The amounts use the line's own rates, the printed rates the rate table's of today. The
+        // line's total is its one amount, as its invoice gives it; its two sides add up to it.
+        const LineAmounts::Parts amounts = LineAmounts::parts(line.value("Superficie"), line.value("Taux_tech"),
+                                                              line.value("Taux_exec"), line.value("TEX_RED_E"),
+                                                              line.value("TEX_RED_T"));
         second.set(numbered("UNITE", k), line.value("Superficie"));
         second.set(numbered("RED_EXEC", k), line.value("TEX_RED_E"));
         second.set(numbered("RED_TECH", k), line.value("TEX_RED_T"));
-        second.set(numbered("S_T_EXEC", k), double(sExec));
-        second.set(numbered("S_T_TECH", k), double(sTech));
-        second.set(numbered("T_EXEC", k), double(tExec));
-        second.set(numbered("T_TECH", k), double(tTech));
-        second.set(numbered("Total", k), double(tExec + tTech));
+        second.set(numbered("S_T_EXEC", k), amounts.execSubtotal.toDouble());
+        second.set(numbered("S_T_TECH", k), amounts.techSubtotal.toDouble());
+        second.set(numbered("T_EXEC", k), amounts.exec.toDouble());
+        second.set(numbered("T_TECH", k), amounts.tech.toDouble());
+        second.set(numbered("Total", k), amounts.amount.toDouble());
         second.set(numbered("TEX_BEN_T", k), line.value("TEX_BEN_T"));
         second.set(numbered("TEX_BEN_E", k), line.value("TEX_BEN_E"));
         second.set(numbered("TEX_TEG", k), line.value("TEX_TEG"));
@@ -157,13 +156,13 @@ ExecutionReportRows::Rows ExecutionReportRows::build(const QSqlDatabase& db, con
         second.set(numbered("Classe_t", k), line.value("Classe_t"));
         second.set(numbered("No_fact", k), line.value("No_fact"));
         second.set(numbered("Cheque_c", k), line.value("Cheque_c"));
-        total += tExec + tTech;
-        totalExec += tExec;
-        totalTech += tTech;
+        total += amounts.amount;
+        totalExec += amounts.exec;
+        totalTech += amounts.tech;
     }
-    second.set("MONT_TOT", double(total));
-    second.set("MONT_TOT_E", double(totalExec));
-    second.set("MONT_TOT_T", double(totalTech));
+    second.set("MONT_TOT", total.toDouble());
+    second.set("MONT_TOT_E", totalExec.toDouble());
+    second.set("MONT_TOT_T", totalTech.toDouble());
     return rows;
 }
 

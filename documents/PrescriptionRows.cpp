@@ -1,5 +1,6 @@
 #include "documents/PrescriptionRows.h"
 
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetValue.h"
 #include "platform/Rounding.h"
@@ -143,7 +144,7 @@ void fillWorks(WorkRow& main, WorkRow& second, const PrescriptionSources& s, con
 {
     const QString number = s.prescription.text("No_presc");
     const bool agencyRates = agencyPrefix == "01" || agencyPrefix == "02" || agencyPrefix == "03";
-    long double montant = 0, totTech = 0, totExec = 0;
+    Decimal montant, totTech, totExec;
     for (int i = 1; i <= 5 && i <= s.works.size(); ++i) {
         const SourceRow& line = s.works.at(i - 1);
         if (line.text("No_presc") != number) continue;
@@ -159,41 +160,23 @@ void fillWorks(WorkRow& main, WorkRow& second, const PrescriptionSources& s, con
             second.set(numbered("Tex_teg", i), line.value("Tex_teg"));
         }
         if (rate.found()) {
-            const long double area = DatasetValue::number(line.value("superf_p"));
-            const long double tech = DatasetValue::number(rate.value("Taux_tech"));
-            const long double exec = DatasetValue::number(rate.value("Taux_subv"));
+            // The prescribed quantity as it is stored and printed, each side at its rate to the
+            // cent as a line's amounts are made; the line's total adds its two sides.
             const QString type = line.text("Tex_teg");
             const QString zero = QStringLiteral("0");
-            long double t = 0, e = 0;
-            bool written = true;
-            if (type == "T") {
-                main.set(numbered("TAUX_T", i), rate.value("Taux_tech"));
-                main.set(numbered("TAUX_S", i), zero);
-                t = area * tech;
-                second.set(numbered("TOT_T", i), double(t));
-                second.set(numbered("TOT_S", i), zero);
-            } else if (type == "E") {
-                main.set(numbered("TAUX_T", i), zero);
-                main.set(numbered("TAUX_S", i), rate.value("Taux_subv"));
-                e = area * exec;
-                second.set(numbered("TOT_T", i), zero);
-                second.set(numbered("TOT_S", i), double(e));
-            } else if (type == "G") {
-                main.set(numbered("TAUX_T", i), rate.value("Taux_tech"));
-                main.set(numbered("TAUX_S", i), rate.value("Taux_subv"));
-                t = area * tech;
-                e = area * exec;
-                second.set(numbered("TOT_T", i), double(t));
-                second.set(numbered("TOT_S", i), double(e));
-            } else {
-                written = false;
-            }
-            if (written) {
-                const long double amount = type == "G" ? area * (tech + exec) : t + e;
-                main.set(numbered("Total", i), double(amount));
-                montant += amount;
-                totTech += t;
-                totExec += e;
+            const bool tech = type == "T" || type == "G", exec = type == "E" || type == "G";
+            if (tech || exec) {
+                const LineAmounts::Parts amounts =
+                    LineAmounts::parts(line.value("superf_p"), tech ? rate.value("Taux_tech") : QVariant(),
+                                       exec ? rate.value("Taux_subv") : QVariant(), {}, {});
+                main.set(numbered("TAUX_T", i), tech ? rate.value("Taux_tech") : QVariant(zero));
+                main.set(numbered("TAUX_S", i), exec ? rate.value("Taux_subv") : QVariant(zero));
+                second.set(numbered("TOT_T", i), tech ? QVariant(amounts.tech.toDouble()) : QVariant(zero));
+                second.set(numbered("TOT_S", i), exec ? QVariant(amounts.exec.toDouble()) : QVariant(zero));
+                main.set(numbered("Total", i), amounts.amount.toDouble());
+                montant += amounts.amount;
+                totTech += amounts.tech;
+                totExec += amounts.exec;
             }
         }
         main.set(numbered("Classe_s", i), line.value("Classe_t"));
@@ -201,9 +184,9 @@ void fillWorks(WorkRow& main, WorkRow& second, const PrescriptionSources& s, con
         main.set(numbered("Prog", i), line.value("program"));
         main.set(numbered("Env_budg", i), line.value("Env_budget"));
     }
-    main.set("Montant_t", double(montant));
-    second.set("TOT_TECH", double(totTech));
-    second.set("TOT_EXEC", double(totExec));
+    main.set("Montant_t", montant.toDouble());
+    second.set("TOT_TECH", totTech.toDouble());
+    second.set("TOT_EXEC", totExec.toDouble());
 }
 
 } // namespace

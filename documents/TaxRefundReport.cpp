@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <QVariantMap>
 
+#include "billing/LineAmounts.h"
 #include "documents/OwnTemplatePrint.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetSql.h"
@@ -120,8 +121,12 @@ TaxRefundReport::Amounts TaxRefundReport::compute(const Line& line, Rules rules,
     a.quantity = q;
     a.rateAg = wholeHalfEven(line.rate);
     a.amountAg = line.rate * q;
-    a.totTech = line.rateTech * q - line.reductionTech;
-    a.totExec = line.rateExec * q - line.reductionExec;
+    // The line's two sides as its invoice splits its one amount, on the quantity used here.
+    const LineAmounts::Parts sides =
+        LineAmounts::parts(q.toString(), line.rateTech.toString(), line.rateExec.toString(),
+                           line.reductionExec.toString(), line.reductionTech.toString());
+    a.totTech = sides.tech;
+    a.totExec = sides.exec;
     if (line.taxRateTech) taxSide(a.totTech, line.surchargeTech, *line.taxRateTech, q, &a.taxTech, &a.totalTaxTech);
     if (line.taxRateExec) taxSide(a.totExec, line.surchargeExec, *line.taxRateExec, q, &a.taxExec, &a.totalTaxExec);
 

@@ -34,6 +34,14 @@ QString grouped(double value, int decimals) { return groupThousands(fixed(value,
 
 QString grouped(const Decimal& value, int decimals) { return groupThousands(value.toString(decimals)); }
 
+QString quantity(const Decimal& value)
+{
+    const QString exact = value.toString();
+    const int point = exact.indexOf('.');
+    const int held = point < 0 ? 0 : exact.size() - point - 1;
+    return grouped(value, qBound(2, held, 3));
+}
+
 QString number(double value)
 {
     if (value == 0.0) return QStringLiteral("0");

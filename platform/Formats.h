@@ -33,6 +33,9 @@ QString groupThousands(QString fixedText);
 // A decimal value with fixed decimals (an exact half to the even neighbour) and blanks between
 // thousands: the form of areas, rates and quantities on printed documents.
 QString grouped(const Decimal& value, int decimals);
+// A works line's quantity (hectares, thousands of plants) with the decimals it holds, two at least
+// and three at most, so that a printed line multiplies out: "3.50", "18.255", "1 234.50".
+QString quantity(const Decimal& value);
 // Money: "1 234.50 $", rounded to the cent, an exact half to the even cent as its decimal value
 // reads (2.675 gives "2.68 $").
 QString currency(double value);

@@ -94,6 +94,8 @@ std::shared_ptr<const FieldExpression> FieldExpression::parse(const QString& inp
         e->decimals_ = args.at(1).toInt(&ok);
         if (!ok || e->decimals_ < 0 || e->decimals_ > 6) return nullptr;
         e->kind_ = Kind::Number;
+    } else if (name == QLatin1String("quantite") && args.size() == 1) {
+        e->kind_ = Kind::Quantity;
     } else if (name == QLatin1String("somme") && !args.isEmpty()) {
         e->kind_ = Kind::Sum;
         e->groups_ = args.mid(1);
@@ -123,12 +125,15 @@ QVariant FieldExpression::evaluate(const FieldRows& rows, int row) const
         return any ? QVariant(total.toString()) : QVariant();
     }
     case Kind::Money:
-    case Kind::Number: {
+    case Kind::Number:
+    case Kind::Quantity: {
         const QVariant value = arg_->evaluate(rows, row);
         if (value.isNull() || !value.isValid() || value.toString().trimmed().isEmpty()) return QString();
         const std::optional<Decimal> number = numberOf(value);
         if (!number) return value.toString(); // a text that is no number prints as it is
-        return kind_ == Kind::Money ? Formats::currency(*number) : Formats::grouped(*number, decimals_);
+        if (kind_ == Kind::Money) return Formats::currency(*number);
+        if (kind_ == Kind::Quantity) return Formats::quantity(number->roundedHalfEven(6));
+        return Formats::grouped(*number, decimals_);
     }
     case Kind::First: {
         if (row > 0 && row < rows.rowCount()) {

@@ -6,6 +6,7 @@
 //   Total1                        the column, numbers and dates as the program writes them
 //   monnaie(Total1)               money: "5 467.50 $"
 //   nombre(Superficie, 2)         fixed decimals, blanks between thousands: "1 234.50"
+//   quantite(Superficie)          a works quantity with the decimals it holds, 2 to 3: "18.255"
 //   somme(Total1)                 the total of the column over every row of the report
 //   somme(Superficie, NO_ACT, NO_PROP)
 //                                 the total over the current group: the rows next to the current
@@ -47,7 +48,7 @@ public:
     QStringList columns() const;
 
 private:
-    enum class Kind { Column, Money, Number, Sum, Add, First };
+    enum class Kind { Column, Money, Number, Quantity, Sum, Add, First };
     // An argument: an expression, a sum of columns joined by "+", or a column.
     static std::shared_ptr<const FieldExpression> argument(const QString& text);
 

@@ -107,7 +107,7 @@ FillResult history(const FillContext& c)
             put(batch, row, "Unite_c", v("Nom_cadas"));
             put(batch, row, "No_parc", v("Pno_parc"));
             put(batch, row, "Sup_parc", v("Punite"));
-            put(batch, row, "Sup_exec", LineAmounts::area(v("Superficie")).toDouble());
+            put(batch, row, "Sup_exec", LineAmounts::quantity(v("Superficie")).toDouble());
             // The rate the amount is made from, as it is stored.
             put(batch, row, "Taux", v("Taux"));
             put(batch, row, "Montant", LineAmounts::atRate(v("Superficie"), v("Taux")).toDouble());

@@ -173,7 +173,7 @@ FillResult followUp(const FillContext& c)
         }
         const QString source = t.value(r, "GRP_SRC").toString();
         auto v = [&](const char* column) { return t.value(r, QLatin1String(column)); };
-        const double area = LineAmounts::area(v("Superficie")).toDouble();
+        const double area = LineAmounts::quantity(v("Superficie")).toDouble();
         for (Group g : groups) {
             if (g == Group::Invoiced && source == "F") {
                 w.set(row, "Sup_trav" + n, area);
@@ -189,13 +189,13 @@ FillResult followUp(const FillContext& c)
                 const auto* rate = rates.find(t.value(r, "code_int").toString(), t.value(r, "Env_budget").toString());
                 if (!rate) continue;
                 const QVariant s = v(programmed ? "s_program" : "Superf_p");
-                w.set(row, "Sup_trav" + n, LineAmounts::area(s).toDouble());
+                w.set(row, "Sup_trav" + n, LineAmounts::quantity(s).toDouble());
                 w.set(row, "Mont_tra" + n, LineAmounts::atRate(s, rate->taux).toDouble());
                 w.set(row, "Resp", t.value(r, "resp"));
             } else if (g == Group::InProgress) {
                 const auto* rate = rates.find(t.value(r, "code_int").toString(), t.value(r, "Env_budget").toString());
                 if (!rate) continue;
-                const double f = LineAmounts::area(v("Superf_f")).toDouble();
+                const double f = LineAmounts::quantity(v("Superf_f")).toDouble();
                 w.set(row, "Sup_trav" + n, f > 0 ? f : 0.0);
                 w.set(row, "Mont_tra" + n, f > 0 ? LineAmounts::atRate(f, rate->taux).toDouble() : 0.0);
             }

@@ -103,12 +103,12 @@ struct Line {
     const ReportTable& t;
     int r;
     QVariant operator()(const char* column) const { return t.value(r, QLatin1String(column)); }
-    // An area as it prints, to the hundredth; nothing when empty.
+    // A quantity as stored and printed, to the thousandth; nothing when empty.
     std::optional<Decimal> area(const char* column) const
     {
         const QVariant v = (*this)(column);
         if (!Decimal::fromVariant(v)) return std::nullopt;
-        return LineAmounts::area(v);
+        return LineAmounts::quantity(v);
     }
     // The executed line's amount, as its invoice prints it.
     Decimal invoiced() const

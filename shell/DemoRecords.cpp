@@ -429,7 +429,12 @@ private:
         for (int k = 0; k < works.size(); ++k) {
             const Work& w = works[k];
             const double tech = DemoReference::techRate(w, lot.envelope), exec = DemoReference::execRate(w, lot.envelope);
-            const double quantity = std::round(lot.firstStandArea * 9.5) / 10;
+            // A plantation is billed per thousand plants delivered, and the cuts at the share of the
+            // stand treated to the thousandth: quantities of three decimals, as the agency bills them.
+            const QString unit = QString(w.unit), group = QString(w.group);
+            const double quantity = unit == "mpl" ? int(lot.firstStandArea * 1950) / 1000.0
+                                    : group == "CC" ? std::round(lot.firstStandArea * 950) / 1000
+                                                    : std::round(lot.firstStandArea * 9.5) / 10;
             const QString line = QString::number(k + 1);
             lines_[archived ? 1 : 0].add({no, "1", line, "A", "1", w.codeAct, w.codeInt, w.codeTrav, lot.envelope,
                                           archived ? "22" : invoiced ? "PF" : "PE", no + "1" + line,

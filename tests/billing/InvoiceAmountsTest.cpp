@@ -32,7 +32,7 @@ int printed(const QVector<QVector<TestSupport::PdfWord>>& pages, const QString& 
     return found;
 }
 
-TEST(LineAmounts, EachLineIsMadeFromItsPrintedAreaAndSubtotal)
+TEST(LineAmounts, EachLineIsMadeFromItsStoredQuantityAndPrintedSubtotal)
 {
     struct Case {
         QVariant area, tech, exec, redE, redT;
@@ -48,14 +48,43 @@ TEST(LineAmounts, EachLineIsMadeFromItsPrintedAreaAndSubtotal)
         {0.35, 1.3, 0.0, 0.0, 0.0, "0.46", "0.46"},                   // 0.455 as typed, not 0.45499…
         {QVariant(), 120.0, 800.0, 0.0, 0.0, "0.00", "0.00"},
         {3.5, 171.01, 616.36, 0.37, 0.50, "2755.80", "2754.93"},       // 2 755.795: a half, then the reductions
-        {3.255, 0.0, 10.01, 0.0, 0.0, "32.63", "32.63"},              // the area as printed, 3.26 ha, not 32.58
-        {18.255, 0.0, 100.0, 0.0, 0.0, "1826.00", "1826.00"},        // 18.26 ha, as the exchange file holds it
+        {3.255, 0.0, 10.01, 0.0, 0.0, "32.58", "32.58"},              // 32.58255: 3.255 ha as stored, not 3.26
+        {18.255, 0.0, 100.0, 0.0, 0.0, "1825.50", "1825.50"},        // 18.255 ha, as the exchange file holds it
+        {18.255, 450.37, 0.0, 0.37, 0.50, "8221.50", "8220.63"},     // 8 221.504 35 less 0.87
+        {2.345, 0.0, 405.0, 0.0, 0.0, "949.72", "949.72"},           // 2 345 plants: 949.725, a half, to the even cent
+        {1.675, 0.0, 405.0, 0.0, 0.0, "678.38", "678.38"},           // 678.375, a half, to the even cent
+        {18.255000000000003, 0.0, 100.0, 0.0, 0.0, "1825.50", "1825.50"}, // a stored real's binary noise dropped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subtotal);
         const Decimal subtotal = LineAmounts::subtotal(c.area, c.tech, c.exec);
         EXPECT_EQ(subtotal.toString(2), c.subtotal);
         EXPECT_EQ(LineAmounts::total(subtotal, c.redE, c.redT).toString(2), c.total);
+    }
+}
+
+// A line's two sides: the technical one its quantity × Taux_tech to the cent less its own
+// reduction, the execution one the rest of the line's amount, so the two always add to it.
+TEST(LineAmounts, TheTwoSidesAddToTheLinesAmount)
+{
+    struct Case {
+        QVariant quantity, tech, exec, redE, redT;
+        const char *techSide, *execSide, *amount;
+    };
+    const Case cases[] = {
+        {3.5, 171.01, 616.36, 0.37, 0.50, "598.04", "2156.89", "2754.93"},  // 598.535 and 2 755.795: halves
+        {18.255, 450.37, 0.0, 0.37, 0.50, "8221.00", "-0.37", "8220.63"},  // the execution reduction on its side
+        {2.345, 0.0, 405.0, 0.0, 0.0, "0.00", "949.72", "949.72"},
+        {0.5, 0.25, 0.25, 0.0, 0.0, "0.12", "0.13", "0.25"},                // 0.125 to the even cent, 0.25 whole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const LineAmounts::Parts p = LineAmounts::parts(c.quantity, c.tech, c.exec, c.redE, c.redT);
+        EXPECT_EQ(p.tech.toString(2), c.techSide);
+        EXPECT_EQ(p.exec.toString(2), c.execSide);
+        EXPECT_EQ(p.amount.toString(2), c.amount);
+        EXPECT_EQ(p.amount, LineAmounts::amount(c.quantity, c.tech, c.exec, c.redE, c.redT));
+        EXPECT_EQ(p.techSubtotal + p.execSubtotal, p.subtotal);
     }
 }
 
@@ -72,7 +101,8 @@ TEST(LineAmounts, TheStoredSumsGiveTheSameAmount)
         {2.5, 0, 20.25 + 100.5, 0, 0.0, "301.88"},
         {0.5, 0, 0.1 + 0.15, 0, 0.0, "0.12"},                  // 0.25000000000000003 is 0.25
         {2.5, 0.5, 100.0, 10, 20.0, "160.00"},                 // (2.5 − 0.5) × 100 × 90 % − 20
-        {3.255, 0, 10.01, 0, 0.0, "32.63"},                    // 3.26 ha as printed
+        {3.255, 0, 10.01, 0, 0.0, "32.58"},                    // 3.255 ha as stored
+        {18.255, 0, 450.37, 0, 0.87, "8220.63"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -121,9 +151,9 @@ TEST(InvoiceAmounts, SumsAddTheCentsTheirLinesPrint)
     for (int r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r][tot], "1222222.12");
 }
 
-// An area measured to the thousandth is printed, written to the exchange file and used at the
-// hundredth: 18.255 ha at 100 $/ha is 18.26 ha and 1 826.00 $ on the invoice and in Traitex, never
-// 1 825.50 $ beside 18.26 ha.
+// An area measured to the thousandth is printed, written to the exchange file and used as it is
+// stored: 18.255 ha at 100 $/ha is 18.255 ha and 1 825.50 $ on the invoice and in Traitex, never
+// 1 826.00 $ made from 18.26 ha.
 TEST(InvoiceAmounts, AnAreaIsUsedAsItIsPrinted)
 {
     TransferWorld w;
@@ -140,9 +170,10 @@ TEST(InvoiceAmounts, AnAreaIsUsedAsItIsPrinted)
     const QString pdf = root.filePath(p.name + ".pdf");
     ASSERT_TRUE(print.toPdf(pdf));
     const auto pages = TestSupport::pdfWords(pdf);
-    EXPECT_GE(printed(pages, "18.26"), 1);
-    EXPECT_GE(printed(pages, "1 826.00 $"), 1);
-    EXPECT_EQ(printed(pages, "1 825.50 $"), 0);
+    EXPECT_GE(printed(pages, "18.255"), 1);
+    EXPECT_EQ(printed(pages, "18.26"), 0);
+    EXPECT_GE(printed(pages, "1 825.50 $"), 1);
+    EXPECT_EQ(printed(pages, "1 826.00 $"), 0);
 
     if (!DbfReadBack::available()) GTEST_SKIP() << "python3-dbfread is not installed";
     AdministrativeTransfer transfer(w.main(), w.validation(), w.folder());
@@ -150,8 +181,8 @@ TEST(InvoiceAmounts, AnAreaIsUsedAsItIsPrinted)
     QString error;
     const auto rows = DbfReadBack::rows(w.folder() + "/Traitex.DBF", &error);
     ASSERT_EQ(rows.size(), 2) << error.toStdString();
-    EXPECT_EQ(rows[1][rows[0].indexOf("NBR_UNI")], "18.26");
-    EXPECT_EQ(rows[1][rows[0].indexOf("TOT")], "1826.0");
+    EXPECT_EQ(rows[1][rows[0].indexOf("NBR_UNI")], "18.255");
+    EXPECT_EQ(rows[1][rows[0].indexOf("TOT")], "1825.5");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // What the transfer window's grids show, without a screen: the columns a loaded query holds under
 // their French titles, and the line a rejection row points at.
+#include <QHash>
 #include <gtest/gtest.h>
 
 #include "TransferWorld.h"
@@ -20,6 +21,37 @@ TEST(TransferGrid, ColumnsFollowTheLoadedQueryInTheGridsOrder)
         EXPECT_EQ(columns[i].field, expected[i].field);
         EXPECT_EQ(columns[i].title, QString::fromUtf8(expected[i].title));
         EXPECT_EQ(columns[i].queryColumn, expected[i].queryColumn);
+    }
+}
+
+// The loaded invoice's line shows the quantity its sub-total and total are made from, with the
+// decimals it holds, and its amounts to the cent.
+TEST(TransferGrid, ALineShowsTheQuantityItsAmountsAreMadeFrom)
+{
+    struct Case {
+        const char *area, *tech, *exec, *redE, *redT;
+        const char *shownArea, *subtotal, *total;
+    };
+    const Case cases[] = {
+        {"18.255", "450.37", "0", "0.37", "0.5", "18.255", "8221.50", "8220.63"},
+        {"3.5", "171.01", "616.36", "0.37", "0.5", "3.50", "2755.80", "2754.93"},
+        {"2.345", "0", "405", "0", "0", "2.345", "949.72", "949.72"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        TransferWorld w;
+        w.onMain(QString("UPDATE Banque_f SET SUPERFICIE = %1, TAUX_TECH = %2, TAUX_EXEC = %3, TEX_RED_E = %4, "
+                         "TEX_RED_T = %5")
+                     .arg(c.area, c.tech, c.exec, c.redE, c.redT));
+        const TransferSelection invoice = w.invoice();
+        ASSERT_EQ(invoice.lines.size(), 1);
+        QHash<QString, QString> shown;
+        for (const TransferGrid::Column& column : TransferGrid::lineColumns(invoice.lines))
+            shown[column.field] = TransferGrid::cellText(column, invoice.lines.rows[0].value(column.queryColumn));
+        EXPECT_EQ(shown["Superficie"], c.shownArea);
+        EXPECT_EQ(shown["Stotal"], c.subtotal);
+        EXPECT_EQ(shown["Total"], c.total);
+        EXPECT_EQ(shown["Tex_red_t"], QString::fromLatin1(c.redT) == "0" ? "0.00" : "0.50");
     }
 }
 

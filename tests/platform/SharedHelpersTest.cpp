@@ -78,6 +78,10 @@ TEST(Formats, NumbersDatesAndParsing)
         {19541741.65, "19 541 741.65 $"}};
     for (const auto& m : money) EXPECT_EQ(Formats::currency(m.amount), m.text) << m.amount;
     EXPECT_EQ(Formats::grouped(*Decimal::parse("1234.5"), 3), "1 234.500");
+    // A works quantity keeps the decimals it holds, two to three.
+    const struct { const char* stored; const char* text; } quantities[] = {
+        {"3.5", "3.50"}, {"18.255", "18.255"}, {"2", "2.00"}, {"1234.567", "1 234.567"}, {"0.1235", "0.124"}};
+    for (const auto& q : quantities) EXPECT_EQ(Formats::quantity(*Decimal::parse(q.stored)), q.text) << q.stored;
     EXPECT_EQ(Formats::groupThousands("-1234567"), "-1 234 567");
     EXPECT_EQ(Formats::longDate(QDate(2024, 12, 13)), "13 décembre 2024");
     EXPECT_EQ(Formats::longDate(QDate(2025, 3, 1)), "1er mars 2025");

@@ -3,6 +3,7 @@
 // sum, written here apart from the reports' statements, and no text of any page runs into or over
 // another. One data root serves every case.
 #include <QDir>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,6 +15,7 @@
 
 #include "CatalogueFixture.h"
 #include "PdfWords.h"
+#include "billing/LineAmounts.h"
 #include "platform/Dataset.h"
 #include "platform/DbConnection.h"
 #include "platform/Formats.h"
@@ -29,11 +31,6 @@ using TestSupport::PdfWord;
 using Page = QVector<PdfWord>;
 
 const QString Session = QStringLiteral("totaux-2000");
-
-// The invoiced amount of a works line: its area less the untreated part, at its rate, less the
-// percentage and the amount deducted.
-const char* const Invoiced = "((COALESCE(T.SUPERFICIE, 0) - COALESCE(T.R_S, 0)) * COALESCE(T.TAUX, 0) * "
-                             "(100 - COALESCE(T.R_P, 0)) / 100.0 - COALESCE(T.R_D, 0))";
 
 class CatalogueTotals : public ::testing::Test {
 protected:
@@ -115,6 +112,20 @@ protected:
     }
 
     static double sum(const QString& sql) { return queryValue(db(), sql).toDouble(); }
+    // The lines of the statement, each one's amount to the cent as its documents give it, added:
+    // the invoiced amount from SUPERFICIE, R_S, TAUX, R_P, R_D, else the quantity Q at the rate TAUX.
+    static double lineAmounts(const QString& sql)
+    {
+        const auto lines = ReportTable::select(db(), sql);
+        const bool invoiced = lines->fieldNames().contains(QStringLiteral("R_D"), Qt::CaseInsensitive);
+        Decimal total;
+        for (int r = 0; r < lines->rowCount(); ++r)
+            total += invoiced ? LineAmounts::invoiced(lines->value(r, "SUPERFICIE"), lines->value(r, "R_S"),
+                                                      lines->value(r, "TAUX"), lines->value(r, "R_P"),
+                                                      lines->value(r, "R_D"))
+                              : LineAmounts::atRate(lines->value(r, "Q"), lines->value(r, "TAUX"));
+        return total.toDouble();
+    }
 
     // The catalogue's reports in three groups, each printed in a test of its own (one data root
     // for the group): every total printed is the database's own sum, no text runs into another.
@@ -189,6 +200,8 @@ QString text(const Page& line)
 }
 
 QString area(double v) { return Formats::grouped(v, 2); }
+// A sum of works quantities, printed with the decimals it holds (two to three).
+QString quantity(double v) { return Formats::quantity(Decimal::fromDouble(v).roundedHalfEven(3)); }
 QString money(double v) { return Formats::currency(v); }
 QString count(double v) { return Formats::grouped(v, 0); }
 
@@ -206,7 +219,6 @@ struct Case {
 
 void CatalogueTotals::everyPrintedTotal(Group group)
 {
-    const QString invoiced = QString::fromLatin1(Invoiced);
     auto banqueF = [&](const QString& what, const QString& states) {
         return sum(QStringLiteral("SELECT SUM(%1) FROM Banque_f T WHERE T.ETAT IN (%2)").arg(what, states));
     };
@@ -214,9 +226,10 @@ void CatalogueTotals::everyPrintedTotal(Group group)
     const QString inProgress = QStringLiteral("FROM Banque_r T JOIN Taux X ON X.CODE_INT = T.CODE_INT AND "
                                               "X.ENV_BUDGET = T.ENV_BUDGET WHERE T.ETAT = 'EX' AND T.SUPERF_F > 0");
     const double progressArea = sum("SELECT SUM(T.SUPERF_F) " + inProgress);
-    const double progressAmount = sum("SELECT SUM(T.SUPERF_F * X.TAUX_AR) " + inProgress);
+    const double progressAmount = lineAmounts("SELECT T.SUPERF_F AS Q, X.TAUX_AR AS TAUX " + inProgress);
     const double pfArea = banqueF("T.SUPERFICIE", "'PF'"), peArea = banqueF("T.SUPERFICIE", "'PE'");
-    const double pfAmount = banqueF(invoiced, "'PF'"), peAmount = banqueF(invoiced, "'PE'");
+    const QString invoicedLines = QStringLiteral("SELECT SUPERFICIE, R_S, TAUX, R_P, R_D FROM Banque_f WHERE ETAT = ");
+    const double pfAmount = lineAmounts(invoicedLines + "'PF'"), peAmount = lineAmounts(invoicedLines + "'PE'");
     const QStringList done = {"PE - Exécuté", "PF - Facturé"};
     const QString programmes = "SELECT DISTINCT PROGRAM FROM Banque_t WHERE PROGRAM IS NOT NULL";
     QStringList allProgrammes;
@@ -254,50 +267,50 @@ void CatalogueTotals::everyPrintedTotal(Group group)
          {{"Total", count(sum("SELECT SUM(NB_ACT) FROM Action"))}, {"Total", money(sum("SELECT SUM(VALEUR) FROM Action"))}}},
         {"Liste des peuplements", {"M"}, {{"Total", area(sum("SELECT SUM(SUPERF) FROM Inf_peup"))}}},
         {"Liste des prescriptions", {"C1"},
-         {{"Total", area(sum("SELECT SUM(SUPERF_P) FROM Banque_t WHERE ETAT = 'PS'"))}}},
-        {"Liste des rapports d'exécution", {"X"}, {{"Total", area(sum("SELECT SUM(SUPERFICIE) FROM Banque_f"))}}},
+         {{"Total", quantity(sum("SELECT SUM(SUPERF_P) FROM Banque_t WHERE ETAT = 'PS'"))}}},
+        {"Liste des rapports d'exécution", {"X"}, {{"Total", quantity(sum("SELECT SUM(SUPERFICIE) FROM Banque_f"))}}},
         {"Plants facturés par code de stock", {"RP2"},
          {{"Total", count(sum("SELECT SUM(D.QUANTITE_P) FROM Demande D WHERE EXISTS (SELECT 1 FROM Banque_f T "
                               "WHERE T.NO_PRESC = D.NO_PRESC AND T.NO_RAP = D.NO_RAP AND T.CODE_ACT = D.CODE_ACT)"))}}},
         {"Historique de parcelle", {"HP1"},
-         {{"Total", area(sum("SELECT SUM(SUPERFICIE) FROM (SELECT SUPERFICIE FROM Banque_h UNION ALL "
+         {{"Total", quantity(sum("SELECT SUM(SUPERFICIE) FROM (SELECT SUPERFICIE FROM Banque_h UNION ALL "
                              "SELECT SUPERFICIE FROM Banque_f)"))},
-          {"Total", money(sum("SELECT SUM(M) FROM (SELECT SUPERFICIE * TAUX AS M FROM Banque_h UNION ALL "
-                              "SELECT SUPERFICIE * TAUX FROM Banque_f)"))}}},
+          {"Total", money(lineAmounts("SELECT SUPERFICIE AS Q, TAUX FROM Banque_h UNION ALL "
+                                      "SELECT SUPERFICIE AS Q, TAUX FROM Banque_f"))}}},
         {"Suivi des travaux", works(1, done),
-         {{listed + "sup. (ha)", area(pfArea + peArea)}, {listed + "montant", money(pfAmount + peAmount)}},
+         {{listed + "sup. (ha)", quantity(pfArea + peArea)}, {listed + "montant", money(pfAmount + peAmount)}},
          firstWork},
         {"Travaux en cours", works(6, {}),
-         {{listed + "sup. (ha)", area(progressArea)}, {listed + "montant", money(progressAmount)}},
+         {{listed + "sup. (ha)", quantity(progressArea)}, {listed + "montant", money(progressAmount)}},
          firstWork},
         {"Prévus au plan d'aménagement", works(9, {}),
-         {{listed + "sup. (ha)", area(sum("SELECT SUM(SUPERF_P) FROM Banque_t WHERE ETAT = 'PG'"))}},
+         {{listed + "sup. (ha)", quantity(sum("SELECT SUM(SUPERF_P) FROM Banque_t WHERE ETAT = 'PG'"))}},
          firstWork},
         {"Suivi comparatif", works(12, {}, allProgrammes, 5),
-         {{listed + "prescrit", area(sum("SELECT SUM(T.SUPERF_P) FROM Banque_t T WHERE T.PROGRAM IS NOT NULL AND "
+         {{listed + "prescrit", quantity(sum("SELECT SUM(T.SUPERF_P) FROM Banque_t T WHERE T.PROGRAM IS NOT NULL AND "
                                          "T.NO_PRESC IN (SELECT C.NO_PRESC FROM Inf_pres C) AND T.CODE_INT IN " + five))},
-          {listed + "facturé", area(sum("SELECT SUM(T.SUPERFICIE) FROM Banque_f T WHERE T.ETAT <> 'PE' AND EXISTS (" +
+          {listed + "facturé", quantity(sum("SELECT SUM(T.SUPERFICIE) FROM Banque_f T WHERE T.ETAT <> 'PE' AND EXISTS (" +
                                         chosenLines + ")"))},
-          {listed + "exécuté", area(sum("SELECT SUM(T.SUPERFICIE) FROM Banque_f T WHERE T.ETAT = 'PE' AND EXISTS (" +
+          {listed + "exécuté", quantity(sum("SELECT SUM(T.SUPERFICIE) FROM Banque_f T WHERE T.ETAT = 'PE' AND EXISTS (" +
                                         chosenLines + ")"))}},
          firstWork},
         {"Sommaire par no. de producteur", works(2, done),
          {{"Total", money(pfAmount)}, {"Total", money(peAmount)}, {"Total", money(progressAmount)},
           {"Total", money(pfAmount + peAmount + progressAmount)}}},
         {"Compte rendu par activité", works(4, done),
-         {{"Total", area(pfArea)}, {"Total", money(pfAmount)}, {"Total", area(peArea)}, {"Total", money(peAmount)},
-          {"Total", area(progressArea)}, {"Total", money(progressAmount)},
-          {"Total", area(pfArea + peArea + progressArea)}, {"Total", money(pfAmount + peAmount + progressAmount)},
+         {{"Total", quantity(pfArea)}, {"Total", money(pfAmount)}, {"Total", quantity(peArea)}, {"Total", money(peAmount)},
+          {"Total", quantity(progressArea)}, {"Total", money(progressAmount)},
+          {"Total", quantity(pfArea + peArea + progressArea)}, {"Total", money(pfAmount + peAmount + progressAmount)},
           {"Total", money(pfAmount + peAmount)}}},
         {"Sommaire par technicien", works(11, done),
-         {{"Total", area(pfArea)}, {"Total", money(pfAmount)}, {"Total", area(peArea)}, {"Total", money(peAmount)},
-          {"Total", area(pfArea + peArea)}, {"Total", money(pfAmount + peAmount)}}},
+         {{"Total", quantity(pfArea)}, {"Total", money(pfAmount)}, {"Total", quantity(peArea)}, {"Total", money(peAmount)},
+          {"Total", quantity(pfArea + peArea)}, {"Total", money(pfAmount + peAmount)}}},
         {"Sommaire par technicien d'une programmation", works(11, {"PS - Prescrit"}, {programme}),
-         {{"Total", area(programmedArea)}, {"Total", money(programmedAmount)}}},
+         {{"Total", quantity(programmedArea)}, {"Total", money(programmedAmount)}}},
         {"Sommaire par technicien d'une programmation, avec l'exécuté et le facturé",
          works(11, {"PS - Prescrit", "PE - Exécuté", "PF - Facturé"}, {programme}),
-         {{"Total", area(pfArea)}, {"Total", money(pfAmount)}, {"Total", area(peArea)}, {"Total", money(peAmount)},
-          {"Total", area(programmedArea)}, {"Total", money(programmedAmount)}}},
+         {{"Total", quantity(pfArea)}, {"Total", money(pfAmount)}, {"Total", quantity(peArea)}, {"Total", money(peAmount)},
+          {"Total", quantity(programmedArea)}, {"Total", money(programmedAmount)}}},
         {"Détail par facture", works(5, {"PF - Facturé"}), {{"Total de la liste", money(pfAmount)}}, invoiceNumber},
         {"Plants par type de plant", works(7, done), {{listed + "plants", count(invoicedPlants)}}},
         // The letters print no total: their long work names and wide codes stay in their columns.
@@ -360,24 +373,26 @@ namespace {
 
 // "Détail par facture" at 2 000 owners, page by page: the rows of a pass of fifteen invoices fill
 // their pages, and the pass's "Total" line, printed once at its end, gives each invoice's total
-// once: the database's sum of the invoice's lines.
+// once: the sum of the invoice's lines, each to the cent.
 TEST_F(CatalogueTotals, DetailByInvoiceFillsItsPagesAndTotalsEachInvoiceOnce)
 {
     QStringList captions;
     const QVector<Page> pages = printed(works(5, {"PF - Facturé"}), &captions);
     ASSERT_FALSE(pages.isEmpty());
-    const auto invoices = ReportTable::select(
-        db(), QStringLiteral("SELECT T.NO_FACT, SUM(%1) AS M, COUNT(*) AS N FROM Banque_f T, Inf_pres C, Inf_prop L, "
-                             "Inf_prod P, Municipa M WHERE T.no_presc = C.No_presc AND C.id_prop = L.Id_prop AND "
-                             "L.no_act = P.No_act AND L.Municip = M.Code_munic AND T.ETAT = 'PF' GROUP BY T.NO_FACT")
-                  .arg(QString::fromLatin1(Invoiced)));
-    ASSERT_GT(invoices->rowCount(), 15); // more than one pass
+    const auto lines = ReportTable::select(
+        db(), QStringLiteral("SELECT T.NO_FACT, T.SUPERFICIE, T.R_S, T.TAUX, T.R_P, T.R_D FROM Banque_f T, Inf_pres C, "
+                             "Inf_prop L, Inf_prod P, Municipa M WHERE T.no_presc = C.No_presc AND C.id_prop = L.Id_prop "
+                             "AND L.no_act = P.No_act AND L.Municip = M.Code_munic AND T.ETAT = 'PF'"));
+    // Each invoice's lines, each to the cent as the invoice gives it.
+    QMap<QString, Decimal> byInvoice;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        byInvoice[lines->value(r, "NO_FACT").toString()] +=
+            LineAmounts::invoiced(lines->value(r, "SUPERFICIE"), lines->value(r, "R_S"), lines->value(r, "TAUX"),
+                                  lines->value(r, "R_P"), lines->value(r, "R_D"));
+    ASSERT_GT(byInvoice.size(), 15); // more than one pass
     QStringList expected;
-    int lines = 0;
-    for (int r = 0; r < invoices->rowCount(); ++r) {
-        expected << money(invoices->value(r, "M").toDouble());
-        lines += invoices->value(r, "N").toInt();
-    }
+    for (const Decimal& amount : byInvoice) expected << money(amount.toDouble());
+    const int invoiceCount = byInvoice.size();
     // A row prints its one amount; a pass's "Total" line an amount for each of its invoices.
     QStringList totals;
     QVector<int> rowsOn(pages.size());
@@ -396,11 +411,11 @@ TEST_F(CatalogueTotals, DetailByInvoiceFillsItsPagesAndTotalsEachInvoiceOnce)
         }
         rowsOn[p] = dollars - onTotals;
     }
-    EXPECT_EQ(std::count(endsPass.cbegin(), endsPass.cend(), true), (invoices->rowCount() + 14) / 15);
+    EXPECT_EQ(std::count(endsPass.cbegin(), endsPass.cend(), true), (invoiceCount + 14) / 15);
     std::sort(totals.begin(), totals.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(totals, expected);
-    EXPECT_EQ(std::accumulate(rowsOn.cbegin(), rowsOn.cend(), 0), lines);
+    EXPECT_EQ(std::accumulate(rowsOn.cbegin(), rowsOn.cend(), 0), lines->rowCount());
     // Within a pass the rows fill their pages: only a pass's last page may be short.
     QStringList shortPages;
     for (int p = 0; p + 1 < pages.size(); ++p)

@@ -127,6 +127,8 @@ TEST(FieldExpressions, FormsAndTotalsOfColumns)
         {"monnaie(Total1)", {"5 467.50 $", "10 665.00 $", "10.72 $", "0.00 $"}},
         {"nombre(Superf, 2)", {"2.02", "", "0.50", "1 234.50"}},
         {"nombre(Superf,0)", {"2", "", "0", "1 234"}},
+        {"quantite(Superf)", {"2.025", "", "0.50", "1 234.50"}},       // the decimals it holds, two to three
+        {"quantite(somme(Superf, NO_ACT))", {"2.525", "2.525", "2.525", "1 234.50"}},
         {"somme(Total1)", {"16143.23", "16143.23", "16143.23", "16143.23"}},
         {"monnaie(somme(Total1))", {"16 143.23 $", "16 143.23 $", "16 143.23 $", "16 143.23 $"}},
         {"MONNAIE(somme(Total1, NO_ACT))", {"16 143.22 $", "16 143.22 $", "16 143.22 $", "0.00 $"}},

@@ -1,5 +1,5 @@
-// Every amount and area field of every shipped template shows the largest figures an agency
-// prints (20 000 owners: seven-digit amounts, six-digit areas) whole, in the field's own font: a
+// Every amount, area and quantity field of every shipped template shows the largest figures an
+// agency prints (20 000 owners: seven-digit amounts, six-digit areas, quantities to the thousandth) whole, in the field's own font: a
 // field too narrow cuts the figure's first digits off ("482 506.30 $" for 1 482 506.30 $).
 #include <QBuffer>
 #include <QDir>
@@ -68,8 +68,10 @@ TEST(TemplateFigures, EveryAmountAndAreaFieldShowsTheLargestFigureWhole)
 {
     const QString amount = widest(QStringLiteral("monnaie(X)"), 9999999.99);
     const QString area = widest(QStringLiteral("nombre(X, 2)"), 999999.99);
+    const QString quantity = widest(QStringLiteral("quantite(X)"), 999999.999);
     ASSERT_EQ(amount, QString::fromUtf8("9 999 999.99 $"));
     ASSERT_EQ(area, QStringLiteral("999 999.99"));
+    ASSERT_EQ(quantity, QStringLiteral("999 999.999"));
     // Metrics of the page the reports are printed on, at a fine resolution.
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
@@ -94,6 +96,8 @@ TEST(TemplateFigures, EveryAmountAndAreaFieldShowsTheLargestFigureWhole)
                 figure = amount;
             else if (source.contains(QRegularExpression(QStringLiteral("^nombre\\(.*,\\s*2\\)$"))))
                 figure = area;
+            else if (source.startsWith(QLatin1String("quantite(")))
+                figure = quantity;
             else
                 continue;
             const QDomElement style = field.firstChildElement(QStringLiteral("report:text-style"));
