@@ -167,7 +167,7 @@ bool create(const QString& projectFolder, int epsg, const QgsGeometry& first, QS
 
 MapEditing::Outcome clipEcoForest(QgsVectorLayer* plan, QgsVectorLayer* ecoForest)
 {
-    if (!ecoForest) return failure(QStringLiteral("Vous devez charger votre carte eco-forestiere"));
+    if (!ecoForest) return failure(QStringLiteral("Vous devez charger votre carte écoforestière"));
     if (!plan) return {};
     QgsFeature base;
     {

@@ -81,7 +81,7 @@ const QVector<Item>& items()
          &TF_main::Rechercherunchampdurapportdexcution1Click, V, V, nullptr},
 
         {0, "Listes et rapport", "Listesetrapport1", nullptr, V, V, nullptr},
-        {1, "Mise a jour de la table Liste_lot", "Mise1", &TF_main::Mise1Click, V, V, nullptr},
+        {1, "Mise à jour de la table Liste_lot", "Mise1", &TF_main::Mise1Click, V, V, nullptr},
         {1, "Liste de propriétaires", "Listedepropritaires1", nullptr, V, V, nullptr},
         {2, "Générale", "Gnrale4", &TF_main::Gnrale4Click, V, V, nullptr},
         {2, "Actions", "Actions2", &TF_main::Actions2Click, V, V, nullptr},
