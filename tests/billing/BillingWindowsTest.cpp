@@ -144,7 +144,9 @@ static void invoiceWithATypedDate(const BillingWorld& world, const char* typed)
     emit date->editingFinished();  // offscreen, Tab does not always move the focus out
     EXPECT_EQ(date->text(), "2026-12-14");
     QTest::mouseClick(F_facturation->Button3, Qt::LeftButton);
-    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(said.shown, QStringList{QString("La facture 2026070012 est faite : %1 ligne%2 facturée%2.")
+                                          .arg(listed)
+                                          .arg(listed == 1 ? "" : "s")});
     EXPECT_EQ(world.count("SELECT COUNT(*) FROM Facture WHERE NUMERO = '2026070012' AND DATE = '2026-12-14'"), 1);
     EXPECT_EQ(world.count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2026070012' AND ETAT = 'PF'"), listed);
 }
