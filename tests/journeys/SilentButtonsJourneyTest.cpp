@@ -131,6 +131,8 @@ TEST_P(SilentButtonsJourney, ANewReportsWorksGridTakesALineByItsPlus)
     QToolButton* add = plus->button(DbNavigator::Insert);
     ASSERT_TRUE(add->isVisible());
     EXPECT_EQ(add->text(), "+");
+    for (const DbNavigator::Button other : {DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post, DbNavigator::Cancel})
+        EXPECT_FALSE(plus->button(other)->isVisible()) << "only the + beside the grid";
     EXPECT_FALSE(add->isEnabled());
     EXPECT_EQ(add->toolTip(), "Insérer un enregistrement\nModifiez d'abord la fiche (▲) : ces lignes s'enregistrent avec elle");
 
@@ -144,6 +146,10 @@ TEST_P(SilentButtonsJourney, ANewReportsWorksGridTakesALineByItsPlus)
     EXPECT_EQ(DataModule1->Banque_f->state(), Dataset::State::Insert);
     EXPECT_EQ(works->currentIndex().row(), 0);
     EXPECT_TRUE(works->hasFocus()) << "the keyboard goes to the new line";
+    // A second "+" on the line nobody typed in yet keeps that one line.
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(works->model()->rowCount(), 1);
     RunningProgram::typeInCell(works, 0, 0, "PMEC");
     EXPECT_EQ(DataModule1->Banque_f->value("CODE_ACT").toString(), "PMEC");
     p.messages.answers = {Messages::Answer::Yes};
