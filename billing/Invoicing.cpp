@@ -252,6 +252,12 @@ QString Invoicing::dispatchDoneMessage(const QString& number, qlonglong agencyId
     return QStringLiteral("L'envoi %1 de l'agence %2 comprend %3.").arg(number, agency, count);
 }
 
+QString Invoicing::invoiceDoneMessage(const QString& number, int lines)
+{
+    return lines == 1 ? QStringLiteral("La facture %1 est faite : 1 ligne facturée.").arg(number)
+                      : QStringLiteral("La facture %1 est faite : %2 lignes facturées.").arg(number).arg(lines);
+}
+
 Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
 {
     const bool invoice = mode_ == Mode::Invoice;
@@ -360,8 +366,8 @@ Invoicing::CommitResult Invoicing::commit(const CommitInput& in) const
     else if (given != number) // only the year: the number follows the date
         said << QStringLiteral("Le numéro suit l'année de la date %1 : %2 a reçu le numéro %3.")
                     .arg(Formats::date(date), what, given);
-    // A dispatch leaves the list with nothing else to show for it: the user is told what it holds.
-    if (!invoice) said << dispatchDoneMessage(given, in.agencyId, stamped);
+    // The lines leave the list with nothing else to show for them: the user is told what was made.
+    said << (invoice ? invoiceDoneMessage(given, stamped) : dispatchDoneMessage(given, in.agencyId, stamped));
     if (!said.isEmpty()) Messages::show(said.join(QLatin1Char('\n')));
     result.committed = true;
     result.number = given;

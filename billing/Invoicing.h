@@ -93,6 +93,9 @@ public:
     static const QStringList& editableColumns();
     bool editLine(qlonglong id, const QString& column, const QString& text, QString* problem) const;
 
+    // What an invoice commit says once done: the invoice's number and its lines counted.
+    static QString invoiceDoneMessage(const QString& number, int lines);
+
 private:
     // What a dispatch commit says once done: its number, agency and prescriptions counted.
     QString dispatchDoneMessage(const QString& number, qlonglong agencyId, int prescriptions) const;

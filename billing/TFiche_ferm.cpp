@@ -23,7 +23,7 @@ QStringList TFiche_ferm::explanationLines()
 {
     // One line per paragraph: the box wraps them to its width.
     return {
-        QStringLiteral("Cette fonction transfert toutes les lignes de rapports d'exécutions qui sont facturées (ETAT = PF) "
+        QStringLiteral("Cette fonction transfère toutes les lignes de rapports d'exécutions qui sont facturées (ETAT = PF) "
                        "dans l'historique des travaux et ensuite élimine ces travaux du fichier des travaux courants."),
         QString(),
         QStringLiteral("NOUVEAU !!!!! NOUVEAU !!!!! NOUVEAU !!!!! NOUVEAU !!!!!"),

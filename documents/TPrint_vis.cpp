@@ -24,7 +24,7 @@ TPrint_vis* Print_vis = nullptr;
 
 namespace {
 
-const char* const groupItems[] = {"TP-Travaux préparatoire",  "PT-Préparation de terrain",
+const char* const groupItems[] = {"TP-Travaux préparatoires",  "PT-Préparation de terrain",
                                   "PL- Plantations",          "RG-Regarni ",
                                   "ER- Entretien de la régénération", "PP- Protection des peuplements",
                                   "CC- Coupes commerciales",  "CP- Coupes précommerciales",
@@ -124,8 +124,8 @@ TPrint_vis::TPrint_vis(const FieldVisitPrints::Settings& settings, bool administ
     formatLayout->addWidget(asList_);
     formatLayout->addWidget(asLetter_);
     auto* works = new QGroupBox(QStringLiteral("Travaux"), visits);
-    toDo_ = new QRadioButton(QStringLiteral("A faire"), works);
-    notToDo_ = new QRadioButton(QStringLiteral("A ne pas faire"), works);
+    toDo_ = new QRadioButton(QStringLiteral("À faire"), works);
+    notToDo_ = new QRadioButton(QStringLiteral("À ne pas faire"), works);
     toDo_->setChecked(true);
     auto* worksLayout = new QVBoxLayout(works);
     worksLayout->addWidget(toDo_);

@@ -41,7 +41,7 @@ TRap_ing_f::TRap_ing_f(const Settings& settings, QWidget* parent) : QDialog(pare
     allOwners_ = new QCheckBox(QStringLiteral("Imprimer les rapports de tous les propriétaires"), this);
     selectedLots_ = new QCheckBox(QStringLiteral("Propriétés sélectionnées seulement"), this);
     auto* dates = new QGroupBox(QStringLiteral("Choix de date de validation"), this);
-    byStart_ = new QRadioButton(QStringLiteral("Date de debut des travaux"), dates);
+    byStart_ = new QRadioButton(QStringLiteral("Date de début des travaux"), dates);
     byEnd_ = new QRadioButton(QStringLiteral("Date de fin des travaux"), dates);
     byStart_->setChecked(true);
     auto* datesLayout = new QVBoxLayout(dates);

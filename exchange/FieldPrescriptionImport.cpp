@@ -186,8 +186,8 @@ class KeptMessages {
 public:
     KeptMessages()
     {
-        previous_ = Messages::install({[this](const QString& text) { kept.append(text); },
-                                       [this](const QString& q, bool c) { return previous_.ask ? previous_.ask(q, c) : Messages::Answer::Yes; }});
+        previous_ = Messages::install(
+            Messages::withMessagesTo(Messages::current(), [this](const QString& text) { kept.append(text); }));
     }
     ~KeptMessages() { Messages::install(previous_); }
     QStringList kept;
@@ -497,7 +497,7 @@ bool FieldPrescriptionImport::importWorkbook(const QString& path)
     bool done = false;
     {
         Busy cursor(busy);
-        Messages::install({[&](const QString& text) { later << text; }, shown.ask});
+        Messages::install(Messages::withMessagesTo(shown, [&](const QString& text) { later << text; }));
         try {
             done = importUnderCursor(path);
         } catch (...) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "exchange/FieldPointRows.h"
+#include "map/ManagementPlan.h"
 
 class DatasetCatalogue;
 class QgsVectorLayer;
@@ -74,7 +75,7 @@ struct Layers {
 std::optional<Layers> openingChecks(bool standSheetShown, const QString& planLayer, const QString& standLayer,
                                     const std::function<QgsVectorLayer*(const QString& name)>& findLayer);
 inline const QString NoStandSheet = QStringLiteral("Vous devez ouvrir votre formulaire de peuplement !!!");
-inline const QString NoPlanLayer = QStringLiteral("Vous devez charger une couche de plan de gestion");
+using ManagementPlan::NoPlanLayer;
 inline const QString NoStandLayer = QStringLiteral("Vous devez charger une couche de peuplement");
 
 // What the replace question adds to its sentence: how many stands of which lot, and their area.

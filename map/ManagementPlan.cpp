@@ -167,7 +167,7 @@ bool create(const QString& projectFolder, int epsg, const QgsGeometry& first, QS
 
 MapEditing::Outcome clipEcoForest(QgsVectorLayer* plan, QgsVectorLayer* ecoForest)
 {
-    if (!ecoForest) return failure(QStringLiteral("Vous devez charger votre carte eco-forestiere"));
+    if (!ecoForest) return failure(QStringLiteral("Vous devez charger votre carte écoforestière"));
     if (!plan) return {};
     QgsFeature base;
     {
@@ -191,7 +191,7 @@ MapEditing::Outcome clipEcoForest(QgsVectorLayer* plan, QgsVectorLayer* ecoFores
 
 MapEditing::Outcome updateFromPolygon(QgsVectorLayer* plan, const QgsGeometry& selected)
 {
-    if (!plan) return failure(QStringLiteral("Vous devez charger une couche de plan de gestion"));
+    if (!plan) return failure(NoPlanLayer);
     if (selected.isNull() || selected.isEmpty()) return {};
     LayerEdit edit;
     for (const QgsFeature& stratum : features(plan, selected.boundingBox())) {
@@ -246,7 +246,7 @@ QHash<qint64, QString> numbers(QgsVectorLayer* plan, int first, bool byX)
 
 MapEditing::Outcome number(QgsVectorLayer* plan, int first, bool byX)
 {
-    if (!plan) return failure(QStringLiteral("Vous devez charger une couche de plan de gestion"));
+    if (!plan) return failure(NoPlanLayer);
     const int column = plan->fields().lookupField(QStringLiteral("No_peup"));
     if (column < 0) return failure(QStringLiteral("La couche %1 n'a pas de champ No_peup.").arg(plan->name()));
     LayerEdit edit;

@@ -20,6 +20,11 @@ class QgsVectorLayer;
 namespace ManagementPlan {
 
 inline const QString LayerName = QStringLiteral("Temp_paf.shp");
+// Said where a command needs the plan layer and the map has none: with the commands that load one.
+inline const QString NoPlanLayer = QStringLiteral(
+    "Vous devez charger une couche de plan de gestion : créez-la par « Plan de gestion » > « Préparation du "
+    "plan d'aménagement » > « Création de la couche de base », ou reprenez un plan par « Plan de gestion » > "
+    "« Récupérer un plan mis de côté ».");
 
 // <project folder>Paf_temp/Temp_paf.shp
 QString planPath(const QString& projectFolder);

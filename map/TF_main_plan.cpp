@@ -204,7 +204,7 @@ void TF_main::Numrotationautomatiquedesstrates1Click()
     if (!tools) return;
     QgsVectorLayer* plan = tools->workspace.vectorLayer(PlanLayer);
     if (!plan) {
-        Messages::show(QStringLiteral("Vous devez charger une couche de plan de gestion"));
+        Messages::show(ManagementPlan::NoPlanLayer);
         return;
     }
     QString error;
@@ -227,7 +227,7 @@ void TF_main::Convertirlanumrotationautomatiqueenannotation1Click()
     if (!tools) return;
     QgsVectorLayer* plan = tools->workspace.vectorLayer(PlanLayer);
     if (!plan) {
-        Messages::show(QStringLiteral("Vous devez charger une couche de plan de gestion"));
+        Messages::show(ManagementPlan::NoPlanLayer);
         return;
     }
     Tool_annoClick();

@@ -1,6 +1,7 @@
 #include "platform/Messages.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -22,6 +23,12 @@ Sink install(Sink sink)
 }
 
 Sink current() { return sinkRef(); }
+
+Sink withMessagesTo(Sink asking, std::function<void(const QString&)> show)
+{
+    asking.show = std::move(show);
+    return asking;
+}
 
 namespace {
 
@@ -76,22 +83,81 @@ void log(const QString& text)
 
 namespace {
 
+// A button's text without its mnemonic ("&&", a shown "&", stays).
+QString withoutMnemonic(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&')) {
+            out += text.at(i);
+        } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
+            out += QStringLiteral("&&");
+            ++i;
+        }
+    }
+    return out;
+}
+
+// A key that types a character where a text is typed: a letter, a digit or a sign, with Alt or
+// Shift or neither.
+bool typesACharacter(const QKeyEvent* e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+    if (e->key() >= Qt::Key_Exclam && e->key() <= Qt::Key_ydiaeresis) return true;
+    const QString text = e->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+}
+
+// The box of a question whose Oui loses something. A user still typing in the window under it
+// (a second Escape that came too soon, then "Bo…") answers it with letters: each one gives the
+// safe answer, but for the plain mnemonic of another button ("n": Non), which Qt presses itself.
+// Oui has no mnemonic, so that neither its letter nor Alt with it presses Oui.
+class SafeQuestionBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    QAbstractButton* safe = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (safe && typesACharacter(e) && !pressesAnotherButton(e)) {
+            safe->click();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+
+private:
+    bool pressesAnotherButton(const QKeyEvent* e) const
+    {
+        if (e->modifiers() & Qt::AltModifier) return false;
+        for (QAbstractButton* b : buttons()) {
+            const QKeySequence shortcut = b->shortcut();
+            if (!shortcut.isEmpty() && int(shortcut[0] & ~Qt::MODIFIER_MASK) == e->key()) return true;
+        }
+        return false;
+    }
+};
+
 // A question box whose default is Yes, or, when Yes loses something, No (Cancel when offered):
 // that button has the focus and answers Return and Escape; Yes is then neither the default nor an
-// auto-default button, so Return stays on the safe answer even once Tab reached Yes.
+// auto-default button, so Return stays on the safe answer even once Tab reached Yes, and no letter
+// typed gives it. Only Space on Yes, or a click, does.
 Answer questionBox(const QString& question, bool withCancel, bool yesLoses)
 {
     log(question);
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (withCancel) buttons |= QMessageBox::Cancel;
-    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question, buttons,
-                    QApplication::activeWindow());
+    SafeQuestionBox box(QMessageBox::Question, QApplication::applicationName(), question, buttons,
+                        QApplication::activeWindow());
     auto* yes = static_cast<QPushButton*>(box.button(QMessageBox::Yes));
     auto* safe = static_cast<QPushButton*>(box.button(withCancel ? QMessageBox::Cancel : QMessageBox::No));
     box.setEscapeButton(safe);
     if (yesLoses) {
         yes->setAutoDefault(false);
+        yes->setText(withoutMnemonic(yes->text()));
         box.setDefaultButton(safe);
+        box.safe = safe;
     } else {
         box.setDefaultButton(yes);
     }

@@ -22,6 +22,9 @@ struct Sink {
 // Replaces the current sink and returns the previous one.
 Sink install(Sink sink);
 Sink current();
+// asking with its messages sent to show instead: its questions, and the safe default of those
+// whose Oui loses something, stay as they are. A sink that holds messages back is built so.
+Sink withMessagesTo(Sink asking, std::function<void(const QString&)> show);
 
 void show(const QString& text);
 // A line for the session's log (the standard error), never shown.

@@ -28,10 +28,10 @@ QList<Declared> declaredQuestions()
                         "déplacement ne se défait pas automatiquement. Réorganiser les lots ? (Non : rien n'est changé)")},
 
         {Id::Dissociate, Y::Deletes, false,
-         QStringLiteral("Item déja associé, désirez-vous détruire l'association?")},
+         QStringLiteral("Item déjà associé, désirez-vous détruire l'association?")},
         {Id::AllLinesOnePolygon, Y::Chooses, false, QStringLiteral("Associer toutes les lignes à un seul polygone ?")},
         {Id::DeleteMapItems, Y::Deletes, false,
-         QStringLiteral("Desirez-vous réellement détruire les items cartographiques sélectionnés ?")},
+         QStringLiteral("Désirez-vous réellement détruire les items cartographiques sélectionnés ?")},
         {Id::KeepOursInProject, Y::Replaces, false,
          QStringLiteral("Le projet cartographique %1 a été enregistré par un autre poste (le %2) depuis que ce poste l'a "
                         "ouvert. Les modifications des deux postes y sont réunies, sauf pour ce que les deux postes ont "
@@ -59,10 +59,10 @@ QList<Declared> declaredQuestions()
                         "répertoire)")},
 
         {Id::ReplaceLotPlan, Y::Replaces, true,
-         QStringLiteral("Plan existant !!! Desirez-vous remplacer ce plan ?\n\n%1")},
+         QStringLiteral("Plan existant !!! Désirez-vous remplacer ce plan ?\n\n%1")},
         {Id::ImportFieldForms, Y::Replaces, false, QStringLiteral("Importer la donnée de Kizeo ?")},
         {Id::DownloadFieldWorkbook, Y::Chooses, false,
-         QStringLiteral("Télécharger du site Kizeo? (répondez Non si vous voulez utiliser un ficher Excel de votre "
+         QStringLiteral("Télécharger du site Kizeo? (répondez Non si vous voulez utiliser un fichier Excel de votre "
                         "ordinateur)")},
         {Id::PrepareValidation, Y::Replaces, false, QStringLiteral("Désirez-vous préparer %1")},
         {Id::RemoveStaleTransferLock, Y::Deletes, false,
@@ -71,7 +71,7 @@ QList<Declared> declaredQuestions()
 
         {Id::DeleteEmptyInvoice, Y::Deletes, false, QStringLiteral("Facture vide, désirez-vous la détruire?")},
         {Id::TransferInvoiceRenumbered, Y::Renumbers, false,
-         QStringLiteral("Désirez vous réellement transferrer cette facture vers banque_f sous un nouveau no. de "
+         QStringLiteral("Désirez-vous réellement transférer cette facture vers banque_f sous un nouveau no. de "
                         "facture ?")},
         {Id::CloseYear, Y::Replaces, false, QStringLiteral("Voulez-vous réellement fermer votre année ?")},
 

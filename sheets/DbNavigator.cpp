@@ -18,13 +18,16 @@
 #include "platform/Questions.h"
 #include "shell/EditLockHints.h"
 
+namespace {
+const char* const hints[DbNavigator::ButtonCount] = {
+    "Premier enregistrement", "Enregistrement précédent", "Enregistrement suivant", "Dernier enregistrement",
+    "Insérer un enregistrement", "Supprimer l'enregistrement", "Modifier l'enregistrement",
+    "Enregistrer les modifications", "Annuler les modifications", "Rafraîchir les données"};
+} // namespace
+
 DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
 {
     static const char* const symbols[ButtonCount] = {"|◀", "◀", "▶", "▶|", "+", "−", "▲", "✔", "✘", "↻"};
-    static const char* const hints[ButtonCount] = {
-        "Premier enregistrement", "Enregistrement précédent", "Enregistrement suivant", "Dernier enregistrement",
-        "Insérer un enregistrement", "Supprimer l'enregistrement", "Modifier l'enregistrement",
-        "Enregistrer les modifications", "Annuler les modifications", "Rafraîchir les données"};
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -37,6 +40,14 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
         connect(b, &QToolButton::clicked, this, [this, i] { click(Button(i)); });
     }
     updateButtons();
+}
+
+void DbNavigator::setWhyUnavailable(const QString& reason)
+{
+    for (int i = 0; i < ButtonCount; ++i) {
+        const QString hint = QString::fromUtf8(hints[i]);
+        buttons_[i]->setToolTip(reason.isEmpty() ? hint : hint + QLatin1Char('\n') + reason);
+    }
 }
 
 void DbNavigator::setDataset(Dataset* dataset)

@@ -47,6 +47,9 @@ public:
     // saying why, and a click run by the program is refused with that reason. inner: records
     // edited within this one (an owner's lots), whose edit it would leave as well.
     void setRecordNavigator(const QList<Dataset*>& inner = {});
+    // Why the whole navigator is greyed now (its rows are written only within their record's
+    // edit …), said after each button's hint; "" gives the buttons their hints back.
+    void setWhyUnavailable(const QString& reason);
 
 signals:
     // After a button's action (the sheets follow inserts and posts).

@@ -278,7 +278,8 @@ const QVector<Control>& controls()
         c.append({"GroupBox6", Kind::GroupBox, "", {0, 0, 247, 120}, "Rapport d'exécution type"});
 
         c.append({"GroupBox1", Kind::GroupBox, "", {0, PagesHeight + 2, 642, 110}, "Travaux exécutés et demande d'aide financière"});
-        c.append({"wwDBGrid1", Kind::Grid, "GroupBox1", {4, 16, 634, 90}, "", -1, "", "Banque_f"});
+        c.append({"wwDBGrid1", Kind::Grid, "GroupBox1", {4, 16, 608, 90}, "", -1, "", "Banque_f"});
+        c.append({"DBNavigator2", Kind::Navigator, "GroupBox1", {614, 16, 24, 22}, "", -1, "", "Banque_f"});
         c.append({"GroupBox2", Kind::GroupBox, "", {0, PagesHeight + 113, 642, 150}, "Renseignements sur la plantation"});
         c.append({"L_3", Kind::Label, "GroupBox2", {4, 18, 34, 16}, "Date "});
         c.append({"E_3", Kind::DateEdit, "GroupBox2", {38, 16, 104, 20}, "DATE_PL", 0});

@@ -88,6 +88,18 @@ public:
         return false;
     }
 
+    // Why a record's rows may not be written now, as a greyed command says it.
+    QString whyNotWritable(Dataset* rows) const
+    {
+        for (const Guarded& g : records_)
+            if (g.record && g.rows.contains(rows) && g.locked && g.locked() && !g.lockedMessage.isEmpty())
+                return g.lockedMessage;
+        for (const Guarded& g : records_)
+            if (g.record && g.rows.contains(rows) && g.record->active() && !g.record->isEmpty())
+                return QStringLiteral("Modifiez d'abord la fiche (▲) : ces lignes s'enregistrent avec elle");
+        return QStringLiteral("Aucune fiche n'est affichée ici : ajoutez-en une avec « + »");
+    }
+
     void apply()
     {
         if (!sheet_) return;
@@ -229,7 +241,11 @@ private:
         }
         if (auto* navigator = qobject_cast<DbNavigator*>(w)) {
             // A record's own navigator: its rules refuse what may not be done.
-            if (navigator->dataset() && !isRecord(navigator->dataset())) navigator->setEnabled(writable(navigator->dataset()));
+            if (navigator->dataset() && !isRecord(navigator->dataset())) {
+                const bool may = writable(navigator->dataset());
+                navigator->setEnabled(may);
+                navigator->setWhyUnavailable(may ? QString() : whyNotWritable(navigator->dataset()));
+            }
             return;
         }
         FieldLink* link = FieldLink::linkOf(w);

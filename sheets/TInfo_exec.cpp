@@ -195,6 +195,19 @@ void TInfo_exec::build()
         nav->setRecordNavigator();
     }
     setUpGrids();
+    // The works grid's "+" starts a line as Insert in the grid does, a new report's empty grid
+    // having no last line to go down from.
+    if (auto* add = built_.get<DbNavigator>("DBNavigator2")) {
+        add->setVisibleButtons({DbNavigator::Insert});
+        add->beforeAction = [this](DbNavigator::Button b) {
+            if (b != DbNavigator::Insert) return true;
+            if (auto* works = built_.get<DbGrid>("wwDBGrid1")) {
+                works->setFocus(Qt::OtherFocusReason);
+                works->appendRow();
+            }
+            return false;
+        };
+    }
     // The report's rows are typed in within its edit only; its key only shows.
     SheetWrites::guard(this, {{dm->Inf_rap, {dm->Banque_f, dm->Demande_exec, dm->Rap_memo}, {},
                                {QStringLiteral("NO_PRESC"), QStringLiteral("NO_RAP")}}});

@@ -99,7 +99,7 @@ void top(QVector<Control>& c)
         {"L_93", Kind::Label, "GroupBox2", {104, 155, 98, 16}, "feuillus"},
         {"E_93", Kind::Edit, "GroupBox2", {202, 153, 26, 20}, "REG_FEU", 11},
 
-        {"L_coef", Kind::Label, "GroupBox2", {232, 60, 157, 14}, "Coéfficient de distribution:"},
+        {"L_coef", Kind::Label, "GroupBox2", {232, 60, 157, 14}, "Coefficient de distribution:"},
         {"L_88", Kind::Label, "GroupBox2", {232, 76, 100, 16}, "rénineux           %"},
         {"E_88", Kind::Edit, "GroupBox2", {332, 74, 36, 20}, "REG_R_F", 12},
         {"L_89", Kind::Label, "GroupBox2", {232, 97, 100, 16}, "feuillus Fi          %"},
@@ -204,7 +204,7 @@ void pages(QVector<Control>& c)
     c += {
         {"L_25u", Kind::Label, "GroupBox7", {240, 14, 24, 16}, "m2"},
         {"L_26u", Kind::Label, "GroupBox7", {240, 36, 24, 16}, "m3"},
-        {"DBCheckBox1", Kind::CheckBox, "GroupBox7", {330, 148, 200, 18}, "Coéfficient selon inventaire", 20, "TYPE_COEFD"},
+        {"DBCheckBox1", Kind::CheckBox, "GroupBox7", {330, 148, 200, 18}, "Coefficient selon inventaire", 20, "TYPE_COEFD"},
     };
 
     c.push_back({"GroupBox9", Kind::GroupBox, "Page_autres2", {0, 0, 634, 194}, ""});

@@ -249,7 +249,7 @@ void TInfo_prod::build()
                 });
             });
     }
-    control("Button_transfert")->setToolTip(QStringLiteral("Permet de transferrer un lot à un autre propriétaire"));
+    control("Button_transfert")->setToolTip(QStringLiteral("Permet de transférer un lot à un autre propriétaire"));
     control("Button_D")->setToolTip(QStringLiteral("Cré un duplicata de la fiche du lot"));
     control("SpeedButton1")->setToolTip(QStringLiteral("Permet de modifier le no. d'actionnaire"));
 
@@ -529,13 +529,13 @@ void TInfo_prod::RenumeroterClick()
     if (!owners || !owners->active() || owners->isEmpty()) return;
     const QString oldNo = owners->value(QStringLiteral("NO_ACT")).toString();
     bool ok = false;
-    const QString newNo = QInputDialog::getText(this, QStringLiteral("Entrer le nouveau d' actionnaire "),
+    const QString newNo = QInputDialog::getText(this, QStringLiteral("Entrez le nouveau no. d'actionnaire"),
                                                 QStringLiteral("no. :"), QLineEdit::Normal, QStringLiteral("0000"), &ok)
                               .trimmed();
     if (!ok) return;
     try {
         switch (lots_->renumber(oldNo, newNo, Global_v::Path_geomatique)) {
-        case OwnerLots::Renumbered::Taken: Messages::show(QStringLiteral("No. déja existant !!!")); break;
+        case OwnerLots::Renumbered::Taken: Messages::show(QStringLiteral("No. déjà existant !!!")); break;
         case OwnerLots::Renumbered::Invalid:
             Messages::show(QStringLiteral("Le no. d'actionnaire doit compter quatre chiffres."));
             break;

@@ -37,7 +37,9 @@ void TF_main::fieldSearch(QWidget* sheet)
 {
     QString answer;
     if (!askText(QStringLiteral("Entrez le nom du champ"), QStringLiteral("Entrer"), answer)) return;
-    FieldSearch::paintBoundEditors(sheet, answer);
+    if (FieldSearch::paintBoundEditors(sheet, answer) == 0 && !answer.trimmed().isEmpty())
+        Messages::show(QStringLiteral("Aucune case de la fiche ne porte le nom de champ « %1 » (les majuscules "
+                                      "comptent).").arg(answer.trimmed()));
 }
 
 void TF_main::Rechercherunchampdelaprescription1Click() { fieldSearch(Info_pres); }

@@ -1,4 +1,4 @@
-// Main menu "Mise a jour de la table Liste_lot": the shared lot lists rebuilt from the lots.
+// Main menu "Mise à jour de la table Liste_lot": the shared lot lists rebuilt from the lots.
 #include <QApplication>
 
 #include "platform/Dataset.h"

@@ -81,7 +81,7 @@ const QVector<Item>& items()
          &TF_main::Rechercherunchampdurapportdexcution1Click, V, V, nullptr},
 
         {0, "Listes et rapport", "Listesetrapport1", nullptr, V, V, nullptr},
-        {1, "Mise a jour de la table Liste_lot", "Mise1", &TF_main::Mise1Click, V, V, nullptr},
+        {1, "Mise à jour de la table Liste_lot", "Mise1", &TF_main::Mise1Click, V, V, nullptr},
         {1, "Liste de propriétaires", "Listedepropritaires1", nullptr, V, V, nullptr},
         {2, "Générale", "Gnrale4", &TF_main::Gnrale4Click, V, V, nullptr},
         {2, "Actions", "Actions2", &TF_main::Actions2Click, V, V, nullptr},
@@ -226,6 +226,20 @@ QString captionOf(Command command)
     return {};
 }
 
+namespace {
+
+// Why a command shown greyed for good is not offered: its hint says so after its name.
+QString whyNotOffered(const char* name)
+{
+    if (qstrcmp(name, "Gestiondesrapportdexcutiontype1") == 0)
+        return QStringLiteral("Non offert : les rapports d'exécution type sont les lignes de la table Fiche_ty,\n"
+                              "qui vient avec la base de données ; le bouton « Automatique » du rapport\n"
+                              "d'exécution reprend leurs valeurs.");
+    return {};
+}
+
+} // namespace
+
 void build(QMenuBar* bar, TF_main* window)
 {
     const QVector<Item>& table = items();
@@ -260,6 +274,13 @@ void build(QMenuBar* bar, TF_main* window)
         action->setObjectName(QString::fromUtf8(item.name));
         action->setVisible(!item.hidden);
         action->setEnabled(!item.disabled);
+        if (item.disabled) {
+            const QString why = whyNotOffered(item.name);
+            if (!why.isEmpty()) {
+                action->setToolTip(action->text() + QLatin1Char('\n') + why);
+                action->setStatusTip(why);
+            }
+        }
         if (item.shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
         if (unreachable) action->setShortcutContext(Qt::WidgetShortcut);
         if (auto* bar0 = qobject_cast<QMenuBar*>(parent))

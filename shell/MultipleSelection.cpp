@@ -269,3 +269,15 @@ ReportRun::TemplateRows MultipleSelection::labelRows(const QString& statement)
     rows.paper = QStringLiteral("Letter");
     return rows;
 }
+
+QString MultipleSelection::nothingToPrint(const QSqlDatabase& db, const QString& statement)
+{
+    const QVariantMap run{{QStringLiteral("Cle_session"), Global_v::Cle_session}};
+    if (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Sel_mult WHERE CLE_SESSION = :Cle_session"), run).toLongLong() == 0)
+        return QStringLiteral("Aucun lot n'est choisi : il n'y a rien à imprimer. Choisissez d'abord les lots (un "
+                              "clic sur un lot de la liste les ajoute à la sélection).");
+    if (queryValue(db, QStringLiteral("SELECT COUNT(*) FROM (%1) labels").arg(statement), run).toLongLong() == 0)
+        return QStringLiteral("Les lots choisis n'ont pas d'étiquette à imprimer : leur municipalité, leur unité "
+                              "cadastrale ou leur liste de lots manque.");
+    return {};
+}

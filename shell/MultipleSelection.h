@@ -90,6 +90,9 @@ public:
     // What the label templates print for a statement: this run's rows, three labels across, on
     // letter paper.
     static ReportRun::TemplateRows labelRows(const QString& statement);
+    // Why the labels of a statement would print a blank page (no lot chosen in this run, or none
+    // whose labels the statement finds); "" when there are labels to print.
+    static QString nothingToPrint(const QSqlDatabase& db, const QString& statement);
 
 private:
     QVector<AgencyRow> agencyRows() const;

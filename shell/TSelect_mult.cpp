@@ -244,14 +244,19 @@ void TSelect_mult::wwDBGrid2MouseUp()
     }
 }
 
-void TSelect_mult::SpeedButton1Click()
-{
-    if (printLabels) printLabels(QStringLiteral("Etiquet_1.rtm"), MultipleSelection::labelsStatement());
-}
+void TSelect_mult::SpeedButton1Click() { printLabelsOf(QStringLiteral("Etiquet_1.rtm"), MultipleSelection::labelsStatement()); }
 
-void TSelect_mult::SpeedButton4Click()
+void TSelect_mult::SpeedButton4Click() { printLabelsOf(QStringLiteral("Etiquet_2.rtm"), MultipleSelection::foldersStatement()); }
+
+void TSelect_mult::printLabelsOf(const QString& templateName, const QString& statement)
 {
-    if (printLabels) printLabels(QStringLiteral("Etiquet_2.rtm"), MultipleSelection::foldersStatement());
+    // A blank page is never printed: the user is told there is nothing to print.
+    const QString nothing = MultipleSelection::nothingToPrint(db_, statement);
+    if (!nothing.isEmpty()) {
+        Messages::show(nothing);
+        return;
+    }
+    if (printLabels) printLabels(templateName, statement);
 }
 
 void TSelect_mult::BitBtn3Click()

@@ -60,6 +60,8 @@ protected:
 private:
     void setupGrids();
     void setupWorks();
+    // The labels of a template printed, or why there are none said instead.
+    void printLabelsOf(const QString& templateName, const QString& statement);
 
     DatasetCatalogue* dm_ = nullptr;
     QSqlDatabase db_;

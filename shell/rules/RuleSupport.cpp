@@ -54,10 +54,8 @@ void refuse(const QString& message)
 
 DeferredMessages::DeferredMessages()
 {
-    previous_ = Messages::install({[this](const QString& text) { pending_ << text; },
-                                   [this](const QString& question, bool withCancel) {
-                                       return previous_.ask ? previous_.ask(question, withCancel) : Messages::Answer::Yes;
-                                   }});
+    previous_ = Messages::install(
+        Messages::withMessagesTo(Messages::current(), [this](const QString& text) { pending_ << text; }));
 }
 
 DeferredMessages::~DeferredMessages()

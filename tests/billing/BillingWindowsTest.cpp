@@ -80,7 +80,8 @@ TEST_F(BillingWindows, AgencyClickListsItsLinesAndCommitShowsTheNextNumber)
     EXPECT_EQ(F_facturation->Edit_total->text(), "350.46 $");
 
     F_facturation->Button3Click();
-    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(said.shown, QStringList{"La facture " + QString::number(QDate::currentDate().year()) +
+                                      "070012 est faite : 2 lignes facturées."});
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_f WHERE ETAT = 'PF'"), 2);
     EXPECT_EQ(F_facturation->SQL_fact->recordCount(), 0);
     EXPECT_EQ(F_facturation->Edit_numero->text(), QString::number(QDate::currentDate().year()) + "070013");
@@ -115,7 +116,7 @@ TEST_F(BillingWindows, ProposedNumberFollowsTheTypedDate)
     type(F_facturation->Edit_date, "2025-11-30");
     EXPECT_EQ(F_facturation->Edit_numero->text(), "2025070012");
     F_facturation->Button3Click();
-    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(said.shown, QStringList{"La facture 2025070012 est faite : 2 lignes facturées."});
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2025070012'"), 2);
     EXPECT_EQ(F_facturation->Edit_numero->text(), "2025070013");
 
@@ -144,7 +145,9 @@ static void invoiceWithATypedDate(const BillingWorld& world, const char* typed)
     emit date->editingFinished();  // offscreen, Tab does not always move the focus out
     EXPECT_EQ(date->text(), "2026-12-14");
     QTest::mouseClick(F_facturation->Button3, Qt::LeftButton);
-    EXPECT_TRUE(said.shown.isEmpty()) << said.shown.join("|").toStdString();
+    EXPECT_EQ(said.shown, QStringList{QString("La facture 2026070012 est faite : %1 ligne%2 facturée%2.")
+                                          .arg(listed)
+                                          .arg(listed == 1 ? "" : "s")});
     EXPECT_EQ(world.count("SELECT COUNT(*) FROM Facture WHERE NUMERO = '2026070012' AND DATE = '2026-12-14'"), 1);
     EXPECT_EQ(world.count("SELECT COUNT(*) FROM Banque_f WHERE NO_FACT = '2026070012' AND ETAT = 'PF'"), listed);
 }

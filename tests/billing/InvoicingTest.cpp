@@ -75,7 +75,7 @@ TEST_P(InvoicingTest, CommitStampsOnlyTheListedLinesAndAdvancesTheCounter)
     }
     EXPECT_EQ(world->count("SELECT COUNT(*) FROM Facture WHERE NUMERO = '2023070012'"), 1);
     EXPECT_EQ(world->value("SELECT NO_FACTURE FROM agence").toInt(), 13);
-    EXPECT_TRUE(said.shown.isEmpty());
+    EXPECT_EQ(said.shown, QStringList{"La facture 2023070012 est faite : 2 lignes facturées."});
     EXPECT_TRUE(listed(inv).isEmpty());
 }
 
@@ -132,7 +132,8 @@ TEST_P(InvoicingTest, CountersPassTheNumbersThatExistAlready)
     EXPECT_EQ(invoiced.number, "2023070014");
     EXPECT_EQ(world->lineValue(line, "NO_FACT").toString(), "2023070014");
     EXPECT_EQ(world->value("SELECT NO_FACTURE FROM agence").toInt(), 15);
-    EXPECT_EQ(said.shown, QStringList{"Le numéro 2023070012 existe déjà : la facture a reçu le numéro 2023070014."});
+    EXPECT_EQ(said.shown, QStringList{"Le numéro 2023070012 existe déjà : la facture a reçu le numéro 2023070014.\n"
+                                      "La facture 2023070014 est faite : 1 ligne facturée."});
 
     // Dispatches: 2023070001 to 2023070003 were sent already, the counter still at 1.
     said.shown.clear();
@@ -355,6 +356,7 @@ TEST_P(InvoicingTest, TwoWorkstationsNeverShareANumber)
         inB.numberText = inB.proposedNumber = b.proposal(agency, inB.dateText, nullptr);
         inB.lines = listed(b, {"", {}, {}, {"PLA"}});
         ASSERT_TRUE(b.commit(inB).committed);
+        said.shown.clear();
 
         Invoicing::CommitInput inA;
         inA.agencyId = agency;
@@ -369,6 +371,7 @@ TEST_P(InvoicingTest, TwoWorkstationsNeverShareANumber)
         ASSERT_EQ(said.shown.size(), 1);
         EXPECT_TRUE(said.shown[0].contains("2023070013")) << said.shown[0];
         EXPECT_TRUE(said.shown[0].contains("autre poste")) << said.shown[0];
+        EXPECT_TRUE(said.shown[0].endsWith("\nLa facture 2023070013 est faite : 2 lignes facturées.")) << said.shown[0];
         EXPECT_EQ(a.proposal(agency, "2023-03-10", nullptr), "2023070014");
     }
     QSqlDatabase::removeDatabase(name);

@@ -196,7 +196,7 @@ TEST(TransFactWindow, HistoryReturnAsksThenShowsTheNewNumber)
     Messages::Recorder recorder;
     recorder.answers = {Messages::Answer::No, Messages::Answer::Yes};
     t.Button2Click();
-    EXPECT_EQ(recorder.asked, QStringList{"Désirez vous réellement transferrer cette facture vers banque_f sous un "
+    EXPECT_EQ(recorder.asked, QStringList{"Désirez-vous réellement transférer cette facture vers banque_f sous un "
                                           "nouveau no. de facture ?"});
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(queryValue(w.main(), "SELECT COUNT(*) FROM Banque_h").toInt(), 1);

@@ -108,7 +108,7 @@ const Command& command(const char* name)
          [](RunningProgram& p) {
              CommandWindows::chooseAgency("01", "AR");
              const QString number = CommandWindows::commitListed();
-             EXPECT_TRUE(p.messages.shown.isEmpty()) << shown(p).toStdString();
+             EXPECT_EQ(p.messages.shown, QStringList{"La facture " + number + " est faite : 1 ligne facturée."});
              return Done{"SELECT F.ETAT, F.NO_FACT, (SELECT COUNT(*) FROM Facture WHERE NUMERO = :f) FROM Banque_f F "
                          "WHERE F.NO_PRESC = '0303507230003' AND F.CODE_ACT = 'PLRE'",
                          {{"f", number}}, "PF|" + number + "|1"};

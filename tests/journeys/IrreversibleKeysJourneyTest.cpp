@@ -25,6 +25,7 @@
 #include "RunningProgram.h"
 #include "billing/TFiche_ferm.h"
 #include "sheets/DbNavigator.h"
+#include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 #include "shell/TMod_list.h"
 #include "sheets/TInfo_peup.h"
@@ -84,7 +85,10 @@ private:
         }
         if (box->focusWidget()) QTest::keyClick(box->focusWidget(), Qt::Key(key));
         else QTest::keyClick(box, Qt::Key(key));
-        // A key that closed nothing would leave the test waiting: the box is closed as No.
+        // A button pressed by its letter is clicked a moment later; a key that closed nothing
+        // would leave the test waiting: the box is closed as No.
+        for (QAbstractButton* b : box->buttons())
+            if (b->isDown()) return;
         if (box->isVisible()) {
             ADD_FAILURE() << "the key left the question open";
             box->button(QMessageBox::No)->click();
@@ -373,6 +377,43 @@ TEST_P(IrreversibleKeysJourney, EmptyingThePrintTablesRunsOnlyOnADeliberateOui)
     settle();
     EXPECT_EQ(p.readElsewhere(rowsSql), "0");
     EXPECT_EQ(p.messages.shown, QStringList{"Opération terminée !"});
+}
+
+// The owner sheet in edit, an address typed, then a stray Escape from the next box: « Annuler les
+// modifications ? » comes while the user is still typing. Neither "o" (Oui's letter) nor any other
+// letter drops what was typed: the edit goes on, and its ✔ stores the address.
+TEST_P(IrreversibleKeysJourney, ALetterTypedAtTheDropQuestionKeepsTheTypedValues)
+{
+    RunningProgram& p = program();
+    const QString addressSql = "SELECT ADRESSE FROM Inf_prod WHERE NO_ACT = '0002'";
+    const QString before = p.readElsewhere(addressSql);
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    auto* address = RunningProgram::control<QLineEdit>(Info_prod, "E_3");
+    auto* town = RunningProgram::control<QLineEdit>(Info_prod, "E_4");
+    ASSERT_TRUE(address && town);
+    const QString typed = "12, rue Bonenfant";
+    ASSERT_NE(before, typed);
+    address->setFocus();
+    address->selectAll();
+    QTest::keyClicks(address, typed);
+    town->setFocus();
+    settle();
+    ASSERT_TRUE(DataModule1->wwInf_prod->isEditing());
+    RealQuestions questions;
+    for (const int key : {Qt::Key_O, Qt::Key_B, Qt::Key_N}) {
+        SCOPED_TRACE(key);
+        questions.keys = {key};
+        RunningProgram::key(town, Qt::Key_Escape);
+        ASSERT_TRUE(DataModule1->wwInf_prod->isEditing()) << "the typed values were dropped";
+        EXPECT_EQ(address->text(), typed);
+    }
+    EXPECT_EQ(questions.asked, times(3, "Annuler les modifications ?"));
+    for (const QString& d : questions.defaults) EXPECT_TRUE(d.contains("No") || d.contains("Non")) << d.toStdString();
+    EXPECT_EQ(p.readElsewhere(addressSql), before);
+    RunningProgram::press(RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator1"), DbNavigator::Post);
+    EXPECT_FALSE(DataModule1->wwInf_prod->isEditing()) << p.messages.shown.join('\n').toStdString();
+    EXPECT_EQ(p.readElsewhere(addressSql), typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IrreversibleKeysJourney, testing::Values(Engine::Sqlite), engineName);

@@ -9,7 +9,10 @@
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
+#include "EditScenes.h"
 #include "RunningProgram.h"
+#include "sheets/DbGrid.h"
+#include "sheets/TInfo_exec.h"
 #include "platform/Dataset.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
@@ -113,6 +116,45 @@ TEST_P(SilentButtonsJourney, SaveUnderTheDescriptionSaysWhatItDid)
     RunningProgram::press(navigator, DbNavigator::Post);
     EXPECT_FALSE(DataModule1->Inf_pres->isEditing()) << p.messages.shown.join(" | ").toStdString();
     EXPECT_EQ(p.readElsewhere(stored), "Coupe progressive.");
+}
+
+// A new execution report's works grid is empty: no last line to go down from. Its "+" starts a
+// line as Insert in the grid does; outside the report's edit it is greyed and says why.
+TEST_P(SilentButtonsJourney, ANewReportsWorksGridTakesALineByItsPlus)
+{
+    RunningProgram& p = program();
+    EditScenes::openReport(p);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator1");
+    auto* works = RunningProgram::control<DbGrid>(Info_exec, "wwDBGrid1");
+    auto* plus = RunningProgram::control<DbNavigator>(Info_exec, "DBNavigator2");
+    ASSERT_TRUE(navigator && works && plus);
+    QToolButton* add = plus->button(DbNavigator::Insert);
+    ASSERT_TRUE(add->isVisible());
+    EXPECT_EQ(add->text(), "+");
+    for (const DbNavigator::Button other : {DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post, DbNavigator::Cancel})
+        EXPECT_FALSE(plus->button(other)->isVisible()) << "only the + beside the grid";
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), "Insérer un enregistrement\nModifiez d'abord la fiche (▲) : ces lignes s'enregistrent avec elle");
+
+    RunningProgram::press(navigator, DbNavigator::Insert);
+    ASSERT_EQ(DataModule1->Inf_rap->state(), Dataset::State::Insert) << p.messages.shown.join(" | ").toStdString();
+    ASSERT_EQ(works->model()->rowCount(), 0);
+    EXPECT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(works->model()->rowCount(), 1) << p.messages.shown.join(" | ").toStdString();
+    EXPECT_EQ(DataModule1->Banque_f->state(), Dataset::State::Insert);
+    EXPECT_EQ(works->currentIndex().row(), 0);
+    EXPECT_TRUE(works->hasFocus()) << "the keyboard goes to the new line";
+    // A second "+" on the line nobody typed in yet keeps that one line.
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(works->model()->rowCount(), 1);
+    RunningProgram::typeInCell(works, 0, 0, "PMEC");
+    EXPECT_EQ(DataModule1->Banque_f->value("CODE_ACT").toString(), "PMEC");
+    p.messages.answers = {Messages::Answer::Yes};
+    RunningProgram::press(navigator, DbNavigator::Cancel);
+    EXPECT_FALSE(DataModule1->Inf_rap->isEditing());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SilentButtonsJourney, testing::Values(Engine::Sqlite), engineName);

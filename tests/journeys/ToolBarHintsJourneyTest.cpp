@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -155,6 +156,49 @@ TEST_P(ToolBarHintsJourney, CommandsGreyedByAnEditSayToSaveOrCancelTheRecord)
     EXPECT_TRUE(search->toolTip().isEmpty());
     QWidget* select = F_main->ToolBar2->widgetForAction(F_main->B_select);
     EXPECT_EQ(hintAt(select, select->rect().center()), "Sélection");
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+}
+
+// Commands greyed for another reason than an edit say theirs: a menu command not offered, and the
+// "+" of a lot's visits while neither the lot nor its owner is being edited, which gets its own
+// hint back within the edit.
+TEST_P(ToolBarHintsJourney, CommandsGreyedOutsideAnEditSayWhy)
+{
+    RunningProgram& p = program();
+    QAction* typeReports = F_main->findChild<QAction*>("Gestiondesrapportdexcutiontype1");
+    ASSERT_TRUE(typeReports);
+    ASSERT_FALSE(typeReports->isEnabled());
+    auto* menu = qobject_cast<QMenu*>(typeReports->parent());
+    ASSERT_TRUE(menu);
+    QMenuBar* bar = F_main->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    settle();
+    ASSERT_TRUE(menu->isVisible());
+    const QString why = hintAt(menu, menu->actionGeometry(typeReports).center());
+    EXPECT_TRUE(why.startsWith("Gestion des rapports d'exécution type\nNon offert : ")) << why.toStdString();
+    EXPECT_TRUE(why.contains("Fiche_ty") && why.contains("« Automatique »")) << why.toStdString();
+    menu->close();
+    settle();
+
+    p.click(p.openLot("0002", "WAPO1TQDX8"));
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"), "Visites");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook2"), "Gestion des fiches");
+    auto* visits = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator8");
+    QToolButton* add = visits->button(DbNavigator::Insert);
+    ASSERT_TRUE(add->isVisible());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(hintAt(add, add->rect().center()),
+              "Insérer un enregistrement\nModifiez d'abord la fiche (▲) : ces lignes s'enregistrent avec elle");
+    auto* lot = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2");
+    RunningProgram::press(lot, DbNavigator::Edit);
+    ASSERT_TRUE(DataModule1->wwInf_prop->isEditing());
+    settle();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(hintAt(add, add->rect().center()), "Insérer un enregistrement");
+    RunningProgram::press(lot, DbNavigator::Cancel);
+    EXPECT_FALSE(DataModule1->wwInf_prop->isEditing());
+    EXPECT_FALSE(add->isEnabled());
     EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
 }
 

@@ -226,7 +226,7 @@ TEST_F(MainWindowEditing, DeletingTheSelectionDefaultsToNon)
     const Messages::Sink previous = Messages::install(sink);
     window.ToolButton2Click();
     Messages::install(previous);
-    EXPECT_EQ(confirmed, QStringList{"Desirez-vous réellement détruire les items cartographiques sélectionnés ?"});
+    EXPECT_EQ(confirmed, QStringList{"Désirez-vous réellement détruire les items cartographiques sélectionnés ?"});
     EXPECT_EQ(names(), QStringList({"a", "b", "c"}));
 }
 

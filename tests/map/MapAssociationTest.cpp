@@ -221,7 +221,7 @@ TEST(MapAssociation, AnAssociatedPolygonIsUnlinkedOnlyWhenTheUserSaysSo)
     EXPECT_TRUE(association.run());
     EXPECT_EQ(map.stored(LinkedMap::Stands, 0, "ID_PEUP"), "");
     EXPECT_EQ(map.messages.asked.size(), 2);
-    EXPECT_EQ(map.messages.asked.first(), "Item déja associé, désirez-vous détruire l'association?");
+    EXPECT_EQ(map.messages.asked.first(), "Item déjà associé, désirez-vous détruire l'association?");
     EXPECT_TRUE(map.messages.shown.isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "platform/Dataset.h"
 #include "platform/FieldLink.h"
+#include "platform/Messages.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_pres.h"
 #include "shell/FieldSearch.h"
@@ -92,9 +93,21 @@ TEST_F(BoundSheet, MenuCommandsAskTheFieldAndPaintTheirSheet)
         return confirm;
     };
 
+    Messages::Recorder messages;
     window.Rechercherunchampdelaprescription1Click();
     EXPECT_EQ(yellow(Info_pres), QStringList{"DBEdit2"});
     EXPECT_TRUE(yellow(Info_exec).isEmpty());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
+
+    // A name no box has: said, nothing painted.
+    for (const char* none : {"ESS9", "ess1"}) {
+        answer = none;
+        window.Rechercherunchampdelaprescription1Click();
+        ASSERT_EQ(messages.shown.size(), 1) << none;
+        EXPECT_EQ(messages.shown.takeFirst(),
+                  QString("Aucune case de la fiche ne porte le nom de champ « %1 » (les majuscules comptent).").arg(none));
+    }
+    EXPECT_EQ(yellow(Info_pres), QStringList{"DBEdit2"});
 
     confirm = false; // cancelled: nothing painted
     answer = "NO_PRESC";
@@ -105,7 +118,8 @@ TEST_F(BoundSheet, MenuCommandsAskTheFieldAndPaintTheirSheet)
     EXPECT_EQ(yellow(Info_exec), (QStringList{"DBEdit1", "DBLookupCombo1"}));
     EXPECT_EQ(yellow(Info_pres), QStringList{"DBEdit2"}); // earlier paint stays
     const QString question = "Entrez le nom du champ/Entrer";
-    EXPECT_EQ(asked, (QStringList{question, question, question}));
+    EXPECT_EQ(asked, (QStringList{question, question, question, question, question}));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
 
     delete Info_pres;
     delete Info_exec;

@@ -66,7 +66,7 @@ const char* const ExpectedTree = R"TREE(
   "Rechercher un champ de la prescription"
   "Rechercher un champ du rapport d'exécution"
 "Listes et rapport"
-  "Mise a jour de la table Liste_lot"
+  "Mise à jour de la table Liste_lot"
   "Liste de propriétaires"
     "Générale"
     "Actions"

@@ -400,6 +400,41 @@ TEST_P(SelectionDialog, AddressAndFolderLabelsOfTheChosenLots)
     }
 }
 
+// "Étiquettes" and "Dossiers" never print a blank page: with no lot chosen, or with chosen lots
+// the labels find nothing for (no lot list for the folders), they say so and print nothing.
+TEST_P(SelectionDialog, LabelsWithNothingToPrintSaySoInsteadOfABlankPage)
+{
+    TSelect_mult dialog(nullptr, &catalogue, db());
+    dialog.prepare("E");
+    QStringList printed;
+    dialog.printLabels = [&](const QString& templateName, const QString&) { printed << templateName; };
+    const QString noLot = "Aucun lot n'est choisi : il n'y a rien à imprimer. Choisissez d'abord les lots (un clic sur "
+                          "un lot de la liste les ajoute à la sélection).";
+    const QString noLabel = "Les lots choisis n'ont pas d'étiquette à imprimer : leur municipalité, leur unité "
+                            "cadastrale ou leur liste de lots manque.";
+    struct Case {
+        const char* lot;          // chosen before the click, "" for none more
+        bool labels;              // "Étiquettes", else "Dossiers"
+        QString said;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"", true, noLot, nullptr},
+        {"", false, noLot, nullptr},
+        {"LOT0000001", false, noLabel, nullptr},  // no lot list yet
+        {"", true, "", "Etiquet_1.rtm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lot) + (c.labels ? " labels" : " folders"));
+        if (*c.lot) ASSERT_TRUE(add(dialog.selection(), "0001", c.lot));
+        messages.shown.clear();
+        printed.clear();
+        c.labels ? dialog.SpeedButton1Click() : dialog.SpeedButton4Click();
+        EXPECT_EQ(messages.shown, c.said.isEmpty() ? QStringList() : QStringList{c.said});
+        EXPECT_EQ(printed, c.printed ? QStringList{c.printed} : QStringList());
+    }
+}
+
 ON_BOTH_ENGINES(SelectionDialog);
 
 } // namespace
