@@ -348,10 +348,13 @@ private:
             o.numberColumn = c.isNumber;
             break;
         }
-        case Kind::Text:
-            o.sql = {QStringLiteral("?"), {rightTrimmed(t.text)}};
+        case Kind::Text: {
+            // "" is bound as '' (never NULL): orNull adds the fields left NULL.
+            const QString value = rightTrimmed(t.text);
+            o.sql = {QStringLiteral("?"), {value.isEmpty() ? ConditionText::emptyText() : value}};
             o.textValue = true;
             break;
+        }
         case Kind::Number: {
             bool whole = false;
             const qlonglong w = t.text.toLongLong(&whole);

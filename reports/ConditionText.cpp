@@ -36,7 +36,7 @@ QStringList quotedItems(const QString& list)
     while (true) {
         const int open = list.indexOf('"', i);
         if (open < 0) break;
-        QString item;
+        QString item = emptyText();
         int j = open + 1;
         bool closed = false;
         for (; j < list.size(); ++j) {
@@ -58,6 +58,12 @@ QStringList quotedItems(const QString& list)
 }
 
 bool hasItem(const QString& list, const QString& item) { return quotedItems(list).contains(item); }
+
+QString emptyText()
+{
+    // Not QString(): a null string is bound as NULL, which no '' of a column equals.
+    return QStringLiteral("");
+}
 
 namespace {
 
@@ -97,7 +103,7 @@ Bound bind(const QString& condition, const QSqlDatabase& db)
     while (i < n) {
         const QChar c = condition[i];
         if (c == '"' || c == '\'') {
-            QString value;
+            QString value = emptyText();
             int j = i + 1;
             bool closed = false;
             while (j < n) {
@@ -146,13 +152,17 @@ Bound inList(const QString& column, const QStringList& items)
     Bound out;
     out.text = column + QStringLiteral(" in (");
     if (items.isEmpty()) out.text += QStringLiteral("NULL");
+    bool empty = false;
     for (int i = 0; i < items.size(); ++i) {
         out.text += i ? QStringLiteral(", ?") : QStringLiteral("?");
         QString item = items[i];
         while (!item.isEmpty() && item.back().isSpace()) item.chop(1);
-        out.values << item;
+        empty = empty || item.isEmpty();
+        out.values << (item.isEmpty() ? emptyText() : item);
     }
     out.text += ')';
+    // An empty item stands for the value left empty, whichever way it was left: '' or NULL.
+    if (empty) out.text = QStringLiteral("(%1 OR %2 IS NULL)").arg(out.text, column);
     return out;
 }
 

@@ -24,6 +24,8 @@ Bound operator+(Bound left, const Bound& right);
 QStringList quotedItems(const QString& list);
 // Whether the list holds the item exactly (a whole item, not a piece of one).
 bool hasItem(const QString& list, const QString& item);
+// An empty text that is bound as '' (a null QString is bound as NULL).
+QString emptyText();
 
 // The condition with its literals bound: "…" and '…' (a doubled quote inside stands for one), and
 // #yyyy-mm-dd# or #mm/dd/yyyy# dates. Text values lose their blanks on the right (the query
@@ -36,7 +38,8 @@ Bound bind(const QString& condition, const QSqlDatabase& db);
 // calendar lacks the day or its year is out of the range typed dates take.
 QVariant literalDate(const QString& text);
 
-// " in (?, ?, …)" over items (one "?" per item, an empty list giving "in (NULL)").
+// " in (?, ?, …)" over items (one "?" per item, an empty list giving "in (NULL)"). An empty item
+// takes in the rows whose column is '' or NULL alike: "(<column> in (…, ?) OR <column> IS NULL)".
 Bound inList(const QString& column, const QStringList& items);
 
 // The condition with its works-line state clause ("Etat in (…)", "Etat <> …", "Etat = …", with or

@@ -13,6 +13,7 @@
 #include "reports/ReportDataSource.h"
 #include "reports/ReportPictures.h"
 #include "reports/ReportRenderer.h"
+#include "reports/SummaryCoverage.h"
 #include "platform/WaitCursor.h"
 
 namespace {
@@ -21,13 +22,14 @@ const QString LotPicture = QStringLiteral("Vue_lot");
 const QString ReportTitle = QStringLiteral("Titre_rapport");
 const int LabelsAcross = 3;
 
-// Columns named with the component's pipeline ("BDEPipeline1.NOM_PROD"), the lot picture and the
-// report's name in capitals (the heading of a template two reports share).
+// Columns named with the component's pipeline ("BDEPipeline1.NOM_PROD"), the lot picture, the
+// report's name in capitals (the heading of a template two reports share) and what a summary covers.
 class CatalogueValues : public ReportExtraValues {
 public:
-    CatalogueValues(std::shared_ptr<const ReportTable> rows, QString pipeline, QString imagesRoot, QString title)
+    CatalogueValues(std::shared_ptr<const ReportTable> rows, QString pipeline, QString imagesRoot, QString title,
+                    QString coverage)
         : rows_(std::move(rows)), pipeline_(std::move(pipeline)), imagesRoot_(std::move(imagesRoot)),
-          title_(std::move(title)) {}
+          title_(std::move(title)), coverage_(std::move(coverage)) {}
 
     QVariant value(int row, const QString& name, bool* found) const override
     {
@@ -35,6 +37,10 @@ public:
         if (name.compare(ReportTitle, Qt::CaseInsensitive) == 0) {
             *found = true;
             return title_.toUpper();
+        }
+        if (name.compare(QLatin1String(SummaryCoverage::Field), Qt::CaseInsensitive) == 0) {
+            *found = true;
+            return coverage_;
         }
         const int dot = name.indexOf('.');
         if (dot > 0 && !pipeline_.isEmpty() && name.left(dot).compare(pipeline_, Qt::CaseInsensitive) == 0) {
@@ -53,7 +59,7 @@ public:
 
     QStringList names() const override
     {
-        QStringList names{LotPicture, ReportTitle};
+        QStringList names{LotPicture, ReportTitle, QLatin1String(SummaryCoverage::Field)};
         if (!pipeline_.isEmpty())
             for (const QString& c : rows_->fieldNames()) names << pipeline_ + '.' + c;
         return names;
@@ -64,6 +70,7 @@ private:
     QString pipeline_;
     QString imagesRoot_;
     QString title_;
+    QString coverage_;
 };
 
 } // namespace
@@ -95,7 +102,8 @@ CataloguePrint::CataloguePrint(const CatalogueAnswer& answer, QDomDocument docum
 KReportDataSource* CataloguePrint::createDataSource() const
 {
     auto rows = answer_.rows ? answer_.rows : std::make_shared<ReportTable>();
-    auto own = std::make_shared<CatalogueValues>(rows, answer_.code.pipeline, imagesRoot_, answer_.code.title);
+    auto own = std::make_shared<CatalogueValues>(rows, answer_.code.pipeline, imagesRoot_, answer_.code.title,
+                                                    answer_.coverage);
     return new ReportDataSource(rows, std::make_shared<ChainedValues>(
                                           QVector<std::shared_ptr<const ReportExtraValues>>{own, answer_.letter}));
 }
@@ -182,7 +190,10 @@ CatalogueAnswer ReportCatalogue::prepare(const CatalogueRequest& request) const
                 break;
             case Kind::WorksList: result = CatalogueFills::worksList(context); break;
             case Kind::ByInvoice: result = CatalogueFills::byInvoice(context); break;
-            case Kind::Summary: result = CatalogueFills::summary(context); break;
+            case Kind::Summary:
+                result = CatalogueFills::summary(context);
+                answer.coverage = SummaryCoverage::text(request);
+                break;
             case Kind::History: result = CatalogueFills::history(context); break;
             case Kind::Plants:
                 if (answer.code.code == QLatin1String("RP2")) {

@@ -27,6 +27,7 @@ struct CatalogueAnswer {
     ConditionText::Bound statement; // the statement the rows (or the programming grid) come from
     QString workTable;        // the work table filled for the request; empty for plain statements
     QString mapField;         // the map result's field; empty when the request builds none
+    QString coverage;         // what a summary covers, for its heading (SummaryCoverage)
     std::shared_ptr<const ReportExtraValues> letter; // letterhead and date (LetterValues)
     QString error;            // French; set: nothing is printed
     bool ok() const { return error.isEmpty(); }

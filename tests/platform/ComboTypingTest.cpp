@@ -8,6 +8,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/ComboTyping.h"
@@ -113,4 +114,66 @@ TEST(ComboTyping, AGridCellsListEditorKeepsWhatIsTyped)
     key(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(model.index(0, 0).data().toString(), "PAMV");
+}
+
+namespace {
+
+// A box that reads the keys typed on it, as the sheets' lists of a table's rows do.
+class KeyReadingBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QString read;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        read += event->text();
+        event->accept();
+    }
+};
+
+} // namespace
+
+// A list opened by a click holds the keyboard: a code typed then reaches the box as when the list
+// is closed, and the list closes; keys that move in the list stay the list's.
+TEST(ComboTyping, ACodeTypedIntoAnOpenListReachesItsBox)
+{
+    ComboTyping::installTypedTextKept();
+    QWidget window;
+    const QStringList items = {"17015 Lac-des-Érables", "19008 Val-Fleuri", "MELR Mélèzin"};
+    auto* editable = new QComboBox(&window);
+    editable->setEditable(true);
+    editable->addItems(items);
+    auto* reading = new KeyReadingBox(&window);
+    reading->addItems(items);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+
+    struct Case {
+        const char* name;
+        QComboBox* box;
+        QString typed;
+        std::function<QString()> received;
+    } cases[] = {
+        {"an editable box: its text, what it showed replaced", editable, "19008",
+         [&] { return editable->lineEdit()->text(); }},
+        {"a box that reads the keys", reading, "MELR", [&] { return reading->read; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.box->setFocus();
+        c.box->setCurrentIndex(0);
+        c.box->showPopup();
+        QApplication::processEvents();
+        ASSERT_TRUE(c.box->view()->isVisible());
+        // A key moving in the list leaves it open.
+        key(c.box->view(), Qt::Key_Down);
+        EXPECT_TRUE(c.box->view()->isVisible());
+        // Keys go where the keyboard sends them: to the open list first, then to the box.
+        for (QChar ch : c.typed) key(QApplication::focusWidget() ? QApplication::focusWidget() : c.box->view(), 0, QString(ch));
+        QApplication::processEvents();
+        EXPECT_FALSE(c.box->view()->isVisible());
+        EXPECT_EQ(c.received(), c.typed);
+    }
 }

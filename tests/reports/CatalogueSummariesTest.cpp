@@ -2,6 +2,8 @@
 #include "CatalogueFixture.h"
 #include "reports/CatalogueFills.h"
 #include "reports/LotLists.h"
+#include "reports/SummaryCoverage.h"
+#include "reports/WorksReportRequest.h"
 #include <QFileInfo>
 
 using namespace CatalogueFixture;
@@ -122,6 +124,70 @@ TEST_P(CatalogueTest, SummaryByTechnicianAndByOwner)
         EXPECT_EQ(sums(a, "No_act", owner), c.expected);
         EXPECT_EQ(text(a, 0, "Nom_prod"), "L'Heureux, Jean");
     }
+}
+
+// A prescribed line's empty programme is one programme, whether the line holds '' (typed lines) or
+// NULL (a programme cleared from its list): every summary and works list that chooses by programme
+// takes both with the empty programme, chosen programmes or not, as the database counts them.
+TEST_P(CatalogueTest, APrescribedLineWithAnEmptyProgrammeIsSummedWhicheverEmptyItHolds)
+{
+    insert(db, "Banque_t", {{"NO_PRESC", Presc1}, {"NO_LIGNE", "2"}, {"ID_PROP", "P0001"}, {"CODE_INT", "EC1"},
+                            {"ENV_BUDGET", "ENV1"}, {"ETAT", "PS"}, {"PROGRAM", ""}, {"SUPERF_P", 0.5}, {"S_PROGRAM", 0.5}});
+    insert(db, "Banque_t", {{"NO_PRESC", Presc1}, {"NO_LIGNE", "3"}, {"ID_PROP", "P0001"}, {"CODE_INT", "EC1"},
+                            {"ENV_BUDGET", "ENV1"}, {"ETAT", "PS"}, {"PROGRAM", QVariant()}, {"SUPERF_P", 0.25},
+                            {"S_PROGRAM", 0.25}});
+    // The programmed area of EC1 the summaries must give: the chosen programmes' and the empty one's.
+    const auto programmed = [&](const QStringList& chosen) {
+        QString in = "''";
+        for (const QString& c : chosen) in += ", '" + c + "'";
+        return queryValue(db, "SELECT SUM(S_PROGRAM) FROM Banque_t WHERE ETAT = 'PS' AND CODE_INT = 'EC1' AND "
+                              "S_PROGRAM > 0 AND COALESCE(PROGRAM, '') IN (" + in + ")")
+            .toDouble();
+    };
+    ASSERT_DOUBLE_EQ(programmed({}), 0.75);
+    struct Case {
+        int kind;                // of the works report dialog
+        QStringList states;
+        QStringList programmes;  // chosen in "Programmation"
+        QString key, row;        // the summary row of EC1's prescribed works
+        QString coverage;        // its heading
+    } cases[] = {
+        {11, {"PS - Prescrit"}, {}, "RESP_EX", "Gagnon", "Programmes : (vide) — États : PS"},
+        {11, {"PS - Prescrit"}, {"PROG1"}, "RESP_EX", "Gagnon", "Programmes : PROG1, (vide) — États : PS"},
+        {11, {"PS - Prescrit", "PE - Exécuté", "PF - Facturé"}, {"PROG1"}, "RESP_EX", "-Tous les techniciens",
+         "Programmes : PROG1, (vide) — États : PS, PE, PF"},
+        // the activity account has no programme list: the empty programme alone
+        {4, {"PS - Prescrit", "PE - Exécuté", "PF - Facturé"}, {}, "MUNICIPAL", "Saint-Anselme",
+         "Programmes : (vide) — États : PS, PE, PF"},
+        {4, {"PF - Facturé"}, {}, "MUNICIPAL", "Saint-Anselme", "Programmes : (vide) — États : PF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.states.join('+') + " / " + c.programmes.join('+') + " kind " + QString::number(c.kind)).toStdString());
+        WorksReportChoices choices;
+        choices.kind = c.kind;
+        choices.states = c.states;
+        choices.programmes = c.programmes;
+        choices.works = {{"EC1", "EC01", "ECL-CO"}, {"PL1", "PL01", "PLANT"}};
+        const CatalogueRequest request = WorksReportRequest::build(choices, {});
+        const CatalogueAnswer a = prepare(request);
+        ASSERT_TRUE(a.ok()) << a.error;
+        double area = -1;
+        for (int r = 0; r < a.rows->rowCount(); ++r)
+            if (text(a, r, c.key) == c.row && text(a, r, "CODE_ACT") == "EC01") area = text(a, r, "SUP_PROG").toDouble();
+        EXPECT_DOUBLE_EQ(area, programmed(c.programmes));
+        EXPECT_EQ(a.coverage, c.coverage);
+    }
+    // The follow-up of the prescribed works lists each line of the chosen programmes and the empty one.
+    WorksReportChoices followUp;
+    followUp.kind = 1;
+    followUp.states = QStringList{"PS - Prescrit"};
+    followUp.programmes = QStringList{"PROG1"};
+    followUp.works = {{"EC1", "EC01", "ECL-CO"}, {"PL1", "PL01", "PLANT"}};
+    const CatalogueAnswer listed = prepare(WorksReportRequest::build(followUp, {}));
+    ASSERT_TRUE(listed.ok()) << listed.error;
+    EXPECT_EQ(listed.rows->rowCount(), queryValue(db, "SELECT COUNT(*) FROM Banque_t WHERE ETAT = 'PS' AND "
+                                                      "COALESCE(PROGRAM, '') IN ('', 'PROG1')").toInt());
+    EXPECT_EQ(listed.rows->rowCount(), 4);
 }
 
 TEST_P(CatalogueTest, LotListsAreSharedAndRebuiltWhole)

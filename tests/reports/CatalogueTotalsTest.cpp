@@ -51,6 +51,10 @@ protected:
         DbConnection::addTextFunctions(db); // as the program opens its files
         if (ReportTemplates::installDefaults(root_, &error_) < 0) return;
         LotLists::rebuild(db);
+        // Prescribed lines of an empty programme, both ways it is left empty: '' as a typed line
+        // holds it, NULL as a programme cleared from its list leaves it.
+        execSql(db, QStringLiteral("UPDATE Banque_t SET PROGRAM = '' WHERE ETAT = 'PS' AND ID % 5 = 0"));
+        execSql(db, QStringLiteral("UPDATE Banque_t SET PROGRAM = NULL WHERE ETAT = 'PS' AND ID % 5 = 1"));
         // The parcel history prints the lots of the session's selection: all of them.
         execSql(db, QStringLiteral("INSERT INTO Sel_mult (CLE_SESSION, NO_ACT, NO_PROP, ID_PROP) SELECT :k, NO_ACT, "
                                    "NO_PROP, ID_PROP FROM Inf_prop"),
@@ -215,6 +219,7 @@ struct Case {
     CatalogueRequest request;
     QVector<Total> totals;
     QString everyPage = {};  // a word every page prints: the heading of a pass's columns
+    QString heading = {};    // what the first page's heading says the report covers
 };
 
 void CatalogueTotals::everyPrintedTotal(Group group)
@@ -231,7 +236,7 @@ void CatalogueTotals::everyPrintedTotal(Group group)
     const QString invoicedLines = QStringLiteral("SELECT SUPERFICIE, R_S, TAUX, R_P, R_D FROM Banque_f WHERE ETAT = ");
     const double pfAmount = lineAmounts(invoicedLines + "'PF'"), peAmount = lineAmounts(invoicedLines + "'PE'");
     const QStringList done = {"PE - Exécuté", "PF - Facturé"};
-    const QString programmes = "SELECT DISTINCT PROGRAM FROM Banque_t WHERE PROGRAM IS NOT NULL";
+    const QString programmes = "SELECT DISTINCT PROGRAM FROM Banque_t WHERE COALESCE(PROGRAM, '') <> ''";
     QStringList allProgrammes;
     const auto found = ReportTable::select(db(), programmes);
     for (int r = 0; r < found->rowCount(); ++r) allProgrammes << found->value(r, 0).toString();
@@ -240,21 +245,31 @@ void CatalogueTotals::everyPrintedTotal(Group group)
     // was invoiced or executed of them.
     const QString five = "(SELECT CODE_INT FROM TRAVAUX ORDER BY CODE_INT LIMIT 5)";
     const QString chosenLines = "SELECT 1 FROM Banque_t B WHERE B.NO_PRESC = T.NO_PRESC AND B.NO_LIGNE = T.NO_LIGNE "
-                                "AND B.PROGRAM IS NOT NULL AND B.CODE_INT IN " + five + " AND T.CODE_INT = B.CODE_INT";
+                                "AND B.CODE_INT IN " + five + " AND T.CODE_INT = B.CODE_INT";
     // The plants of the requests whose prescription has an invoiced line.
     const double invoicedPlants = sum("SELECT SUM(D.QUANTITE_P) FROM Demande D WHERE D.NO_PRESC IN "
                                       "(SELECT T.NO_PRESC FROM Banque_f T WHERE T.ETAT = 'PF')");
-    // The prescribed works of the programme with the most programmed lines, at their envelope's rate:
-    // the technician summary's "Sup. P" and "Mont. P" with that programme chosen.
-    const QString programme = queryValue(db(), "SELECT PROGRAM FROM Banque_t WHERE ETAT = 'PS' AND S_PROGRAM > 0 "
-                                               "GROUP BY PROGRAM ORDER BY COUNT(*) DESC, PROGRAM LIMIT 1").toString();
+    // The prescribed works of the programme with the most programmed lines and of the empty programme
+    // ('' or NULL), at their envelope's rate: the technician summary's "Sup. P" and "Mont. P" with
+    // that programme chosen; the empty programme's alone when none is.
+    const QString programme = queryValue(db(), "SELECT PROGRAM FROM Banque_t WHERE ETAT = 'PS' AND S_PROGRAM > 0 AND "
+                                               "COALESCE(PROGRAM, '') <> '' GROUP BY PROGRAM ORDER BY COUNT(*) DESC, "
+                                               "PROGRAM LIMIT 1").toString();
     ASSERT_FALSE(programme.isEmpty());
-    const QString programmed = "FROM Banque_t T JOIN Taux X ON X.CODE_INT = T.CODE_INT AND X.ENV_BUDGET = "
-                               "T.ENV_BUDGET WHERE T.ETAT = 'PS' AND T.S_PROGRAM > 0 AND T.PROGRAM = '" + programme +
-                               "' AND T.NO_PRESC IN (SELECT NO_PRESC FROM Inf_pres)";
+    const auto programmedOf = [](const QString& programmes) {
+        return "FROM Banque_t T JOIN Taux X ON X.CODE_INT = T.CODE_INT AND X.ENV_BUDGET = T.ENV_BUDGET WHERE T.ETAT "
+               "= 'PS' AND T.S_PROGRAM > 0 AND COALESCE(T.PROGRAM, '') IN (" + programmes +
+               ") AND T.NO_PRESC IN (SELECT NO_PRESC FROM Inf_pres)";
+    };
+    const QString programmed = programmedOf("'', '" + programme + "'");
     const double programmedArea = sum("SELECT SUM(ROUND(T.S_PROGRAM, 2)) " + programmed);
     const double programmedAmount = sum("SELECT SUM(ROUND(ROUND(T.S_PROGRAM, 2) * X.TAUX_AR, 2)) " + programmed);
     ASSERT_GT(programmedAmount, 0);
+    const QString emptyProgramme = programmedOf("''");
+    const double emptyArea = sum("SELECT SUM(ROUND(T.S_PROGRAM, 2)) " + emptyProgramme);
+    const double emptyAmount = sum("SELECT SUM(ROUND(ROUND(T.S_PROGRAM, 2) * X.TAUX_AR, 2)) " + emptyProgramme);
+    ASSERT_GT(sum("SELECT COUNT(*) " + emptyProgramme + " AND T.PROGRAM IS NULL"), 0);
+    ASSERT_GT(sum("SELECT COUNT(*) " + emptyProgramme + " AND T.PROGRAM = ''"), 0);
     const QString listed = QStringLiteral("Total de la liste — ");
     // The heading of the works columns: the first work's activity code; of the invoices: their numbers.
     const QString firstWork = queryValue(db(), "SELECT CODE_ACT FROM TRAVAUX ORDER BY CODE_INT LIMIT 1").toString();
@@ -287,7 +302,7 @@ void CatalogueTotals::everyPrintedTotal(Group group)
          {{listed + "sup. (ha)", quantity(sum("SELECT SUM(SUPERF_P) FROM Banque_t WHERE ETAT = 'PG'"))}},
          firstWork},
         {"Suivi comparatif", works(12, {}, allProgrammes, 5),
-         {{listed + "prescrit", quantity(sum("SELECT SUM(T.SUPERF_P) FROM Banque_t T WHERE T.PROGRAM IS NOT NULL AND "
+         {{listed + "prescrit", quantity(sum("SELECT SUM(T.SUPERF_P) FROM Banque_t T WHERE "
                                          "T.NO_PRESC IN (SELECT C.NO_PRESC FROM Inf_pres C) AND T.CODE_INT IN " + five))},
           {listed + "facturé", quantity(sum("SELECT SUM(T.SUPERFICIE) FROM Banque_f T WHERE T.ETAT <> 'PE' AND EXISTS (" +
                                         chosenLines + ")"))},
@@ -301,12 +316,23 @@ void CatalogueTotals::everyPrintedTotal(Group group)
          {{"Total", quantity(pfArea)}, {"Total", money(pfAmount)}, {"Total", quantity(peArea)}, {"Total", money(peAmount)},
           {"Total", quantity(progressArea)}, {"Total", money(progressAmount)},
           {"Total", quantity(pfArea + peArea + progressArea)}, {"Total", money(pfAmount + peAmount + progressAmount)},
-          {"Total", money(pfAmount + peAmount)}}},
+          {"Total", money(pfAmount + peAmount + emptyAmount)}}},
+        {"Compte rendu par activité, avec le prescrit", works(4, {"PS - Prescrit", "PE - Exécuté", "PF - Facturé"}),
+         {{"Total", quantity(pfArea)}, {"Total", quantity(peArea)}, {"Total", quantity(emptyArea)}, {"Total", money(emptyAmount)},
+          {"Total", money(pfAmount + peAmount + emptyAmount)}},
+         {},
+         "Programmes : (vide) — États : PS, PE, PF"},
         {"Sommaire par technicien", works(11, done),
          {{"Total", quantity(pfArea)}, {"Total", money(pfAmount)}, {"Total", quantity(peArea)}, {"Total", money(peAmount)},
           {"Total", quantity(pfArea + peArea)}, {"Total", money(pfAmount + peAmount)}}},
         {"Sommaire par technicien d'une programmation", works(11, {"PS - Prescrit"}, {programme}),
-         {{"Total", quantity(programmedArea)}, {"Total", money(programmedAmount)}}},
+         {{"Total", quantity(programmedArea)}, {"Total", money(programmedAmount)}},
+         {},
+         "Programmes : " + programme + ", (vide) — États : PS"},
+        {"Sommaire par technicien sans programmation choisie", works(11, {"PS - Prescrit"}),
+         {{"Total", quantity(emptyArea)}, {"Total", money(emptyAmount)}},
+         {},
+         "Programmes : (vide) — États : PS"},
         {"Sommaire par technicien d'une programmation, avec l'exécuté et le facturé",
          works(11, {"PS - Prescrit", "PE - Exécuté", "PF - Facturé"}, {programme}),
          {{"Total", quantity(pfArea)}, {"Total", money(pfAmount)}, {"Total", quantity(peArea)}, {"Total", money(peAmount)},
@@ -335,6 +361,11 @@ void CatalogueTotals::everyPrintedTotal(Group group)
             EXPECT_TRUE(figuresOf(line).contains(total.figure))
                 << total.caption.toStdString() << " " << total.figure.toStdString() << " not on the line: "
                 << text(line).toStdString();
+        }
+        if (!c.heading.isEmpty()) {
+            QStringList words;
+            for (const PdfWord& w : pages.first()) words << w.text;
+            EXPECT_TRUE(words.join(' ').contains(c.heading)) << "heading not printed: " << c.heading.toStdString();
         }
         if (!c.everyPage.isEmpty()) {
             const QRegularExpression heading("^(" + c.everyPage + ")$");
