@@ -16,6 +16,7 @@
 #include "reports/ReportDataSource.h"
 #include "reports/ReportPictures.h"
 #include "reports/ReportTemplates.h"
+#include "reports/SummaryCoverage.h"
 #include "shell/MainSchema.h"
 
 namespace {
@@ -104,6 +105,7 @@ TEST(TemplateColumns, FieldsNameColumnsOfTheirWorkTables)
         QSet<QString> main = upper(answer.rows->fieldNames()) + upper(LetterValues::names());
         main.insert("VUE_LOT");
         main.insert("TITRE_RAPPORT"); // the report's name, for a template two reports share
+        main.insert(QString(SummaryCoverage::Field).toUpper()); // what a works summary covers
         for (const QString& column : answer.rows->fieldNames()) main.insert((answer.code.pipeline + '.' + column).toUpper());
         const QString name = answer.code.templateName + ".rtm";
         QDomDocument document;

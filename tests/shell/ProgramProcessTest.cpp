@@ -94,7 +94,7 @@ protected:
                 db.setDatabaseName(base);
                 db.setUserName(role);
                 db.setPassword("mot-de-passe");
-                refused = !db.open() && db.lastError().text().contains("password authentication failed");
+                refused = !db.open();  // a trusted role opens whatever its password
                 db.close();
             }
             QSqlDatabase::removeDatabase("wrong_password");
@@ -314,7 +314,9 @@ TEST(UnusableSettings, NamedAtStartAndTheLocalDatabaseLeftAlone)
         EXPECT_TRUE(program.log().contains(QString::fromUtf8(c.said).arg(named))) << program.log().toStdString();
         EXPECT_TRUE(program.log().contains(QDir::toNativeSeparators(local))) << "the local database is named";
         EXPECT_TRUE(program.log().contains("Aucune base de données n'est ouverte.")) << program.log().toStdString();
-        EXPECT_FALSE(program.log().contains("password authentication")) << program.log().toStdString();
+        // The server's own words, in whichever language it speaks, are never what the user reads.
+        for (const char* words : {"password authentication", "authentification par mot de passe"})
+            EXPECT_FALSE(program.log().contains(QString::fromUtf8(words))) << program.log().toStdString();
         EXPECT_EQ(digestOf(local), before);
         EXPECT_EQ(QDir(program.dataRoot() + "/MDB").entryList({"DataKaldo.mdb*"}, QDir::Files | QDir::Hidden),
                   QStringList{"DataKaldo.mdb"});

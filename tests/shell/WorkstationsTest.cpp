@@ -65,6 +65,18 @@ protected:
     QStringList target_;
 };
 
+// Each invoice or dispatch says what it holds, after the notice of a number given meanwhile: that
+// saying is counted, one per commit, and taken out of the messages.
+void expectEachSaysItsContents(QStringList& messages, const QString& what, int total)
+{
+    static const QRegularExpression invoiced(" ?La facture 202307\\d{4} est faite : 1 ligne facturée\\.$");
+    static const QRegularExpression dispatched(" ?L'envoi 202307\\d{4} de l'agence 01 comprend 1 prescription\\.$");
+    const QRegularExpression& done = what == "dispatches" ? dispatched : invoiced;
+    EXPECT_EQ(messages.filter(done).size(), total) << messages.join("\n").toStdString();
+    for (QString& m : messages) m.remove(done);
+    messages.removeAll(QString());
+}
+
 // Messages other than the expected notice are faults.
 void expectAllSavedOnce(const Outcome& o, const QString& notice = QString(), int total = 2 * kEach)
 {
@@ -155,7 +167,8 @@ TEST_P(WorkstationsTest, InvoicesTakeEveryNumberOnce)
                          "TEX_RED_E, TEX_RED_T, ENV_BUDGET, ETAT, REJETE) "
                          "VALUES ('0103207240015', '1', '1', '57', 1.5, 120, 800, 0, 0, 'AR', 'PE', 'N')");
     });
-    const Outcome o = run("invoices");
+    Outcome o = run("invoices");
+    expectEachSaysItsContents(o.messages, "invoices", 2 * kEach);
     // A proposed number given by the other workstation meanwhile moves on, and says so.
     expectAllSavedOnce(o, "a été donné entre-temps par un autre poste");
     expectSerials(o.created, "202307", 12, 4);
@@ -202,13 +215,7 @@ TEST_P(WorkstationsTest, FourWorkstationsInvoiceAndDispatchWithoutARefusal)
         SCOPED_TRACE(c.what);
         Outcome o = runWorkstations(
             kStations, QStringList{"--create", c.what, "--count", QString::number(kCommits)} + target_);
-        if (QString(c.what) == "dispatches") {
-            // Each dispatch says what it holds, after the notice of a number given meanwhile.
-            static const QRegularExpression done(" ?L'envoi 202307\\d{4} de l'agence 01 comprend 1 prescription\\.$");
-            EXPECT_EQ(o.messages.filter(done).size(), kTotal) << o.messages.join("\n").toStdString();
-            for (QString& m : o.messages) m.remove(done);
-            o.messages.removeAll(QString());
-        }
+        expectEachSaysItsContents(o.messages, c.what, kTotal);
         expectAllSavedOnce(o, c.notice, kTotal);
         // How often the engine refused a commit that ran again, for the record (not a fault).
         RecordProperty(std::string(c.what) + "_retries", o.retries);
