@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/NameOrder.h"
 #include "platform/TypedInput.h"
+#include "shell/SchemaDefinition.h"
 
 namespace {
 
@@ -416,8 +417,10 @@ bool Invoicing::editLine(qlonglong id, const QString& column, const QString& tex
         if (problem) *problem = QStringLiteral("Inscrivez une valeur (0 s'il n'y en a pas) : rien n'a été modifié.");
         return false;
     }
-    // Rates and reductions are dollars: a third decimal is refused rather than cut.
-    const auto d = TypedInput::number(text, problem, name == QLatin1String("SUPERFICIE") ? -1 : 2);
+    // The decimals the line's column takes wherever it is typed (reductions are dollars, a rate
+    // keeps its thousandths): more are refused rather than cut.
+    const QHash<QString, TypedInput::Figure> figures = SchemaDefinition::figureColumns(QStringLiteral("Banque_f"));
+    const auto d = TypedInput::number(text, problem, figures.contains(name) ? figures.value(name).decimals : -1);
     if (!d) return false;
     if (d->toDouble() < 0) {
         if (problem)

@@ -24,6 +24,7 @@
 #include "platform/DatasetValue.h"
 #include "platform/FieldLink.h"
 #include "platform/Messages.h"
+#include "sheets/EditorCaptions.h"
 #include "platform/NameOrder.h"
 #include "shell/PickLists.h"
 
@@ -170,6 +171,10 @@ void DbLookupCombo::setFilterWhileOpen(bool on)
 
 void DbLookupCombo::showPopup()
 {
+    if (typed_.isEmpty() && unmatched_.isEmpty()) {
+        keyBeforeTyping_ = currentKey();
+        keyTakenAtOpening_ = true;
+    }
     // In a grid the list stays over the grid, clear of the panels beside it: its last column
     // gives up what the grid lacks, down to a readable width.
     auto* view = qobject_cast<QTableView*>(this->view());
@@ -206,6 +211,14 @@ void DbLookupCombo::showPopup()
     DbPickList::showPopup();
 }
 
+void DbLookupCombo::hidePopup()
+{
+    DbPickList::hidePopup();
+    // A key that closed the list reaches the box right after; a row chosen in the list is the
+    // row the next keys go back from.
+    QTimer::singleShot(0, this, [this] { keyTakenAtOpening_ = false; });
+}
+
 void DbLookupCombo::filterRows(bool filtered)
 {
     // The rows change under the list: the chosen row stays the chosen one, found again by its key.
@@ -230,6 +243,10 @@ void DbLookupCombo::keyPressEvent(QKeyEvent* event)
     }
     event->accept();
     if (!typedClock_.isValid() || typedClock_.elapsed() > QApplication::keyboardInputInterval()) typed_.clear();
+    // Keys typed into the list just opened go back to the row shown before it opened: the rows
+    // it offers may lack it (a sheet narrows the list as it opens).
+    if (typed_.isEmpty() && unmatched_.isEmpty() && !keyTakenAtOpening_) keyBeforeTyping_ = currentKey();
+    keyTakenAtOpening_ = false;
     typedClock_.start();
     typed_ += text;
     const bool narrowed = filterWhileOpen_ && !view()->isVisible();
@@ -240,11 +257,34 @@ void DbLookupCombo::keyPressEvent(QKeyEvent* event)
         if (model_->index(row, column).data().toString().startsWith(typed_, Qt::CaseInsensitive))
             found = model_->index(row, keyColumn_).data().toString();
     if (narrowed) filterRows(false);
+    unmatched_ = found.isEmpty() ? typed_ : QString();
     if (found.isEmpty()) return;
     const int row = findKey(found);
     if (row == currentIndex()) return;
     setCurrentIndex(row);
     emit activated(row);
+}
+
+void DbLookupCombo::focusOutEvent(QFocusEvent* event)
+{
+    // Its own list opening, or another window taken to the front, is no leaving of the box.
+    const bool left = event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    // A box left ends what was typed in it: the next visit searches anew.
+    if (left) {
+        typed_.clear();
+        keyTakenAtOpening_ = false;
+    }
+    if (left && !unmatched_.isEmpty()) {
+        const QString typed = unmatched_;
+        unmatched_.clear();
+        const int row = findKey(keyBeforeTyping_);
+        if (row != currentIndex()) {
+            setCurrentIndex(row);
+            if (row >= 0) emit activated(row);
+        }
+        Messages::show(PickListDelegate::notInList(typed, EditorCaptions::captionOf(this)));
+    }
+    DbPickList::focusOutEvent(event);
 }
 
 void DbLookupCombo::setShownField(const QString& field)

@@ -122,11 +122,14 @@ public:
     // open, so that a stored retired value still shows.
     void setFilterWhileOpen(bool on);
     void showPopup() override;
+    void hidePopup() override;
 
 protected:
     // Letters typed find the first row offered whose shown column starts with them (the list's
-    // filter applied), as long as they come quickly one after another.
+    // filter applied), as long as they come quickly one after another. Letters that find no row
+    // are refused, naming the box, when the box is left: it goes back to the row it showed before.
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void lookupChanged();
@@ -143,6 +146,9 @@ private:
     int lastColumnWidth_ = 0;
     QString typed_;
     QElapsedTimer typedClock_;
+    QString unmatched_;       // letters typed that found no row, refused on leaving
+    QString keyBeforeTyping_; // the row shown when they began
+    bool keyTakenAtOpening_ = false; // keyBeforeTyping_ read as the list opened, before its rows changed
 };
 
 class DbLookupDelegate : public QStyledItemDelegate {

@@ -23,7 +23,12 @@ const Figure FourDigits{Figure::Kind::Whole, false, 0, 4};
 const Figure FourDigitMeasure{Figure::Kind::Number, false, -1, 4};
 const Figure ThreeDigits{Figure::Kind::Whole, false, 0, 3};
 const Figure Hundredths{Figure::Kind::Number, false, 2, 5};
-const Figure Dollars{Figure::Kind::Number, false, 2};  // rates and reductions, as invoicing reads them
+const Figure Dollars{Figure::Kind::Number, false, 2};  // budgets and reductions, dollars and cents
+// A rate per unit keeps the decimals it is given (the regional fund's 12.825): its real column holds
+// fifteen significant digits on either engine, which the figure rule already bounds.
+const Figure Rate{Figure::Kind::Number};
+// A species' coefficients, which turn basal area and height into the inventory's volumes.
+const Figure Coefficient{Figure::Kind::Number};
 
 // Columns in the notation of SchemaDefinition::parseColumns (names only).
 struct Entry {
@@ -88,13 +93,19 @@ const Entry entries[] = {
      "QUALT_C P_NTM_NABA COMP_H COMP_L OCC_AND UNIF_EPAND P_TIG_E_R P_TIG_E_F P_TIG_E_FT P_TIG_E_T PC_ARB_B P_PREL_CH "
      "P_PREL_TOT PC_TI_RES PC_MORT P_COEF_R P_COEF_FI P_COEF_FT P_COEF_T COEFF_DIST QUAL_PL"},
     // the works dictionary's rates, which invoices take
-    {"TRAVAUX", &Dollars, "TAUX TAUX_INTRA"},
-    {"Taux", &Dollars, "TAUX_AR TAUX_SUBV TAUX_TECH BUDGET_AR BUDGET_AI TAUX_EXEC_ TAUX_TECH_"},
+    {"TRAVAUX", &Rate, "TAUX TAUX_INTRA"},
+    {"Taux", &Rate, "TAUX_AR TAUX_SUBV TAUX_TECH TAUX_EXEC_ TAUX_TECH_"},
+    {"Taux", &Dollars, "BUDGET_AR BUDGET_AI"},
     // works lines
     {"Banque_t", &Measure, "SUPERF_E SUPERF_F SUPERF_P S_PROGRAM"},
-    {"Banque_t", &Dollars, "TAUX_EXEC TAUX_TECH"},
+    {"Banque_t", &Rate, "TAUX_EXEC TAUX_TECH"},
     {"Banque_f", &Measure, "SUPERFICIE"},
-    {"Banque_f", &Dollars, "TAUX_EXEC TAUX_TECH TEX_RED_E TEX_RED_T TAX_FAU_E TAX_FAU_T"},
+    {"Banque_f", &Rate, "TAUX_EXEC TAUX_TECH"},
+    {"Banque_f", &Dollars, "TEX_RED_E TEX_RED_T TAX_FAU_E TAX_FAU_T"},
+    // the reference lists of the choice-list window
+    {"Essence", &Coefficient, "Coef_def Solide_app"},
+    {"Stock_98", &Count, "QTE"},
+    {"Stock_98", &Measure, "CC DIAMETRE HAUTEUR"},
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/NameOrder.h"
 #include "shell/SchemaDefinition.h"
 
+#include <QHash>
+
 namespace ChoiceLists {
 
 namespace {
@@ -142,11 +144,55 @@ QString statement(const Node& node)
     return {};
 }
 
+namespace {
+
+// The table a list's rows come from.
+QString tableOf(const Node& node)
+{
+    return node.kind == Kind::Dictionary ? QStringLiteral("Liste_choix_dict") : QString::fromUtf8(node.list);
+}
+
+// The French titles of the reference tables' columns, by column name (any letter case).
+const QHash<QString, QString>& referenceTitles()
+{
+    static const QHash<QString, QString> titles = [] {
+        QHash<QString, QString> t;
+        const std::pair<const char*, const char*> pairs[] = {
+            // Unité de cadastre, Rang
+            {"CODE_CADAS", "Code"}, {"NOM_CADAS", "Unité de cadastre"}, {"UNITE_A", "Unité d'aménagement"},
+            {"CODE", "Code"}, {"NOM", "Nom"}, {"UNITE_C", "Unité de cadastre"},
+            // Municipalité/MRC
+            {"CODE_MUNIC", "Code"}, {"NOM_MUNIC", "Municipalité"}, {"AGENCE", "Agence"}, {"COMTE", "Comté"},
+            {"MUNICIPAL", "Nom officiel"}, {"M_R_C", "M.R.C."}, {"NO_DEPOT", "No dépôt"},
+            {"REG_ECOL", "Région écologique"}, {"SECTEUR", "Secteur"},
+            // Nom peuplement
+            {"CODE_PEUP", "Code"}, {"PEUP_ANG", "Nom anglais"}, {"C_TERRAIN", "Code terrain"},
+            {"AUTRE_PEUP", "Autre peuplement"}, {"ARCHIVE", "Archivé"},
+            // Essences
+            {"CODE_ESS", "Code"}, {"NOM_ESS", "Nom"}, {"ESS_ANG", "Nom anglais"},
+            {"COEF_DEF", "Coefficient de défilement"}, {"SOLIDE_APP", "Facteur solide/apparent"},
+            // Code de stock
+            {"NO_STOCK", "No de stock"}, {"ESSENCE", "Essence"}, {"TYPE", "Type de plant"}, {"AGE", "Âge"},
+            {"CC", "Volume de cavité (cc)"}, {"DIAMETRE", "Diamètre"}, {"HAUTEUR", "Hauteur"},
+            {"PEPIN", "Pépinière"}, {"PROV", "Provenance"}, {"QTE", "Quantité"},
+        };
+        for (const auto& [name, title] : pairs) t.insert(QString::fromLatin1(name), QString::fromUtf8(title));
+        for (int i = 1; i <= 9; ++i) t.insert(QStringLiteral("U_CADAST%1").arg(i), QStringLiteral("Cadastre %1").arg(i));
+        return t;
+    }();
+    return titles;
+}
+
+} // namespace
+
 void setStatement(Dataset& list, const Node& node)
 {
     list.close();
     list.clearParams();
     list.setSql(statement(node));
+    // The shared list reads another table each time: what is typed into it follows that table's
+    // figures (a species' coefficients), never the previous table's.
+    list.setFigureFields(SchemaDefinition::figureColumns(tableOf(node)));
     // The record rule that fills a new row's DICTIONNAIRE reads the name back from this parameter.
     if (node.kind == Kind::Dictionary) list.setParam(QStringLiteral("Dictionnaire"), QString::fromUtf8(node.list));
 }
@@ -170,7 +216,8 @@ QVector<GridColumn> gridColumns(int code, const Dataset& list)
                 hiddenKey = key->name;
     QVector<GridColumn> columns;
     for (const QString& field : list.fieldNames())
-        if (field.compare(hiddenKey, Qt::CaseInsensitive) != 0) columns.append({field, 20, field});
+        if (field.compare(hiddenKey, Qt::CaseInsensitive) != 0)
+            columns.append({field, 20, referenceTitles().value(field.toUpper(), field)});
     return columns;
 }
 

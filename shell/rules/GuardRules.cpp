@@ -109,8 +109,8 @@ void prescriptionBeforePost(Dataset& ds, const Rules& rules)
     // would refuse under its table's name); the Save says the prescription is gone and leaves it.
     if (RuleSupport::deletedMeanwhile(ds, QStringLiteral("Inf_pres"), {QStringLiteral("NO_PRESC")})) return;
     // Kept as text, read as numbers by the prints and the province: no negative height nor age.
-    RuleSupport::requireAmount(ds, "HAUT", QStringLiteral("Hauteur"), -1);
-    RuleSupport::requireAmount(ds, "AGE", QStringLiteral("Age"), -1);
+    RuleSupport::requireAmount(ds, "Inf_pres", "HAUT", QStringLiteral("Hauteur"));
+    RuleSupport::requireAmount(ds, "Inf_pres", "AGE", QStringLiteral("Age"));
     Dataset* species = rules.find(QStringLiteral("wwPresc_inv"));
     if (rowsWithPending(species) > 8) refuse(QStringLiteral("Impossible de sauvegarder. Nombre d'essences > 8"));
 

@@ -63,8 +63,8 @@ void worksBeforePost(Dataset& ds, const Rules&)
     if (activity.isEmpty())
         refuse(QStringLiteral("Inscrivez le code d'activité (« Code act. ») du travail : un travail sans code ne peut "
                               "être ni choisi ni facturé. Rien n'a été enregistré."));
-    RuleSupport::requireAmount(ds, "TAUX", QStringLiteral("Taux AF"), 2);
-    RuleSupport::requireAmount(ds, "TAUX_INTRA", QStringLiteral("Taux SF"), 2);
+    RuleSupport::requireAmount(ds, "TRAVAUX", "TAUX", QStringLiteral("Taux AF"));
+    RuleSupport::requireAmount(ds, "TRAVAUX", "TAUX_INTRA", QStringLiteral("Taux SF"));
     if (!ds.field(QStringLiteral("ACTIF")).asBoolean()) return;
     // The lines and the "Act." lists find an active work by its activity code: it names one work.
     const QString own = ds.state() == Dataset::State::Edit ? DatasetValue::text(ds.oldValue(QStringLiteral("CODE_INT")))
@@ -99,7 +99,7 @@ void rateBeforePost(Dataset& ds, const Rules&)
     } rates[] = {{"TAUX_AR", "Taux"},           {"TAUX_SUBV", "Exec. Ag."},  {"TAUX_TECH", "Tech.Ag"},
                  {"BUDGET_AR", "Budget AR"},    {"BUDGET_AI", "Budget AI"},  {"TAUX_EXEC_", "Taux exec."},
                  {"TAUX_TECH_", "Taux Tech"}};
-    for (const auto& r : rates) RuleSupport::requireAmount(ds, r.field, QString::fromUtf8(r.caption), 2);
+    for (const auto& r : rates) RuleSupport::requireAmount(ds, "Taux", r.field, QString::fromUtf8(r.caption));
 }
 
 void rateBeforeDelete(Dataset& ds, const Rules&)

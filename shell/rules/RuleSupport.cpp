@@ -10,6 +10,7 @@
 #include "platform/Rounding.h"
 #include "shell/DatasetCatalogue.h"
 #include "shell/Global_v.h"
+#include "shell/SchemaDefinition.h"
 
 Dataset* Rules::find(const QString& name) const { return catalogue_.dataset(name); }
 
@@ -116,9 +117,13 @@ int deleteRows(const QSqlDatabase& db, const QString& table, const QVariantMap& 
     return execSql(db, sql, values);
 }
 
-void requireAmount(Dataset& ds, const char* field, const QString& caption, int decimals)
+void requireAmount(Dataset& ds, const char* table, const char* field, const QString& caption)
 {
     const QString name = QLatin1String(field);
+    // The decimals the column's figure takes, as every box and cell of the field reads them.
+    const SchemaDefinition::Table* t = SchemaDefinition::table(QLatin1String(table));
+    const SchemaDefinition::Column* column = t ? t->column(name) : nullptr;
+    const int decimals = column && column->figure ? column->figure->decimals : -1;
     if (!ds.hasField(name) || ds.field(name).isNull()) return;
     const double value = ds.field(name).asFloat();
     if (value < 0)

@@ -73,9 +73,9 @@ bool deletedMeanwhile(const Dataset& ds, const QString& table, const QStringList
 // Deletes the rows of table where the conditions hold; answers how many.
 int deleteRows(const QSqlDatabase& db, const QString& table, const QVariantMap& conditions);
 
-// Refuses (message shown) a negative value of field, or one with more than decimals decimals
-// (any when negative), naming it by caption as the user sees it. An empty value passes.
-void requireAmount(Dataset& ds, const char* field, const QString& caption, int decimals);
+// Refuses (message shown) a negative value of field, or one with more decimals than the figure of
+// its column in table takes, naming it by caption as the user sees it. An empty value passes.
+void requireAmount(Dataset& ds, const char* table, const char* field, const QString& caption);
 
 // Re-reads an open dataset that is not being edited, after its rows were changed by SQL.
 void reread(Dataset* ds);

@@ -113,7 +113,7 @@ void plannedCalcFields(Dataset& ds, const Rules& rules)
 
 void plannedBeforePost(Dataset& ds, const Rules& rules)
 {
-    RuleSupport::requireAmount(ds, "SUPERF_P", QStringLiteral("Unité"), -1);
+    RuleSupport::requireAmount(ds, "Banque_t", "SUPERF_P", QStringLiteral("Unité"));
     // A rate the catalogue does not give (no rates row, another rate type) leaves the stored
     // rate as it is rather than blanking it.
     const Rates rates = ratesOf(ds, rules);
@@ -176,9 +176,9 @@ void executedBeforePost(Dataset& ds, const Rules&)
                    : line + QStringLiteral(" n'a pas d'enveloppe budgétaire : choisissez-la dans la colonne « Env.Bud », "
                                            "ou videz la ligne. Rien n'a été enregistré."));
     }
-    RuleSupport::requireAmount(ds, "SUPERFICIE", QStringLiteral("Unité"), -1);
-    RuleSupport::requireAmount(ds, "TEX_RED_T", QStringLiteral("Réd. T $"), 2);
-    RuleSupport::requireAmount(ds, "TEX_RED_E", QStringLiteral("Réd. E $"), 2);
+    RuleSupport::requireAmount(ds, "Banque_f", "SUPERFICIE", QStringLiteral("Unité"));
+    RuleSupport::requireAmount(ds, "Banque_f", "TEX_RED_T", QStringLiteral("Réd. T $"));
+    RuleSupport::requireAmount(ds, "Banque_f", "TEX_RED_E", QStringLiteral("Réd. E $"));
     ds.field(QStringLiteral("ETAT")).setValue(invoiced(ds) ? QStringLiteral("PF") : QStringLiteral("PE"));
     ds.field(QStringLiteral("TAUX"))
         .setValue(ds.field(QStringLiteral("TAUX_TECH")).asFloat() + ds.field(QStringLiteral("TAUX_EXEC")).asFloat());

@@ -16,6 +16,7 @@
 #include "RunningProgram.h"
 #include "platform/Dataset.h"
 #include "sheets/DbGrid.h"
+#include "sheets/SheetWidgets.h"
 #include "sheets/TInfo_exec.h"
 #include "sheets/TInfo_peup.h"
 #include "sheets/TInfo_pres.h"
@@ -245,6 +246,84 @@ TEST_P(ListBoxesJourney, ReportPlantationSpeciesCell)
     RunningProgram::press(navigator, DbNavigator::Post);
     EXPECT_FALSE(DataModule1->Inf_rap->isEditing()) << p.messages.shown.join(" | ").toStdString();
     EXPECT_EQ(p.value(stored).toString(), "EPN");
+}
+
+namespace {
+
+// A click into the box opens its list; the code is typed at once, the list still open, then Tab.
+// The letters of one code are one search however slowly the machine handles them.
+void typeIntoTheListOpenedByAClick(QComboBox* box, const QString& code)
+{
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(600000);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+    settle();
+    EXPECT_TRUE(box->view()->isVisible()) << "the click opened the list";
+    for (const QChar c : code) {
+        QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        QTest::sendKeyEvent(QTest::Click, keyboard, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        settle();
+    }
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Tab);
+    settle();
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+} // namespace
+
+// A code typed into a list opened by a click is taken as when the box is reached by Tab (it took
+// the list's first row, or was lost); a code of no row is refused naming the box, which keeps
+// what it showed.
+TEST_P(ListBoxesJourney, ACodeTypedIntoAListOpenedByAClickIsTakenOrRefused)
+{
+    RunningProgram& p = program();
+    p.openOwner("0002");
+    ASSERT_EQ(p.shownSheet(), Info_prod);
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_prod, "TabbedNotebook1"),
+                              QStringLiteral("Gestion des lots"));
+    auto* lots = RunningProgram::control<DbNavigator>(Info_prod, "DBNavigator2");
+    auto* town = RunningProgram::control<DbLookupCombo>(Info_prod, "E_34");
+    ASSERT_TRUE(lots && town);
+    RunningProgram::press(lots, DbNavigator::Insert);
+    ASSERT_EQ(DataModule1->wwInf_prop->state(), Dataset::State::Insert);
+    struct Case {
+        QString typed, shown;
+        bool refused;
+    };
+    for (const Case& c : {Case{"19008", "19008", false}, Case{"99999", "19008", true}, Case{"17015", "17015", false}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        p.messages.shown.clear();
+        typeIntoTheListOpenedByAClick(town, c.typed);
+        EXPECT_EQ(town->currentKey(), c.shown);
+        EXPECT_EQ(DataModule1->wwInf_prop->value("MUNICIP").toString(), c.shown);
+        EXPECT_EQ(p.messages.shown,
+                  c.refused ? QStringList{"« Municipalité » : « 99999 » n'est pas une valeur de la liste : choisissez une "
+                                          "valeur de la liste."}
+                            : QStringList{});
+    }
+    RunningProgram::press(lots, DbNavigator::Cancel);
+
+    // The stand's name, saved and read back.
+    ASSERT_TRUE(p.openStand("0002", "WAPO1TQDX8", "PACHEFJT07"));
+    ASSERT_EQ(p.shownSheet(), Info_peup);
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
+    auto* name = RunningProgram::control<DbLookupCombo>(Info_peup, "E_2");
+    ASSERT_TRUE(navigator && name);
+    const QString stored = "SELECT NOM_P FROM Inf_peup WHERE ID_PEUP = 'PACHEFJT07'";
+    for (const Case& c : {Case{"MELR", "MELR", false}, Case{"ZZZZ", "MELR", true}, Case{"CEDH", "CEDH", false}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        p.messages.shown.clear();
+        RunningProgram::press(navigator, DbNavigator::Edit);
+        typeIntoTheListOpenedByAClick(name, c.typed);
+        RunningProgram::press(navigator, DbNavigator::Post);
+        EXPECT_FALSE(DataModule1->Inf_peup->isEditing()) << p.messages.shown.join(" | ").toStdString();
+        EXPECT_EQ(p.value(stored).toString(), c.shown);
+        ASSERT_EQ(p.messages.shown.size(), c.refused ? 1 : 0) << p.messages.shown.join(" | ").toStdString();
+        if (c.refused)
+            EXPECT_TRUE(p.messages.shown.first().startsWith("« ") &&
+                        p.messages.shown.first().contains(" » : « ZZZZ » n'est pas une valeur de la liste"))
+                << p.messages.shown.first().toStdString();
+    }
 }
 
 ON_BOTH_ENGINES(ListBoxesJourney);

@@ -24,6 +24,7 @@
 #include "shell/TDataModule1.h"
 #include "shell/TF_main.h"
 #include "shell/TGest_trav.h"
+#include "shell/TMod_list.h"
 
 namespace {
 
@@ -162,39 +163,70 @@ TEST_P(TypedValuesJourney, WorksDictionaryRatesTakeADecimalComma)
         const QString work = window->dictionary().rates()->field("CODE_INT").asString();
         if (row >= 0 && !work.isEmpty()) {
             const QVariantMap key{{"c", work}};
-            const QString stored = "SELECT TAUX_SUBV FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'";
-            const double before = p.value(stored, key).toDouble();
-            RunningProgram::typeInCell(rates, row, 1, "750,25");
-            // A rate is dollars and cents, as invoicing reads it: a third decimal is refused whole,
-            // and so is a figure past the digits a rate keeps, in every column of the grid.
-            p.messages.shown.clear();
-            RunningProgram::typeInCell(rates, row, 3, "190,123456");
-            EXPECT_EQ(p.messages.shown,
-                      QStringList{"« Tech.Ag » : « 190,123456 » a trop de décimales : ce champ en accepte au plus 2."});
+            // A rate keeps the decimals it is given; a budget is dollars and cents; nothing in the
+            // grid is negative or wider than the digits a figure keeps, each refusal naming its title.
+            struct Cell {
+                int column;
+                QString typed;
+                const char* field;
+                double stored;        // when taken
+                const char* refusal;  // when refused, after « title » : « typed »
+            } cells[] = {
+                {7, "12,825", "TAUX_TECH_", 12.825, nullptr},
+                {1, "750,25", "TAUX_AR", 750.25, nullptr},
+                {3, "190,1275", "TAUX_TECH", 190.1275, nullptr},
+                {2, "1 250,5", "TAUX_SUBV", 1250.5, nullptr},
+                {4, "1 250,555", "BUDGET_AR", 0, "a trop de décimales : ce champ en accepte au plus 2."},
+            };
             const QString nines(20, '9');
             const char* const captions[] = {"Taux", "Exec. Ag.", "Tech.Ag", "Budget AR", "Budget AI", "Taux exec.",
                                             "Taux Tech"};
-            for (int column = 1; column <= 7; ++column) {
+            const double budget = p.value("SELECT BUDGET_AR FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'",
+                                          key).toDouble();
+            for (const Cell& c : cells) {
+                SCOPED_TRACE(c.typed.toStdString());
                 p.messages.shown.clear();
-                RunningProgram::typeInCell(rates, row, column, nines);
-                EXPECT_EQ(p.messages.shown,
-                          QStringList{QStringLiteral("« %1 » : « %2 » a trop de chiffres : ce champ en garde au plus 9 "
-                                                     "avant les décimales.")
-                                          .arg(QString::fromUtf8(captions[column - 1]), nines)});
+                RunningProgram::typeInCell(rates, row, c.column, c.typed);
+                const QString refused = c.refusal ? QStringLiteral("« %1 » : « %2 » %3")
+                                                        .arg(QString::fromUtf8(captions[c.column - 1]), c.typed,
+                                                             QString::fromUtf8(c.refusal))
+                                                  : QString();
+                EXPECT_EQ(p.messages.shown, c.refusal ? QStringList{refused} : QStringList{});
             }
+            for (int column = 1; column <= 7; ++column)
+                for (const auto& [typed, reason] :
+                     {std::pair<QString, QString>{nines, "a trop de chiffres : ce champ en garde au plus 9 avant les "
+                                                         "décimales."},
+                      {"-3", "est négatif : ce champ n'accepte pas de nombre négatif."}}) {
+                    p.messages.shown.clear();
+                    RunningProgram::typeInCell(rates, row, column, typed);
+                    EXPECT_EQ(p.messages.shown, QStringList{QStringLiteral("« %1 » : « %2 » %3")
+                                                                .arg(QString::fromUtf8(captions[column - 1]), typed, reason)});
+                }
             p.messages.shown.clear();
-            RunningProgram::typeInCell(rates, row, 2, "1 250,5");
-            RunningProgram::typeInCell(rates, row, 3, "190,12");
             window->dictionary().rates()->post();
-            EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_AR FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
-                             750.25);
-            EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_TECH FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
-                             190.12);
-            EXPECT_DOUBLE_EQ(p.value("SELECT TAUX_SUBV FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'", key).toDouble(),
-                             1250.5);
+            const QString stored = "SELECT %1 FROM Taux WHERE CODE_INT = :c AND ENV_BUDGET = 'PAMV-AR'";
+            for (const Cell& c : cells)
+                EXPECT_DOUBLE_EQ(p.value(stored.arg(c.field), key).toDouble(), c.refusal ? budget : c.stored) << c.field;
             EXPECT_EQ(p.value("SELECT COUNT(*) FROM Taux WHERE TAUX_AR > 1e9 OR TAUX_SUBV > 1e9 OR TAUX_TECH > 1e9 OR "
-                              "BUDGET_AR > 1e9 OR BUDGET_AI > 1e9 OR TAUX_EXEC_ > 1e9 OR TAUX_TECH_ > 1e9").toInt(),
+                              "BUDGET_AR > 1e9 OR BUDGET_AI > 1e9 OR TAUX_EXEC_ > 1e9 OR TAUX_TECH_ > 1e9 OR TAUX_AR < 0 "
+                              "OR TAUX_SUBV < 0 OR TAUX_TECH < 0 OR BUDGET_AR < 0 OR BUDGET_AI < 0 OR TAUX_EXEC_ < 0 OR "
+                              "TAUX_TECH_ < 0").toInt(),
                       0);
+            // What the dictionary stores it takes back as shown: the regional fund's rates hold
+            // thousandths (12.825), every row and column of the grid typed back unchanged.
+            p.messages.shown.clear();
+            for (int r = 0; r < rates->model()->rowCount(); ++r)
+                for (int column = 1; column <= 7; ++column) {
+                    const QString shown = rates->model()->index(r, column).data().toString();
+                    if (!shown.isEmpty()) RunningProgram::typeInCell(rates, r, column, shown);
+                }
+            EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+            EXPECT_GT(p.value("SELECT COUNT(*) FROM Taux WHERE ABS(TAUX_TECH_ * 100 - ROUND(TAUX_TECH_ * 100)) > 1e-6")
+                          .toInt(),
+                      0)
+                << "the demonstration stores rates with thousandths";
+            window->dictionary().rates()->post();
             // The works list's rates likewise.
             QTableView* works = window->wwDBGrid1;
             for (const auto& [column, caption] : {std::pair<int, QString>{8, "Taux AF"}, {9, "Taux SF"}}) {
@@ -214,6 +246,78 @@ TEST_P(TypedValuesJourney, WorksDictionaryRatesTakeADecimalComma)
     });
     command->trigger();
     EXPECT_TRUE(done) << "the rates of a work with a PAMV-AR row were shown";
+    EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
+}
+
+// The reference lists of the choice-list window show French titles, never a table's column names,
+// and the species' coefficients (which make the inventory's volumes) are figures: a coefficient
+// with thousandths is kept, one wider than a figure keeps or below zero refused naming its title.
+TEST_P(TypedValuesJourney, ChoiceListSpeciesCoefficientsAreFiguresUnderFrenchTitles)
+{
+    RunningProgram& p = program();
+    QAction* command = F_main->findChild<QAction*>("Gestiondesfentresdechoix1");
+    ASSERT_TRUE(command);
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        TMod_list* window = Mod_list;
+        if (!window) return;
+        // Unité de cadastre, Municipalité/MRC, Rang, Nom peuplement, Essences, Code de stock
+        for (const int list : {201, 202, 203, 301, 302, 502}) {
+            SCOPED_TRACE(list);
+            ASSERT_TRUE(window->selectList(list));
+            const Dataset* rows = window->editor().list();
+            QAbstractItemModel* model = window->wwDBGrid1->model();
+            ASSERT_GT(model->columnCount(), 1);
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QString title = model->headerData(c, Qt::Horizontal).toString();
+                EXPECT_FALSE(title.isEmpty() || rows->fieldNames().contains(title) || title.contains('_'))
+                    << "a column titled by its name: " << title.toStdString();
+            }
+        }
+        ASSERT_TRUE(window->selectList(302));
+        QTableView* grid = window->wwDBGrid1;
+        const int row = rowShowing(grid, 0, "SAB");
+        int coefficient = -1, solid = -1;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            if (title == QStringLiteral("Coefficient de défilement")) coefficient = c;
+            if (title == QStringLiteral("Facteur solide/apparent")) solid = c;
+        }
+        if (row < 0 || coefficient < 0 || solid < 0) return;
+        const QString nines(20, '9');
+        struct Cell {
+            int column;
+            QString typed;
+            QString refusal;  // after « title » : « typed »; empty when taken
+        } cells[] = {
+            {coefficient, "0,425", {}},
+            {solid, "0.875", {}},
+            {coefficient, nines, "a trop de chiffres : ce champ en garde au plus 9 avant les décimales."},
+            {solid, nines, "a trop de chiffres : ce champ en garde au plus 9 avant les décimales."},
+            {coefficient, "-3", "est négatif : ce champ n'accepte pas de nombre négatif."},
+            {solid, "-3", "est négatif : ce champ n'accepte pas de nombre négatif."},
+        };
+        for (const Cell& c : cells) {
+            SCOPED_TRACE(c.typed.toStdString());
+            p.messages.shown.clear();
+            RunningProgram::typeInCell(grid, row, c.column, c.typed);
+            const QString title = grid->model()->headerData(c.column, Qt::Horizontal).toString();
+            EXPECT_EQ(p.messages.shown, c.refusal.isEmpty() ? QStringList{}
+                                                            : QStringList{QStringLiteral("« %1 » : « %2 » %3")
+                                                                              .arg(title, c.typed, c.refusal)});
+        }
+        window->editor().list()->post();
+        EXPECT_EQ(p.value("SELECT Coef_def || '|' || Solide_app FROM Essence WHERE CODE_ESS = 'SAB'").toString(),
+                  "0.425|0.875");
+        EXPECT_EQ(p.value("SELECT COUNT(*) FROM Essence WHERE Coef_def > 1e9 OR Solide_app > 1e9 OR Coef_def < 0 OR "
+                          "Solide_app < 0").toInt(),
+                  0);
+        p.messages.shown.clear();
+        done = true;
+        window->reject();
+    });
+    command->trigger();
+    EXPECT_TRUE(done) << "the species list was shown with its coefficients";
     EXPECT_TRUE(p.messages.shown.isEmpty()) << p.messages.shown.join(" | ").toStdString();
 }
 
@@ -238,7 +342,6 @@ TEST_P(TypedValuesJourney, InvoicingListTakesADecimalCommaAndRefusesAThirdDecima
                        {{"n", prescription}})
             .toDouble();
     };
-    const double rate = stored("TAUX_TECH");
     struct Case {
         int column;
         const char* field;
@@ -246,9 +349,10 @@ TEST_P(TypedValuesJourney, InvoicingListTakesADecimalCommaAndRefusesAThirdDecima
         double stored;
         bool refused;
     } cases[] = {
-        {16, "TEX_RED_T", "12,5", 12.5, false},   // "Red T": not 125
+        {16, "TEX_RED_T", "12,5", 12.5, false},     // "Red T": not 125
         {15, "TEX_RED_E", "1 250,5", 1250.5, false},
-        {14, "TAUX_TECH", "85.555", rate, true},  // dollars: a third decimal is refused, not cut
+        {16, "TEX_RED_T", "12,555", 12.5, true},    // a reduction is dollars: a third decimal is refused, not cut
+        {14, "TAUX_TECH", "85.555", 85.555, false}, // a rate keeps its thousandths, as the dictionary gives them
         {14, "TAUX_TECH", "85,56", 85.56, false},
     };
     for (const Case& c : cases) {

@@ -61,9 +61,13 @@ TEST(ChoiceListLoading, EachCodeLoadsItsListAndColumns)
             bool keywords;
             QStringList rows; // descriptions of a dictionary list, in order
         };
+        // Every column of a reference table under its French title.
         const QStringList municipa = [&] {
-            QStringList all;
-            for (const QString& c : SchemaDefinition::table("Municipa")->columnNames()) all << c + ":20:" + c;
+            QStringList all{"CODE_MUNIC:20:Code", "NOM_MUNIC:20:Municipalité", "AGENCE:20:Agence", "COMTE:20:Comté",
+                            "MUNICIPAL:20:Nom officiel", "M_R_C:20:M.R.C.", "NO_DEPOT:20:No dépôt",
+                            "REG_ECOL:20:Région écologique", "SECTEUR:20:Secteur",
+                            "UNITE_A:20:Unité d'aménagement"};
+            for (int i = 1; i <= 9; ++i) all << QString("U_CADAST%1:20:Cadastre %1").arg(i);
             return all;
         }();
         const Case cases[] = {
@@ -93,7 +97,7 @@ TEST(ChoiceListLoading, EachCodeLoadsItsListAndColumns)
         }
         // A table with the program's integer key shows every column but that one.
         ASSERT_EQ(editor.load(203), ChoiceListEditor::Result::Loaded);
-        EXPECT_EQ(titles(editor).join(",").toUpper(), "CODE:20:CODE,NOM:20:NOM,UNITE_C:20:UNITE_C");
+        EXPECT_EQ(titles(editor).join(",").toUpper(), QString("CODE:20:Code,NOM:20:Nom,UNITE_C:20:Unité de cadastre").toUpper());
         EXPECT_TRUE(editor.list()->hasField("ID"));
 
         // A folder node keeps the list shown.

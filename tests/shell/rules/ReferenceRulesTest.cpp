@@ -13,7 +13,7 @@ namespace {
 const QString kPresc = "0103207240015";
 } // namespace
 
-TEST(ReferenceAmounts, RatesAreAmountsOfDollars)
+TEST(ReferenceAmounts, RatesKeepTheirDecimalsBudgetsAreDollars)
 {
     onEachEngine([](const QSqlDatabase& db) {
         RulesFixture f(db);  // rate row 57 / AR: tech 120, exec 800
@@ -30,8 +30,11 @@ TEST(ReferenceAmounts, RatesAreAmountsOfDollars)
         };
         const Case cases[] = {
             {"TAUX_TECH", -5.0, "« Tech.Ag » ne peut pas être négatif (-5) : rien n'a été enregistré."},
-            {"TAUX_SUBV", 480.125, "« Exec. Ag. » a au plus 2 décimales (480.125) : rien n'a été enregistré."},
-            {"TAUX_AR", "12,345", "« Taux » a au plus 2 décimales (12.345) : rien n'a été enregistré."},
+            {"BUDGET_AR", 125.555, "« Budget AR » a au plus 2 décimales (125.555) : rien n'a été enregistré."},
+            {"BUDGET_AI", "-1,5", "« Budget AI » ne peut pas être négatif (-1.5) : rien n'a été enregistré."},
+            // a rate per unit keeps the decimals it is given
+            {"TAUX_SUBV", 480.125, ""},
+            {"TAUX_TECH_", "12,825", ""},
             {"TAUX_SUBV", "480,5", ""},
             {"TAUX_TECH", 0.0, ""},
         };
@@ -50,6 +53,7 @@ TEST(ReferenceAmounts, RatesAreAmountsOfDollars)
             }
         }
         EXPECT_DOUBLE_EQ(f.value("SELECT TAUX_SUBV FROM Taux").toDouble(), 480.5);
+        EXPECT_DOUBLE_EQ(f.value("SELECT TAUX_TECH_ FROM Taux").toDouble(), 12.825);
 
         // The work's own rates too.
         ASSERT_TRUE(works.edit());
