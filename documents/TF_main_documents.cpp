@@ -1,4 +1,6 @@
 // The main window's commands of the technical documents that print from windows of their own.
+#include <QDebug>
+
 #include "documents/FieldVisitForms.h"
 #include "documents/TPrint_pres.h"
 #include "documents/TPrint_rap_tech.h"
@@ -70,8 +72,13 @@ void TF_main::DeleteSessionWorkRows()
     const QSqlDatabase db = mainDatabase();
     if (!db.isOpen()) return;
     // A server connection dropped meanwhile (the server restarted) is opened again first; a server
-    // that does not answer keeps this session's rows, which are only its own: nothing to tell then.
-    if (!ServerConnection::ready(db, nullptr)) return;
+    // that does not answer keeps this session's rows, which are only its own: no message box then,
+    // only a line in the log.
+    QString why;
+    if (!ServerConnection::ready(db, &why)) {
+        qWarning().noquote() << why;
+        return;
+    }
     try {
         FieldVisitForms::clearSession(db, Global_v::Cle_session);
     } catch (const DatasetError& e) {
