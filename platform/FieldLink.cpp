@@ -202,6 +202,12 @@ QVariant FieldLink::comboValue(int index) const
     return data.isValid() ? data : QVariant(combo->itemText(index));
 }
 
+QString FieldLink::changedMeanwhile()
+{
+    return QStringLiteral("Un autre poste a modifié cette case entre-temps : elle montre maintenant ce qui est "
+                          "enregistré, et la touche tapée n'a pas été prise. Tapez de nouveau.");
+}
+
 void FieldLink::userChanged(const QVariant& value, bool typed)
 {
     if (updating_ || !dataset_) return;
@@ -212,10 +218,21 @@ void FieldLink::userChanged(const QVariant& value, bool typed)
     Flag<bool> writing(writing_);
     try {
         const std::function<bool()> start = editStarters().value(dataset_.data());
-        if (!dataset_->isEditing() && !(start ? start() : dataset_->edit())) {
-            writing_ = false;
-            refresh();  // a rule refused the edit: the editor shows the field again
-            return;
+        if (!dataset_->isEditing()) {
+            const QVariant shown = dataset_->value(field_);
+            if (!(start ? start() : dataset_->edit())) {
+                writing_ = false;
+                refresh();  // a rule refused the edit: the editor shows the field again
+                return;
+            }
+            // The edit began from the record read again: a value another workstation stored since
+            // the box showed its own is shown, never written over by the key typed on the old one.
+            if (!DatasetValue::same(dataset_->value(field_), shown)) {
+                writing_ = false;
+                refresh();
+                Messages::show(changedMeanwhile());
+                return;
+            }
         }
         const bool blank = value.type() == QVariant::String && value.toString().isEmpty();
         if (typed && !blank)

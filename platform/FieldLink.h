@@ -26,6 +26,9 @@ public:
     // multi-line text box hands Tab on to the next box.
     static FieldLink* bind(QWidget* editor, Dataset* dataset, const QString& fieldName);
     static FieldLink* linkOf(const QWidget* editor);
+    // Said when the key that began an edit met a value another workstation stored meanwhile: the
+    // box shows the stored value and the key is not taken.
+    static QString changedMeanwhile();
     static QString boundField(const QWidget* editor);  // empty when the editor is not bound
     // The bound editors under root (root included) that show fieldName, compared without case.
     static QList<QWidget*> editorsBoundTo(QWidget* root, const QString& fieldName);

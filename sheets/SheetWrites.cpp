@@ -135,7 +135,18 @@ private:
     bool keyTyped(QWidget* w)
     {
         auto* grid = qobject_cast<DbGrid*>(w);
+        const QString shown = boxText(w);
         const bool started = startEdit(w);
+        // The edit began from the record read again: a box whose stored value another workstation
+        // changed meanwhile shows that value before any key goes in, so that the key neither lands
+        // on the old text nor writes over the other's value unseen.
+        if (started && !grid) {
+            if (FieldLink* link = FieldLink::linkOf(w)) link->refresh();
+            if (boxText(w) != shown) {
+                Messages::show(FieldLink::changedMeanwhile());
+                return false;
+            }
+        }
         if (!grid || !grid->datasetModel() || grid->datasetModel()->readOnly()) return true;
         if (grid->mayEditCurrentRow()) return true;
         if (started)
@@ -210,6 +221,13 @@ private:
             if (view->currentIndex() != cell) view->setCurrentIndex(cell);
         }
         return true;
+    }
+
+    static QString boxText(const QWidget* w)
+    {
+        if (auto* line = qobject_cast<const QLineEdit*>(w)) return line->text();
+        if (auto* text = qobject_cast<const QPlainTextEdit*>(w)) return text->toPlainText();
+        return QString();
     }
 
     static bool isReadOnly(QWidget* w)

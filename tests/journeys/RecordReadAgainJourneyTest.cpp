@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -170,3 +171,62 @@ TEST_P(RecordReadAgainJourney, AnEditBeginsFromTheTextAndRowsAnotherWorkstationS
 }
 
 ON_BOTH_ENGINES(RecordReadAgainJourney);
+
+// A key typed in the very box (or text) another workstation changed since the sheet showed it: the
+// edit begins from the stored value, which the box shows before any key goes in; that key is not
+// put beside the old text, and the other's value is never written over unseen.
+TEST_P(RecordReadAgainJourney, AKeyInABoxChangedElsewhereShowsTheStoredValueFirst)
+{
+    RunningProgram& p = program();
+    p.openStand("0002", "WAPO1TQDX8", "PACHEFJT07");
+    ASSERT_EQ(p.shownSheet(), static_cast<QWidget*>(Info_peup));
+    const QVariantMap key{{"k", "PACHEFJT07"}};
+    struct Typed {
+        const char* name;
+        QString sql;   // what the other workstation saves
+        QVariant value;
+        std::function<QString()> shown;
+        std::function<void()> type;  // one key at the end of what the box shows
+    };
+    auto* box = RunningProgram::control<QLineEdit>(Info_peup, "E_13");
+    RunningProgram::chooseTab(RunningProgram::control<QTabWidget>(Info_peup, "TabbedNotebook2"), "Textes descriptifs");
+    auto* pane = RunningProgram::control<QPlainTextEdit>(Info_peup, "Memo1");
+    ASSERT_TRUE(box && pane);
+    const Typed cases[] = {
+        {"a box", "UPDATE Inf_peup SET MORT = :v WHERE ID_PEUP = :k", 9, [box] { return box->text(); },
+         [box] {
+             QTest::mouseClick(box, Qt::LeftButton);
+             box->end(false);
+             QTest::keyClicks(box, "1");
+         }},
+        {"a text", "UPDATE Mem_peup SET MEMO_PEUP = :v WHERE ID_PEUP = :k", "Texte changé ailleurs.",
+         [pane] { return pane->toPlainText(); },
+         [pane] {
+             QTest::mouseClick(pane->viewport(), Qt::LeftButton);
+             pane->moveCursor(QTextCursor::End);
+             QTest::keyClicks(pane, "Q");
+         }},
+    };
+    auto* navigator = RunningProgram::control<DbNavigator>(Info_peup, "DBNavigator1");
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stored = c.value.toString();
+        // A figure may show its decimals ("9.0").
+        const auto same = [&](const QString& v) { return v == stored || v.startsWith(stored + "."); };
+        ASSERT_FALSE(same(c.shown()));
+        QVariantMap values = key;
+        values.insert("v", c.value);
+        ASSERT_TRUE(p.writeElsewhere({{c.sql, values}}));
+        p.messages.shown.clear();
+        c.type();
+        settle();
+        ASSERT_TRUE(DataModule1->Inf_peup->isEditing()) << shown(p).toStdString();
+        EXPECT_TRUE(same(c.shown())) << "the stored value, without the key: " << c.shown().toStdString();
+        EXPECT_TRUE(shown(p).contains("Un autre poste a modifié cette case entre-temps")) << shown(p).toStdString();
+        RunningProgram::press(navigator, DbNavigator::Post);
+        EXPECT_FALSE(DataModule1->Inf_peup->isEditing()) << shown(p).toStdString();
+        const QString select = QString(c.sql).startsWith("UPDATE Inf_peup") ? "SELECT MORT FROM Inf_peup WHERE ID_PEUP = :k"
+                                                                            : "SELECT MEMO_PEUP FROM Mem_peup WHERE ID_PEUP = :k";
+        EXPECT_TRUE(same(p.readElsewhere(select, key))) << "the other workstation's value kept";
+    }
+}
