@@ -266,6 +266,15 @@ bool rewriteProjectWithPython(const QString& file, QString* why, bool* unavailab
     return false;
 }
 
+QVector<ProjectWithoutView> projectsWithoutView()
+{
+    return {
+        {"its view taken out", [](const QString& file, QString*) { return dropViewFromProject(file); }},
+        {"written by the map library's Python binding",
+         [](const QString& file, QString* why) { return rewriteProjectWithPython(file, why); }},
+    };
+}
+
 bool dropViewFromProject(const QString& file)
 {
     QFile f(file);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <QVector>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -121,6 +123,12 @@ QString writeFile(const QString& path, const QByteArray& content);
 bool rewriteProjectWithPython(const QString& file, QString* why, bool* unavailable = nullptr);
 // The project file without its viewer's element (<mapcanvas>), as a hand-edited one may come.
 bool dropViewFromProject(const QString& file);
+// Both ways a project comes without its viewer, each with its name and the rewrite that makes it.
+struct ProjectWithoutView {
+    const char* name;
+    std::function<bool(const QString& file, QString* why)> rewrite;
+};
+QVector<ProjectWithoutView> projectsWithoutView();
 
 // The bytes of the folder's files (hidden ones too) by name, those matching the name filters when
 // any are given: two readings compare equal when no file was written, added or removed.

@@ -356,15 +356,7 @@ TEST(MapProject, SavedViewOutsideEveryLayerOpensOnTheWholeMap)
 // opens on the whole map with its layers drawn.
 TEST(MapProject, AProjectWithoutAViewOpensOnTheWholeMapDrawn)
 {
-    const struct {
-        const char* name;
-        std::function<bool(const QString& file, QString* why)> rewrite;
-    } cases[] = {
-        {"its view taken out", [](const QString& file, QString*) { return TestSupport::dropViewFromProject(file); }},
-        {"written by the map library's Python binding",
-         [](const QString& file, QString* why) { return TestSupport::rewriteProjectWithPython(file, why); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : TestSupport::projectsWithoutView()) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         MapFixtures::shapefile(dir.path(), "lots.shp", {"ID_PROP"});

@@ -432,15 +432,7 @@ TEST(EarlierDataRoot, ItsShippedTemplatesAreMendedAndTheAgencysNamedOnce)
 // the session's end asks.
 TEST(MapProjectWithoutView, TheProgramStartsOnIt)
 {
-    const struct {
-        const char* name;
-        std::function<bool(const QString& file, QString* why)> rewrite;
-    } cases[] = {
-        {"its view taken out", [](const QString& file, QString*) { return TestSupport::dropViewFromProject(file); }},
-        {"written by the map library's Python binding",
-         [](const QString& file, QString* why) { return TestSupport::rewriteProjectWithPython(file, why); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : TestSupport::projectsWithoutView()) {
         SCOPED_TRACE(c.name);
         ProgramProcess program;
         ASSERT_TRUE(program.ready());
